@@ -1,0 +1,35 @@
+# One INTERFACE target carries the language level, warnings and Qt strictness to every target.
+add_library(zks_options INTERFACE)
+target_compile_features(zks_options INTERFACE cxx_std_20)
+target_compile_options(zks_options INTERFACE -Wall -Wextra -Werror)
+target_compile_definitions(zks_options INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CONTEXTLESS_CONNECT
+    QT_NO_URL_CAST_FROM_STRING
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+
+option(ZKS_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(ZKS_SANITIZE)
+    target_compile_options(zks_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(zks_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# zks_add_layer(name SOURCES... DEPENDS...) builds one layer as a static library.
+function(zks_add_layer name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_library(zks_${name} STATIC ${ARG_SOURCES})
+    target_include_directories(zks_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(zks_${name} PUBLIC zks_options ${ARG_DEPENDS})
+endfunction()
+
+# zks_add_test(name SOURCES... LIBS...) registers one Qt Test executable with CTest.
+function(zks_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE zks_options zks_testsupport Qt6::Test ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ZKS_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZKS_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+        TIMEOUT 300)
+endfunction()

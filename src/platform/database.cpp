@@ -1,0 +1,402 @@
+#include "platform/database.h"
+
+#include "platform/zkserror.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+namespace zks {
+namespace {
+
+QAtomicInt g_connectionSerial;
+
+qint32 errorNumber(const QSqlError& error)
+{
+    const QString native = error.nativeErrorCode();
+    const QString text = error.text();
+    if (native == QLatin1String("42P01") || native == QLatin1String("42S02") ||
+        text.contains(QLatin1String("no such table"), Qt::CaseInsensitive) ||
+        (text.contains(QLatin1String("relation"), Qt::CaseInsensitive) &&
+         text.contains(QLatin1String("does not exist"), Qt::CaseInsensitive)))
+        return ErrorNumber::TableNotFound;
+    if (native.startsWith(QLatin1String("42")) || text.contains(QLatin1String("syntax error"), Qt::CaseInsensitive))
+        return ErrorNumber::SyntaxError;
+    return ErrorNumber::Unspecified;
+}
+
+QString describe(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
+
+bool isConnectionLoss(const QSqlError& error)
+{
+    if (error.type() == QSqlError::ConnectionError)
+        return true;
+    const QString text = error.text();
+    return text.contains(QLatin1String("server closed the connection"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("no connection to the server"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("terminating connection"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("connection not open"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("could not send data"), Qt::CaseInsensitive) ||
+           error.nativeErrorCode().startsWith(QLatin1String("08"));
+}
+
+} // namespace
+
+DbDriver driverFromName(const QString& name, bool* ok)
+{
+    const QString n = name.trimmed().toLower();
+    bool known = true;
+    DbDriver driver = DbDriver::Sqlite;
+    if (n == QLatin1String("postgresql") || n == QLatin1String("postgres") || n == QLatin1String("pg"))
+        driver = DbDriver::PostgreSql;
+    else if (n == QLatin1String("odbc"))
+        driver = DbDriver::Odbc;
+    else if (n != QLatin1String("sqlite") && !n.isEmpty())
+        known = false;
+    if (ok)
+        *ok = known;
+    return driver;
+}
+
+QString driverName(DbDriver driver)
+{
+    switch (driver) {
+    case DbDriver::PostgreSql: return QStringLiteral("postgresql");
+    case DbDriver::Odbc: return QStringLiteral("odbc");
+    case DbDriver::Sqlite: break;
+    }
+    return QStringLiteral("sqlite");
+}
+
+namespace AdoType {
+
+int fromDeclaredType(const QString& declared)
+{
+    QString t = declared.trimmed().toUpper();
+    const qsizetype paren = t.indexOf(QLatin1Char('('));
+    if (paren >= 0)
+        t = t.left(paren).trimmed();
+    if (t == QLatin1String("INT") || t == QLatin1String("INTEGER") || t == QLatin1String("INT4") ||
+        t == QLatin1String("LONG"))
+        return Integer;
+    if (t == QLatin1String("SMALLINT") || t == QLatin1String("INT2"))
+        return SmallInt;
+    if (t == QLatin1String("TINYINT"))
+        return TinyInt;
+    if (t == QLatin1String("BIGINT") || t == QLatin1String("INT8"))
+        return BigInt;
+    if (t == QLatin1String("REAL") || t == QLatin1String("FLOAT4"))
+        return Single;
+    if (t == QLatin1String("FLOAT") || t == QLatin1String("DOUBLE") || t == QLatin1String("DOUBLE PRECISION") ||
+        t == QLatin1String("FLOAT8"))
+        return Double;
+    if (t == QLatin1String("NUMERIC") || t == QLatin1String("DECIMAL") || t == QLatin1String("MONEY"))
+        return Numeric;
+    if (t == QLatin1String("BIT") || t == QLatin1String("BOOLEAN") || t == QLatin1String("BOOL"))
+        return Boolean;
+    if (t == QLatin1String("NVARCHAR") || t == QLatin1String("NCHAR") || t == QLatin1String("NTEXT") ||
+        t == QLatin1String("TEXT") || t == QLatin1String("NATIONAL VARCHAR"))
+        return VarWChar;
+    if (t == QLatin1String("VARCHAR") || t == QLatin1String("CHAR") || t == QLatin1String("CHARACTER") ||
+        t == QLatin1String("CHARACTER VARYING"))
+        return VarChar;
+    if (t == QLatin1String("DATETIME") || t == QLatin1String("TIMESTAMP") || t == QLatin1String("SMALLDATETIME"))
+        return DbTimeStamp;
+    if (t == QLatin1String("DATE"))
+        return Date;
+    return Empty;
+}
+
+int fromPostgresOid(int oid)
+{
+    switch (oid) {
+    case 16: return Boolean;
+    case 20: return BigInt;
+    case 21: return SmallInt;
+    case 23: return Integer;
+    case 25: return VarWChar;   // text
+    case 19: return VarWChar;   // name
+    case 700: return Single;
+    case 701: return Double;
+    case 1042: return VarChar;  // char(n)
+    case 1043: return VarChar;  // varchar(n)
+    case 1082: return Date;
+    case 1114: return DbTimeStamp;
+    case 1184: return DbTimeStamp;
+    case 1700: return Numeric;
+    default: return Empty;
+    }
+}
+
+int fromOdbcSqlType(int sqlType)
+{
+    switch (sqlType) {
+    case 4: return Integer;      // SQL_INTEGER
+    case 5: return SmallInt;     // SQL_SMALLINT
+    case -6: return TinyInt;     // SQL_TINYINT
+    case -5: return BigInt;      // SQL_BIGINT
+    case 7: return Single;       // SQL_REAL
+    case 6: return Double;       // SQL_FLOAT
+    case 8: return Double;       // SQL_DOUBLE
+    case 2: return Numeric;      // SQL_NUMERIC
+    case 3: return Numeric;      // SQL_DECIMAL
+    case -7: return Boolean;     // SQL_BIT
+    case -9: return VarWChar;    // SQL_WVARCHAR
+    case -8: return VarWChar;    // SQL_WCHAR
+    case -10: return VarWChar;   // SQL_WLONGVARCHAR
+    case 12: return VarChar;     // SQL_VARCHAR
+    case 1: return VarChar;      // SQL_CHAR
+    case -1: return LongVarChar; // SQL_LONGVARCHAR
+    case 93: return DbTimeStamp; // SQL_TYPE_TIMESTAMP
+    case 11: return DbTimeStamp; // SQL_TIMESTAMP
+    case 91: return Date;        // SQL_TYPE_DATE
+    case 9: return Date;         // SQL_DATE
+    default: return Empty;
+    }
+}
+
+// Fallback when the driver does not name the column's type (expressions, aggregates).
+int fromMetaType(const QMetaType& type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt: return Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return BigInt;
+    case QMetaType::Double: return Double;
+    case QMetaType::Float: return Single;
+    case QMetaType::Bool: return Boolean;
+    case QMetaType::QString: return VarWChar;
+    case QMetaType::QDate: return Date;
+    case QMetaType::QDateTime: return DbTimeStamp;
+    default: return Empty;
+    }
+}
+
+} // namespace AdoType
+
+DbConnection::DbConnection() : m_name(QStringLiteral("zks_conn_%1").arg(g_connectionSerial.fetchAndAddRelaxed(1))) {}
+
+DbConnection::~DbConnection()
+{
+    close();
+}
+
+bool DbConnection::open(const DbSettings& settings, QString* error)
+{
+    close();
+    m_settings = settings;
+    return reopen() || (error && (*error = database().lastError().text(), false));
+}
+
+bool DbConnection::reopen()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db;
+    switch (m_settings.driver) {
+    case DbDriver::Sqlite:
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(m_settings.database);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_settings.busyTimeoutMs));
+        break;
+    case DbDriver::PostgreSql:
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        db.setDatabaseName(m_settings.database);
+        db.setHostName(m_settings.host);
+        db.setPort(m_settings.port);
+        db.setUserName(m_settings.user);
+        db.setPassword(m_settings.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        break;
+    case DbDriver::Odbc:
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+        db.setDatabaseName(m_settings.dsn);
+        db.setUserName(m_settings.user);
+        db.setPassword(m_settings.password);
+        break;
+    }
+    if (!db.open())
+        return false;
+    if (m_settings.driver == DbDriver::Sqlite) {
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    return true;
+}
+
+void DbConnection::close()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+bool DbConnection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase DbConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+QString DbConnection::adaptSql(const QString& sql) const
+{
+    // None of the engines we reach speaks TOP; "select top N rest" becomes "select rest limit N".
+    static const QRegularExpression top(QStringLiteral("^\\s*select\\s+top\\s+(\\d+)\\s+(.*)$"),
+                                        QRegularExpression::CaseInsensitiveOption |
+                                            QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = top.match(sql);
+    if (!m.hasMatch())
+        return sql;
+    return QStringLiteral("select ") + m.captured(2) + QStringLiteral(" limit ") + m.captured(1);
+}
+
+QSqlQuery DbConnection::runQuery(const QString& sql)
+{
+    const QString text = adaptSql(sql);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!isOpen() && !reopen())
+            throw ZksError(ErrorNumber::Unspecified, database().lastError().text().trimmed());
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        if (query.exec(text))
+            return query;
+        const QSqlError error = query.lastError();
+        // A server that went away in between: open again once and retry the same statement.
+        if (attempt == 0 && m_settings.driver != DbDriver::Sqlite && isConnectionLoss(error)) {
+            if (reopen())
+                continue;
+        }
+        throw ZksError(errorNumber(error), describe(error));
+    }
+    throw ZksError(ErrorNumber::Unspecified, QStringLiteral("connection lost"));
+}
+
+void DbConnection::execute(const QString& sql, int options)
+{
+    Q_UNUSED(options);
+    QSqlQuery query = runQuery(sql);
+    query.finish();
+}
+
+void Recordset::requireOpen() const
+{
+    if (!m_open)
+        throw ZksError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+void Recordset::open(const QString& sql, DbConnection& connection, int cursorType, int lockType, int options)
+{
+    Q_UNUSED(cursorType);
+    Q_UNUSED(lockType);
+    Q_UNUSED(options);
+    close();
+    m_query = connection.runQuery(sql);
+    const QSqlRecord record = m_query.record();
+    m_types.clear();
+    sqlite3_stmt* stmt = nullptr;
+    if (connection.driver() == DbDriver::Sqlite) {
+        const QVariant handle = m_query.result() ? m_query.result()->handle() : QVariant();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+            stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    }
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField f = record.field(i);
+        int code = AdoType::Empty;
+        switch (connection.driver()) {
+        case DbDriver::Sqlite:
+            if (stmt) {
+                const char* decl = sqlite3_column_decltype(stmt, i);
+                if (decl)
+                    code = AdoType::fromDeclaredType(QString::fromUtf8(decl));
+            }
+            break;
+        case DbDriver::PostgreSql: code = AdoType::fromPostgresOid(f.typeID()); break;
+        case DbDriver::Odbc: code = AdoType::fromOdbcSqlType(f.typeID()); break;
+        }
+        if (code == AdoType::Empty)
+            code = AdoType::fromMetaType(f.metaType());
+        m_types.append(code);
+    }
+    m_open = true;
+    m_valid = m_query.next();
+}
+
+bool Recordset::eof() const
+{
+    requireOpen();
+    return !m_valid;
+}
+
+void Recordset::moveNext()
+{
+    requireOpen();
+    if (!m_valid)
+        throw ZksError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    m_valid = m_query.next();
+}
+
+QVariant Recordset::field(const QString& name) const
+{
+    requireOpen();
+    const int index = m_query.record().indexOf(name);
+    if (index < 0)
+        throw ZksError(ErrorNumber::NotFound,
+                       QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+                                      "ordinal."));
+    if (!m_valid)
+        throw ZksError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    return m_query.value(index);
+}
+
+int Recordset::fieldCount() const
+{
+    requireOpen();
+    return static_cast<int>(m_types.size());
+}
+
+QString Recordset::fieldName(int position) const
+{
+    requireOpen();
+    return m_query.record().fieldName(position);
+}
+
+int Recordset::fieldType(int position) const
+{
+    requireOpen();
+    if (position < 0 || position >= m_types.size())
+        throw ZksError(ErrorNumber::NotFound, QStringLiteral("Field position out of range."));
+    return m_types.at(position);
+}
+
+void Recordset::close()
+{
+    m_query.finish();
+    m_query = QSqlQuery();
+    m_types.clear();
+    m_open = false;
+    m_valid = false;
+}
+
+} // namespace zks

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace zks {
+
+enum class DbDriver { Sqlite, PostgreSql, Odbc };
+
+/// Where the suite database is and how to log in; read from "\etc\zksamples.ini" by Env.
+struct DbSettings
+{
+    DbDriver driver = DbDriver::Sqlite;
+    QString database; // SQLite: file path; PostgreSQL: database name
+    QString host;
+    int port = 5432;
+    QString dsn; // ODBC data source name
+    QString user;
+    QString password;
+    int busyTimeoutMs = 5000;
+};
+
+/// Parses a driver name of the settings file ("sqlite", "postgresql", "odbc"); ok false when unknown.
+DbDriver driverFromName(const QString& name, bool* ok = nullptr);
+QString driverName(DbDriver driver);
+
+/// ADO data-type codes of the columns the program can meet.
+namespace AdoType {
+constexpr int SmallInt = 2, Integer = 3, Single = 4, Double = 5, Boolean = 11, TinyInt = 17, BigInt = 20,
+              Numeric = 131, Date = 133, DbTimeStamp = 135, VarChar = 200, LongVarChar = 201, VarWChar = 202,
+              LongVarWChar = 203, Empty = 0;
+/// Maps a declared SQL column type ("NVARCHAR(40)", "INTEGER", ...) to its ADO code.
+int fromDeclaredType(const QString& declared);
+/// Maps a PostgreSQL type OID to its ADO code.
+int fromPostgresOid(int oid);
+/// Maps an ODBC SQL type code to its ADO code.
+int fromOdbcSqlType(int sqlType);
+} // namespace AdoType
+
+/// The open connection to the suite database. Statements run exactly as given, apart from the one
+/// dialect adaptation in adaptSql(). A connection lost to the server is opened again on the next statement.
+class DbConnection final
+{
+public:
+    DbConnection();
+    ~DbConnection();
+    Q_DISABLE_COPY_MOVE(DbConnection)
+
+    /// Opens the connection; on failure returns false and sets error (which never holds the password).
+    bool open(const DbSettings& settings, QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+    DbDriver driver() const { return m_settings.driver; }
+    const DbSettings& settings() const { return m_settings; }
+
+    /// Runs a statement whose rows are discarded (options -1). Throws ZksError on failure.
+    void execute(const QString& sql, int options = -1);
+
+    /// Rewrites "select top N ..." for engines without TOP; every other text is returned unchanged.
+    QString adaptSql(const QString& sql) const;
+
+    /// Prepares and runs a query for a Recordset; throws ZksError on failure.
+    QSqlQuery runQuery(const QString& sql);
+
+    QSqlDatabase database() const;
+
+private:
+    bool reopen();
+    QString m_name;
+    DbSettings m_settings;
+};
+
+/// A static, read-only result read front to back, closed before the next one is opened.
+class Recordset final
+{
+public:
+    enum CursorType { adOpenStatic = 3 };
+    enum LockType { adLockReadOnly = 1 };
+
+    Recordset() = default;
+    ~Recordset() = default;
+    Q_DISABLE_COPY_MOVE(Recordset)
+
+    /// Opens the query, positioned on the first row. Throws ZksError on failure.
+    void open(const QString& sql, DbConnection& connection, int cursorType = adOpenStatic,
+              int lockType = adLockReadOnly, int options = -1);
+    bool isOpen() const { return m_open; }
+    /// True when no current row is left; at once for an empty result.
+    bool eof() const;
+    void moveNext();
+    /// The value of the named column in the current row; a null QVariant for NULL. Throws when
+    /// there is no such column or no current row.
+    QVariant field(const QString& name) const;
+    int fieldCount() const;
+    QString fieldName(int position) const;
+    /// The column's ADO data-type code, from the driver's own column type.
+    int fieldType(int position) const;
+    void close();
+
+private:
+    void requireOpen() const;
+    QSqlQuery m_query;
+    QList<int> m_types;
+    bool m_open = false;
+    bool m_valid = false;
+};
+
+} // namespace zks

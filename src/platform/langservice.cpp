@@ -1,0 +1,92 @@
+// Stand-in for the suite's language service.
+#include "platform/codepage.h"
+#include "platform/profilefile.h"
+#include "platform/suitelibs.h"
+#include "platform/suiteroot.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+
+namespace {
+
+struct LanguageState
+{
+    QMutex mutex;
+    bool open = false;
+    qint32 langId = 0;
+    QHash<QString, QString> texts; // keys folded to lower case
+};
+
+LanguageState& state()
+{
+    static LanguageState s;
+    return s;
+}
+
+} // namespace
+
+qint32 zks_lang_open_proa(const char* project, char* message, qint32 size)
+{
+    using namespace zks;
+    LanguageState& s = state();
+    QMutexLocker lock(&s.mutex);
+    s.open = false;
+    s.texts.clear();
+    const QString root = suite::rootPath();
+    s.langId = profile::readInt(QStringLiteral("SYSTEM"), QStringLiteral("LangId"), 0,
+                                suite::localPath(root, QStringLiteral("\\etc\\zksamples.ini")));
+    const QString projectName = codepage::fromBuffer(project, 128);
+    const QString path = suite::localPath(root, QStringLiteral("language/%1/%2.txt").arg(s.langId).arg(projectName));
+    QFile file(path);
+    if (projectName.isEmpty() || projectName.contains(QLatin1Char('/')) || !file.open(QIODevice::ReadOnly)) {
+        codepage::copyToBuffer(QStringLiteral("Language file not found: ") + path, message, size);
+        return -1;
+    }
+    QString text = codepage::decode(file.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString key = line.left(eq).trimmed().toLower();
+        if (!key.isEmpty() && !s.texts.contains(key))
+            s.texts.insert(key, line.mid(eq + 1));
+    }
+    s.open = true;
+    codepage::copyToBuffer(QString(), message, size);
+    return 0;
+}
+
+qint32 zks_lang_getlangid()
+{
+    LanguageState& s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.langId;
+}
+
+qint32 zks_lang_getmsgA(const char* request, char* text, qint32 size, char* text2, qint32 size2)
+{
+    using namespace zks;
+    LanguageState& s = state();
+    QMutexLocker lock(&s.mutex);
+    codepage::copyToBuffer(QString(), text2, size2);
+    if (!s.open)
+        return -1;
+    const auto it = s.texts.constFind(codepage::fromBuffer(request, 128).toLower());
+    if (it == s.texts.cend())
+        return -1;
+    codepage::copyToBuffer(*it, text, size);
+    return 0;
+}
+
+qint32 zks_lang_close()
+{
+    LanguageState& s = state();
+    QMutexLocker lock(&s.mutex);
+    const bool wasOpen = s.open;
+    s.open = false;
+    s.texts.clear();
+    return wasOpen ? 0 : -1;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+
+// The suite's shared libraries, reached with the calls and results the suite defines for them.
+// Text buffers carry code-page bytes with a terminating NUL; statuses are negative on failure.
+
+// Language service: texts by key from <root>/language/<LangId>/<project>.txt.
+qint32 zks_lang_open_proa(const char* project, char* message, qint32 size);
+qint32 zks_lang_getlangid();
+qint32 zks_lang_getmsgA(const char* request, char* text, qint32 size, char* text2, qint32 size2);
+qint32 zks_lang_close();
+
+// Window registry: one registration per (process number, module) across the processes of this machine.
+qint32 zks_mwin_open();
+qint32 zks_mwin_findproc(qint32 processNo, qint32 module);
+qint32 zks_mwin_restore(qint32 window);
+qint32 zks_mwin_addwin(qint32 processNo, quintptr windowHandle, qint32 module);
+qint32 zks_mwin_delwin(quintptr windowHandle);
+qint32 zks_mwin_close();
+/// How this process brings a registered window of its own back to the screen when another start asks.
+void zks_mwin_setrestorehandler(std::function<void(quintptr windowHandle)> handler);
+
+// Free menu service: told to take up the menu-entry file after every write.
+qint32 zks_gm_freem_open();
+qint32 zks_gm_freem_set(qint32 value);
+qint32 zks_gm_freem_close();
+
+// Credentials of the suite's database user, from <root>/etc/zks_db.ini (refused unless mode 0600).
+qint32 zks_db_getuserA(char* buffer, qint32 size);
+qint32 zks_db_getpwdA(char* buffer, qint32 size);
+
+// User rights: the account that runs the program; negative when it cannot be determined.
+qint32 zks_sysright_getuserinfo(qint32& userId, qint32& groupId);

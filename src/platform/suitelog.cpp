@@ -1,0 +1,70 @@
+#include "platform/suitelog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+namespace zks {
+
+void SuiteLog::configure(const QString& folder, int maxLevel)
+{
+    QMutexLocker lock(&m_mutex);
+    m_folder = folder;
+    m_maxLevel = maxLevel;
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+}
+
+void SuiteLog::setSecrets(const QStringList& secrets)
+{
+    QMutexLocker lock(&m_mutex);
+    m_secrets.clear();
+    for (const QString& s : secrets)
+        if (!s.isEmpty())
+            m_secrets.append(s);
+}
+
+QString SuiteLog::currentFile() const
+{
+    return m_folder + QStringLiteral("/zks_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+           QStringLiteral(".log");
+}
+
+QString SuiteLog::escape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void SuiteLog::write(int level, const QString& source, const QString& message)
+{
+    if (!accepts(level))
+        return;
+    QMutexLocker lock(&m_mutex);
+    QString clean = message;
+    for (const QString& secret : std::as_const(m_secrets))
+        clean.replace(secret, QStringLiteral("***"));
+    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                         QLatin1Char('\t') + QString::number(level) + QLatin1Char('\t') +
+                         QString::number(::getpid()) + QLatin1Char('\t') + escape(source) + QLatin1Char('\t') +
+                         escape(clean) + QLatin1Char('\n');
+    QFile file(currentFile());
+    // Appending with O_APPEND keeps the lines of several processes whole.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(line.toUtf8());
+}
+
+} // namespace zks

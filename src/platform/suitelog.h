@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+namespace zks {
+
+/// The suite log: one file a day under <root>/log, one line an entry (time, level, process id,
+/// source, message, tab-separated). Line breaks and tabs inside a message are escaped so that an
+/// entry never spans lines. Entries above the configured level are dropped before any formatting.
+class SuiteLog final
+{
+public:
+    SuiteLog() = default;
+    Q_DISABLE_COPY_MOVE(SuiteLog)
+
+    /// Sets the log folder and the highest level written (1 errors, 2 trace).
+    void configure(const QString& folder, int maxLevel);
+    /// Texts replaced by "***" wherever they appear in a message (the database password).
+    void setSecrets(const QStringList& secrets);
+    int maxLevel() const { return m_maxLevel; }
+    bool accepts(int level) const { return level <= m_maxLevel && !m_folder.isEmpty(); }
+
+    void write(int level, const QString& source, const QString& message);
+
+    /// The file entries of today go to.
+    QString currentFile() const;
+    /// Escapes a message for one-line storage (backslash, CR, LF, TAB).
+    static QString escape(const QString& text);
+
+private:
+    QMutex m_mutex;
+    QString m_folder;
+    QStringList m_secrets;
+    int m_maxLevel = 1;
+};
+
+} // namespace zks

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+/// Where the suite lives on this machine and what this machine is called.
+namespace zks::suite {
+
+/// The suite root: $ZKS_ROOT, else the parent of the folder that holds the executable; no trailing separator.
+QString rootPath();
+
+/// Maps a suite-relative path written with backslashes ("\etc\zks_11004.ini") or forward
+/// slashes below root to a local file path.
+QString localPath(const QString& root, const QString& relative);
+
+/// A suite-relative path below rootPath().
+inline QString localPath(const QString& relative)
+{
+    return localPath(rootPath(), relative);
+}
+
+/// This computer's name: $ZKS_HOSTNAME when set, else the machine's host name.
+QString hostName();
+
+} // namespace zks::suite

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPagedPaintDevice>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace zks {
+
+/// A plain message box with one OK button and the application's default title.
+class MessageBoxService
+{
+public:
+    virtual ~MessageBoxService() = default;
+    virtual void information(const QString& text) = 0;
+};
+
+/// The colour dialog; colours are 0x00BBGGRR. nullopt means the user cancelled (failure 32755).
+class ColorDialogService
+{
+public:
+    virtual ~ColorDialogService() = default;
+    virtual std::optional<qint32> chooseColor(qint32 initial) = 0;
+};
+
+class ClipboardService
+{
+public:
+    virtual ~ClipboardService() = default;
+    virtual void clear() = 0;
+    virtual void setText(const QString& text) = 0;
+    virtual QString text() const = 0;
+    virtual void setImage(const QImage& image) = 0;
+    virtual QImage image() const = 0;
+};
+
+/// The printer. open() starts a print job and returns the device to paint on (nullptr when the
+/// user cancelled the dialog or no printer is available); the job is sent when the device is destroyed.
+class PrinterService
+{
+public:
+    virtual ~PrinterService() = default;
+    virtual std::unique_ptr<QPagedPaintDevice> open(QWidget* parent, bool withDialog, const QString& jobName) = 0;
+};
+
+/// The user-facing services a window receives through its constructor.
+struct UiServices
+{
+    MessageBoxService& messageBox;
+    ColorDialogService& colorDialog;
+    ClipboardService& clipboard;
+    PrinterService& printer;
+};
+
+/// Colours as the suite stores them (0x00BBGGRR) and as Qt draws them.
+QColor colorFromSuite(qint32 bgr);
+qint32 colorToSuite(const QColor& color);
+
+} // namespace zks

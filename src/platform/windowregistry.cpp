@@ -1,0 +1,137 @@
+// Stand-in for the suite's window registry. A registration is a local socket named after the
+// user, the process number and the module; a live server answers, a dead process leaves at most
+// a socket file that nobody listens on, which the next registration replaces.
+#include "platform/suitelibs.h"
+
+#include <QHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QString>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ConnectTimeoutMs = 1000;
+
+struct Registry
+{
+    bool open = false;
+    std::function<void(quintptr)> restoreHandler;
+    QHash<quintptr, std::shared_ptr<QLocalServer>> servers; // by window handle
+    QHash<qint32, QString> found;                          // identifiers handed out by findproc
+    qint32 nextId = 1;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+QString serverName(qint32 processNo, qint32 module)
+{
+    return QStringLiteral("zks_mwin-%1-%2-%3").arg(::getuid()).arg(processNo).arg(module);
+}
+
+} // namespace
+
+qint32 zks_mwin_open()
+{
+    registry().open = true;
+    return 0;
+}
+
+void zks_mwin_setrestorehandler(std::function<void(quintptr)> handler)
+{
+    registry().restoreHandler = std::move(handler);
+}
+
+qint32 zks_mwin_findproc(qint32 processNo, qint32 module)
+{
+    Registry& r = registry();
+    if (!r.open)
+        return -1;
+    const QString name = serverName(processNo, module);
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(ConnectTimeoutMs))
+        return 0;
+    socket.disconnectFromServer();
+    const qint32 id = r.nextId++;
+    r.found.insert(id, name);
+    return id;
+}
+
+qint32 zks_mwin_restore(qint32 window)
+{
+    Registry& r = registry();
+    const QString name = r.found.value(window);
+    if (name.isEmpty())
+        return -1;
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(ConnectTimeoutMs))
+        return -1;
+    socket.write("restore\n");
+    socket.waitForBytesWritten(ConnectTimeoutMs);
+    // Wait for the answer so that the other window is up before this process ends.
+    socket.waitForReadyRead(ConnectTimeoutMs);
+    socket.disconnectFromServer();
+    return 0;
+}
+
+qint32 zks_mwin_addwin(qint32 processNo, quintptr windowHandle, qint32 module)
+{
+    Registry& r = registry();
+    if (!r.open)
+        return -1;
+    const QString name = serverName(processNo, module);
+    auto server = std::make_shared<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name)) {
+        // Left behind by a process that died: nobody answered findproc, so the name is free.
+        QLocalServer::removeServer(name);
+        if (!server->listen(name))
+            return -1;
+    }
+    QLocalServer* raw = server.get();
+    QObject::connect(raw, &QLocalServer::newConnection, raw, [raw, windowHandle] {
+        while (QLocalSocket* client = raw->nextPendingConnection()) {
+            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+            QObject::connect(client, &QLocalSocket::readyRead, client, [client, windowHandle] {
+                if (!client->readAll().contains("restore"))
+                    return;
+                if (registry().restoreHandler)
+                    registry().restoreHandler(windowHandle);
+                client->write("ok\n");
+                client->flush();
+            });
+        }
+    });
+    r.servers.insert(windowHandle, std::move(server));
+    return 0;
+}
+
+qint32 zks_mwin_delwin(quintptr windowHandle)
+{
+    Registry& r = registry();
+    const auto server = r.servers.take(windowHandle);
+    if (!server)
+        return -1;
+    server->close();
+    return 0;
+}
+
+qint32 zks_mwin_close()
+{
+    Registry& r = registry();
+    const bool wasOpen = r.open;
+    for (const auto& server : std::as_const(r.servers))
+        server->close();
+    r.servers.clear();
+    r.found.clear();
+    r.open = false;
+    return wasOpen ? 0 : -1;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace zks {
+
+/// One value of a grouping field.
+struct ValueInfo
+{
+    qint32 Id = 0;     ///< link-table key, numeric value, or running number of a text value; 0 for "_Other"
+    QString Text;      ///< shown text; "------" for blank text values, "_Other" for the catch-all entry
+    qint32 Color = 0;  ///< 0x00BBGGRR, second-level values only
+};
+
+/// The count of one second-level value inside one group.
+struct GroupItem
+{
+    ValueInfo Value;
+    qint32 Count = 0;
+    float Rate = 0.0f; ///< Count / Total as a fraction, 0 when Total is 0
+};
+
+/// One first-level value with the results of the last run that counted it.
+struct GroupInfo
+{
+    ValueInfo Value;
+    qint32 ItemCount = 0;
+    QList<GroupItem> Items; ///< entry j (1-based) is Items[j - 1]
+    qint32 Total = 0;
+    qint32 Selected = 0; ///< 1 when listed in lstSelect (to be counted)
+};
+
+/// Special value texts.
+inline QString blankValueText()
+{
+    return QStringLiteral("------");
+}
+inline QString otherValueText()
+{
+    return QStringLiteral("_Other");
+}
+
+/// The shared state of the statistics window. Lists are numbered from 1 in every routine:
+/// entry i of FirstItems is FirstItems[i - 1]. The counts are derived, so a list and its count
+/// can never disagree.
+struct SelectionState
+{
+    QList<GroupInfo> FirstItems;
+    QList<ValueInfo> SecondItems;
+    qint32 FirstFieldIndex = 0;  ///< catalogue index (1-based) of the first-level field, 0 when none
+    qint32 SecondFieldIndex = 0; ///< catalogue index (1-based) of the second-level field, 0 when none
+    qint32 SelectedGroupCount = 0;
+    qint32 ChartType = 0;
+    QString ChartTitle;
+    qint32 GrandTotal = 0;
+    qint32 ProgressTotal = 0;
+    qint32 ProgressPos = 0;
+
+    // Start-up values.
+    qint32 ProcessNo = 0;
+    QString RootPath;
+    QString IniFilePath;
+    qint32 LangType = 0;
+    qint32 LangId = 0;
+
+    qint32 FirstItemCount() const { return static_cast<qint32>(FirstItems.size()); }
+    qint32 SecondItemCount() const { return static_cast<qint32>(SecondItems.size()); }
+};
+
+} // namespace zks

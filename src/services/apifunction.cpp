@@ -1,0 +1,114 @@
+#include "services/apifunction.h"
+
+#include "platform/codepage.h"
+#include "platform/database.h"
+#include "platform/profilefile.h"
+#include "platform/suitelibs.h"
+#include "platform/uiservices.h"
+#include "platform/zkserror.h"
+#include "services/env.h"
+#include "services/reportconnection.h"
+
+#include <exception>
+
+namespace zks {
+namespace {
+
+QString readCredential(qint32 (*service)(char*, qint32), const QString& source)
+{
+    try {
+        char buffer[profile::BufferSize] = {};
+        service(buffer, profile::BufferSize);
+        return TRIMCDATA(codepage::fromBuffer(buffer, profile::BufferSize));
+    } catch (const std::exception& e) {
+        Env::instance().WriteLog(1, source, QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+} // namespace
+
+QString GetDBUserName()
+{
+    return readCredential(zks_db_getuserA, QStringLiteral("zk_function-GetDBUserName"));
+}
+
+QString GetDBPWD()
+{
+    return readCredential(zks_db_getpwdA, QStringLiteral("zk_function-GetDBPWD"));
+}
+
+qint32 SetReportLogin()
+{
+    try {
+        ReportConnection::instance().setConnectionString(QStringLiteral("UID=") + GetDBUserName() +
+                                                         QStringLiteral(";") + QStringLiteral("Password=") +
+                                                         GetDBPWD());
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+QString TRIMCDATA(const QString& text)
+{
+    Env::instance().WriteLog(2, QStringLiteral("zk_function-TRIMCDATA"), QStringLiteral("start"));
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    QString result = nul >= 0 ? text.left(nul) : text;
+    qsizetype begin = 0;
+    qsizetype end = result.size();
+    while (begin < end && result.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && result.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return result.mid(begin, end - begin);
+}
+
+qint32 GetUserInfo(MessageBoxService& messageBox)
+{
+    const QString failed = QStringLiteral("取得用户信息失败");
+    try {
+        qint32 userId = 0;
+        qint32 groupId = 0;
+        if (zks_sysright_getuserinfo(userId, groupId) < 0) {
+            messageBox.information(failed);
+            return -1;
+        }
+        return 0;
+    } catch (const ZksError& e) {
+        Env::instance().WriteLog(1, QStringLiteral("zk_function-GetUserInfo"), e.numberAndDescription());
+        messageBox.information(e.numberAndDescription());
+        return -1;
+    }
+}
+
+qint32 RsOpen(Recordset& recordset, const QString& sql)
+{
+    try {
+        recordset.open(sql, Env::instance().Conn(), Recordset::adOpenStatic, Recordset::adLockReadOnly, -1);
+        return 0;
+    } catch (const ZksError& e) {
+        const QString source = QStringLiteral("zk_profunction-RsOpen");
+        Env::instance().WriteLog(1, source, e.description());
+        Env::instance().WriteLog(1, source, QStringLiteral("SQL=") + sql);
+        return -1;
+    }
+}
+
+QString GetSQLStrJR(const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (result.startsWith(QLatin1Char('"')) && result.endsWith(QLatin1Char('"'))) {
+        if (result.size() < 2) {
+            // One lone double quote: stripping a pair would remove more than the text holds.
+            Env::instance().WriteLog(1, QStringLiteral("zk_function-GetSQLStrJR"),
+                                     QStringLiteral("Invalid procedure call or argument"));
+            return text;
+        }
+        result = result.mid(1, result.size() - 2);
+    }
+    return result;
+}
+
+} // namespace zks

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace zks {
+
+class MessageBoxService;
+class Recordset;
+
+// The shared routines of the suite's program modules (module ZK_APIFUNCTION).
+
+/// The database user name from the credential service; "" on failure.
+QString GetDBUserName();
+/// The database password from the credential service; "" on failure. Never logged.
+QString GetDBPWD();
+/// Sets "UID=<user>;Password=<password>" as the login of the report connection; 0, or -1 on failure.
+qint32 SetReportLogin();
+/// Cuts a text at its first NUL and trims spaces (code 32 only) at both ends.
+QString TRIMCDATA(const QString& text);
+/// Checks the user with the user-rights service; shows "取得用户信息失败" and returns -1 when unavailable.
+qint32 GetUserInfo(MessageBoxService& messageBox);
+/// Opens a query on the suite connection; 0, or -1 after logging the error and the statement.
+qint32 RsOpen(Recordset& recordset, const QString& sql);
+/// Doubles every apostrophe and strips one pair of enclosing double quotes.
+QString GetSQLStrJR(const QString& text);
+
+} // namespace zks

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/database.h"
+
+#include <QString>
+
+namespace zks {
+
+/// The suite environment: the root folder, this computer's name, the open database connection
+/// and the suite log. One instance for the program's life.
+class Env final
+{
+public:
+    static Env& instance();
+    Q_DISABLE_COPY_MOVE(Env)
+
+    /// Reads "\etc\zksamples.ini", configures the code page and the log, and opens the database.
+    /// Negative when the root, the settings or the database cannot be used; lastError() says why.
+    qint32 Init();
+    /// The suite root without a trailing separator.
+    QString AppPath() const;
+    /// This computer's name, the key of its rows in the shared result table.
+    QString HostName() const;
+    /// The open connection to the suite database.
+    DbConnection& Conn();
+    /// One entry of the suite log; entries above the configured level are dropped.
+    void WriteLog(qint16 level, const QString& source, const QString& message);
+    void Terminate();
+
+    bool isInitialised() const { return m_initialised; }
+    /// Why the last Init() failed: names the file or setting, never the password.
+    QString lastError() const { return m_lastError; }
+    /// The local path of a suite-relative path written with backslashes.
+    QString localPath(const QString& relative) const;
+
+private:
+    Env() = default;
+    qint32 fail(qint32 status, const QString& reason);
+
+    QString m_root;
+    QString m_hostName;
+    QString m_lastError;
+    DbConnection m_conn;
+    bool m_initialised = false;
+};
+
+} // namespace zks

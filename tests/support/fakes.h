@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/uiservices.h"
+
+#include <QImage>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+namespace zks::test {
+
+/// Records every message instead of showing it.
+class RecordingMessageBox final : public MessageBoxService
+{
+public:
+    void information(const QString& text) override { messages.append(text); }
+    QStringList messages;
+};
+
+/// Answers the colour dialog from a script: each entry is a colour, or nullopt for a cancellation.
+class ScriptedColorDialog final : public ColorDialogService
+{
+public:
+    std::optional<qint32> chooseColor(qint32 initial) override
+    {
+        ++opened;
+        lastInitial = initial;
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+    QList<std::optional<qint32>> answers;
+    int opened = 0;
+    qint32 lastInitial = 0;
+};
+
+/// A clipboard in memory.
+class MemoryClipboard final : public ClipboardService
+{
+public:
+    void clear() override
+    {
+        m_text.clear();
+        m_image = QImage();
+        ++clears;
+    }
+    void setText(const QString& text) override { m_text = text; }
+    QString text() const override { return m_text; }
+    void setImage(const QImage& image) override { m_image = image; }
+    QImage image() const override { return m_image; }
+    int clears = 0;
+
+private:
+    QString m_text;
+    QImage m_image;
+};
+
+/// Prints into PDF files in a folder: job n goes to <folder>/print-<n>.pdf.
+class PdfPrinter final : public PrinterService
+{
+public:
+    explicit PdfPrinter(QString folder) : m_folder(std::move(folder)) {}
+    std::unique_ptr<QPagedPaintDevice> open(QWidget* parent, bool withDialog, const QString& jobName) override;
+    QStringList files;
+    QList<bool> dialogs;
+    bool cancel = false;
+
+private:
+    QString m_folder;
+};
+
+/// All four doubles, handed to windows as UiServices.
+struct FakeUiServices
+{
+    explicit FakeUiServices(const QString& printFolder) : printer(printFolder) {}
+    RecordingMessageBox messageBox;
+    ScriptedColorDialog colorDialog;
+    MemoryClipboard clipboard;
+    PdfPrinter printer;
+    UiServices services() { return UiServices{messageBox, colorDialog, clipboard, printer}; }
+};
+
+} // namespace zks::test

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "demoroot.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace zks::test {
+
+/// A temporary suite root built by the same code as zks_mkroot. Its constructor points $ZKS_ROOT at it.
+class TestRoot final
+{
+public:
+    explicit TestRoot(demo::RootOptions options = {});
+    ~TestRoot();
+    Q_DISABLE_COPY_MOVE(TestRoot)
+
+    bool isValid() const { return m_valid; }
+    QString error() const { return m_error; }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& relative) const { return m_dir.filePath(relative); }
+
+    /// Runs Env::Init on this root; returns its status.
+    int initEnv() const;
+    /// The log lines written so far (all days), each split into its five fields.
+    QList<QStringList> logEntries() const;
+    /// The messages of the log entries with the given source.
+    QStringList logMessages(const QString& source) const;
+    /// Writes a language file for a language id from key=text lines (in the root's code page).
+    void writeLanguage(int langId, const QStringList& lines) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_error;
+    bool m_valid = false;
+};
+
+/// A fresh PostgreSQL database on the server named by $ZKS_TEST_PG, dropped at the end.
+class PgDatabase final
+{
+public:
+    PgDatabase();
+    ~PgDatabase();
+    Q_DISABLE_COPY_MOVE(PgDatabase)
+
+    /// False when $ZKS_TEST_PG is not set (tests then skip) or the database could not be made.
+    bool isValid() const { return !m_connInfo.isEmpty(); }
+    QString connInfo() const { return m_connInfo; }
+    QString name() const { return m_name; }
+    static bool available() { return !qEnvironmentVariableIsEmpty("ZKS_TEST_PG"); }
+
+private:
+    QString m_server;
+    QString m_name;
+    QString m_connInfo;
+};
+
+/// Root options for a database driver: a demo on SQLite, or on a fresh PostgreSQL database.
+demo::RootOptions optionsFor(DbDriver driver, const PgDatabase* pg, qint64 rows = 500);
+
+} // namespace zks::test

@@ -1,0 +1,294 @@
+#include "demoroot.h"
+
+#include "demoschema.h"
+#include "platform/codepage.h"
+#include "platform/profilefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace zks::demo {
+namespace {
+
+bool setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions permissions, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return setError(error, QStringLiteral("cannot write ") + path);
+    file.write(bytes);
+    file.close();
+    if (permissions && !file.setPermissions(permissions))
+        return setError(error, QStringLiteral("cannot set permissions of ") + path);
+    return true;
+}
+
+QByteArray iniText(const QList<QPair<QString, QList<QPair<QString, QString>>>>& sections)
+{
+    QString text;
+    for (const auto& [name, keys] : sections) {
+        text += QLatin1Char('[') + name + QStringLiteral("]\r\n");
+        for (const auto& [key, value] : keys)
+            text += key + QLatin1Char('=') + value + QStringLiteral("\r\n");
+        text += QStringLiteral("\r\n");
+    }
+    return codepage::encode(text);
+}
+
+// Language files ship as UTF-8; a root holds them in its code page with CR LF lines.
+QByteArray languageFileInCodePage(int langId)
+{
+    QString text = QString::fromUtf8(shippedFile(QStringLiteral("language/%1/zks_11004.txt").arg(langId)));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return codepage::encode(text);
+}
+
+} // namespace
+
+QByteArray shippedFile(const QString& name)
+{
+    QFile file(QStringLiteral(":/zks/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString connInfoValue(const QString& connInfo, const QString& key)
+{
+    const QRegularExpression re(QStringLiteral("(?:^|\\s)%1\\s*=\\s*(\\S+)").arg(QRegularExpression::escape(key)));
+    return re.match(connInfo).captured(1);
+}
+
+QStringList indexStatements(bool compositeIndexes)
+{
+    QStringList out = {
+        QStringLiteral("CREATE INDEX idx_sample_state ON sample_info (num_state)"),
+        QStringLiteral("CREATE INDEX idx_sample_deleted ON sample_info (num_deleted)"),
+        QStringLiteral("CREATE INDEX idx_sample_type ON sample_info (num_sampletype)"),
+        QStringLiteral("CREATE INDEX idx_sample_container ON sample_info (num_container)"),
+        QStringLiteral("CREATE INDEX idx_sample_project ON sample_info (num_project)"),
+        QStringLiteral("CREATE INDEX idx_sample_freezer ON sample_info (num_freezer)"),
+    };
+    if (compositeIndexes) {
+        // One per pair the demo is meant to be counted by: first field, second field, then the stock filter.
+        const QList<QPair<QString, QString>> pairs = {
+            {QStringLiteral("num_sampletype"), QStringLiteral("num_container")},
+            {QStringLiteral("num_container"), QStringLiteral("num_sampletype")},
+            {QStringLiteral("num_project"), QStringLiteral("num_sampletype")},
+            {QStringLiteral("num_freezer"), QStringLiteral("num_sampletype")},
+            {QStringLiteral("chr_hospital"), QStringLiteral("chr_department")},
+            {QStringLiteral("chr_department"), QStringLiteral("chr_disease")},
+        };
+        for (const auto& [a, b] : pairs)
+            out << QStringLiteral("CREATE INDEX idx_pair_%1_%2 ON sample_info (%1, %2, num_state, num_deleted)")
+                       .arg(a, b);
+    }
+    return out;
+}
+
+bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, QString* error)
+{
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile::remove(file + QStringLiteral("-shm"));
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return setError(error, QStringLiteral("cannot create ") + file);
+    }
+    const auto exec = [&](const QString& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
+            return true;
+        setError(error, QString::fromUtf8(message) + QStringLiteral(" in: ") + sql);
+        sqlite3_free(message);
+        return false;
+    };
+    bool ok = exec(QStringLiteral("PRAGMA journal_mode=WAL")) && exec(QStringLiteral("BEGIN"));
+    for (const QString& sql : createStatements(Dialect::Sqlite) + fixedRowStatements())
+        ok = ok && exec(sql);
+
+    sqlite3_stmt* insert = nullptr;
+    if (ok) {
+        QString sql = QStringLiteral("INSERT INTO sample_info VALUES (");
+        for (qsizetype i = 0; i < sampleColumns().size(); ++i)
+            sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
+        sql += QLatin1Char(')');
+        ok = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &insert, nullptr) == SQLITE_OK;
+    }
+    if (ok) {
+        QByteArray utf8;
+        generateSamples(rows, seed, [&](const QVariantList& row) {
+            if (!ok)
+                return;
+            for (int i = 0; i < row.size(); ++i) {
+                const QVariant& v = row.at(i);
+                if (v.isNull() && v.typeId() != QMetaType::QString) {
+                    sqlite3_bind_null(insert, i + 1);
+                } else if (v.typeId() == QMetaType::QString) {
+                    utf8 = v.toString().toUtf8();
+                    sqlite3_bind_text(insert, i + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+                } else if (v.typeId() == QMetaType::Double) {
+                    sqlite3_bind_double(insert, i + 1, v.toDouble());
+                } else {
+                    sqlite3_bind_int64(insert, i + 1, v.toLongLong());
+                }
+            }
+            ok = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+        });
+        if (!ok)
+            setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    sqlite3_finalize(insert);
+    for (const QString& sql : indexStatements(compositeIndexes))
+        ok = ok && exec(sql);
+    ok = ok && exec(QStringLiteral("COMMIT")) && exec(QStringLiteral("ANALYZE"));
+    sqlite3_close(db);
+    return ok;
+}
+
+bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes, QString* error)
+{
+    PGconn* conn = PQconnectdb(connInfo.toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQfinish(conn);
+        return setError(error, QStringLiteral("cannot connect to PostgreSQL: ") + message);
+    }
+    const auto exec = [&](const QString& sql) {
+        PGresult* r = PQexec(conn, sql.toUtf8().constData());
+        const ExecStatusType status = PQresultStatus(r);
+        PQclear(r);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return true;
+        return setError(error, QString::fromUtf8(PQerrorMessage(conn)).trimmed() + QStringLiteral(" in: ") + sql);
+    };
+    bool ok = exec(QStringLiteral("SET client_min_messages = warning")) && exec(QStringLiteral("BEGIN"));
+    for (const char* table : {"sample_info", "user_define", "sample_type", "container_type", "project_info",
+                              "freezer_info", "temp_11004"})
+        ok = ok && exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
+    for (const QString& sql : createStatements(Dialect::Postgres) + fixedRowStatements())
+        ok = ok && exec(sql);
+
+    if (ok) {
+        PGresult* r = PQexec(conn, "COPY sample_info FROM STDIN");
+        ok = PQresultStatus(r) == PGRES_COPY_IN;
+        PQclear(r);
+    }
+    if (ok) {
+        QByteArray chunk;
+        const auto flush = [&] {
+            if (ok && !chunk.isEmpty())
+                ok = PQputCopyData(conn, chunk.constData(), static_cast<int>(chunk.size())) == 1;
+            chunk.clear();
+        };
+        generateSamples(rows, seed, [&](const QVariantList& row) {
+            for (int i = 0; i < row.size(); ++i) {
+                if (i)
+                    chunk += '\t';
+                const QVariant& v = row.at(i);
+                if (v.isNull() && v.typeId() != QMetaType::QString) {
+                    chunk += "\\N";
+                } else {
+                    QByteArray text = v.toString().toUtf8();
+                    text.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
+                    chunk += text;
+                }
+            }
+            chunk += '\n';
+            if (chunk.size() > (1 << 20))
+                flush();
+        });
+        flush();
+        ok = PQputCopyEnd(conn, ok ? nullptr : "generation failed") == 1 && ok;
+        PGresult* r = PQgetResult(conn);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            ok = setError(error, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        PQclear(r);
+        while ((r = PQgetResult(conn)))
+            PQclear(r);
+    }
+    for (const QString& sql : indexStatements(compositeIndexes))
+        ok = ok && exec(sql);
+    ok = ok && exec(QStringLiteral("COMMIT")) && exec(QStringLiteral("ANALYZE"));
+    PQfinish(conn);
+    return ok;
+}
+
+bool createSuiteRoot(const RootOptions& o, QString* error)
+{
+    if (o.root.isEmpty())
+        return setError(error, QStringLiteral("no root folder given"));
+    const QString previous = codepage::active();
+    if (!codepage::setActive(o.codePage))
+        return setError(error, QStringLiteral("unknown code page ") + o.codePage);
+    const QDir root(o.root);
+    bool ok = true;
+    for (const char* dir : {"etc", "pic", "language/0", "language/1", "log", "data"})
+        ok = ok && root.mkpath(QLatin1String(dir));
+    if (!ok) {
+        codepage::setActive(previous);
+        return setError(error, QStringLiteral("cannot create folders below ") + o.root);
+    }
+
+    QList<QPair<QString, QString>> database = {{QStringLiteral("Driver"), driverName(o.driver)}};
+    QString user = QStringLiteral("zks");
+    QString password = QStringLiteral("zks_demo");
+    switch (o.driver) {
+    case DbDriver::Sqlite: database << qMakePair(QStringLiteral("Database"), QStringLiteral("\\data\\zksamples.db")); break;
+    case DbDriver::PostgreSql: {
+        const QString host = connInfoValue(o.pgConnInfo, QStringLiteral("host"));
+        const QString port = connInfoValue(o.pgConnInfo, QStringLiteral("port"));
+        database << qMakePair(QStringLiteral("Database"), connInfoValue(o.pgConnInfo, QStringLiteral("dbname")))
+                 << qMakePair(QStringLiteral("Host"), host.isEmpty() ? QStringLiteral("127.0.0.1") : host)
+                 << qMakePair(QStringLiteral("Port"), port.isEmpty() ? QStringLiteral("5432") : port);
+        user = connInfoValue(o.pgConnInfo, QStringLiteral("user"));
+        password = connInfoValue(o.pgConnInfo, QStringLiteral("password"));
+        break;
+    }
+    case DbDriver::Odbc: database << qMakePair(QStringLiteral("DSN"), o.odbcDsn); break;
+    }
+
+    const QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
+    ok = writeFile(root.filePath(QStringLiteral("etc/zksamples.ini")),
+                   iniText({{QStringLiteral("SYSTEM"),
+                             {{QStringLiteral("LangType"), QStringLiteral("0")},
+                              {QStringLiteral("LangId"), QString::number(o.langId)},
+                              {QStringLiteral("CodePage"), o.codePage},
+                              {QStringLiteral("LogLevel"), QStringLiteral("1")}}},
+                            {QStringLiteral("DATABASE"), database}}),
+                   {}, error) &&
+         writeFile(root.filePath(QStringLiteral("etc/zks_11004.ini")), QByteArray(), {}, error) &&
+         writeFile(root.filePath(QStringLiteral("etc/zks_db.ini")),
+                   iniText({{QStringLiteral("DATABASE"),
+                             {{QStringLiteral("User"), user}, {QStringLiteral("Password"), password}}}}),
+                   privateFile, error) &&
+         writeFile(root.filePath(QStringLiteral("pic/zksamples.ico")), shippedFile(QStringLiteral("zksamples.ico")), {},
+                   error) &&
+         writeFile(root.filePath(QStringLiteral("language/0/zks_11004.txt")), languageFileInCodePage(0), {}, error) &&
+         writeFile(root.filePath(QStringLiteral("language/1/zks_11004.txt")), languageFileInCodePage(1), {}, error);
+    codepage::setActive(previous);
+    if (!ok || !o.createDatabase)
+        return ok;
+    switch (o.driver) {
+    case DbDriver::Sqlite:
+        return createSqliteDatabase(root.filePath(QStringLiteral("data/zksamples.db")), o.rows, o.seed,
+                                    o.compositeIndexes, error);
+    case DbDriver::PostgreSql:
+        return createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error);
+    case DbDriver::Odbc: return true;
+    }
+    return ok;
+}
+
+} // namespace zks::demo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/database.h"
+
+#include <QString>
+
+/// Builds complete suite roots with a demo biobank database: used by zks_mkroot, the tests and
+/// the benchmark, so that all three meet the same schema and data.
+namespace zks::demo {
+
+struct RootOptions
+{
+    QString root;                          ///< folder to create (may exist)
+    qint64 rows = 2000;                    ///< rows of sample_info
+    quint32 seed = 11004;                  ///< the same seed gives the same data
+    DbDriver driver = DbDriver::Sqlite;    ///< where the database lives
+    QString pgConnInfo;                    ///< libpq conninfo of the PostgreSQL database (driver postgresql)
+    QString odbcDsn = QStringLiteral("zksamples"); ///< data source name (driver odbc; the database must exist)
+    QString codePage = QStringLiteral("GBK");
+    int langId = 0;                        ///< 0 Chinese, 1 English
+    bool createDatabase = true;            ///< false: write only the files (odbc roots reach an existing source)
+    bool compositeIndexes = true;          ///< composite indexes of the field pairs the demo is counted by
+};
+
+/// Creates the root's folders, settings, credentials (mode 0600), icon, language files and database.
+bool createSuiteRoot(const RootOptions& options, QString* error = nullptr);
+
+/// Creates (replacing) the demo tables and rows in an SQLite file.
+bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, QString* error);
+/// Creates (replacing) the demo tables and rows in a PostgreSQL database.
+bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes, QString* error);
+
+/// The index statements the demo database carries (for the README and the benchmark).
+QStringList indexStatements(bool compositeIndexes);
+
+/// Parses a libpq conninfo ("host=... port=... dbname=... user=... password=...") into keys.
+QString connInfoValue(const QString& connInfo, const QString& key);
+
+/// The text of a data file shipped with the program (language files), as UTF-8.
+QByteArray shippedFile(const QString& name);
+
+} // namespace zks::demo

@@ -1,0 +1,65 @@
+// zks_mkroot: creates a complete suite root with a demo database.
+#include "demoroot.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zks_mkroot"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Creates a suite root with a demo sample database."));
+    parser.addHelpOption();
+    const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Folder of the suite root."), QStringLiteral("DIR"));
+    const QCommandLineOption rows(QStringLiteral("rows"), QStringLiteral("Rows of sample_info (default 2000)."),
+                                  QStringLiteral("N"), QStringLiteral("2000"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the demo data (default 11004)."),
+                                  QStringLiteral("S"), QStringLiteral("11004"));
+    const QCommandLineOption driver(QStringLiteral("driver"), QStringLiteral("sqlite, postgresql or odbc."),
+                                    QStringLiteral("NAME"), QStringLiteral("sqlite"));
+    const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("libpq conninfo of the PostgreSQL database."),
+                                QStringLiteral("CONNINFO"));
+    const QCommandLineOption dsn(QStringLiteral("dsn"), QStringLiteral("ODBC data source name (default zksamples)."),
+                                 QStringLiteral("NAME"), QStringLiteral("zksamples"));
+    const QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("Language id: 0 Chinese, 1 English."),
+                                  QStringLiteral("ID"), QStringLiteral("0"));
+    const QCommandLineOption noComposite(QStringLiteral("no-composite-indexes"),
+                                         QStringLiteral("Leave out the composite indexes of the counted pairs."));
+    parser.addOptions({root, rows, seed, driver, pg, dsn, lang, noComposite});
+    parser.process(app);
+
+    zks::demo::RootOptions options;
+    options.root = parser.value(root);
+    bool ok = true;
+    options.rows = parser.value(rows).toLongLong(&ok);
+    bool seedOk = true;
+    options.seed = parser.value(seed).toUInt(&seedOk);
+    bool driverOk = true;
+    options.driver = zks::driverFromName(parser.value(driver), &driverOk);
+    options.pgConnInfo = parser.value(pg);
+    options.odbcDsn = parser.value(dsn);
+    options.langId = parser.value(lang).toInt();
+    options.compositeIndexes = !parser.isSet(noComposite);
+    options.createDatabase = options.driver != zks::DbDriver::Odbc;
+    if (options.root.isEmpty() || !ok || options.rows < 0 || !seedOk || !driverOk ||
+        (options.driver == zks::DbDriver::PostgreSql && options.pgConnInfo.isEmpty())) {
+        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
+        return 2;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    if (!zks::demo::createSuiteRoot(options, &error)) {
+        std::fprintf(stderr, "zks_mkroot: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("zks_mkroot: suite root %s (%s, %lld rows) in %.1f s\n", options.root.toLocal8Bit().constData(),
+                zks::driverName(options.driver).toLocal8Bit().constData(), static_cast<long long>(options.rows),
+                static_cast<double>(timer.elapsed()) / 1000.0);
+    return 0;
+}
