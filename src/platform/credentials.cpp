@@ -17,14 +17,17 @@ qint32 readCredential(const QString& key, char* buffer, qint32 size)
     using namespace zks;
     codepage::copyToBuffer(QString(), buffer, size);
     const QString path = suite::localPath(QStringLiteral("\\etc\\zks_db.ini"));
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         processLog().write(1, QStringLiteral("zks_db-getcredential"), QStringLiteral("cannot read ") + path);
         return -1;
     }
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         processLog().write(1, QStringLiteral("zks_db-getcredential"),
-                           QStringLiteral("refused: ") + path + QStringLiteral(" is readable by others (mode must be 0600)"));
+                           QStringLiteral("refused: ") + path +
+                               QStringLiteral(" is readable by others (mode must be 0600)"));
         return -2;
     }
     const QString value = profile::readString(QStringLiteral("DATABASE"), key, QString(), path, size);

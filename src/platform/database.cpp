@@ -73,9 +73,12 @@ DbDriver driverFromName(const QString& name, bool* ok)
 QString driverName(DbDriver driver)
 {
     switch (driver) {
-    case DbDriver::PostgreSql: return QStringLiteral("postgresql");
-    case DbDriver::Odbc: return QStringLiteral("odbc");
-    case DbDriver::Sqlite: break;
+    case DbDriver::PostgreSql:
+        return QStringLiteral("postgresql");
+    case DbDriver::Odbc:
+        return QStringLiteral("odbc");
+    case DbDriver::Sqlite:
+        break;
     }
     return QStringLiteral("sqlite");
 }
@@ -122,48 +125,84 @@ int fromDeclaredType(const QString& declared)
 int fromPostgresOid(int oid)
 {
     switch (oid) {
-    case 16: return Boolean;
-    case 20: return BigInt;
-    case 21: return SmallInt;
-    case 23: return Integer;
-    case 25: return VarWChar;   // text
-    case 19: return VarWChar;   // name
-    case 700: return Single;
-    case 701: return Double;
-    case 1042: return VarChar;  // char(n)
-    case 1043: return VarChar;  // varchar(n)
-    case 1082: return Date;
-    case 1114: return DbTimeStamp;
-    case 1184: return DbTimeStamp;
-    case 1700: return Numeric;
-    default: return Empty;
+    case 16:
+        return Boolean;
+    case 20:
+        return BigInt;
+    case 21:
+        return SmallInt;
+    case 23:
+        return Integer;
+    case 25:
+        return VarWChar; // text
+    case 19:
+        return VarWChar; // name
+    case 700:
+        return Single;
+    case 701:
+        return Double;
+    case 1042:
+        return VarChar; // char(n)
+    case 1043:
+        return VarChar; // varchar(n)
+    case 1082:
+        return Date;
+    case 1114:
+        return DbTimeStamp;
+    case 1184:
+        return DbTimeStamp;
+    case 1700:
+        return Numeric;
+    default:
+        return Empty;
     }
 }
 
 int fromOdbcSqlType(int sqlType)
 {
     switch (sqlType) {
-    case 4: return Integer;      // SQL_INTEGER
-    case 5: return SmallInt;     // SQL_SMALLINT
-    case -6: return TinyInt;     // SQL_TINYINT
-    case -5: return BigInt;      // SQL_BIGINT
-    case 7: return Single;       // SQL_REAL
-    case 6: return Double;       // SQL_FLOAT
-    case 8: return Double;       // SQL_DOUBLE
-    case 2: return Numeric;      // SQL_NUMERIC
-    case 3: return Numeric;      // SQL_DECIMAL
-    case -7: return Boolean;     // SQL_BIT
-    case -9: return VarWChar;    // SQL_WVARCHAR
-    case -8: return VarWChar;    // SQL_WCHAR
-    case -10: return VarWChar;   // SQL_WLONGVARCHAR
-    case 12: return VarChar;     // SQL_VARCHAR
-    case 1: return VarChar;      // SQL_CHAR
-    case -1: return LongVarChar; // SQL_LONGVARCHAR
-    case 93: return DbTimeStamp; // SQL_TYPE_TIMESTAMP
-    case 11: return DbTimeStamp; // SQL_TIMESTAMP
-    case 91: return Date;        // SQL_TYPE_DATE
-    case 9: return Date;         // SQL_DATE
-    default: return Empty;
+    case 4:
+        return Integer; // SQL_INTEGER
+    case 5:
+        return SmallInt; // SQL_SMALLINT
+    case -6:
+        return TinyInt; // SQL_TINYINT
+    case -5:
+        return BigInt; // SQL_BIGINT
+    case 7:
+        return Single; // SQL_REAL
+    case 6:
+        return Double; // SQL_FLOAT
+    case 8:
+        return Double; // SQL_DOUBLE
+    case 2:
+        return Numeric; // SQL_NUMERIC
+    case 3:
+        return Numeric; // SQL_DECIMAL
+    case -7:
+        return Boolean; // SQL_BIT
+    case -9:
+        return VarWChar; // SQL_WVARCHAR
+    case -8:
+        return VarWChar; // SQL_WCHAR
+    case -10:
+        return VarWChar; // SQL_WLONGVARCHAR
+    case 12:
+        return VarChar; // SQL_VARCHAR
+    case 1:
+        return VarChar; // SQL_CHAR
+    case -1:
+        return LongVarChar; // SQL_LONGVARCHAR
+    case 93:
+        return DbTimeStamp; // SQL_TYPE_TIMESTAMP
+    case 11:
+        return DbTimeStamp; // SQL_TIMESTAMP
+    case 91:
+        return Date; // SQL_TYPE_DATE
+    case 9:
+        return Date; // SQL_DATE
+    default:
+        return Empty;
     }
 }
 
@@ -172,16 +211,25 @@ int fromMetaType(const QMetaType& type)
 {
     switch (type.id()) {
     case QMetaType::Int:
-    case QMetaType::UInt: return Integer;
+    case QMetaType::UInt:
+        return Integer;
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return BigInt;
-    case QMetaType::Double: return Double;
-    case QMetaType::Float: return Single;
-    case QMetaType::Bool: return Boolean;
-    case QMetaType::QString: return VarWChar;
-    case QMetaType::QDate: return Date;
-    case QMetaType::QDateTime: return DbTimeStamp;
-    default: return Empty;
+    case QMetaType::ULongLong:
+        return BigInt;
+    case QMetaType::Double:
+        return Double;
+    case QMetaType::Float:
+        return Single;
+    case QMetaType::Bool:
+        return Boolean;
+    case QMetaType::QString:
+        return VarWChar;
+    case QMetaType::QDate:
+        return Date;
+    case QMetaType::QDateTime:
+        return DbTimeStamp;
+    default:
+        return Empty;
     }
 }
 
@@ -332,8 +380,12 @@ void Recordset::open(const QString& sql, DbConnection& connection, int cursorTyp
                     code = AdoType::fromDeclaredType(QString::fromUtf8(decl));
             }
             break;
-        case DbDriver::PostgreSql: code = AdoType::fromPostgresOid(f.typeID()); break;
-        case DbDriver::Odbc: code = AdoType::fromOdbcSqlType(f.typeID()); break;
+        case DbDriver::PostgreSql:
+            code = AdoType::fromPostgresOid(f.typeID());
+            break;
+        case DbDriver::Odbc:
+            code = AdoType::fromOdbcSqlType(f.typeID());
+            break;
         }
         if (code == AdoType::Empty)
             code = AdoType::fromMetaType(f.metaType());

@@ -39,11 +39,20 @@ QString SuiteLog::escape(const QString& text)
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        default: out += c;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -58,9 +67,8 @@ void SuiteLog::write(int level, const QString& source, const QString& message)
     for (const QString& secret : std::as_const(m_secrets))
         clean.replace(secret, QStringLiteral("***"));
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                         QLatin1Char('\t') + QString::number(level) + QLatin1Char('\t') +
-                         QString::number(::getpid()) + QLatin1Char('\t') + escape(source) + QLatin1Char('\t') +
-                         escape(clean) + QLatin1Char('\n');
+                         QLatin1Char('\t') + QString::number(level) + QLatin1Char('\t') + QString::number(::getpid()) +
+                         QLatin1Char('\t') + escape(source) + QLatin1Char('\t') + escape(clean) + QLatin1Char('\n');
     QFile file(currentFile());
     // Appending with O_APPEND keeps the lines of several processes whole.
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))

@@ -11,8 +11,9 @@ QString rootPath()
 {
     QString root = qEnvironmentVariable("ZKS_ROOT");
     if (root.isEmpty()) {
-        const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+        const QString exeDir = QCoreApplication::instance()
+                                   ? QCoreApplication::applicationDirPath()
+                                   : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
         root = QFileInfo(exeDir).dir().absolutePath();
     }
     root = QDir::cleanPath(QDir(root).absolutePath());

@@ -20,7 +20,7 @@ struct Registry
     bool open = false;
     std::function<void(quintptr)> restoreHandler;
     QHash<quintptr, std::shared_ptr<QLocalServer>> servers; // by window handle
-    QHash<qint32, QString> found;                          // identifiers handed out by findproc
+    QHash<qint32, QString> found;                           // identifiers handed out by findproc
     qint32 nextId = 1;
 };
 

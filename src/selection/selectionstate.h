@@ -8,9 +8,9 @@ namespace zks {
 /// One value of a grouping field.
 struct ValueInfo
 {
-    qint32 Id = 0;     ///< link-table key, numeric value, or running number of a text value; 0 for "_Other"
-    QString Text;      ///< shown text; "------" for blank text values, "_Other" for the catch-all entry
-    qint32 Color = 0;  ///< 0x00BBGGRR, second-level values only
+    qint32 Id = 0;    ///< link-table key, numeric value, or running number of a text value; 0 for "_Other"
+    QString Text;     ///< shown text; "------" for blank text values, "_Other" for the catch-all entry
+    qint32 Color = 0; ///< 0x00BBGGRR, second-level values only
 };
 
 /// The count of one second-level value inside one group.

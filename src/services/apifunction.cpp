@@ -41,9 +41,8 @@ QString GetDBPWD()
 qint32 SetReportLogin()
 {
     try {
-        ReportConnection::instance().setConnectionString(QStringLiteral("UID=") + GetDBUserName() +
-                                                         QStringLiteral(";") + QStringLiteral("Password=") +
-                                                         GetDBPWD());
+        ReportConnection::instance().setConnectionString(
+            QStringLiteral("UID=") + GetDBUserName() + QStringLiteral(";") + QStringLiteral("Password=") + GetDBPWD());
         return 0;
     } catch (...) {
         return -1;

@@ -83,9 +83,10 @@ qint32 Env::Init()
         zks_db_getpwdA(buffer, profile::BufferSize);
         settings.password = codepage::fromBuffer(buffer, profile::BufferSize).trimmed();
         processLog().setSecrets({settings.password});
-        target = settings.driver == DbDriver::Odbc
-                     ? QStringLiteral("ODBC data source ") + settings.dsn
-                     : QStringLiteral("PostgreSQL database %1 on %2:%3").arg(settings.database, settings.host).arg(settings.port);
+        target = settings.driver == DbDriver::Odbc ? QStringLiteral("ODBC data source ") + settings.dsn
+                                                   : QStringLiteral("PostgreSQL database %1 on %2:%3")
+                                                         .arg(settings.database, settings.host)
+                                                         .arg(settings.port);
     }
 
     QString error;

@@ -174,8 +174,8 @@ bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, 
         return setError(error, QString::fromUtf8(PQerrorMessage(conn)).trimmed() + QStringLiteral(" in: ") + sql);
     };
     bool ok = exec(QStringLiteral("SET client_min_messages = warning")) && exec(QStringLiteral("BEGIN"));
-    for (const char* table : {"sample_info", "user_define", "sample_type", "container_type", "project_info",
-                              "freezer_info", "temp_11004"})
+    for (const char* table :
+         {"sample_info", "user_define", "sample_type", "container_type", "project_info", "freezer_info", "temp_11004"})
         ok = ok && exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
     for (const QString& sql : createStatements(Dialect::Postgres) + fixedRowStatements())
         ok = ok && exec(sql);
@@ -245,7 +245,9 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
     QString user = QStringLiteral("zks");
     QString password = QStringLiteral("zks_demo");
     switch (o.driver) {
-    case DbDriver::Sqlite: database << qMakePair(QStringLiteral("Database"), QStringLiteral("\\data\\zksamples.db")); break;
+    case DbDriver::Sqlite:
+        database << qMakePair(QStringLiteral("Database"), QStringLiteral("\\data\\zksamples.db"));
+        break;
     case DbDriver::PostgreSql: {
         const QString host = connInfoValue(o.pgConnInfo, QStringLiteral("host"));
         const QString port = connInfoValue(o.pgConnInfo, QStringLiteral("port"));
@@ -256,7 +258,9 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
         password = connInfoValue(o.pgConnInfo, QStringLiteral("password"));
         break;
     }
-    case DbDriver::Odbc: database << qMakePair(QStringLiteral("DSN"), o.odbcDsn); break;
+    case DbDriver::Odbc:
+        database << qMakePair(QStringLiteral("DSN"), o.odbcDsn);
+        break;
     }
 
     const QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
@@ -286,7 +290,8 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
                                     o.compositeIndexes, error);
     case DbDriver::PostgreSql:
         return createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error);
-    case DbDriver::Odbc: return true;
+    case DbDriver::Odbc:
+        return true;
     }
     return ok;
 }

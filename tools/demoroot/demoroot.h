@@ -10,16 +10,16 @@ namespace zks::demo {
 
 struct RootOptions
 {
-    QString root;                          ///< folder to create (may exist)
-    qint64 rows = 2000;                    ///< rows of sample_info
-    quint32 seed = 11004;                  ///< the same seed gives the same data
-    DbDriver driver = DbDriver::Sqlite;    ///< where the database lives
-    QString pgConnInfo;                    ///< libpq conninfo of the PostgreSQL database (driver postgresql)
+    QString root;                                  ///< folder to create (may exist)
+    qint64 rows = 2000;                            ///< rows of sample_info
+    quint32 seed = 11004;                          ///< the same seed gives the same data
+    DbDriver driver = DbDriver::Sqlite;            ///< where the database lives
+    QString pgConnInfo;                            ///< libpq conninfo of the PostgreSQL database (driver postgresql)
     QString odbcDsn = QStringLiteral("zksamples"); ///< data source name (driver odbc; the database must exist)
     QString codePage = QStringLiteral("GBK");
-    int langId = 0;                        ///< 0 Chinese, 1 English
-    bool createDatabase = true;            ///< false: write only the files (odbc roots reach an existing source)
-    bool compositeIndexes = true;          ///< composite indexes of the field pairs the demo is counted by
+    int langId = 0;               ///< 0 Chinese, 1 English
+    bool createDatabase = true;   ///< false: write only the files (odbc roots reach an existing source)
+    bool compositeIndexes = true; ///< composite indexes of the field pairs the demo is counted by
 };
 
 /// Creates the root's folders, settings, credentials (mode 0600), icon, language files and database.

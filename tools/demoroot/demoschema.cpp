@@ -19,8 +19,7 @@ public:
     }
     int below(int n) { return static_cast<int>(next() % static_cast<quint32>(n)); }
     bool chance(int percent) { return below(100) < percent; }
-    template <typename T>
-    const T& pick(const QList<T>& list) { return list.at(below(static_cast<int>(list.size()))); }
+    template <typename T> const T& pick(const QList<T>& list) { return list.at(below(static_cast<int>(list.size()))); }
 
 private:
     quint32 m_state;
@@ -37,19 +36,41 @@ struct Lookup
 const QList<Lookup>& lookups()
 {
     static const QList<Lookup> tables = {
-        {"sample_type", "num_typeid", "chr_typename",
-         {{1, QStringLiteral("血清")}, {2, QStringLiteral("血浆")}, {3, QStringLiteral("全血")},
-          {4, QStringLiteral("尿液")}, {5, QStringLiteral("DNA")}, {6, QStringLiteral("RNA")},
-          {7, QStringLiteral("组织")}, {8, QStringLiteral("唾液")}}},
-        {"container_type", "num_containerid", "chr_containername",
-         {{1, QStringLiteral("冻存管 2ml")}, {2, QStringLiteral("冻存管 5ml")}, {3, QStringLiteral("96孔板")},
-          {4, QStringLiteral("离心管")}, {5, QStringLiteral("石蜡块")}}},
-        {"project_info", "num_projectid", "chr_projectname",
-         {{1, QStringLiteral("肝癌队列")}, {2, QStringLiteral("糖尿病研究")}, {3, QStringLiteral("出生队列")},
-          {4, QStringLiteral("心血管项目")}, {5, QStringLiteral("罕见病库")}, {6, QStringLiteral("健康人群")}}},
-        {"freezer_info", "num_freezerid", "chr_freezername",
-         {{1, QStringLiteral("-80℃冰箱 1号")}, {2, QStringLiteral("-80℃冰箱 2号")},
-          {3, QStringLiteral("液氮罐 A")}, {4, QStringLiteral("-20℃冰箱")}}},
+        {"sample_type",
+         "num_typeid",
+         "chr_typename",
+         {{1, QStringLiteral("血清")},
+          {2, QStringLiteral("血浆")},
+          {3, QStringLiteral("全血")},
+          {4, QStringLiteral("尿液")},
+          {5, QStringLiteral("DNA")},
+          {6, QStringLiteral("RNA")},
+          {7, QStringLiteral("组织")},
+          {8, QStringLiteral("唾液")}}},
+        {"container_type",
+         "num_containerid",
+         "chr_containername",
+         {{1, QStringLiteral("冻存管 2ml")},
+          {2, QStringLiteral("冻存管 5ml")},
+          {3, QStringLiteral("96孔板")},
+          {4, QStringLiteral("离心管")},
+          {5, QStringLiteral("石蜡块")}}},
+        {"project_info",
+         "num_projectid",
+         "chr_projectname",
+         {{1, QStringLiteral("肝癌队列")},
+          {2, QStringLiteral("糖尿病研究")},
+          {3, QStringLiteral("出生队列")},
+          {4, QStringLiteral("心血管项目")},
+          {5, QStringLiteral("罕见病库")},
+          {6, QStringLiteral("健康人群")}}},
+        {"freezer_info",
+         "num_freezerid",
+         "chr_freezername",
+         {{1, QStringLiteral("-80℃冰箱 1号")},
+          {2, QStringLiteral("-80℃冰箱 2号")},
+          {3, QStringLiteral("液氮罐 A")},
+          {4, QStringLiteral("-20℃冰箱")}}},
     };
     return tables;
 }
@@ -207,12 +228,13 @@ void generateSamples(qint64 rows, quint32 seed, const std::function<void(const Q
     Random rnd(seed);
     const QList<int> states = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 11, 11, 11, 1, 1, 1, 3, 3, 3};
     const QList<QString> sexes = {QStringLiteral("男"), QStringLiteral("女")};
-    const QList<QString> hospitals = {QStringLiteral("协和医院"), QStringLiteral("华西医院"), QStringLiteral("瑞金医院"),
-                                      QStringLiteral("中山医院"), QStringLiteral("St. Mary's 医院")};
+    const QList<QString> hospitals = {QStringLiteral("协和医院"), QStringLiteral("华西医院"),
+                                      QStringLiteral("瑞金医院"), QStringLiteral("中山医院"),
+                                      QStringLiteral("St. Mary's 医院")};
     const QList<QString> departments = {QStringLiteral("内科"), QStringLiteral("外科"), QStringLiteral("儿科"),
                                         QStringLiteral("妇产科"), QStringLiteral("肿瘤科")};
-    const QList<QString> diseases = {QStringLiteral("高血压"), QStringLiteral("糖尿病"), QStringLiteral("肺癌"),
-                                     QStringLiteral("肝癌"), QStringLiteral("健康对照"), QStringLiteral("冠心病")};
+    const QList<QString> diseases = {QStringLiteral("高血压"), QStringLiteral("糖尿病"),   QStringLiteral("肺癌"),
+                                     QStringLiteral("肝癌"),   QStringLiteral("健康对照"), QStringLiteral("冠心病")};
     const QList<QString> regions = {QStringLiteral("A区"), QStringLiteral("B区"), QStringLiteral("C区"),
                                     QStringLiteral("D区")};
     const QList<QString> operators = {QStringLiteral("张伟"), QStringLiteral("李娜"), QStringLiteral("王芳"),
@@ -228,44 +250,47 @@ void generateSamples(qint64 rows, quint32 seed, const std::function<void(const Q
             if (!rnd.chance(blankPercent))
                 return value;
             switch (rnd.below(3)) {
-            case 0: return QVariant();
-            case 1: return QString();
-            default: return QStringLiteral(" ");
+            case 0:
+                return QVariant();
+            case 1:
+                return QString();
+            default:
+                return QStringLiteral(" ");
             }
         };
         const QDateTime registered = base.addSecs(static_cast<qint64>(rnd.below(6 * 365 * 24)) * 3600);
-        row << i;                                                  // num_id
-        row << QStringLiteral("S%1").arg(i, 8, 10, QLatin1Char('0')); // chr_code
-        row << rnd.pick(states);                                   // num_state
-        row << (rnd.chance(5) ? 1 : 0);                            // num_deleted
-        row << (rnd.chance(3) ? 0 : 1 + rnd.below(8));             // num_sampletype (0: no type)
-        row << 1 + rnd.below(5);                                   // num_container
-        row << 1 + rnd.below(6);                                   // num_project
-        row << 1 + rnd.below(4);                                   // num_freezer
+        row << i;                                                           // num_id
+        row << QStringLiteral("S%1").arg(i, 8, 10, QLatin1Char('0'));       // chr_code
+        row << rnd.pick(states);                                            // num_state
+        row << (rnd.chance(5) ? 1 : 0);                                     // num_deleted
+        row << (rnd.chance(3) ? 0 : 1 + rnd.below(8));                      // num_sampletype (0: no type)
+        row << 1 + rnd.below(5);                                            // num_container
+        row << 1 + rnd.below(6);                                            // num_project
+        row << 1 + rnd.below(4);                                            // num_freezer
         row << (rnd.chance(4) ? QVariant() : QVariant(18 + rnd.below(73))); // num_age
-        row << 100 * (1 + rnd.below(20));                          // num_volume
-        row << 1 + rnd.below(30);                                  // num_boxno
-        row << blankOr(rnd.pick(sexes), 6);                        // chr_sex
-        row << rnd.pick(hospitals);                                // chr_hospital
-        row << rnd.pick(departments);                              // chr_department
-        row << blankOr(rnd.pick(diseases), 8);                     // chr_disease
-        row << rnd.pick(regions);                                  // chr_region
-        row << rnd.pick(operators);                                // chr_operator
+        row << 100 * (1 + rnd.below(20));                                   // num_volume
+        row << 1 + rnd.below(30);                                           // num_boxno
+        row << blankOr(rnd.pick(sexes), 6);                                 // chr_sex
+        row << rnd.pick(hospitals);                                         // chr_hospital
+        row << rnd.pick(departments);                                       // chr_department
+        row << blankOr(rnd.pick(diseases), 8);                              // chr_disease
+        row << rnd.pick(regions);                                           // chr_region
+        row << rnd.pick(operators);                                         // chr_operator
         row << QStringLiteral("BC%1").arg(rnd.next() % 100000000u, 8, 10, QLatin1Char('0')); // chr_barcode
-        row << blankOr(rnd.pick(remarks), 70);                     // chr_remark
-        row << registered.toString(Qt::ISODate);                   // dat_registerdate
-        row << registered.addDays(1 + rnd.below(30)).toString(Qt::ISODate); // dat_intime
-        row << (rnd.chance(30) ? -196.0 : rnd.chance(80) ? -80.0 : -20.0); // num_temperature
+        row << blankOr(rnd.pick(remarks), 70);                                               // chr_remark
+        row << registered.toString(Qt::ISODate);                                             // dat_registerdate
+        row << registered.addDays(1 + rnd.below(30)).toString(Qt::ISODate);                  // dat_intime
+        row << (rnd.chance(30) ? -196.0 : rnd.chance(80) ? -80.0 : -20.0);                   // num_temperature
         row << QStringLiteral("F%1-R%2-B%3").arg(1 + rnd.below(4)).arg(1 + rnd.below(6)).arg(1 + rnd.below(30));
         row << QStringLiteral("%1/%2").arg(1 + rnd.below(10)).arg(1 + rnd.below(81)); // chr_querycontainer
-        row << i;                                                  // num_no
-        row << 1 + rnd.below(4);                                   // num_node
-        row << QStringLiteral("L%1").arg(i);                       // chr_liscode
-        row << QString();                                          // chr_linkcode
-        row << QVariant();                                         // chr_pic
-        row << 0;                                                  // num_webstate
-        row << 1 + rnd.below(5);                                   // num_userid
-        row << 1 + rnd.below(3);                                   // num_groupid
+        row << i;                                                                     // num_no
+        row << 1 + rnd.below(4);                                                      // num_node
+        row << QStringLiteral("L%1").arg(i);                                          // chr_liscode
+        row << QString();                                                             // chr_linkcode
+        row << QVariant();                                                            // chr_pic
+        row << 0;                                                                     // num_webstate
+        row << 1 + rnd.below(5);                                                      // num_userid
+        row << 1 + rnd.below(3);                                                      // num_groupid
         sink(row);
     }
 }

@@ -14,7 +14,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Creates a suite root with a demo sample database."));
     parser.addHelpOption();
-    const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Folder of the suite root."), QStringLiteral("DIR"));
+    const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Folder of the suite root."),
+                                  QStringLiteral("DIR"));
     const QCommandLineOption rows(QStringLiteral("rows"), QStringLiteral("Rows of sample_info (default 2000)."),
                                   QStringLiteral("N"), QStringLiteral("2000"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the demo data (default 11004)."),

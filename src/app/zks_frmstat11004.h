@@ -1,0 +1,124 @@
+#pragma once
+
+#include "platform/uiservices.h"
+#include "selection/selectionstate.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+namespace zks {
+
+class Env;
+
+/// The statistics window: the user picks two grouping fields, chooses the first-level values to
+/// count and the colours of the second-level values, and starts the report or the chart. The
+/// window owns its widgets and the selection state and wires events to routines; the routines'
+/// work is done by the layers below.
+class zks_frmstat11004 final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    zks_frmstat11004(Env& env, UiServices services, QWidget* parent = nullptr);
+    ~zks_frmstat11004() override;
+
+    // Start-up and shutdown.
+    /// Runs the whole start-up for the command-line argument text.
+    void Form_Load(const QString& commandLine);
+    /// Runs the shutdown sequence and ends the program.
+    void Form_Unload(qint16 cancel);
+    /// True once the program has ended (early exit or shutdown); exitCode() is then the process status.
+    bool hasEnded() const { return m_ended; }
+    int exitCode() const { return m_exitCode; }
+
+    // Initial filling.
+    void InitWindowTexts();
+    void FillStatWindow(const QString& commandFirst, const QString& commandSecond, const QString& storedFirst,
+                        const QString& storedSecond);
+
+    // Grouping-field pickers and value loading.
+    void FlushCmbFist();
+    void FlushCmbSecond();
+    qint16 GetGroupInfo();
+    void gGetFirstItemsInfo();
+    void OptMode_Click();
+
+    // Moving values between the lists.
+    void cmdSingle1_Click();
+    void cmdAll1_Click();
+    void cmdSingle2_Click();
+    void cmdAll2_Click();
+
+    // Colour grid.
+    void MSHFlexGrid1_DblClick();
+
+    // Statistics run.
+    qint16 GetGroupSampleInfo();
+    qint16 InsertTj();
+    void CmdConfirm_Click();
+    void cmdPicture_Click();
+
+    // Suite menu.
+    void FlushMenuButtons();
+    void cmdAdd_Click();
+    void cmdDeleteFromMenu_Click();
+
+    SelectionState& state() { return m_state; }
+    const SelectionState& state() const { return m_state; }
+    Env& env() { return m_env; }
+    UiServices& services() { return m_services; }
+
+    // Controls, under their designed names.
+    QGroupBox* Frame1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* cmbFirstGroup = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* cmbSecondGroup = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QLabel* lblType = nullptr;
+    QComboBox* cmbPictype = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QListWidget* lstLeft = nullptr;
+    QPushButton* cmdSingle1 = nullptr;
+    QPushButton* cmdAll1 = nullptr;
+    QPushButton* cmdSingle2 = nullptr;
+    QPushButton* cmdAll2 = nullptr;
+    QGroupBox* Frame5 = nullptr;
+    QListWidget* lstSelect = nullptr;
+    QGroupBox* Frame4 = nullptr;
+    QTableWidget* MSHFlexGrid1 = nullptr;
+    QLabel* labProgress = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* CmdConfirm = nullptr;
+    QPushButton* cmdPicture = nullptr;
+    QPushButton* cmdAdd = nullptr;
+    QPushButton* cmdDeleteFromMenu = nullptr;
+    QPushButton* CmdClose = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void connectEvents();
+    void cmbFirstGroup_Click();
+    void cmbSecondGroup_Click();
+    /// Blocks the commands that would change what a run reads, while a run is in progress.
+    void setRunInProgress(bool running);
+
+    Env& m_env;
+    UiServices m_services;
+    SelectionState m_state;
+    bool m_ended = false;
+    int m_exitCode = 0;
+    bool m_runInProgress = false;
+};
+
+} // namespace zks

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "catalogue/tablefieldinfo.h"
+
+#include <QList>
+#include <QString>
+
+namespace zks {
+
+class DbConnection;
+
+/// The field catalogue of sample_info (module zksamplef): every column with its type word,
+/// display name, display order and lookup table. Loaded once per process; never changes after.
+class FieldCatalogue final
+{
+public:
+    FieldCatalogue() = default;
+    Q_DISABLE_COPY_MOVE(FieldCatalogue)
+
+    /// The process's catalogue.
+    static FieldCatalogue& instance();
+
+    /// Loads the catalogue from the suite connection unless already loaded: 0 on success or when
+    /// already loaded, negative on failure (the catalogue is then empty and unloaded).
+    qint32 GetSampleInfoTableFields();
+    /// Applies the user_define settings to freshly read records (called by the loader only).
+    void GetTableFieldsInfoFromUserDefine();
+
+    /// The first record (1-based index) whose show name, escaped as in SQL literals, equals text; 0 when none.
+    qint32 FindFieldByShowName(const QString& text) const;
+
+    const QList<TableFieldInfo>& TableFields() const { return m_fields; }
+    /// Record i, counted from 1.
+    const TableFieldInfo& field(qint32 index) const { return m_fields.at(index - 1); }
+    qint32 TableFieldCount() const { return static_cast<qint32>(m_fields.size()); }
+    bool TableFieldsLoaded() const { return m_loaded; }
+    QString TableName() const { return m_tableName; }
+
+    /// Test seam: replaces the catalogue as if loaded.
+    void setFields(QList<TableFieldInfo> fields);
+    /// Empties the catalogue and marks it unloaded.
+    void reset();
+
+private:
+    QList<TableFieldInfo> m_fields;
+    QString m_tableName;
+    bool m_loaded = false;
+};
+
+/// The type label and type word of an ADO type code.
+QString typeLabelFor(qint32 typeCode);
+QString typeWordFor(qint32 typeCode);
+
+} // namespace zks
