@@ -282,7 +282,14 @@ bool DbConnection::reopen()
         return false;
     if (m_settings.driver == DbDriver::Sqlite) {
         QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // In WAL mode a commit need not wait for the disk: the file stays consistent after a crash
+        // and at most the last commits are lost, which for the result rows of a run is nothing
+        // that the next run does not write again. A run then writes its rows several times faster.
+        if (pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && pragma.next() &&
+            pragma.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+            pragma.finish();
+            pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        }
     }
     return true;
 }
@@ -361,7 +368,8 @@ void Recordset::open(const QString& sql, DbConnection& connection, int cursorTyp
     Q_UNUSED(options);
     close();
     m_query = connection.runQuery(sql);
-    const QSqlRecord record = m_query.record();
+    m_record = m_query.record();
+    const QSqlRecord& record = m_record;
     m_types.clear();
     sqlite3_stmt* stmt = nullptr;
     if (connection.driver() == DbDriver::Sqlite) {
@@ -412,7 +420,7 @@ void Recordset::moveNext()
 QVariant Recordset::field(const QString& name) const
 {
     requireOpen();
-    const int index = m_query.record().indexOf(name);
+    const int index = m_record.indexOf(name);
     if (index < 0)
         throw ZksError(ErrorNumber::NotFound,
                        QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
@@ -431,7 +439,7 @@ int Recordset::fieldCount() const
 QString Recordset::fieldName(int position) const
 {
     requireOpen();
-    return m_query.record().fieldName(position);
+    return m_record.fieldName(position);
 }
 
 int Recordset::fieldType(int position) const
@@ -446,6 +454,7 @@ void Recordset::close()
 {
     m_query.finish();
     m_query = QSqlQuery();
+    m_record.clear();
     m_types.clear();
     m_open = false;
     m_valid = false;
