@@ -1,5 +1,6 @@
 #include "engine/statisticsrun.h"
 #include "enginefixture.h"
+#include "lang/langmessages.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
 
@@ -268,14 +269,15 @@ private slots:
         QTest::addColumn<qint32>("bar");
         const QString secondMissing = QStringLiteral("Please Select the Second Item!");
         QTest::newRow("count, report") << int(RunCommand::Report) << QStringLiteral("second")
-                                       << QStringList{secondMissing, QStringLiteral("Counting the samples failed.")}
+                                       << QStringList{secondMissing,
+                                                      QStringLiteral("zks_11004.zks_frmstat11004.GetGroupSampleError")}
                                        << 1;
         QTest::newRow("count, chart") << int(RunCommand::Chart) << QStringLiteral("second")
                                       << QStringList{secondMissing,
-                                                     QStringLiteral("Reading the values to count failed.")}
+                                                     QStringLiteral("zks_11004.zks_frmstat11004.GetGroupError")}
                                       << 1;
         QTest::newRow("write") << int(RunCommand::Report) << QStringLiteral("write")
-                               << QStringList{QStringLiteral("Writing the statistics results failed.")}
+                               << QStringList{QStringLiteral("zks_11004.zks_frmstat11004.WriteDBError")}
                                << 7; // two of 54 cells written before the refused third: 4 * 100 / 56
 
         QTest::newRow("delete, report") << int(RunCommand::Report) << QStringLiteral("delete") << QStringList() << 0;
@@ -314,6 +316,10 @@ private slots:
             QCOMPARE(view.label, QStringLiteral("1%"));
 
         if (!messages.isEmpty()) {
+            // Keys stand for the texts the shipped language file gives them.
+            for (QString& m : messages)
+                if (m.startsWith(QLatin1String("zks_11004.")))
+                    m = GetLangMsg2(m, QString());
             QCOMPARE(view.messages, messages);
             QVERIFY(view.progressVisible);
             return;
