@@ -112,6 +112,10 @@ private:
     void cmbSecondGroup_Click();
     /// Blocks the commands that would change what a run reads, while a run is in progress.
     void setRunInProgress(bool running);
+    /// Hand-over of a finished run to the report (report command) and to the chart window (chart command).
+    void showReport();
+    void showChart();
+    friend class WindowRunView;
     /// The handle under which the window registry knows this window.
     quintptr registryHandle() const { return reinterpret_cast<quintptr>(this); }
     /// Brings the window back when another start for the same process number asks for it.
