@@ -4,6 +4,9 @@
 #include "catalogue/fieldcatalogue.h"
 #include "engine/runview.h"
 #include "engine/statisticsrun.h"
+#include "platform/zkserror.h"
+#include "report/statisticsreport.h"
+#include "services/env.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,9 +95,23 @@ void zks_frmstat11004::setRunInProgress(bool running)
     }
 }
 
+const TableFieldInfo& zks_frmstat11004::chosenField(qint32 index) const
+{
+    const FieldCatalogue& catalogue = FieldCatalogue::instance();
+    if (index < 1 || index > catalogue.TableFieldCount())
+        throw ZksError(9, QStringLiteral("Subscript out of range"));
+    return catalogue.field(index);
+}
+
 void zks_frmstat11004::showReport()
 {
-    // Connected with the report window; until then the click ends after the checks.
+    ReportInputs inputs;
+    inputs.hostName = m_env.HostName();
+    inputs.grandTotal = m_state.GrandTotal;
+    inputs.firstShowName = chosenField(m_state.FirstFieldIndex).ShowName;
+    inputs.secondShowName = chosenField(m_state.SecondFieldIndex).ShowName;
+    inputs.langId = m_state.LangId;
+    showStatisticsReport(inputs, m_services, this, m_reportPreviewRunner);
 }
 
 void zks_frmstat11004::showChart()

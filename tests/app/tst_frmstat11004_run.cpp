@@ -1,10 +1,12 @@
 #include "app/zks_frmstat11004.h"
 #include "catalogue/fieldcatalogue.h"
 #include "fakes.h"
+#include "report/reportpreview.h"
 #include "selection/valueloading.h"
 #include "services/apifunction.h"
 #include "services/env.h"
 #include "testroot.h"
+#include <QToolButton>
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,10 +26,15 @@ const QString Host = QStringLiteral("bench-7");
 /// The statistics window started on a demo root, counting sample types against containers.
 struct RunFixture
 {
+    int reportsShown = 0;
     RunFixture() : root(rootOptions()), ui(root.file(QStringLiteral("print")))
     {
         qputenv("ZKS_HOSTNAME", Host.toUtf8());
         window = std::make_unique<zks_frmstat11004>(Env::instance(), ui.services());
+        window->setReportPreviewRunner([this](ReportPreview& preview) {
+            ++reportsShown;
+            preview.cmdClose->click();
+        });
         window->Form_Load(QStringLiteral("31"));
         window->show();
         FieldCatalogue& catalogue = FieldCatalogue::instance();
@@ -137,6 +144,7 @@ private slots:
         QVERIFY(std::is_sorted(values.cbegin(), values.cend()));
         QVERIFY(w.labProgress->isHidden() && w.ProgressBar1->isHidden());
 
+        QCOMPARE(f.reportsShown, 1);
         QVERIFY(f.rowsOf(Host) > 0 && f.rowsOf(Host) <= cells);
         QCOMPARE(f.rowsOf(QStringLiteral("elsewhere")), 1);
         for (QWidget* c : f.runBlockedControls())
