@@ -20,8 +20,9 @@ QString readString(const QString& section, const QString& key, const QString& de
 /// or empty key gives the default; a value with no leading digits, or out of the 32-bit range, gives 0.
 qint32 readInt(const QString& section, const QString& key, qint32 defaultValue, const QString& file);
 
-/// Writes a text key, creating the file and the section when missing. Returns false when the
-/// file cannot be written.
+/// Writes a text key, creating the file and the section when missing; every other line stays as it
+/// was. A line break in the value is stored as a space, so that a value never adds lines of its own.
+/// Returns false when the file cannot be written.
 bool writeString(const QString& section, const QString& key, const QString& value, const QString& file);
 
 /// Parses the leading "[sign]digits" of a text as the profile functions do; ok is false when
