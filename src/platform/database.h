@@ -51,6 +51,7 @@ public:
     Q_DISABLE_COPY_MOVE(DbConnection)
 
     /// Opens the connection; on failure returns false and sets error (which never holds the password).
+    /// An SQLite file must exist and be a database: it is never created here.
     bool open(const DbSettings& settings, QString* error = nullptr);
     void close();
     bool isOpen() const;
@@ -71,6 +72,7 @@ public:
 private:
     bool reopen();
     QString m_name;
+    QString m_lastError;
     DbSettings m_settings;
 };
 

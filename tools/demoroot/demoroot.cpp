@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <libpq-fe.h>
@@ -242,11 +243,15 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
     }
 
     QList<QPair<QString, QString>> database = {{QStringLiteral("Driver"), driverName(o.driver)}};
-    QString user = QStringLiteral("zks");
-    QString password = QStringLiteral("zks_demo");
+    QString user;
+    QString password;
     switch (o.driver) {
     case DbDriver::Sqlite:
+        // The embedded database needs no login; the credentials only feed the report connection's
+        // login text. A fresh random password per root, so that no password is built in.
         database << qMakePair(QStringLiteral("Database"), QStringLiteral("\\data\\zksamples.db"));
+        user = QStringLiteral("zks");
+        password = QString::number(QRandomGenerator::system()->generate64(), 16);
         break;
     case DbDriver::PostgreSql: {
         const QString host = connInfoValue(o.pgConnInfo, QStringLiteral("host"));
@@ -254,11 +259,17 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
         database << qMakePair(QStringLiteral("Database"), connInfoValue(o.pgConnInfo, QStringLiteral("dbname")))
                  << qMakePair(QStringLiteral("Host"), host.isEmpty() ? QStringLiteral("127.0.0.1") : host)
                  << qMakePair(QStringLiteral("Port"), port.isEmpty() ? QStringLiteral("5432") : port);
+        // libpq's own defaults when the conninfo leaves them out, so that a password can stay off the command line.
         user = connInfoValue(o.pgConnInfo, QStringLiteral("user"));
+        if (user.isEmpty())
+            user = qEnvironmentVariable("PGUSER");
         password = connInfoValue(o.pgConnInfo, QStringLiteral("password"));
+        if (password.isEmpty())
+            password = qEnvironmentVariable("PGPASSWORD");
         break;
     }
     case DbDriver::Odbc:
+        // An empty login leaves the data source's own login in force.
         database << qMakePair(QStringLiteral("DSN"), o.odbcDsn);
         break;
     }
@@ -291,7 +302,9 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
     case DbDriver::PostgreSql:
         return createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error);
     case DbDriver::Odbc:
-        return true;
+        // The data source's database, when its conninfo is given.
+        return o.pgConnInfo.isEmpty() ||
+               createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error);
     }
     return ok;
 }
