@@ -64,6 +64,8 @@ private slots:
         QTest::newRow("sqlite") << int(DbDriver::Sqlite);
         if (test::PgDatabase::available())
             QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
+        if (test::odbcAvailable())
+            QTest::newRow("odbc") << int(DbDriver::Odbc);
     }
 
     void initOpensTheDemoDatabase()

@@ -114,7 +114,10 @@ bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool c
         sqlite3_free(message);
         return false;
     };
-    bool ok = exec(QStringLiteral("PRAGMA journal_mode=WAL")) && exec(QStringLiteral("BEGIN"));
+    // The file is new and is thrown away when filling fails, so it is filled without a journal;
+    // it becomes a shared WAL database at the end.
+    bool ok = exec(QStringLiteral("PRAGMA journal_mode=OFF")) && exec(QStringLiteral("PRAGMA synchronous=OFF")) &&
+              exec(QStringLiteral("PRAGMA cache_size=-262144")) && exec(QStringLiteral("BEGIN"));
     for (const QString& sql : createStatements(Dialect::Sqlite) + fixedRowStatements())
         ok = ok && exec(sql);
 
@@ -153,8 +156,11 @@ bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool c
     sqlite3_finalize(insert);
     for (const QString& sql : indexStatements(compositeIndexes))
         ok = ok && exec(sql);
-    ok = ok && exec(QStringLiteral("COMMIT")) && exec(QStringLiteral("ANALYZE"));
+    ok = ok && exec(QStringLiteral("COMMIT")) && exec(QStringLiteral("ANALYZE")) &&
+         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     sqlite3_close(db);
+    if (!ok)
+        QFile::remove(file);
     return ok;
 }
 
