@@ -388,7 +388,8 @@ void Recordset::open(const QString& sql, DbConnection& connection, int cursorTyp
     Q_UNUSED(options);
     close();
     m_query = connection.runQuery(sql);
-    const QSqlRecord record = m_query.record();
+    m_record = m_query.record();
+    const QSqlRecord& record = m_record;
     m_types.clear();
     sqlite3_stmt* stmt = nullptr;
     if (connection.driver() == DbDriver::Sqlite) {
@@ -439,7 +440,7 @@ void Recordset::moveNext()
 QVariant Recordset::field(const QString& name) const
 {
     requireOpen();
-    const int index = m_query.record().indexOf(name);
+    const int index = m_record.indexOf(name);
     if (index < 0)
         throw ZksError(ErrorNumber::NotFound,
                        QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
@@ -460,7 +461,7 @@ QString Recordset::fieldName(int position) const
     requireOpen();
     if (position < 0 || position >= m_types.size())
         throw ZksError(ErrorNumber::NotFound, QStringLiteral("Field position out of range."));
-    return m_query.record().fieldName(position);
+    return m_record.fieldName(position);
 }
 
 int Recordset::fieldType(int position) const
@@ -475,6 +476,7 @@ void Recordset::close()
 {
     m_query.finish();
     m_query = QSqlQuery();
+    m_record = QSqlRecord();
     m_types.clear();
     m_open = false;
     m_valid = false;

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -106,6 +107,7 @@ public:
 private:
     void requireOpen() const;
     QSqlQuery m_query;
+    QSqlRecord m_record; // the columns, read once at open
     QList<int> m_types;
     bool m_open = false;
     bool m_valid = false;
