@@ -30,9 +30,11 @@ struct ParsedFile
     bool exists = false;
 };
 
+// One pair of enclosing double or single quotes is dropped, as the profile functions do.
 QString unquote(QString value)
 {
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')))
         value = value.mid(1, value.size() - 2);
     return value;
 }

@@ -11,7 +11,7 @@ namespace zks::profile {
 /// The size of the text buffers the suite exchanges: a value holds at most BufferSize - 1 bytes.
 constexpr int BufferSize = 128;
 
-/// Reads a text key; the value is trimmed, one pair of enclosing quotes removed, and cut to
+/// Reads a text key; the value is trimmed, one pair of enclosing double or single quotes removed, and cut to
 /// bufferSize - 1 bytes in the code page on a character boundary.
 QString readString(const QString& section, const QString& key, const QString& defaultValue, const QString& file,
                    int bufferSize = BufferSize);

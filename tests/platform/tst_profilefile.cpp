@@ -71,6 +71,10 @@ private slots:
             << u"SYSTEM"_qs << u"FIRST"_qs << u"spaced value"_qs;
         QTest::newRow("enclosing quotes removed")
             << u"[SYSTEM]\nFirst=\"  padded \"\n"_qs << u"SYSTEM"_qs << u"First"_qs << u"  padded "_qs;
+        QTest::newRow("enclosing single quotes removed")
+            << u"[SYSTEM]\nFirst='it''s'\n"_qs << u"SYSTEM"_qs << u"First"_qs << u"it''s"_qs;
+        QTest::newRow("unmatched quotes stay")
+            << u"[SYSTEM]\nFirst=\"x'\n"_qs << u"SYSTEM"_qs << u"First"_qs << u"\"x'"_qs;
         QTest::newRow("empty value is not the default")
             << u"[SYSTEM]\nFirst=\n"_qs << u"SYSTEM"_qs << u"First"_qs << QString();
     }
