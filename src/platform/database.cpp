@@ -3,6 +3,7 @@
 #include "platform/zkserror.h"
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -246,14 +247,24 @@ bool DbConnection::open(const DbSettings& settings, QString* error)
 {
     close();
     m_settings = settings;
-    return reopen() || (error && (*error = database().lastError().text(), false));
+    if (reopen())
+        return true;
+    if (error)
+        *error = m_lastError;
+    return false;
 }
 
 bool DbConnection::reopen()
 {
+    m_lastError.clear();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase::database(m_name, false).close();
         QSqlDatabase::removeDatabase(m_name);
+    }
+    // The SQLite driver would create a missing file: an empty database in place of the suite's.
+    if (m_settings.driver == DbDriver::Sqlite && !QFileInfo(m_settings.database).isFile()) {
+        m_lastError = QStringLiteral("database file not found: ") + m_settings.database;
+        return false;
     }
     QSqlDatabase db;
     switch (m_settings.driver) {
@@ -278,9 +289,24 @@ bool DbConnection::reopen()
         db.setPassword(m_settings.password);
         break;
     }
-    if (!db.open())
+    if (!db.isValid()) {
+        m_lastError = QStringLiteral("the Qt SQL driver for %1 is not installed").arg(driverName(m_settings.driver));
         return false;
+    }
+    if (!db.open()) {
+        m_lastError = db.lastError().text().trimmed();
+        return false;
+    }
     if (m_settings.driver == DbDriver::Sqlite) {
+        // Opening is lazy: read the schema once so that a file that is no database fails here.
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+            m_lastError = m_settings.database + QStringLiteral(": ") + describe(check.lastError());
+            db.close();
+            return false;
+        }
+        check.finish();
+        // Several programs share the file; a read-only file keeps its journal mode.
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
@@ -311,13 +337,14 @@ QSqlDatabase DbConnection::database() const
 QString DbConnection::adaptSql(const QString& sql) const
 {
     // None of the engines we reach speaks TOP; "select top N rest" becomes "select rest limit N".
-    static const QRegularExpression top(QStringLiteral("^\\s*select\\s+top\\s+(\\d+)\\s+(.*)$"),
+    // A closing semicolon stays behind the limit.
+    static const QRegularExpression top(QStringLiteral("^\\s*select\\s+top\\s+(\\d+)\\s+(.*?)(\\s*;\\s*)?$"),
                                         QRegularExpression::CaseInsensitiveOption |
                                             QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = top.match(sql);
     if (!m.hasMatch())
         return sql;
-    return QStringLiteral("select ") + m.captured(2) + QStringLiteral(" limit ") + m.captured(1);
+    return QStringLiteral("select ") + m.captured(2) + QStringLiteral(" limit ") + m.captured(1) + m.captured(3);
 }
 
 QSqlQuery DbConnection::runQuery(const QString& sql)
@@ -325,7 +352,7 @@ QSqlQuery DbConnection::runQuery(const QString& sql)
     const QString text = adaptSql(sql);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!isOpen() && !reopen())
-            throw ZksError(ErrorNumber::Unspecified, database().lastError().text().trimmed());
+            throw ZksError(ErrorNumber::Unspecified, m_lastError);
         QSqlQuery query(database());
         query.setForwardOnly(true);
         if (query.exec(text))
@@ -361,7 +388,8 @@ void Recordset::open(const QString& sql, DbConnection& connection, int cursorTyp
     Q_UNUSED(options);
     close();
     m_query = connection.runQuery(sql);
-    const QSqlRecord record = m_query.record();
+    m_record = m_query.record();
+    const QSqlRecord& record = m_record;
     m_types.clear();
     sqlite3_stmt* stmt = nullptr;
     if (connection.driver() == DbDriver::Sqlite) {
@@ -412,7 +440,7 @@ void Recordset::moveNext()
 QVariant Recordset::field(const QString& name) const
 {
     requireOpen();
-    const int index = m_query.record().indexOf(name);
+    const int index = m_record.indexOf(name);
     if (index < 0)
         throw ZksError(ErrorNumber::NotFound,
                        QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
@@ -431,7 +459,9 @@ int Recordset::fieldCount() const
 QString Recordset::fieldName(int position) const
 {
     requireOpen();
-    return m_query.record().fieldName(position);
+    if (position < 0 || position >= m_types.size())
+        throw ZksError(ErrorNumber::NotFound, QStringLiteral("Field position out of range."));
+    return m_record.fieldName(position);
 }
 
 int Recordset::fieldType(int position) const
@@ -446,6 +476,7 @@ void Recordset::close()
 {
     m_query.finish();
     m_query = QSqlQuery();
+    m_record = QSqlRecord();
     m_types.clear();
     m_open = false;
     m_valid = false;

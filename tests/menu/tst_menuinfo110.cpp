@@ -176,7 +176,7 @@ private slots:
         MenuInfo110 read;
         Get110MenuInfo(read);
         QCOMPARE(read.Num, 2);
-        QCOMPARE(read.entry(1).Parameter, QStringLiteral("x  V2_Exe=evil.exe"));
+        QCOMPARE(read.entry(1).Parameter, QStringLiteral("x V2_Exe=evil.exe"));
         QCOMPARE(read.entry(2).Exe, QStringLiteral("prog2.exe"));
     }
 
