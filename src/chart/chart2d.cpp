@@ -103,7 +103,7 @@ QLineSeries* lineSeries(const Series& series, bool withPoints)
     line->setPen(linePen(series.color));
     line->setColor(series.color);
     line->setPointsVisible(withPoints);
-    line->setMarkerSize(7.0);
+    line->setMarkerSize(6.0);
     for (int r = 0; r < series.values.size(); ++r)
         line->append(r, series.values.at(r));
     return line;
@@ -157,9 +157,13 @@ void buildCategoryChart(QChart& chart, const ChartData& data)
             auto* lower = new QLineSeries;
             auto* upper = new QLineSeries;
             for (int r = 0; r < n; ++r) {
-                lower->append(r, base.at(r));
+                const double below = base.at(r);
                 base[r] += series.values.value(r);
-                upper->append(r, base.at(r));
+                // A single category gets a band of some width, not a line.
+                for (double x : n == 1 ? QList<double>{-0.3, 0.3} : QList<double>{double(r)}) {
+                    lower->append(x, below);
+                    upper->append(x, base.at(r));
+                }
             }
             auto* area = new QAreaSeries(upper, lower);
             area->setName(series.label);

@@ -61,6 +61,19 @@ QPolygonF quad(QPointF a, QPointF b, QPointF c, QPointF d)
     return QPolygonF({a, b, c, d});
 }
 
+/// Whether a strip swept back along the depth faces the viewer. A strip that faces away lies
+/// behind the slab's own front, and drawing it would let it show through the slab above.
+bool facesViewer(const QPolygonF& strip)
+{
+    qreal area = 0;
+    for (int i = 0; i < strip.size(); ++i) {
+        const QPointF& a = strip.at(i);
+        const QPointF& b = strip.at((i + 1) % strip.size());
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    return area < 0;
+}
+
 /// A block from category position x0 to x1, value v0 to v1, depth z0 to z1: its three visible faces.
 void block(QPainter& p, const Projection& pr, qreal x0, qreal x1, double v0, double v1, qreal z0, qreal z1,
            const QColor& color)
@@ -108,43 +121,62 @@ void ribbon(QPainter& p, const Projection& pr, const Series& series, qreal z0, q
          sideShade(series.color), series.color);
 }
 
-/// The series stacked on one another as slabs through their points: series `index` lies between the
-/// sum of the series before it and that sum plus its own values.
+/// The series stacked on one another as slabs through their points: series c lies between the sum
+/// of the series before it and that sum plus its own values. Only the top of the whole stack is drawn
+/// as a surface; the boundaries between the slabs are inside it and show only on the front.
 void stackedSlabs(QPainter& p, const Projection& pr, const ChartData& data, qreal z0, qreal z1)
 {
     const int n = int(data.categories.size());
-    if (n == 0)
+    const int count = int(data.series.size());
+    if (n == 0 || count == 0)
         return;
-    QList<double> base(n, 0.0);
-    for (const Series& series : data.series) {
-        QList<std::pair<qreal, double>> lower;
-        QList<std::pair<qreal, double>> upper;
-        for (int r = 0; r < n; ++r) {
-            lower.append({r + 0.5, clampValue(pr, base.at(r))});
-            base[r] += series.values.value(r);
-            upper.append({r + 0.5, clampValue(pr, base.at(r))});
-        }
-        if (n == 1) {
-            lower = {{0.25, lower.first().second}, {0.75, lower.first().second}};
-            upper = {{0.25, upper.first().second}, {0.75, upper.first().second}};
-        }
-        for (int i = 0; i + 1 < upper.size(); ++i) {
-            const auto [xa, va] = upper.at(i);
-            const auto [xb, vb] = upper.at(i + 1);
-            face(p, quad(pr.at(xa, va, z0), pr.at(xb, vb, z0), pr.at(xb, vb, z1), pr.at(xa, va, z1)),
-                 topShade(series.color), series.color);
-        }
-        const auto [xl, vl] = upper.last();
-        const double bl = lower.last().second;
-        if (vl > bl)
-            face(p, quad(pr.at(xl, bl, z0), pr.at(xl, bl, z1), pr.at(xl, vl, z1), pr.at(xl, vl, z0)),
-                 sideShade(series.color), series.color);
+    // Category positions; a single category gets a short flat run.
+    const QList<qreal> xs = n == 1 ? QList<qreal>{0.25, 0.75} : [n] {
+        QList<qreal> result;
+        for (int r = 0; r < n; ++r)
+            result.append(r + 0.5);
+        return result;
+    }();
+    const auto category = [n](int point) { return n == 1 ? 0 : point; };
+    // levels[c][i]: the top of series c at point i; levels[0] is the floor.
+    QList<QList<double>> levels(count + 1, QList<double>(xs.size(), 0.0));
+    for (int c = 0; c < count; ++c)
+        for (int i = 0; i < xs.size(); ++i)
+            levels[c + 1][i] = levels[c][i] + data.series.at(c).values.value(category(i));
+    const auto level = [&](int c, int i) { return clampValue(pr, levels.at(c).at(i)); };
+
+    for (int i = 0; i + 1 < xs.size(); ++i) {
+        // The top surface takes the colour of the highest series that is there at all.
+        int top = count - 1;
+        while (top > 0 && data.series.at(top).values.value(category(i)) <= 0.0 &&
+               data.series.at(top).values.value(category(i + 1)) <= 0.0)
+            --top;
+        const QColor& color = data.series.at(top).color;
+        const double va = level(count, i);
+        const double vb = level(count, i + 1);
+        const QPolygonF strip =
+            quad(pr.at(xs[i], va, z0), pr.at(xs[i + 1], vb, z0), pr.at(xs[i + 1], vb, z1), pr.at(xs[i], va, z1));
+        if (facesViewer(strip))
+            face(p, strip, topShade(color), color);
+    }
+    const int last = int(xs.size()) - 1;
+    for (int c = 0; c < count; ++c) {
+        const QColor& color = data.series.at(c).color;
+        const double below = level(c, last);
+        const double above = level(c + 1, last);
+        if (above > below)
+            face(p,
+                 quad(pr.at(xs[last], below, z0), pr.at(xs[last], below, z1), pr.at(xs[last], above, z1),
+                      pr.at(xs[last], above, z0)),
+                 sideShade(color), color);
+    }
+    for (int c = 0; c < count; ++c) {
         QPolygonF front;
-        for (const auto& [x, v] : upper)
-            front << pr.at(x, v, z0);
-        for (auto it = lower.crbegin(); it != lower.crend(); ++it)
-            front << pr.at(it->first, it->second, z0);
-        face(p, front, series.color, series.color);
+        for (int i = 0; i < xs.size(); ++i)
+            front << pr.at(xs[i], level(c + 1, i), z0);
+        for (int i = last; i >= 0; --i)
+            front << pr.at(xs[i], level(c, i), z0);
+        face(p, front, data.series.at(c).color, data.series.at(c).color);
     }
 }
 
@@ -253,8 +285,15 @@ void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot)
     const qreal captionHeight = categoryLabelHeight(data.categories, (plot.width() - labelWidth) * 0.8 / n, font) + 8;
     const QRectF frame = plot.adjusted(labelWidth, 4, -4, -captionHeight);
     // One depth row gets a fixed share of the frame; a row per series gets a slice each, within a cap.
-    const qreal depthLength = std::min({frame.width() * 0.25, frame.height() * 0.36,
-                                        rows <= 1 ? std::min(frame.width(), frame.height()) * 0.15 : 20.0 * rows});
+    qreal depthLength = std::min({frame.width() * 0.25, frame.height() * 0.36,
+                                  rows <= 1 ? std::min(frame.width(), frame.height()) * 0.15 : 20.0 * rows});
+    if (data.kind == ChartKind::Bar3d || data.kind == ChartKind::Combination3d) {
+        // Blocks about as deep as they are wide read as columns rather than walls.
+        const int bars =
+            data.kind == ChartKind::Bar3d ? int(data.series.size()) : combinationBarCount(int(data.series.size()));
+        const qreal barWidth = frame.width() / n * (bars > 2 ? 0.8 : 0.6) / qMax(bars, 1);
+        depthLength = std::clamp(barWidth * 2.2, 16.0, depthLength);
+    }
     const qreal angle = qDegreesToRadians(38.0);
     const QPointF depthTotal(depthLength * std::cos(angle), -depthLength * std::sin(angle));
     pr.origin = frame.bottomLeft();

@@ -18,7 +18,7 @@ class ChartGrid;
 namespace chartparts {
 
 /// How a series is drawn, which decides its legend sample.
-enum class SeriesLook { Box, Line, Marker };
+enum class SeriesLook { Box, Line, Step, Marker };
 
 struct Series
 {

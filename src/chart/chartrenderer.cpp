@@ -33,8 +33,10 @@ ChartData readChart(const ChartGrid& grid)
             series.values.append(grid.value(r, c));
         switch (data.kind) {
         case ChartKind::Line2d:
-        case ChartKind::Step2d:
             series.look = SeriesLook::Line;
+            break;
+        case ChartKind::Step2d:
+            series.look = SeriesLook::Step;
             break;
         case ChartKind::XYScatter2d:
             series.look = SeriesLook::Marker;
@@ -167,10 +169,13 @@ void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, co
             painter.drawRect(QRectF(x + 3, mid - 6, 12, 12));
             break;
         case SeriesLook::Line:
+        case SeriesLook::Step:
             painter.setPen(QPen(series.color, 2.5));
             painter.drawLine(QPointF(x, mid), QPointF(x + SampleWidth, mid));
-            painter.setBrush(series.color);
-            painter.drawEllipse(QPointF(x + SampleWidth / 2, mid), 3.0, 3.0);
+            if (series.look == SeriesLook::Line) {
+                painter.setBrush(series.color);
+                painter.drawEllipse(QPointF(x + SampleWidth / 2, mid), 3.0, 3.0);
+            }
             break;
         case SeriesLook::Marker:
             painter.setPen(QPen(series.color.darker(140), 0.8));
