@@ -1,21 +1,26 @@
-#include "platform/database.h"
+// zks_11004: stock statistics of the sample repository.
+#include "app/zks_frmstat11004.h"
+#include "platform/qtuiservices.h"
 #include "services/env.h"
 
 #include <QApplication>
-
-#include <cstdio>
+#include <QFont>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zks_11004"));
-    zks::Env& env = zks::Env::instance();
-    if (env.Init() < 0)
-        return 1;
-    std::printf("zks_11004: root %s, database %s (%s), host %s\n", env.AppPath().toLocal8Bit().constData(),
-                env.Conn().settings().database.toLocal8Bit().constData(),
-                zks::driverName(env.Conn().driver()).toLocal8Bit().constData(),
-                env.HostName().toLocal8Bit().constData());
-    env.Terminate();
-    return 0;
+    // The windows are designed in 宋体; draw it with an installed Song/Ming face, else a CJK sans.
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Micro Hei")});
+
+    zks::QtUiServices ui;
+    zks::zks_frmstat11004 window(zks::Env::instance(), ui.services());
+    // The argument text as one piece: a field name may hold a blank that the shell split off.
+    window.Form_Load(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
+    if (window.hasEnded())
+        return window.exitCode();
+    ui.messageBox.setParent(&window);
+    window.show();
+    return app.exec();
 }

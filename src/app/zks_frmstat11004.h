@@ -112,6 +112,18 @@ private:
     void cmbSecondGroup_Click();
     /// Blocks the commands that would change what a run reads, while a run is in progress.
     void setRunInProgress(bool running);
+    /// Hand-over of a finished run to the report (report command) and to the chart window (chart command).
+    void showReport();
+    void showChart();
+    friend class WindowRunView;
+    /// The handle under which the window registry knows this window.
+    quintptr registryHandle() const { return reinterpret_cast<quintptr>(this); }
+    /// Brings the window back when another start for the same process number asks for it.
+    void bringToFront();
+    /// Ends the program: hides the window and leaves the event loop with the status.
+    void endProgram(int exitCode);
+    /// The two early exits of the start-up: shutdown without storing the pickers' texts.
+    void earlyExit(int exitCode);
 
     Env& m_env;
     UiServices m_services;
@@ -119,6 +131,8 @@ private:
     bool m_ended = false;
     int m_exitCode = 0;
     bool m_runInProgress = false;
+    bool m_storeNamesOnUnload = true;
+    bool m_restoreHandlerInstalled = false;
 };
 
 } // namespace zks

@@ -1,8 +1,230 @@
 #include "catalogue/fieldcatalogue.h"
 
+#include "catalogue/numbers.h"
+#include "catalogue/sqlidentifier.h"
+#include "lang/langmessages.h"
+#include "platform/database.h"
+#include "platform/zkserror.h"
 #include "services/apifunction.h"
+#include "services/env.h"
+
+#include <QSet>
+
+#include <exception>
+#include <utility>
 
 namespace zks {
+namespace {
+
+const QString& loaderSource()
+{
+    static const QString source = QStringLiteral("zksamplef-GetSampleInfoTableFields()");
+    return source;
+}
+
+const QString& settingsSource()
+{
+    static const QString source = QStringLiteral("zks_frm_sample_info-GetTableFieldsInfoFromUserDefine()");
+    return source;
+}
+
+void logSettingsFailure(const QString& description)
+{
+    Env::instance().WriteLog(1, settingsSource(), description);
+}
+
+// Leading and trailing blanks only; tabs and line breaks are part of the value.
+QString trimSpaces(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+enum class SettingKey { Key, Pos, ShowName, LinkTable, LinkField, LinkShowField, Tooltip, Unknown };
+
+SettingKey settingKeyOf(const QString& name)
+{
+    // Keys are compared exactly: a key in another case is not a setting.
+    static const QList<std::pair<QString, SettingKey>> keys = {
+        {QStringLiteral("_KEY_"), SettingKey::Key},
+        {QStringLiteral("_POS_"), SettingKey::Pos},
+        {QStringLiteral("_SHOWNAME_"), SettingKey::ShowName},
+        {QStringLiteral("_LINKTABLE_"), SettingKey::LinkTable},
+        {QStringLiteral("_LINKFIELD_"), SettingKey::LinkField},
+        {QStringLiteral("_LINKSHOWFIELD_"), SettingKey::LinkShowField},
+        {QStringLiteral("_LINKSHOWNAME_"), SettingKey::LinkShowField},
+        {QStringLiteral("_TOOLTIP_"), SettingKey::Tooltip},
+    };
+    for (const auto& [text, key] : keys)
+        if (text == name)
+            return key;
+    return SettingKey::Unknown;
+}
+
+QString nullValueDescription()
+{
+    return QStringLiteral("Invalid use of Null");
+}
+
+QString localisedShowName(const QString& name)
+{
+    return GetLangMsg(QStringLiteral("samples_info.attr.") + GetSQLStrJR(name), name);
+}
+
+/// Applies one setting value; a null value fails the step and keeps the member.
+void applySetting(TableFieldInfo& field, SettingKey key, const QVariant& value)
+{
+    if (key == SettingKey::Tooltip) {
+        field.SelectFlag =
+            !value.isNull() && value.toString() == GetLangMsg(QStringLiteral("G_FLAG_SELECT"), QString());
+        return;
+    }
+    if (value.isNull()) {
+        logSettingsFailure(nullValueDescription());
+        if (key == SettingKey::ShowName)
+            field.ShowName = localisedShowName(field.ShowName);
+        return;
+    }
+    const QString text = trimSpaces(value.toString());
+    switch (key) {
+    case SettingKey::Key:
+    case SettingKey::Pos: {
+        const std::optional<double> number = parseDecimal(text);
+        if (!number) {
+            if (key == SettingKey::Key)
+                field.KeyValue = 0;
+            return;
+        }
+        const std::optional<qint32> rounded = roundToInt32(*number);
+        if (!rounded) {
+            logSettingsFailure(QStringLiteral("Overflow"));
+            return;
+        }
+        (key == SettingKey::Key ? field.KeyValue : field.Pos) = *rounded;
+        return;
+    }
+    case SettingKey::ShowName:
+        field.ShowName = localisedShowName(text);
+        return;
+    case SettingKey::LinkTable:
+        field.LinkTable = text;
+        return;
+    case SettingKey::LinkField:
+        field.LinkField = text;
+        return;
+    case SettingKey::LinkShowField:
+        field.LinkShowField = text;
+        return;
+    case SettingKey::Tooltip:
+    case SettingKey::Unknown:
+        return;
+    }
+}
+
+/// The link names go into statements as identifiers: a record whose link names are not plain
+/// identifiers loses its link table, so its values load as plain values.
+void refuseUnsafeLinkNames(TableFieldInfo& field)
+{
+    for (const QString* name : {&field.LinkTable, &field.LinkField, &field.LinkShowField}) {
+        if (name->isEmpty() || isPlainIdentifier(*name))
+            continue;
+        logSettingsFailure(
+            QStringLiteral("Link setting of %1 refused, not a plain identifier: %2").arg(field.FieldName, *name));
+        field.LinkTable.clear();
+        field.LinkField.clear();
+        field.LinkShowField.clear();
+        return;
+    }
+}
+
+bool isBuiltInColumn(const QString& fieldName)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("num_id"),
+        QStringLiteral("num_state"),
+        QStringLiteral("num_wstate"),
+        QStringLiteral("num_node"),
+        QStringLiteral("num_no"),
+        QStringLiteral("num_instate"),
+        QStringLiteral("chr_code"),
+        QStringLiteral("num_inaudituserid"),
+        QStringLiteral("chr_inauditmsg"),
+        QStringLiteral("num_outstate"),
+        QStringLiteral("num_outaudituserid"),
+        QStringLiteral("chr_outauditmsg"),
+        QStringLiteral("num_userid"),
+        QStringLiteral("num_groupid"),
+        QStringLiteral("num_deleted"),
+        QStringLiteral("num_leftday"),
+        QStringLiteral("dat_registerdate"),
+        QStringLiteral("num_age"),
+        QStringLiteral("num_inuserid"),
+        QStringLiteral("num_originid"),
+        QStringLiteral("chr_querypos"),
+        QStringLiteral("chr_querycontainer"),
+        QStringLiteral("dat_lastouttime"),
+        QStringLiteral("dat_intime"),
+        QStringLiteral("dat_firstintime"),
+        QStringLiteral("num_lastoutuserid"),
+    };
+    return names.contains(fieldName);
+}
+
+/// Applies one user_define row to the record it names, if any.
+void applySettingsRow(QList<TableFieldInfo>& fields, const Recordset& settings)
+{
+    TableFieldInfo* field = nullptr;
+    SettingKey key = SettingKey::Unknown;
+    try {
+        const QVariant fieldName = settings.field(QStringLiteral("chr_fieldname"));
+        if (fieldName.isNull())
+            return;
+        for (TableFieldInfo& candidate : fields) {
+            if (candidate.FieldName == fieldName.toString()) {
+                field = &candidate;
+                break;
+            }
+        }
+        if (!field)
+            return;
+        const QVariant keyName = settings.field(QStringLiteral("chr_keyname"));
+        if (keyName.isNull())
+            return;
+        key = settingKeyOf(keyName.toString());
+    } catch (const ZksError& e) {
+        logSettingsFailure(e.description());
+        return;
+    }
+    if (key == SettingKey::Unknown)
+        return;
+    QVariant value;
+    try {
+        value = settings.field(QStringLiteral("chr_value"));
+    } catch (const ZksError& e) {
+        logSettingsFailure(e.description());
+        return;
+    }
+    applySetting(*field, key, value);
+}
+
+void sortByPosition(QList<TableFieldInfo>& fields)
+{
+    // An exchange sort, not a stable one: it fixes the order of equal positions as the suite has always shown it.
+    const qsizetype count = fields.size();
+    for (qsizetype j = 0; j < count; ++j) {
+        for (qsizetype k = j; k < count; ++k)
+            if (fields.at(k).Pos < fields.at(j).Pos)
+                fields.swapItemsAt(j, k);
+        fields[j].Ordinal = static_cast<qint32>(j + 1);
+    }
+}
+
+} // namespace
 
 FieldCatalogue& FieldCatalogue::instance()
 {
@@ -12,11 +234,84 @@ FieldCatalogue& FieldCatalogue::instance()
 
 qint32 FieldCatalogue::GetSampleInfoTableFields()
 {
-    // Filled in with the loader.
+    if (m_loaded)
+        return 0;
+    Recordset columns;
+    try {
+        m_tableName = QStringLiteral("sample_info");
+        columns.open(QStringLiteral("select top 1 * from ") + m_tableName, Env::instance().Conn(),
+                     Recordset::adOpenStatic, Recordset::adLockReadOnly, -1);
+        m_fields.clear();
+        for (int i = 0; i < columns.fieldCount(); ++i) {
+            TableFieldInfo field;
+            field.FieldName = columns.fieldName(i);
+            field.TypeCode = columns.fieldType(i);
+            m_fields.append(field);
+        }
+        columns.close();
+        for (qsizetype i = 0; i < m_fields.size(); ++i) {
+            TableFieldInfo& field = m_fields[i];
+            field.TypeLabel = typeLabelFor(field.TypeCode);
+            field.TypeWord = typeWordFor(field.TypeCode);
+            field.Ordinal = static_cast<qint32>(i + 1);
+        }
+        GetTableFieldsInfoFromUserDefine();
+        sortByPosition(m_fields);
+        m_loaded = true;
+        return 0;
+    } catch (const ZksError& e) {
+        columns.close();
+        m_fields.clear();
+        // A suite without the sample table is not an error worth a log line; the caller reports it.
+        if (e.number() != ErrorNumber::TableNotFound)
+            Env::instance().WriteLog(1, loaderSource(), e.description());
+    } catch (const std::exception& e) {
+        columns.close();
+        m_fields.clear();
+        Env::instance().WriteLog(1, loaderSource(), QString::fromUtf8(e.what()));
+    }
     return -1;
 }
 
-void FieldCatalogue::GetTableFieldsInfoFromUserDefine() {}
+void FieldCatalogue::GetTableFieldsInfoFromUserDefine()
+{
+    for (qsizetype r = 0; r < m_fields.size(); ++r) {
+        TableFieldInfo& field = m_fields[r];
+        field.Pos = static_cast<qint32>(10 * (r + 1));
+        field.ShowName = field.FieldName;
+        field.LinkTable.clear();
+        field.LinkField.clear();
+        field.LinkShowField.clear();
+    }
+    Recordset settings;
+    if (RsOpen(settings, QStringLiteral("select * from user_define where chr_tablename = '") + m_tableName +
+                             QStringLiteral("'order by chr_fieldname,chr_keyname")) < 0)
+        return;
+    for (;;) {
+        try {
+            if (settings.eof())
+                break;
+        } catch (const ZksError& e) {
+            logSettingsFailure(e.description());
+            break;
+        }
+        applySettingsRow(m_fields, settings);
+        try {
+            settings.moveNext();
+        } catch (const ZksError& e) {
+            logSettingsFailure(e.description());
+            break;
+        }
+    }
+    settings.close();
+    for (TableFieldInfo& field : m_fields) {
+        refuseUnsafeLinkNames(field);
+        if (isBuiltInColumn(field.FieldName)) {
+            field.BuiltInFlag1 = 1;
+            field.BuiltInFlag2 = 1;
+        }
+    }
+}
 
 qint32 FieldCatalogue::FindFieldByShowName(const QString& text) const
 {
@@ -41,14 +336,65 @@ void FieldCatalogue::reset()
 
 QString typeLabelFor(qint32 typeCode)
 {
-    Q_UNUSED(typeCode);
-    return {};
+    const char* label = nullptr;
+    switch (typeCode) {
+    case 4:
+        label = "dbLong";
+        break;
+    case 10:
+        label = "dbText";
+        break;
+    case 7:
+        label = "dbDouble";
+        break;
+    case 8:
+        label = "dbDate";
+        break;
+    case 3:
+        label = "dbInteger";
+        break;
+    case 202:
+        label = "adVarWChar";
+        break;
+    case 21:
+        label = "dbFloat";
+        break;
+    case 135:
+        label = "adDBTimeStamp";
+        break;
+    case 17:
+        label = "adUnsignedTinyInt";
+        break;
+    case 5:
+        label = "adDouble";
+        break;
+    default:
+        return QString::number(typeCode);
+    }
+    return QLatin1Char('"') + QLatin1String(label) + QLatin1Char('"');
 }
 
 QString typeWordFor(qint32 typeCode)
 {
-    Q_UNUSED(typeCode);
-    return {};
+    switch (typeCode) {
+    case 3:
+    case 4:
+    case 17:
+        return QStringLiteral("long");
+    case 10:
+    case 202:
+        return QStringLiteral("string");
+    case 5:
+    case 7:
+        return QStringLiteral("double");
+    case 8:
+    case 135:
+        return QStringLiteral("date");
+    case 21:
+        return QStringLiteral("float");
+    default:
+        return QString::number(typeCode);
+    }
 }
 
 } // namespace zks

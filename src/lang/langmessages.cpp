@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
+#include "platform/zkserror.h"
 #include "services/apifunction.h"
 #include "services/env.h"
 
@@ -11,20 +12,33 @@
 namespace zks {
 namespace {
 
+// The request buffer holds 127 characters and a NUL. In a multi-byte code page those characters
+// take more than 127 bytes, so the request is cut by characters, never by bytes.
+constexpr qsizetype RequestChars = 127;
+
+QString requestText(const QString& key)
+{
+    qsizetype length = qMin(key.size(), RequestChars);
+    if (length > 0 && length < key.size() && key.at(length - 1).isHighSurrogate())
+        --length;
+    return key.left(length);
+}
+
 QString lookUp(const QString& requestKey, const QString& fallback, const QString& source)
 {
     try {
-        char request[profile::BufferSize] = {};
-        codepage::copyToBuffer(requestKey.left(127), request, profile::BufferSize);
+        const QByteArray request = codepage::encode(requestText(requestKey));
         char text[profile::BufferSize] = {};
         char text2[profile::BufferSize] = {};
-        if (zks_lang_getmsgA(request, text, profile::BufferSize, text2, profile::BufferSize) < 0)
+        if (zks_lang_getmsgA(request.constData(), text, profile::BufferSize, text2, profile::BufferSize) < 0)
             return fallback;
         return TRIMCDATA(codepage::fromBuffer(text, profile::BufferSize));
+    } catch (const ZksError& e) {
+        Env::instance().WriteLog(1, source, e.description());
     } catch (const std::exception& e) {
         Env::instance().WriteLog(1, source, QString::fromUtf8(e.what()));
-        return fallback;
     }
+    return fallback;
 }
 
 } // namespace

@@ -74,7 +74,8 @@ qint32 zks_lang_getmsgA(const char* request, char* text, qint32 size, char* text
     codepage::copyToBuffer(QString(), text2, size2);
     if (!s.open)
         return -1;
-    const auto it = s.texts.constFind(codepage::fromBuffer(request, 128).toLower());
+    // The request is 127 characters and a NUL: in a double-byte code page that can be more than 128 bytes.
+    const auto it = s.texts.constFind(codepage::decode(QByteArray(request ? request : "")).toLower());
     if (it == s.texts.cend())
         return -1;
     codepage::copyToBuffer(*it, text, size);

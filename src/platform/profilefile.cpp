@@ -46,14 +46,12 @@ struct ParsedFile
     bool exists = false;
 };
 
-ParsedFile parse(const QString& path)
+ParsedFile parse(const QByteArray& bytes, bool exists)
 {
     ParsedFile parsed;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    parsed.exists = exists;
+    if (!exists)
         return parsed;
-    parsed.exists = true;
-    const QByteArray bytes = file.readAll();
     if (!bytes.contains("\r\n") && bytes.contains('\n'))
         parsed.lineEnd = QByteArrayLiteral("\n");
     QString text = codepage::decode(bytes);
@@ -108,6 +106,87 @@ std::optional<QString> findValue(const ParsedFile& parsed, const QString& sectio
     return std::nullopt;
 }
 
+/// Reads the whole file in one go; the writers replace it by renaming, so this is one state of it.
+bool readFile(const QString& path, QByteArray* bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return true;
+}
+
+ParsedFile parse(const QString& path)
+{
+    QByteArray bytes;
+    const bool exists = readFile(path, &bytes);
+    return parse(bytes, exists);
+}
+
+void setKey(ParsedFile& parsed, const QString& section, const QString& key, QString value)
+{
+    // A line break would end the value early and let the rest of it stand as keys of its own.
+    value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString newLine = key + QLatin1Char('=') + value;
+    qsizetype sectionLine = -1;
+    qsizetype lastLineOfSection = -1;
+    for (qsizetype i = 0; i < parsed.lines.size(); ++i) {
+        Line& line = parsed.lines[i];
+        if (line.isSection) {
+            if (sectionLine >= 0)
+                break;
+            if (same(line.section, section)) {
+                sectionLine = i;
+                lastLineOfSection = i;
+            }
+        } else if (sectionLine >= 0) {
+            if (line.isKey && same(line.key, key)) {
+                line.text = line.text.left(line.text.indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + value;
+                line.value = value.trimmed();
+                return;
+            }
+            if (!line.text.trimmed().isEmpty())
+                lastLineOfSection = i;
+        }
+    }
+    Line added;
+    added.text = newLine;
+    added.isKey = true;
+    added.key = key;
+    added.value = value.trimmed();
+    if (sectionLine < 0) {
+        if (!parsed.lines.isEmpty() && !parsed.lines.last().text.trimmed().isEmpty())
+            parsed.lines.append(Line{});
+        Line header;
+        header.text = QLatin1Char('[') + section + QLatin1Char(']');
+        header.isSection = true;
+        header.section = section;
+        parsed.lines.append(header);
+        added.section = section;
+        parsed.lines.append(added);
+    } else {
+        added.section = parsed.lines.at(sectionLine).section;
+        parsed.lines.insert(lastLineOfSection + 1, added);
+    }
+}
+
+bool save(const ParsedFile& parsed, const QString& file)
+{
+    QByteArray bytes;
+    for (const Line& line : std::as_const(parsed.lines))
+        bytes += codepage::encode(line.text) + parsed.lineEnd;
+
+    // A temporary file renamed over the old one: a concurrent reader sees the old or the new file.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (parsed.exists)
+        out.setPermissions(QFileInfo(file).permissions());
+    out.write(bytes);
+    return out.commit();
+}
+
 } // namespace
 
 qint32 parseLeadingInt(const QString& text, bool* ok)
@@ -136,74 +215,48 @@ qint32 parseLeadingInt(const QString& text, bool* ok)
     return valid ? static_cast<qint32>(value) : 0;
 }
 
-QString readString(const QString& section, const QString& key, const QString& defaultValue, const QString& file,
-                   int bufferSize)
+Snapshot::Snapshot(const QString& file)
 {
-    const std::optional<QString> value = findValue(parse(file), section, key);
+    m_exists = readFile(file, &m_bytes);
+}
+
+QString Snapshot::readString(const QString& section, const QString& key, const QString& defaultValue,
+                             int bufferSize) const
+{
+    const std::optional<QString> value = findValue(parse(m_bytes, m_exists), section, key);
     return codepage::truncateToBytes(value ? unquote(*value) : defaultValue, bufferSize - 1);
 }
 
-qint32 readInt(const QString& section, const QString& key, qint32 defaultValue, const QString& file)
+qint32 Snapshot::readInt(const QString& section, const QString& key, qint32 defaultValue) const
 {
-    const std::optional<QString> value = findValue(parse(file), section, key);
+    const std::optional<QString> value = findValue(parse(m_bytes, m_exists), section, key);
     if (!value || value->isEmpty())
         return defaultValue;
     return parseLeadingInt(unquote(*value));
 }
 
+QString readString(const QString& section, const QString& key, const QString& defaultValue, const QString& file,
+                   int bufferSize)
+{
+    return Snapshot(file).readString(section, key, defaultValue, bufferSize);
+}
+
+qint32 readInt(const QString& section, const QString& key, qint32 defaultValue, const QString& file)
+{
+    return Snapshot(file).readInt(section, key, defaultValue);
+}
+
 bool writeString(const QString& section, const QString& key, const QString& value, const QString& file)
 {
+    return writeStrings(section, {{key, value}}, file);
+}
+
+bool writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values, const QString& file)
+{
     ParsedFile parsed = parse(file);
-    const QString newLine = key + QLatin1Char('=') + value;
-    qsizetype sectionLine = -1;
-    qsizetype lastLineOfSection = -1;
-    bool replaced = false;
-    for (qsizetype i = 0; i < parsed.lines.size(); ++i) {
-        Line& line = parsed.lines[i];
-        if (line.isSection) {
-            if (sectionLine >= 0)
-                break;
-            if (same(line.section, section)) {
-                sectionLine = i;
-                lastLineOfSection = i;
-            }
-        } else if (sectionLine >= 0) {
-            if (line.isKey && same(line.key, key)) {
-                line.text = line.text.left(line.text.indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + value;
-                replaced = true;
-                break;
-            }
-            if (!line.text.trimmed().isEmpty())
-                lastLineOfSection = i;
-        }
-    }
-    if (!replaced) {
-        Line added;
-        added.text = newLine;
-        if (sectionLine < 0) {
-            if (!parsed.lines.isEmpty() && !parsed.lines.last().text.trimmed().isEmpty())
-                parsed.lines.append(Line{});
-            Line header;
-            header.text = QLatin1Char('[') + section + QLatin1Char(']');
-            parsed.lines.append(header);
-            parsed.lines.append(added);
-        } else {
-            parsed.lines.insert(lastLineOfSection + 1, added);
-        }
-    }
-
-    QByteArray bytes;
-    for (const Line& line : std::as_const(parsed.lines))
-        bytes += codepage::encode(line.text) + parsed.lineEnd;
-
-    // A temporary file renamed over the old one: a concurrent reader sees the old or the new file.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (parsed.exists)
-        out.setPermissions(QFileInfo(file).permissions());
-    out.write(bytes);
-    return out.commit();
+    for (const auto& [key, value] : values)
+        setKey(parsed, section, key, value);
+    return save(parsed, file);
 }
 
 } // namespace zks::profile

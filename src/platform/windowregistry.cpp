@@ -1,7 +1,10 @@
 // Stand-in for the suite's window registry. A registration is a local socket named after the
-// user, the process number and the module; a live server answers, a dead process leaves at most
+// user, the suite root, the process number and the module; a live server answers, a dead process leaves at most
 // a socket file that nobody listens on, which the next registration replaces.
 #include "platform/suitelibs.h"
+#include "platform/suiteroot.h"
+
+#include <QCryptographicHash>
 
 #include <QHash>
 #include <QLocalServer>
@@ -32,7 +35,14 @@ Registry& registry()
 
 QString serverName(qint32 processNo, qint32 module)
 {
-    return QStringLiteral("zks_mwin-%1-%2-%3").arg(::getuid()).arg(processNo).arg(module);
+    // Two suite roots on one machine are two suites: their windows never meet.
+    const QByteArray root =
+        QCryptographicHash::hash(zks::suite::rootPath().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    return QStringLiteral("zks_mwin-%1-%2-%3-%4")
+        .arg(::getuid())
+        .arg(QString::fromLatin1(root))
+        .arg(processNo)
+        .arg(module);
 }
 
 } // namespace

@@ -1,0 +1,91 @@
+#include "engine/resulttable.h"
+
+#include "engine/countqueries.h"
+#include "platform/zkserror.h"
+#include "services/env.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace zks {
+
+QString deleteHostRowsSql(const QString& hostName)
+{
+    return QStringLiteral("delete from temp_11004 where chr_hostname = ") + QStringLiteral("'") +
+           sqlLiteralText(hostName) + QStringLiteral("'");
+}
+
+QString insertResultRowSql(const QString& hostName, qint32 groupId, qint32 sid, const QString& groupText,
+                           const QString& valueText, qint32 count, float rate)
+{
+    return QStringLiteral("insert into temp_11004(chr_hostname, num_groupid, num_sid, chr_group, chr_name, ") +
+           QStringLiteral("num_storagenum, num_rate) values ('") + sqlLiteralText(hostName) + QStringLiteral("', ") +
+           QString::number(groupId) + QStringLiteral(", ") + QString::number(sid) + QStringLiteral(", '") +
+           sqlLiteralText(groupText) + QStringLiteral("', '") + sqlLiteralText(valueText) + QStringLiteral("', ") +
+           QString::number(count) + QStringLiteral(", ") + rateLiteral(rate) + QStringLiteral(")");
+}
+
+QString rateLiteral(float rate)
+{
+    // Seven significant digits do not bring every float back (1/3 needs eight), so write the
+    // shortest form that does; fixed notation keeps the literal plain for every engine.
+    // The database reads the literal as a double; in the rare case where that double would round
+    // to a neighbouring float, write the float's exact value as a double instead.
+    char buffer[160];
+    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, rate, std::chars_format::fixed);
+    double readBack = 0;
+    if (r.ec == std::errc())
+        std::from_chars(buffer, r.ptr, readBack);
+    if (r.ec != std::errc() || static_cast<float>(readBack) != rate)
+        r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(rate), std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return QStringLiteral("0");
+    return QString::fromLatin1(buffer, r.ptr - buffer);
+}
+
+bool isResultRowSkipped(const GroupInfo& group, const GroupItem& item)
+{
+    return item.Count == 0 && (item.Value.Text == otherValueText() || group.Value.Text == otherValueText());
+}
+
+qint32 progressPercent(qint32 pos, qint32 total)
+{
+    const float value = static_cast<float>(static_cast<double>(pos) * 100.0 / static_cast<double>(total));
+    return static_cast<qint32>(std::floor(value));
+}
+
+qint16 writeResultRows(SelectionState& state, Env& env, const std::function<void(qint32 barValue)>& afterCell)
+{
+    try {
+        // By index: afterCell lets the window process events, so no reference is held across it.
+        for (qsizetype i = 0; i < state.FirstItems.size(); ++i) {
+            if (state.FirstItems.at(i).Selected != 1)
+                continue;
+            const qsizetype cells =
+                qMin<qsizetype>(state.FirstItems.at(i).ItemCount, state.FirstItems.at(i).Items.size());
+            for (qsizetype j = 0; j < cells; ++j) {
+                const GroupInfo& group = state.FirstItems.at(i);
+                const GroupItem& item = group.Items.at(j);
+                if (!isResultRowSkipped(group, item))
+                    env.Conn().execute(insertResultRowSql(env.HostName(), group.Value.Id, static_cast<qint32>(j + 1),
+                                                          group.Value.Text, item.Value.Text, item.Count, item.Rate),
+                                       -1);
+                ++state.ProgressPos;
+                if (state.ProgressTotal <= 0)
+                    throw ZksError(11, QStringLiteral("Division by zero"));
+                afterCell(progressPercent(state.ProgressPos, state.ProgressTotal));
+            }
+        }
+    } catch (const ZksError& e) {
+        env.WriteLog(1, QStringLiteral("zks_frmstat11004-InsertTj()"), e.numberAndDescription());
+        return -1;
+    } catch (const std::exception& e) {
+        env.WriteLog(1, QStringLiteral("zks_frmstat11004-InsertTj()"),
+                     ZksError(ErrorNumber::Unspecified, QString::fromUtf8(e.what())).numberAndDescription());
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace zks

@@ -1,0 +1,133 @@
+#include "engine/statisticsrun.h"
+
+#include "catalogue/fieldcatalogue.h"
+#include "engine/resulttable.h"
+#include "engine/runview.h"
+#include "engine/samplecounts.h"
+#include "lang/langmessages.h"
+#include "platform/zkserror.h"
+#include "services/env.h"
+
+#include <QScopeGuard>
+
+namespace zks {
+namespace {
+
+QString message(const char* key)
+{
+    return GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.") + QLatin1String(key), QString());
+}
+
+} // namespace
+
+StatisticsRun::StatisticsRun(SelectionState& state, const FieldCatalogue& catalogue, Env& env, RunView& view)
+    : m_state(state), m_catalogue(catalogue), m_env(env), m_view(view)
+{
+}
+
+qint16 StatisticsRun::GetGroupSampleInfo()
+{
+    const CountStatus status =
+        countGroupSamples(m_state, m_catalogue, m_view.secondPickerText(), m_env.Conn(), [this](const ZksError& e) {
+            m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"), e.numberAndDescription());
+        });
+    switch (status) {
+    case CountStatus::Done:
+        return 0;
+    case CountStatus::SecondFieldMissing:
+        m_view.showMessage(QStringLiteral("Please Select the Second Item!"));
+        m_view.focusSecondPicker();
+        return -1;
+    case CountStatus::FirstTypeUnsupported:
+    case CountStatus::CountFailed:
+        break;
+    }
+    return -1;
+}
+
+qint16 StatisticsRun::InsertTj()
+{
+    return writeResultRows(m_state, m_env, [this](qint32 barValue) { showStep(barValue); });
+}
+
+void StatisticsRun::showStep(qint32 barValue)
+{
+    m_view.setProgressBar(barValue);
+    m_view.setProgressLabel(QString::number(barValue) + QStringLiteral("%"));
+    m_view.processEvents();
+}
+
+void StatisticsRun::run(RunCommand command)
+{
+    // The window processes events while a run writes; a click that still gets through must not
+    // start a second run over the rows the first one is writing.
+    if (m_running)
+        return;
+    if (m_state.SelectedGroupCount == 0) {
+        m_view.showMessage(message("MustSelectOneGroup"));
+        return;
+    }
+
+    m_running = true;
+    m_view.setRunInProgress(true);
+    const auto release = qScopeGuard([this] {
+        m_running = false;
+        m_view.setRunInProgress(false);
+    });
+
+    const QString source = command == RunCommand::Report ? QStringLiteral("zks_frmstat11004-CmdConfirm_Click()")
+                                                         : QStringLiteral("zks_frmstat11004-cmdPicture_Click()");
+    const auto fail = [&](const ZksError& e) {
+        const QString text = e.numberAndDescription();
+        m_view.showMessage(text);
+        m_env.WriteLog(1, source, text);
+    };
+
+    try {
+        m_view.setProgressVisible(true);
+        m_view.setProgressLabel(QString());
+        m_view.setProgressBar(0);
+        m_state.ProgressPos = 2;
+        m_env.Conn().execute(deleteHostRowsSql(m_env.HostName()), -1);
+        showStep(1);
+
+        if (GetGroupSampleInfo() == -1) {
+            m_view.showMessage(message(command == RunCommand::Report ? "GetGroupSampleError" : "GetGroupError"));
+            return;
+        }
+        showStep(2);
+
+        if (InsertTj() == -1) {
+            m_view.showMessage(message("WriteDBError"));
+            return;
+        }
+        m_view.setProgressVisible(false);
+
+        if (m_state.GrandTotal == 0) {
+            m_view.showMessage(message("NoData"));
+            return;
+        }
+
+        if (command == RunCommand::Report) {
+            m_view.showReport();
+        } else {
+            m_state.ChartType = chartTypeForPickerIndex(m_view.chartPickerIndex());
+            m_state.ChartTitle = message("SampleVSTitle");
+            m_view.showChart();
+        }
+    } catch (const ZksError& e) {
+        fail(e);
+    } catch (const std::exception& e) {
+        fail(ZksError(ErrorNumber::Unspecified, QString::fromUtf8(e.what())));
+    }
+}
+
+qint32 chartTypeForPickerIndex(qint32 index)
+{
+    static constexpr qint32 codes[] = {1, 0, 3, 2, 14, 5, 4, 7, 6, 9, 8};
+    if (index < 0 || index >= static_cast<qint32>(std::size(codes)))
+        return 16;
+    return codes[index];
+}
+
+} // namespace zks

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "selection/selectionstate.h"
+
+#include <QString>
+
+namespace zks {
+
+class Env;
+class FieldCatalogue;
+class RunView;
+
+enum class RunCommand {
+    Report, ///< CmdConfirm, "报表统计(&T)"
+    Chart,  ///< cmdPicture, "图形报表(P)"
+};
+
+/// The statistics run of both run commands: guard, progress display, deletion of this computer's
+/// old rows, counting, writing, the check that anything was counted, and the hand-over to the
+/// report or the chart.
+class StatisticsRun final
+{
+public:
+    StatisticsRun(SelectionState& state, const FieldCatalogue& catalogue, Env& env, RunView& view);
+    Q_DISABLE_COPY_MOVE(StatisticsRun)
+
+    /// The counting step: 0, or -1 when the second-level field is missing (after the message
+    /// "Please Select the Second Item!" and focus on the picker), the first-level type cannot be
+    /// counted, or a count failed.
+    qint16 GetGroupSampleInfo();
+    /// The writing step with the progress display after every cell: 0, or -1 after a failure.
+    qint16 InsertTj();
+    /// The whole click of a run command. Does nothing while a run of this object is in progress.
+    void run(RunCommand command);
+    bool isRunning() const { return m_running; }
+
+private:
+    void showStep(qint32 barValue);
+
+    SelectionState& m_state;
+    const FieldCatalogue& m_catalogue;
+    Env& m_env;
+    RunView& m_view;
+    bool m_running = false;
+};
+
+/// The chart-type code for a list index of cmbPictype.
+qint32 chartTypeForPickerIndex(qint32 index);
+
+} // namespace zks

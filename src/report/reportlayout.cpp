@@ -1,0 +1,320 @@
+#include "report/reportlayout.h"
+
+#include "platform/zkserror.h"
+
+#include <QPageLayout>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
+
+namespace zks {
+namespace {
+
+constexpr int TwipsPerPoint = 20;
+
+bool isIntegral(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The value as a number, when it is one (numeric type or numeric text).
+std::optional<double> asNumber(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double number =
+        value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+QString naturalText(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    if (isIntegral(value))
+        return QString::number(value.toLongLong());
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return QString::number(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+
+/// A line control's line from its place's top-left to its bottom-right corner. A rise or run
+/// below one screen pixel (15/1440 inch at 96 dpi) cannot have been designed on purpose, so
+/// such a line is drawn straight.
+QLine lineOf(const QRect& place)
+{
+    constexpr int OnePixel = 15;
+    const int dx = place.width() < OnePixel ? 0 : place.width();
+    const int dy = place.height() < OnePixel ? 0 : place.height();
+    return QLine(place.topLeft(), place.topLeft() + QPoint(dx, dy));
+}
+
+/// Builds the texts and lines of the sections it is given, page by page.
+class Layouter
+{
+public:
+    Layouter(const ReportDefinition& report, const ShapedRecordset& data, const PageGeometry& geometry)
+        : m_data(data), m_out{geometry, {}}, m_geometry(geometry),
+          m_reportHeader(report.sectionOfKind(SectionKind::ReportHeader)),
+          m_pageHeader(report.sectionOfKind(SectionKind::PageHeader)),
+          m_groupHeader(report.sectionOfKind(SectionKind::GroupHeader)),
+          m_detail(report.sectionOfKind(SectionKind::Detail)),
+          m_groupFooter(report.sectionOfKind(SectionKind::GroupFooter)),
+          m_pageFooter(report.sectionOfKind(SectionKind::PageFooter)),
+          m_reportFooter(report.sectionOfKind(SectionKind::ReportFooter))
+    {
+        for (const ReportSection& s : report.sections)
+            for (const ReportControl& c : s.controls)
+                m_bandRight = qMax(m_bandRight, c.place.right() + 1);
+    }
+
+    ReportLayout run()
+    {
+        startPage();
+        for (int g = 0; g < m_data.rows.size(); ++g) {
+            const ParentRow& row = m_data.rows.at(g);
+            if (m_groupHeader) {
+                // Keep the header with what follows it: its first line, or its footer when it has none.
+                const ReportSection* next = row.children.isEmpty() ? m_groupFooter : m_detail;
+                makeRoom(m_groupHeader->height + (next ? next->height : 0));
+                place(*m_groupHeader, g, -1);
+            }
+            if (m_detail) {
+                for (int d = 0; d < row.children.size(); ++d) {
+                    makeRoom(m_detail->height);
+                    place(*m_detail, g, d);
+                }
+            }
+            if (m_groupFooter) {
+                makeRoom(m_groupFooter->height);
+                place(*m_groupFooter, g, -1);
+            }
+        }
+        if (m_reportFooter) {
+            makeRoom(m_reportFooter->height);
+            place(*m_reportFooter, -1, -1);
+        }
+        finishPage();
+        fillPageFigures();
+        return m_out;
+    }
+
+private:
+    int bodyBottom() const { return m_geometry.pageBottom() - (m_pageFooter ? m_pageFooter->height : 0); }
+
+    void startPage()
+    {
+        m_out.pages.append(ReportPage());
+        m_y = m_geometry.bodyTop();
+        if (m_out.pages.size() == 1 && m_reportHeader)
+            place(*m_reportHeader, -1, -1);
+        if (m_pageHeader)
+            place(*m_pageHeader, -1, -1);
+        m_bodyStart = m_y;
+    }
+
+    void finishPage()
+    {
+        if (m_pageFooter) {
+            m_y = bodyBottom();
+            place(*m_pageFooter, -1, -1);
+        }
+    }
+
+    /// Starts a new page unless `height` fits below what this page holds. On a page that holds
+    /// nothing but its headers the block goes here anyway: no page could take it whole.
+    void makeRoom(int height)
+    {
+        if (m_y + height <= bodyBottom() || m_y == m_bodyStart)
+            return;
+        finishPage();
+        startPage();
+    }
+
+    void place(const ReportSection& section, int group, int detail)
+    {
+        ReportPage& page = m_out.pages.last();
+        page.sections.append(PlacedSection{section.name, section.kind, m_y, section.height, group, detail});
+        const int left = m_geometry.margins.left();
+        for (const ReportControl& c : section.controls) {
+            const QRect box = c.place.translated(left, m_y);
+            if (c.kind == ControlKind::Line) {
+                page.lines.append(PageLine{section.name, c.name, lineOf(box)});
+                continue;
+            }
+            PageText text;
+            text.section = section.name;
+            text.control = c.name;
+            text.box = box;
+            const bool spreads = c.kind == ControlKind::Label && !c.centred;
+            const int clipWidth = spreads ? qMax(c.place.width(), m_bandRight - c.place.left()) : c.place.width();
+            text.clip = QRect(box.left(), m_y, clipWidth, section.height);
+            text.fontName = c.fontName;
+            text.fontSize = c.fontSize;
+            text.bold = c.bold;
+            text.centred = c.centred;
+            switch (c.kind) {
+            case ControlKind::Label:
+                text.text = c.caption;
+                if (c.caption.contains(QLatin1Char('%')))
+                    m_captionsWithFigures.append(
+                        {static_cast<int>(m_out.pages.size() - 1), static_cast<int>(page.texts.size())});
+                break;
+            case ControlKind::TextBox:
+                text.text = formatFieldValue(fieldValue(section, c, group, detail), c.dataFormat);
+                break;
+            case ControlKind::Function:
+                text.text = formatFieldValue(sum(section, c, group), c.dataFormat);
+                break;
+            case ControlKind::Line:
+                break;
+            }
+            page.texts.append(text);
+        }
+        m_y += section.height;
+    }
+
+    [[noreturn]] void unbound(const ReportSection& section, const ReportControl& c, const QString& why) const
+    {
+        throw ZksError(ErrorNumber::NotFound,
+                       QStringLiteral("%1 of section %2 cannot be shown: %3").arg(c.name, section.name, why));
+    }
+
+    QVariant fieldValue(const ReportSection& section, const ReportControl& c, int group, int detail) const
+    {
+        if (c.dataMember.compare(m_data.parentMember, Qt::CaseInsensitive) == 0 && group >= 0)
+            return m_data.rows.at(group).fields.value(c.dataField);
+        if (c.dataMember.compare(m_data.childMember, Qt::CaseInsensitive) == 0 && group >= 0 && detail >= 0)
+            return m_data.rows.at(group).children.at(detail).value(c.dataField);
+        unbound(section, c, QStringLiteral("no current row of member %1 here.").arg(c.dataMember));
+    }
+
+    /// The sum over the child rows of the group, or of the whole report outside a group.
+    QVariant sum(const ReportSection& section, const ReportControl& c, int group) const
+    {
+        if (c.dataMember.compare(m_data.childMember, Qt::CaseInsensitive) != 0)
+            unbound(section, c, QStringLiteral("member %1 is not the child level of the data.").arg(c.dataMember));
+        qint64 whole = 0;
+        double fraction = 0;
+        bool integral = true;
+        auto add = [&](const DataRow& row) {
+            const QVariant v = row.value(c.dataField);
+            if (v.isNull())
+                return;
+            if (isIntegral(v)) {
+                whole += v.toLongLong();
+                return;
+            }
+            const std::optional<double> number = asNumber(v);
+            if (!number)
+                throw ZksError(
+                    ErrorNumber::TypeMismatch,
+                    QStringLiteral("%1 cannot sum %2: \"%3\" is not a number.").arg(c.name, c.dataField, v.toString()));
+            integral = false;
+            fraction += *number;
+        };
+        const int first = group >= 0 ? group : 0;
+        const int last = group >= 0 ? group : static_cast<int>(m_data.rows.size()) - 1;
+        for (int g = first; g <= last; ++g)
+            for (const DataRow& row : m_data.rows.at(g).children)
+                add(row);
+        if (integral)
+            return QVariant::fromValue(whole);
+        return QVariant(static_cast<double>(whole) + fraction);
+    }
+
+    void fillPageFigures()
+    {
+        const QString count = QString::number(m_out.pages.size());
+        for (const auto& [page, index] : m_captionsWithFigures) {
+            QString& text = m_out.pages[page].texts[index].text;
+            text.replace(QStringLiteral("%P"), count);
+            text.replace(QStringLiteral("%p"), QString::number(page + 1));
+        }
+    }
+
+    const ShapedRecordset& m_data;
+    ReportLayout m_out;
+    const PageGeometry m_geometry;
+    const ReportSection* m_reportHeader;
+    const ReportSection* m_pageHeader;
+    const ReportSection* m_groupHeader;
+    const ReportSection* m_detail;
+    const ReportSection* m_groupFooter;
+    const ReportSection* m_pageFooter;
+    const ReportSection* m_reportFooter;
+    QList<QPair<int, int>> m_captionsWithFigures;
+    int m_bandRight = 0;
+    int m_y = 0;
+    int m_bodyStart = 0;
+};
+
+} // namespace
+
+PageGeometry PageGeometry::forPageLayout(const QPageLayout& layout)
+{
+    PageGeometry geometry;
+    const QSizeF points = layout.fullRect(QPageLayout::Point).size();
+    geometry.pageSize = QSize(qRound(points.width() * TwipsPerPoint), qRound(points.height() * TwipsPerPoint));
+    const QMarginsF device = layout.margins(QPageLayout::Point);
+    const QMargins& ours = geometry.margins;
+    geometry.margins = QMargins(qMax(ours.left(), qCeil(device.left() * TwipsPerPoint)),
+                                qMax(ours.top(), qCeil(device.top() * TwipsPerPoint)),
+                                qMax(ours.right(), qCeil(device.right() * TwipsPerPoint)),
+                                qMax(ours.bottom(), qCeil(device.bottom() * TwipsPerPoint)));
+    return geometry;
+}
+
+ReportLayout layoutReport(const ReportDefinition& report, const ShapedRecordset& data, const PageGeometry& geometry)
+{
+    return Layouter(report, data, geometry).run();
+}
+
+QString formatFieldValue(const QVariant& value, const QString& format)
+{
+    if (value.isNull())
+        return {};
+    static const QRegularExpression numeric(QStringLiteral("^([#0,]+)(?:\\.(0+))?(%?)$"));
+    const QRegularExpressionMatch m = numeric.match(format);
+    const std::optional<double> number = asNumber(value);
+    if (format.isEmpty() || !m.hasMatch() || !number)
+        return naturalText(value);
+
+    const QString integerPart = m.captured(1);
+    const int decimals = static_cast<int>(m.captured(2).size());
+    const bool percent = !m.captured(3).isEmpty();
+    const double shown = percent ? *number * 100 : *number;
+    QString text = QString::number(std::fabs(shown), 'f', decimals);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    QString digits = point < 0 ? text : text.left(point);
+    const QString rest = point < 0 ? QString() : text.mid(point);
+    const qsizetype minimum = integerPart.count(QLatin1Char('0'));
+    if (digits == QLatin1String("0") && minimum == 0)
+        digits.clear(); // "#.00" shows .50
+    while (digits.size() < minimum)
+        digits.prepend(QLatin1Char('0'));
+    if (integerPart.contains(QLatin1Char(',')))
+        for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+            digits.insert(at, QLatin1Char(','));
+    text = digits + rest;
+    // No minus sign on a value that rounds to zero.
+    const bool negative = shown < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return (negative ? QStringLiteral("-") : QString()) + text + (percent ? QStringLiteral("%") : QString());
+}
+
+} // namespace zks

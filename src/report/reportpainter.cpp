@@ -1,0 +1,130 @@
+#include "report/reportpainter.h"
+
+#include "platform/zkserror.h"
+
+#include <QFont>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <mutex>
+
+namespace zks {
+namespace {
+
+constexpr double TwipsPerInch = 1440.0;
+constexpr int TwipsPerPoint = 20;
+constexpr int LineWidth = 10; // half a point
+
+QFont reportFont(const PageText& text)
+{
+    QFont font(text.fontName);
+    // Sizes in the painter's units (1/1440 inch), so that every device draws the same layout.
+    font.setPixelSize(qRound(text.fontSize * TwipsPerPoint));
+    font.setBold(text.bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+/// Moves the painter to page coordinates in 1/1440 inch, whatever the device's own origin.
+void useTwips(QPainter& painter, QPagedPaintDevice& device)
+{
+    const int dpi = device.logicalDpiX();
+    const QPoint origin = device.pageLayout().paintRectPixels(dpi).topLeft();
+    painter.resetTransform();
+    painter.translate(-origin);
+    painter.scale(dpi / TwipsPerInch, device.logicalDpiY() / TwipsPerInch);
+}
+
+} // namespace
+
+void installReportFonts()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QStringList song = {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL SungtiL GB"),
+                                  QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                                  QStringLiteral("Noto Sans CJK SC")};
+        QFont::insertSubstitutions(QStringLiteral("宋体"), song);
+        QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
+    });
+}
+
+void paintReportPage(QPainter& painter, const ReportLayout& layout, int pageIndex)
+{
+    installReportFonts();
+    const ReportPage& page = layout.pages.at(pageIndex);
+    painter.save();
+    QPen pen(Qt::black);
+    pen.setWidth(LineWidth);
+    painter.setPen(pen);
+    for (const PageLine& line : page.lines)
+        painter.drawLine(line.line);
+    for (const PageText& text : page.texts) {
+        painter.setFont(reportFont(text));
+        painter.setClipRect(text.clip);
+        const int flags =
+            (text.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+        painter.drawText(text.box, flags, text.text);
+    }
+    painter.setClipping(false);
+    painter.restore();
+}
+
+int printReport(QPagedPaintDevice& device, const ReportDefinition& report, const ShapedRecordset& data)
+{
+    const ReportLayout layout = layoutReport(report, data, PageGeometry::forPageLayout(device.pageLayout()));
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw ZksError(ErrorNumber::Unspecified, QStringLiteral("The report cannot be printed: the printer did not "
+                                                                "accept the job."));
+    for (int i = 0; i < layout.pages.size(); ++i) {
+        if (i > 0 && !device.newPage())
+            throw ZksError(ErrorNumber::Unspecified, QStringLiteral("The report cannot be printed: page %1 was "
+                                                                    "refused.")
+                                                         .arg(i + 1));
+        useTwips(painter, device);
+        paintReportPage(painter, layout, i);
+    }
+    painter.end();
+    return static_cast<int>(layout.pages.size());
+}
+
+QImage renderReportPage(const ReportLayout& layout, int pageIndex, double dotsPerInch)
+{
+    const double scale = dotsPerInch / TwipsPerInch;
+    const QSize size(qCeil(layout.geometry.pageSize.width() * scale), qCeil(layout.geometry.pageSize.height() * scale));
+    QImage image(size, QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(dotsPerInch / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    paintReportPage(painter, layout, pageIndex);
+    return image;
+}
+
+void writeReportPdf(const QString& fileName, const ReportDefinition& report, const ShapedRecordset& data)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ZksError(ErrorNumber::FileAccess,
+                       QStringLiteral("The file %1 cannot be written: %2").arg(fileName, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(report.caption);
+        writer.setCreator(QStringLiteral("zks_11004"));
+        writer.setResolution(static_cast<int>(TwipsPerInch));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        printReport(writer, report, data);
+    }
+    if (!file.commit())
+        throw ZksError(ErrorNumber::FileAccess,
+                       QStringLiteral("The file %1 cannot be written: %2").arg(fileName, file.errorString()));
+}
+
+} // namespace zks

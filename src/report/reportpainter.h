@@ -1,0 +1,31 @@
+#pragma once
+
+#include "report/reportlayout.h"
+
+#include <QImage>
+#include <QString>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace zks {
+
+/// Maps the report font 宋体 to the Song faces installed here, so that Chinese never draws as boxes.
+/// Called by every painting routine; calling it again does nothing.
+void installReportFonts();
+
+/// Paints one page; the painter's units must be 1/1440 inch with the origin at the page's top-left corner.
+void paintReportPage(QPainter& painter, const ReportLayout& layout, int pageIndex);
+
+/// Lays the report out for the device's paper and paints every page on it. Returns the page count;
+/// throws ZksError when the device cannot be painted on.
+int printReport(QPagedPaintDevice& device, const ReportDefinition& report, const ShapedRecordset& data);
+
+/// One page as a picture at the given resolution (dots per inch), on white.
+QImage renderReportPage(const ReportLayout& layout, int pageIndex, double dotsPerInch);
+
+/// Writes the report as a PDF file (A4), replacing the file only once the whole document is written.
+/// Throws ZksError when the file cannot be written.
+void writeReportPdf(const QString& fileName, const ReportDefinition& report, const ShapedRecordset& data);
+
+} // namespace zks

@@ -1,0 +1,220 @@
+#include "report/reportpreview.h"
+
+#include "platform/zkserror.h"
+#include "report/reportpainter.h"
+#include "services/env.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPagedPaintDevice>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace zks {
+namespace {
+
+constexpr double TwipsPerInch = 1440.0;
+const int ZoomSteps[] = {50, 75, 100, 125, 150, 200, 300};
+
+QString defaultPdfFile(QWidget* parent)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export to PDF"),
+                                        QDir::home().filePath(QStringLiteral("Report.pdf")),
+                                        QStringLiteral("PDF (*.pdf)"));
+}
+
+QToolButton* toolButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& text)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setText(text);
+    button->setToolTip(text);
+    button->setAutoRaise(true);
+    return button;
+}
+
+/// A button that says what it does, with the desktop theme's icon where there is one.
+QToolButton* textButton(QWidget* parent, const QString& themeIcon, const QString& text)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(QIcon::fromTheme(themeIcon));
+    button->setText(text);
+    button->setToolTip(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+ReportPreview::ReportPreview(const ReportDefinition& report, const ShapedRecordset& data, UiServices services,
+                             QWidget* parent)
+    : QDialog(parent), m_report(report), m_data(data), m_services(services),
+      m_layout(layoutReport(report, data, PageGeometry::a4())), m_chooseFile(defaultPdfFile)
+{
+    installReportFonts();
+    setWindowTitle(report.caption);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setModal(true);
+    buildControls();
+    connectEvents();
+    const double dpiX = logicalDpiX() / TwipsPerInch;
+    const double dpiY = logicalDpiY() / TwipsPerInch;
+    const QRect place = report.windowPlace;
+    move(qRound(place.left() * dpiX), qRound(place.top() * dpiY));
+    resize(qRound(place.width() * dpiX), qRound(place.height() * dpiY));
+    refreshPage();
+}
+
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::buildControls()
+{
+    cmdFirst = toolButton(this, QStyle::SP_MediaSkipBackward, QStringLiteral("First page"));
+    cmdPrevious = toolButton(this, QStyle::SP_MediaSeekBackward, QStringLiteral("Previous page"));
+    spnPage = new QSpinBox(this);
+    spnPage->setRange(1, qMax(1, pageCount()));
+    spnPage->setToolTip(QStringLiteral("Page"));
+    lblPageCount = new QLabel(QStringLiteral("/ %1").arg(pageCount()), this);
+    cmdNext = toolButton(this, QStyle::SP_MediaSeekForward, QStringLiteral("Next page"));
+    cmdLast = toolButton(this, QStyle::SP_MediaSkipForward, QStringLiteral("Last page"));
+    cmbZoom = new QComboBox(this);
+    for (int step : ZoomSteps)
+        cmbZoom->addItem(QStringLiteral("%1%").arg(step), step);
+    cmbZoom->setCurrentIndex(cmbZoom->findData(m_zoom));
+    cmbZoom->setToolTip(QStringLiteral("Zoom"));
+    cmdPrint = textButton(this, QStringLiteral("document-print"), QStringLiteral("Print"));
+    cmdExport = textButton(this, QStringLiteral("document-save-as"), QStringLiteral("Export to PDF"));
+    cmdClose = toolButton(this, QStyle::SP_DialogCloseButton, QStringLiteral("Close"));
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 4, 4, 4);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdFirst, cmdPrevious, spnPage, lblPageCount, cmdNext, cmdLast,
+                                                      cmbZoom, cmdPrint, cmdExport})
+        bar->addWidget(w);
+    bar->addStretch();
+    bar->addWidget(cmdClose);
+
+    picPage = new QLabel;
+    picPage->setAlignment(Qt::AlignCenter);
+    picPage->setBackgroundRole(QPalette::Dark);
+    picPage->setAutoFillBackground(true);
+    scrPage = new QScrollArea(this);
+    scrPage->setWidget(picPage);
+    scrPage->setWidgetResizable(true);
+    scrPage->setAlignment(Qt::AlignCenter);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(scrPage, 1);
+}
+
+void ReportPreview::connectEvents()
+{
+    connect(cmdFirst, &QToolButton::clicked, this, [this] { showPage(1); });
+    connect(cmdPrevious, &QToolButton::clicked, this, [this] { showPage(m_page - 1); });
+    connect(cmdNext, &QToolButton::clicked, this, [this] { showPage(m_page + 1); });
+    connect(cmdLast, &QToolButton::clicked, this, [this] { showPage(pageCount()); });
+    connect(spnPage, &QSpinBox::valueChanged, this, [this](int page) { showPage(page); });
+    connect(cmbZoom, &QComboBox::currentIndexChanged, this,
+            [this](int index) { setZoom(cmbZoom->itemData(index).toInt()); });
+    connect(cmdPrint, &QToolButton::clicked, this, [this] { printReport(); });
+    connect(cmdExport, &QToolButton::clicked, this, [this] { exportPdf(); });
+    connect(cmdClose, &QToolButton::clicked, this, &QDialog::accept);
+}
+
+void ReportPreview::showPage(int page)
+{
+    const int wanted = qBound(1, page, qMax(1, pageCount()));
+    if (wanted == m_page)
+        return;
+    m_page = wanted;
+    refreshPage();
+}
+
+void ReportPreview::setZoom(int percent)
+{
+    const int wanted = qBound(10, percent, 400);
+    if (wanted == m_zoom)
+        return;
+    m_zoom = wanted;
+    const int index = cmbZoom->findData(m_zoom);
+    if (index >= 0 && index != cmbZoom->currentIndex()) {
+        const QSignalBlocker block(cmbZoom);
+        cmbZoom->setCurrentIndex(index);
+    }
+    refreshPage();
+}
+
+void ReportPreview::refreshPage()
+{
+    {
+        const QSignalBlocker block(spnPage);
+        spnPage->setValue(m_page);
+    }
+    cmdFirst->setEnabled(m_page > 1);
+    cmdPrevious->setEnabled(m_page > 1);
+    cmdNext->setEnabled(m_page < pageCount());
+    cmdLast->setEnabled(m_page < pageCount());
+    if (pageCount() == 0)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    QImage image = renderReportPage(m_layout, m_page - 1, logicalDpiX() * m_zoom / 100.0 * ratio);
+    image.setDevicePixelRatio(ratio);
+    picPage->setPixmap(QPixmap::fromImage(image));
+}
+
+bool ReportPreview::printReport()
+{
+    try {
+        std::unique_ptr<QPagedPaintDevice> device = m_services.printer.open(this, true, m_report.caption);
+        if (!device)
+            return false;
+        zks::printReport(*device, m_report, m_data);
+        device.reset(); // sends the job
+        return true;
+    } catch (const ZksError& e) {
+        reportFailure(QStringLiteral("PrintReport()"), e.numberAndDescription());
+    } catch (const std::exception& e) {
+        reportFailure(QStringLiteral("PrintReport()"), QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+QString ReportPreview::exportPdf()
+{
+    QString file = m_chooseFile ? m_chooseFile(this) : QString();
+    if (file.isEmpty())
+        return {};
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".pdf");
+    try {
+        writeReportPdf(file, m_report, m_data);
+        return file;
+    } catch (const ZksError& e) {
+        reportFailure(QStringLiteral("ExportReport()"), e.numberAndDescription());
+    } catch (const std::exception& e) {
+        reportFailure(QStringLiteral("ExportReport()"), QString::fromUtf8(e.what()));
+    }
+    return {};
+}
+
+void ReportPreview::reportFailure(const QString& routine, const QString& text)
+{
+    Env::instance().WriteLog(1, m_report.name + QStringLiteral("-") + routine, text);
+    m_services.messageBox.information(text);
+}
+
+} // namespace zks

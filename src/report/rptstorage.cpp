@@ -1,0 +1,161 @@
+#include "report/rptstorage.h"
+
+#include "lang/langmessages.h"
+#include "services/apifunction.h"
+
+namespace zks {
+namespace {
+
+ReportControl label(const QString& name, const QString& caption, QRect place, bool centred = false)
+{
+    ReportControl c;
+    c.name = name;
+    c.kind = ControlKind::Label;
+    c.caption = caption;
+    c.place = place;
+    c.centred = centred;
+    return c;
+}
+
+ReportControl field(const QString& name, const QString& member, const QString& column, QRect place,
+                    const QString& format = QString())
+{
+    ReportControl c;
+    c.name = name;
+    c.kind = ControlKind::TextBox;
+    c.dataMember = member;
+    c.dataField = column;
+    c.dataFormat = format;
+    c.place = place;
+    return c;
+}
+
+ReportControl sumOf(const QString& name, const QString& member, const QString& column, QRect place)
+{
+    ReportControl c = field(name, member, column, place);
+    c.kind = ControlKind::Function;
+    return c;
+}
+
+ReportControl line(const QString& name, QRect place)
+{
+    ReportControl c;
+    c.name = name;
+    c.kind = ControlKind::Line;
+    c.place = place;
+    return c;
+}
+
+QString langText(const QString& key)
+{
+    return GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.") + key, QString());
+}
+
+} // namespace
+
+ReportDefinition makeRptStorage()
+{
+    const QString parent = QStringLiteral("temp_tj");
+    const QString child = QStringLiteral("temp_tjxxChild");
+
+    ReportDefinition r;
+    r.name = QStringLiteral("rptStorage");
+    r.caption = QStringLiteral("Report");
+    r.dataSource = QStringLiteral("deTjPrint");
+    r.dataMember = parent;
+    r.windowPlace = QRect(60, 345, 11655, 7980);
+    r.fontName = QStringLiteral("宋体");
+    r.fontSize = 9;
+
+    ReportSection title{QStringLiteral("rptTitle"), SectionKind::ReportHeader, 945, {}};
+    ReportControl lblTitle =
+        label(QStringLiteral("lblTitle"), QStringLiteral("样品库存按样品类型统计报表"), QRect(2632, 60, 4590, 345));
+    lblTitle.fontSize = 15.75;
+    title.controls = {lblTitle,
+                      label(QStringLiteral("Label10"), QStringLiteral("统计日期："), QRect(60, 615, 1155, 240)),
+                      label(QStringLiteral("lblDate"), QStringLiteral("2008-01-02"), QRect(1300, 600, 2055, 240))};
+
+    ReportSection pageHead{QStringLiteral("pgHead"), SectionKind::PageHeader, 375, {}};
+    pageHead.controls = {label(QStringLiteral("Label6"), QStringLiteral("组名"), QRect(60, 75, 2055, 240)),
+                         label(QStringLiteral("labName"), QStringLiteral("区域"), QRect(2500, 75, 2055, 240)),
+                         label(QStringLiteral("Label4"), QStringLiteral("库存数量"), QRect(5500, 90, 1685, 240)),
+                         label(QStringLiteral("Label5"), QStringLiteral("库存百分比"), QRect(7500, 90, 1680, 240)),
+                         line(QStringLiteral("Line3"), QRect(60, 345, 9500, 5))};
+
+    ReportSection groupHead{QStringLiteral("Section3"), SectionKind::GroupHeader, 285, {}};
+    groupHead.controls = {
+        field(QStringLiteral("Text2"), parent, QStringLiteral("chr_group"), QRect(60, 45, 2055, 240))};
+
+    ReportSection detail{QStringLiteral("secDetail"), SectionKind::Detail, 315, {}};
+    detail.controls = {
+        field(QStringLiteral("Text1"), child, QStringLiteral("chr_name"), QRect(2500, 45, 2055, 240)),
+        field(QStringLiteral("Text6"), child, QStringLiteral("num_storagenum"), QRect(5500, 45, 1685, 240)),
+        field(QStringLiteral("Text4"), child, QStringLiteral("num_rate"), QRect(7500, 45, 1685, 240),
+              QStringLiteral("0.00%"))};
+
+    ReportSection groupFoot{QStringLiteral("Section4"), SectionKind::GroupFooter, 375, {}};
+    groupFoot.controls = {
+        line(QStringLiteral("Line1"), QRect(60, 15, 9500, 0)),
+        label(QStringLiteral("Label7"), QStringLiteral("小计："), QRect(60, 60, 2055, 240)),
+        sumOf(QStringLiteral("Function1"), child, QStringLiteral("num_storagenum"), QRect(5500, 60, 1730, 240))};
+
+    ReportSection pageFoot{QStringLiteral("pgFoot"), SectionKind::PageFooter, 525, {}};
+    pageFoot.controls = {label(QStringLiteral("Label15"), QStringLiteral("共:"), QRect(7305, 210, 540, 255), true),
+                         label(QStringLiteral("Label14"), QStringLiteral("%P"), QRect(7845, 210, 360, 255), true),
+                         label(QStringLiteral("Label16"), QStringLiteral("页"), QRect(8160, 210, 360, 255), true),
+                         label(QStringLiteral("Label17"), QStringLiteral("第:"), QRect(8520, 210, 360, 255), true),
+                         label(QStringLiteral("Label19"), QStringLiteral("%p"), QRect(8850, 210, 360, 255), true),
+                         label(QStringLiteral("Label18"), QStringLiteral("页"), QRect(9165, 210, 360, 255), true)};
+
+    ReportSection reportFoot{QStringLiteral("rptFoot"), SectionKind::ReportFooter, 390, {}};
+    reportFoot.controls = {line(QStringLiteral("Line2"), QRect(60, 15, 9500, 0)),
+                           label(QStringLiteral("Label20"), QStringLiteral("合计："), QRect(60, 60, 2055, 240)),
+                           label(QStringLiteral("labNum"), QStringLiteral("labNum"), QRect(5500, 60, 1925, 240))};
+
+    r.sections = {title, pageHead, groupHead, detail, groupFoot, pageFoot, reportFoot};
+    return r;
+}
+
+ReportDefinition& rptStorage()
+{
+    static ReportDefinition report = makeRptStorage();
+    return report;
+}
+
+QString fieldLabel(const QString& showName)
+{
+    return GetLangMsg2(GetSQLStrJR(showName), QString());
+}
+
+QString buildReportTitle(const QString& firstLabel, const QString& secondLabel, qint32 langId,
+                         const QString& reportText)
+{
+    return firstLabel + QStringLiteral("-") + secondLabel + (langId == 1 ? QStringLiteral(" ") : QString()) +
+           reportText;
+}
+
+void setStatisticsCaptions(ReportDefinition& report, const ReportInputs& inputs)
+{
+    const QString firstLabel = fieldLabel(inputs.firstShowName);
+    const QString secondLabel = fieldLabel(inputs.secondShowName);
+    const QString title = buildReportTitle(firstLabel, secondLabel, inputs.langId, langText(QStringLiteral("report")));
+    auto caption = [&report](const char* section, const char* control, const QString& text) {
+        report.section(QLatin1String(section)).control(QLatin1String(control)).caption = text;
+    };
+    caption("rptTitle", "lblTitle", title);
+    caption("rptTitle", "lblDate", inputs.date.toString(QStringLiteral("yyyy-MM-dd")));
+    caption("pgHead", "labName", secondLabel);
+    caption("rptFoot", "labNum", QString::number(inputs.grandTotal));
+    caption("rptTitle", "Label10", langText(QStringLiteral("StatDate")));
+    caption("Section4", "Label7", langText(QStringLiteral("SubTotal")));
+    caption("pgHead", "Label6", firstLabel);
+    caption("pgHead", "Label4", langText(QStringLiteral("StoreNum")));
+    caption("pgHead", "Label5", langText(QStringLiteral("Storeparcent")));
+    caption("pgFoot", "Label15", langText(QStringLiteral("Gong")));
+    caption("pgFoot", "Label16", langText(QStringLiteral("Page")));
+    caption("pgFoot", "Label17", langText(QStringLiteral("Di")));
+    caption("pgFoot", "Label18", langText(QStringLiteral("Page")));
+    caption("rptFoot", "Label20", langText(QStringLiteral("Total")));
+}
+
+} // namespace zks

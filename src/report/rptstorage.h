@@ -1,0 +1,40 @@
+#pragma once
+
+#include "report/reportdefinition.h"
+
+#include <QDate>
+#include <QString>
+
+namespace zks {
+
+/// The statistics report rptStorage as designed: sections, controls, bound columns, design-time
+/// captions, fonts and places.
+ReportDefinition makeRptStorage();
+
+/// The program's statistics report, made on first use. Its captions keep the values of the last
+/// report until the next report sets them.
+ReportDefinition& rptStorage();
+
+/// What a report run hands to the report besides the rows.
+struct ReportInputs
+{
+    QString hostName;       ///< this computer's name: the rows of temp_11004 shown
+    qint32 grandTotal = 0;  ///< the run's total, shown in the report footer as handed over
+    QString firstShowName;  ///< the first-level field's display name
+    QString secondShowName; ///< the second-level field's display name
+    qint32 langId = 0;
+    QDate date = QDate::currentDate(); ///< the statistics date shown in the title
+};
+
+/// The label of a field: its display name, made safe as an SQL literal body, looked up as a language key.
+QString fieldLabel(const QString& showName);
+
+/// "<first>-<second>" then one space only in English (LangId 1), then the report word.
+QString buildReportTitle(const QString& firstLabel, const QString& secondLabel, qint32 langId,
+                         const QString& reportText);
+
+/// Sets the run-time captions of the statistics report: title, date, headings, total and the
+/// language texts, in this order.
+void setStatisticsCaptions(ReportDefinition& report, const ReportInputs& inputs);
+
+} // namespace zks

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace zks {
+
+/// The parts of a two-level (parent and child) command text:
+/// SHAPE {parent} AS parentName APPEND ({child} AS childName RELATE 'p' TO 'c') AS chapterName
+struct ShapeCommand
+{
+    QString parentSql;    ///< the plain statement of the parent level
+    QString parentName;   ///< the parent level's name
+    QString childSql;     ///< the plain statement of the child level
+    QString childName;    ///< the child statement's name inside the brackets
+    QString parentColumn; ///< parent column a child row is related by
+    QString childColumn;  ///< child column that must equal the parent column
+    QString chapterName;  ///< the name under which the parent rows carry their children
+};
+
+/// The statistics report's command text over this computer's rows of temp_11004. The host name
+/// goes in as the body of an SQL string literal, every apostrophe doubled.
+QString buildStatisticsShapeText(const QString& hostName);
+
+/// Splits a two-level command text into its parts. Keywords match without regard to case and
+/// the statements may hold braces inside string literals. Throws ZksError naming the place and
+/// what was expected there when the text does not have this form.
+ShapeCommand parseShapeCommand(const QString& text);
+
+} // namespace zks

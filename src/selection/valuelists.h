@@ -1,0 +1,41 @@
+#pragma once
+
+#include "selection/selectionstate.h"
+
+#include <QStringList>
+
+namespace zks {
+
+/// The two value lists of the window: lstLeft (not counted) and lstSelect (counted), each with
+/// its highlighted row (-1 when none).
+struct ValueLists
+{
+    QStringList left;
+    QStringList select;
+    qsizetype leftCurrent = -1;
+    qsizetype selectCurrent = -1;
+};
+
+/// The lists after a first-level load: every value to be counted, in load order.
+ValueLists valueListsAfterLoad(const SelectionState& state);
+
+/// What a move came to.
+struct MoveReply
+{
+    bool changed = false;
+    QString message; ///< text to show when nothing was highlighted
+};
+
+// The moves keep each value's Selected flag and SelectedGroupCount in step with the lists. A list
+// entry stands for the first value with that text.
+
+/// ">": the highlighted entry of lstLeft to the end of lstSelect.
+MoveReply moveOneToSelect(ValueLists& lists, SelectionState& state);
+/// ">>": every value to lstSelect, in load order.
+MoveReply moveAllToSelect(ValueLists& lists, SelectionState& state);
+/// "<": the highlighted entry of lstSelect to the end of lstLeft.
+MoveReply moveOneToLeft(ValueLists& lists, SelectionState& state);
+/// "<<": every value to lstLeft, in load order.
+MoveReply moveAllToLeft(ValueLists& lists, SelectionState& state);
+
+} // namespace zks

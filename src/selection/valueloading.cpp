@@ -1,0 +1,314 @@
+#include "selection/valueloading.h"
+
+#include "catalogue/numbers.h"
+#include "catalogue/sqlidentifier.h"
+#include "platform/database.h"
+#include "platform/zkserror.h"
+#include "selection/colourgrid.h"
+#include "selection/valuetext.h"
+#include "services/env.h"
+
+#include <exception>
+
+namespace zks {
+namespace {
+
+const QString& stockCondition()
+{
+    static const QString condition = QStringLiteral("(num_state = 2 or num_state = 11) and num_deleted <> 1");
+    return condition;
+}
+
+void logFailure(const QString& source, const QString& message)
+{
+    Env::instance().WriteLog(1, source, message);
+}
+
+/// A stored key or number as a 32-bit integer, rounded half to even; 0 for NULL.
+qint32 keyFromValue(const QVariant& value)
+{
+    if (value.isNull())
+        return 0;
+    bool ok = false;
+    double number = value.toDouble(&ok);
+    if (!ok) {
+        const std::optional<double> parsed = parseDecimal(value.toString().trimmed());
+        if (!parsed)
+            throw ZksError(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
+        number = *parsed;
+    }
+    const std::optional<qint32> key = roundToInt32(number);
+    if (!key)
+        throw ZksError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
+    return *key;
+}
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+/// Link names reach the statement as identifiers; settings that are not plain identifiers are refused.
+bool linkNamesAreSafe(const TableFieldInfo& field, const QString& source)
+{
+    for (const QString& name : {field.LinkTable, field.LinkField}) {
+        if (!name.isEmpty() && !isPlainIdentifier(name)) {
+            logFailure(
+                source,
+                QStringLiteral("Link setting of %1 refused, not a plain identifier: %2").arg(field.FieldName, name));
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Reads the rows of one value statement into a list, stopping or going on at a failure as the rules say.
+class ValueReader final
+{
+public:
+    ValueReader(const TableFieldInfo& field, FieldKind kind, const ValueLoadRules& rules)
+        : m_field(field), m_kind(kind), m_rules(rules)
+    {
+    }
+
+    QList<ValueInfo> read()
+    {
+        Recordset rows;
+        if (step([&] { rows.open(valueStatement(m_field, m_kind, m_rules.filter), Env::instance().Conn()); })) {
+            for (;;) {
+                bool atEnd = true;
+                if (!step([&] { atEnd = rows.eof(); }) || atEnd)
+                    break;
+                readRow(rows);
+                if (!step([&] { rows.moveNext(); }))
+                    break;
+            }
+        }
+        rows.close();
+        if (m_kind == FieldKind::Coded)
+            m_values.append(ValueInfo{0, otherValueText(), 0});
+        return m_values;
+    }
+
+private:
+    /// Runs one step; under guarded rules a failure is logged and reported as false, otherwise it propagates.
+    template <typename Step> bool step(Step&& run)
+    {
+        if (!m_rules.guardEachStep) {
+            run();
+            return true;
+        }
+        try {
+            run();
+            return true;
+        } catch (const ZksError& e) {
+            logFailure(m_rules.source, e.numberAndDescription());
+        } catch (const std::exception& e) {
+            logFailure(m_rules.source, QString::fromUtf8(e.what()));
+        }
+        return false;
+    }
+
+    void readRow(const Recordset& rows)
+    {
+        ValueInfo value;
+        switch (m_kind) {
+        case FieldKind::Coded:
+            step([&] { value.Id = keyFromValue(rows.field(m_field.LinkField)); });
+            step([&] {
+                const QVariant name = rows.field(m_field.LinkShowField);
+                value.Text = name.isNull() ? QStringLiteral(" ") : name.toString();
+            });
+            break;
+        case FieldKind::Numeric:
+            step([&] {
+                value.Id = keyFromValue(rows.field(QStringLiteral("num_did")));
+                value.Text = QString::number(value.Id);
+            });
+            break;
+        case FieldKind::Text: {
+            QString text;
+            if (!step([&] { text = cleanText(rows.field(QStringLiteral("chr_dname"))); }))
+                break;
+            if (text == blankValueText()) {
+                // Picker loads show all blank values as one entry; the start-up load keeps each.
+                if (!m_rules.startUpText && m_blankListed)
+                    return;
+                m_blankListed = true;
+            }
+            value.Id = static_cast<qint32>(m_values.size() + 1);
+            value.Text = text;
+            break;
+        }
+        case FieldKind::Other:
+            return;
+        }
+        m_values.append(value);
+    }
+
+    QString cleanText(const QVariant& value) const
+    {
+        const QString text = value.isNull() ? QString() : value.toString();
+        const QString cleaned = m_rules.startUpText ? trimBlanks(text) : gTrimDataPro(text);
+        return cleaned.isEmpty() ? blankValueText() : cleaned;
+    }
+
+    const TableFieldInfo& m_field;
+    FieldKind m_kind;
+    const ValueLoadRules& m_rules;
+    QList<ValueInfo> m_values;
+    bool m_blankListed = false;
+};
+
+LoadReply committedFirstLevel(SelectionState& state, const FieldValues& read)
+{
+    LoadReply reply;
+    reply.status = 0;
+    reply.loaded = true;
+    state.FirstFieldIndex = read.fieldIndex;
+    state.FirstItems.clear();
+    for (const ValueInfo& value : read.values) {
+        GroupInfo group;
+        group.Value = value;
+        group.Selected = 1;
+        state.FirstItems.append(group);
+    }
+    state.SelectedGroupCount = state.FirstItemCount();
+    return reply;
+}
+
+} // namespace
+
+FieldKind fieldKindOf(const TableFieldInfo& field)
+{
+    if (field.TypeWord == QLatin1String("long"))
+        return field.LinkTable.trimmed().isEmpty() ? FieldKind::Numeric : FieldKind::Coded;
+    if (field.TypeWord == QLatin1String("string"))
+        return FieldKind::Text;
+    return FieldKind::Other;
+}
+
+QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter filter)
+{
+    const bool inStock = filter == StockFilter::InStock;
+    switch (kind) {
+    case FieldKind::Coded:
+        return QStringLiteral("select * from ") + field.LinkTable + QStringLiteral(" order by ") + field.LinkField;
+    case FieldKind::Numeric:
+        return QStringLiteral("select distinct(") + field.FieldName +
+               (inStock ? QStringLiteral(")as num_did from sample_info where ") + stockCondition() +
+                              QStringLiteral("  order by  num_did")
+                        : QStringLiteral(")as num_did from sample_info  order by  num_did"));
+    case FieldKind::Text:
+        return QStringLiteral("select distinct(") + field.FieldName +
+               (inStock ? QStringLiteral(")as chr_dname from sample_info   where ") + stockCondition() +
+                              QStringLiteral(" order by  chr_dname")
+                        : QStringLiteral(")as chr_dname from sample_info  order by  chr_dname"));
+    case FieldKind::Other:
+        break;
+    }
+    return {};
+}
+
+ValueLoadRules startUpGroupRules()
+{
+    return {QStringLiteral("zks_frmstat11004-GetGroupInfo()"), StockFilter::InStock, true, false};
+}
+
+ValueLoadRules firstItemsRules()
+{
+    return {QStringLiteral("zks_frmstat11004-gGetFirstItemsInfo()"), StockFilter::None, false, false};
+}
+
+ValueLoadRules secondItemsRules()
+{
+    return {QStringLiteral("zks_frmstat11004-OptMode_Click()"), StockFilter::None, false, true};
+}
+
+FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pickerText, const ValueLoadRules& rules)
+{
+    FieldValues result;
+    result.fieldIndex = catalogue.FindFieldByShowName(pickerText);
+    if (result.fieldIndex == 0) {
+        result.outcome = FieldValues::FieldNotFound;
+        return result;
+    }
+    TableFieldInfo field = catalogue.field(result.fieldIndex);
+    FieldKind kind = fieldKindOf(field);
+    if (kind == FieldKind::Other) {
+        result.outcome = FieldValues::UnsupportedType;
+        return result;
+    }
+    if (kind == FieldKind::Coded && !linkNamesAreSafe(field, rules.source))
+        kind = FieldKind::Numeric;
+    try {
+        result.values = ValueReader(field, kind, rules).read();
+        result.outcome = FieldValues::Loaded;
+    } catch (const ZksError& e) {
+        logFailure(rules.source, e.numberAndDescription());
+        result.outcome = FieldValues::Failed;
+        result.values.clear();
+    } catch (const std::exception& e) {
+        logFailure(rules.source, QString::fromUtf8(e.what()));
+        result.outcome = FieldValues::Failed;
+        result.values.clear();
+    }
+    return result;
+}
+
+LoadReply loadStartUpGroups(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText)
+{
+    const FieldValues read = readFieldValues(catalogue, firstPickerText, startUpGroupRules());
+    LoadReply reply;
+    switch (read.outcome) {
+    case FieldValues::Loaded:
+        return committedFirstLevel(state, read);
+    case FieldValues::FieldNotFound:
+        reply.messages << QStringLiteral("Please Select the First Item!");
+        reply.focusPicker = true;
+        break;
+    case FieldValues::UnsupportedType:
+        reply.messages << QStringLiteral("The type of field :") + catalogue.field(read.fieldIndex).TypeWord +
+                              QStringLiteral(" no support!");
+        break;
+    case FieldValues::Failed:
+        break;
+    }
+    return reply;
+}
+
+LoadReply loadFirstItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText)
+{
+    const FieldValues read = readFieldValues(catalogue, firstPickerText, firstItemsRules());
+    if (read.outcome == FieldValues::Loaded)
+        return committedFirstLevel(state, read);
+    LoadReply reply;
+    reply.focusPicker = read.outcome == FieldValues::FieldNotFound;
+    return reply;
+}
+
+LoadReply loadSecondItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& secondPickerText)
+{
+    const FieldValues read = readFieldValues(catalogue, secondPickerText, secondItemsRules());
+    LoadReply reply;
+    if (read.outcome != FieldValues::Loaded) {
+        reply.focusPicker = read.outcome == FieldValues::FieldNotFound;
+        return reply;
+    }
+    state.SecondFieldIndex = read.fieldIndex;
+    state.SecondItems = read.values;
+    const QList<qint32> colours = defaultColours(state.SecondItemCount());
+    for (qsizetype i = 0; i < state.SecondItems.size(); ++i)
+        state.SecondItems[i].Color = colours.at(i);
+    reply.status = 0;
+    reply.loaded = true;
+    return reply;
+}
+
+} // namespace zks

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "catalogue/fieldcatalogue.h"
+#include "selection/selectionstate.h"
+
+#include <QStringList>
+
+namespace zks {
+
+/// How a field's values are formed (see valueStatement()).
+enum class FieldKind {
+    Coded,   ///< "long" with a link table: the link table's rows, then "_Other"
+    Numeric, ///< "long" without a link table: the column's distinct numbers
+    Text,    ///< "string": the column's distinct texts, blanks shown as "------"
+    Other,   ///< any other type word: nothing is loaded
+};
+
+FieldKind fieldKindOf(const TableFieldInfo& field);
+
+/// The start-up load counts only samples in stock; the loads run on picker changes read every sample.
+enum class StockFilter { InStock, None };
+
+/// The statement that reads the values of a field of the given kind (empty for FieldKind::Other).
+QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter filter);
+
+/// How one of the three loads reads, cleans and reports.
+struct ValueLoadRules
+{
+    QString source; ///< log source of the load
+    StockFilter filter = StockFilter::None;
+    bool startUpText = false;   ///< trim blanks at the ends only, every blank value its own "------"
+    bool guardEachStep = false; ///< a failing step costs only its member; otherwise the load stops
+};
+
+/// The rules of the start-up load, the first picker's load and the second picker's load.
+ValueLoadRules startUpGroupRules();
+ValueLoadRules firstItemsRules();
+ValueLoadRules secondItemsRules();
+
+/// The values a load read.
+struct FieldValues
+{
+    enum Outcome { Loaded, FieldNotFound, UnsupportedType, Failed };
+    Outcome outcome = Failed;
+    qint32 fieldIndex = 0; ///< catalogue index of the field, 0 when not found
+    QList<ValueInfo> values;
+};
+
+/// Resolves the picker text to a field and reads its values by the rules. Failures are logged
+/// under the rules' source.
+FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pickerText, const ValueLoadRules& rules);
+
+/// What the window must do after a load.
+struct LoadReply
+{
+    qint16 status = -1;       ///< 0 when the values were loaded
+    QStringList messages;     ///< texts to show in message boxes, in order
+    bool focusPicker = false; ///< give the picker that was read the input focus
+    bool loaded = false;      ///< the state holds new values: relist them (first level) or rebuild the grid (second)
+};
+
+// The three loads. A load that does not get to its end leaves the state as it was, so the
+// values, their selection and the field index always belong together and match the lists shown.
+
+/// Start-up load of the first-level values (stock filter). Status -1 when the field is not found,
+/// its type is not supported or the load fails.
+LoadReply loadStartUpGroups(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText);
+/// First-level load on a change of the first picker; every value starts selected.
+LoadReply loadFirstItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText);
+/// Second-level load on a change of the second picker; every value gets its default colour.
+LoadReply loadSecondItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& secondPickerText);
+
+} // namespace zks

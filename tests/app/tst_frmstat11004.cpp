@@ -1,0 +1,420 @@
+#include "app/commandline.h"
+#include "app/twips.h"
+#include "app/zks_frmstat11004.h"
+#include "demoroot.h"
+#include "fakes.h"
+#include "platform/codepage.h"
+#include "platform/profilefile.h"
+#include "platform/suitelibs.h"
+#include "services/env.h"
+#include "testroot.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace zks;
+
+namespace {
+
+const QString P = QStringLiteral("zks_11004.zks_frmstat11004.");
+
+/// The captioned controls of the window with their designed captions, in the window's order.
+const QList<QPair<QString, QString>>& designedCaptions()
+{
+    static const QList<QPair<QString, QString>> captions = {
+        {QStringLiteral("Frame1"), QStringLiteral("统计选择")},
+        {QStringLiteral("Label1"), QStringLiteral("一级项目：")},
+        {QStringLiteral("Label2"), QStringLiteral("二级项目：")},
+        {QStringLiteral("Frame3"), QStringLiteral("图形")},
+        {QStringLiteral("lblType"), QStringLiteral("类    型：")},
+        {QStringLiteral("Frame2"), QStringLiteral("待统计")},
+        {QStringLiteral("cmdSingle1"), QStringLiteral(">")},
+        {QStringLiteral("cmdAll1"), QStringLiteral(">>")},
+        {QStringLiteral("cmdSingle2"), QStringLiteral("<")},
+        {QStringLiteral("cmdAll2"), QStringLiteral("<<")},
+        {QStringLiteral("Frame5"), QStringLiteral("统计")},
+        {QStringLiteral("Frame4"), QStringLiteral("颜色设置")},
+        {QStringLiteral("CmdConfirm"), QStringLiteral("报表统计(&T)")},
+        {QStringLiteral("cmdPicture"), QStringLiteral("图形报表(P)")},
+        {QStringLiteral("cmdAdd"), QStringLiteral("添加到菜单(&M)")},
+        {QStringLiteral("cmdDeleteFromMenu"), QStringLiteral("从菜单删除(&D)")},
+        {QStringLiteral("CmdClose"), QStringLiteral("关闭(&C)")},
+    };
+    return captions;
+}
+
+QString captionOf(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text();
+    if (auto* frame = qobject_cast<const QGroupBox*>(w))
+        return frame->title();
+    return QStringLiteral("<no caption>");
+}
+
+QMap<QString, QString> shippedTexts(int langId)
+{
+    QMap<QString, QString> texts;
+    const QString text = QString::fromUtf8(demo::shippedFile(QStringLiteral("language/%1/zks_11004.txt").arg(langId)));
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && !line.startsWith(QLatin1Char(';')))
+            texts.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return texts;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool registered(qint32 processNo)
+{
+    return zks_mwin_findproc(processNo, 11004) > 0;
+}
+
+/// A demo suite root, the test doubles and the real window on them.
+struct Fixture
+{
+    explicit Fixture(int langId = 0) : root(options(langId)), ui(root.file(QStringLiteral("print"))) {}
+    ~Fixture()
+    {
+        if (window && !window->hasEnded())
+            window->Form_Unload(0);
+    }
+
+    static demo::RootOptions options(int langId)
+    {
+        demo::RootOptions o = test::optionsFor(DbDriver::Sqlite, nullptr, 20);
+        o.langId = langId;
+        return o;
+    }
+
+    zks_frmstat11004& start(const QString& commandLine = QStringLiteral("0"))
+    {
+        window = std::make_unique<zks_frmstat11004>(Env::instance(), ui.services());
+        window->Form_Load(commandLine);
+        return *window;
+    }
+
+    void setSystem(const QString& key, const QString& value) const
+    {
+        profile::writeString(QStringLiteral("SYSTEM"), key, value, root.file(QStringLiteral("etc/zksamples.ini")));
+    }
+
+    QString moduleIni() const { return root.file(QStringLiteral("etc/zks_11004.ini")); }
+
+    test::TestRoot root;
+    test::FakeUiServices ui;
+    std::unique_ptr<zks_frmstat11004> window;
+};
+
+} // namespace
+
+class TestFrmStat11004 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlsAtTheirPlaces_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("place"); // 1/1440 inch: left, top, width, height
+        const QString w = QStringLiteral("zks_frmstat11004");
+        const auto row = [](const char* name, const QString& parent, int l, int t, int width, int h) {
+            QTest::newRow(name) << QString::fromLatin1(name) << parent << QRect(l, t, width, h);
+        };
+        row("Frame1", w, 120, 75, 4500, 1050);
+        row("Label1", QStringLiteral("Frame1"), 195, 315, 900, 180);
+        row("cmbFirstGroup", QStringLiteral("Frame1"), 1305, 255, 3165, 300);
+        row("Label2", QStringLiteral("Frame1"), 195, 690, 900, 180);
+        row("cmbSecondGroup", QStringLiteral("Frame1"), 1305, 630, 3165, 300);
+        row("Frame3", w, 4710, 75, 4920, 1050);
+        row("lblType", QStringLiteral("Frame3"), 105, 330, 900, 180);
+        row("cmbPictype", QStringLiteral("Frame3"), 1950, 270, 2805, 300);
+        row("Frame2", w, 135, 1155, 1875, 4020);
+        row("lstLeft", QStringLiteral("Frame2"), 60, 225, 1755, 3660);
+        row("cmdSingle1", w, 2205, 2385, 360, 330);
+        row("cmdAll1", w, 2205, 2940, 360, 330);
+        row("cmdSingle2", w, 2205, 3495, 360, 330);
+        row("cmdAll2", w, 2205, 4050, 360, 330);
+        row("Frame5", w, 2745, 1155, 1875, 4020);
+        row("lstSelect", QStringLiteral("Frame5"), 60, 225, 1710, 3660);
+        row("Frame4", w, 4695, 1155, 4905, 4020);
+        row("MSHFlexGrid1", QStringLiteral("Frame4"), 75, 210, 4650, 3780);
+        row("labProgress", w, 285, 5295, 420, 180);
+        row("ProgressBar1", w, 840, 5250, 8775, 270);
+        row("CmdConfirm", w, 150, 5625, 1560, 375);
+        row("cmdPicture", w, 2145, 5610, 1560, 375);
+        row("cmdAdd", w, 4140, 5625, 1560, 375);
+        row("cmdDeleteFromMenu", w, 6135, 5595, 1560, 375);
+        row("CmdClose", w, 8130, 5625, 1560, 375);
+    }
+
+    void controlsAtTheirPlaces()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, place);
+        test::FakeUiServices ui(QDir::tempPath());
+        zks_frmstat11004 window(Env::instance(), ui.services());
+        auto* control = window.findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->parentWidget()->objectName(), parent);
+        const QPointF dpi = twips::logicalDpi(&window);
+        QCOMPARE(control->geometry(), twips::toPixels(place.x(), place.y(), place.width(), place.height(), dpi));
+        for (const auto& [captioned, caption] : designedCaptions())
+            if (captioned == name)
+                QCOMPARE(captionOf(control), caption);
+    }
+
+    void windowFrameAndProgressLabel()
+    {
+        test::FakeUiServices ui(QDir::tempPath());
+        zks_frmstat11004 window(Env::instance(), ui.services());
+        QCOMPARE(window.objectName(), QStringLiteral("zks_frmstat11004"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("选择项目库存统计"));
+        const QPointF dpi = twips::logicalDpi(&window);
+        const QSize client(twips::toPixels(9720, dpi.x()), twips::toPixels(6105, dpi.y()));
+        QCOMPARE(window.minimumSize(), client);
+        QCOMPARE(window.maximumSize(), client);
+        const Qt::WindowFlags flags = window.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(window.frameGeometry().center(), window.screen()->availableGeometry().center());
+
+        QVERIFY(window.labProgress->isHidden());
+        QCOMPARE(window.labProgress->text(), QStringLiteral("100%"));
+        QCOMPARE(window.labProgress->font().family(), QStringLiteral("宋体"));
+        QCOMPARE(window.labProgress->font().pointSize(), 9);
+        QVERIFY(window.labProgress->font().bold());
+        QCOMPARE(window.labProgress->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("processNo");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const QString A = QStringLiteral("A");
+        const QString B = QStringLiteral("B");
+        QTest::newRow("empty") << QString() << 0 << QString() << QString();
+        QTest::newRow("number") << QStringLiteral("123") << 123 << QString() << QString();
+        QTest::newRow("both names") << QStringLiteral("123,A,B") << 123 << A << B;
+        QTest::newRow("no second comma") << QStringLiteral("123,A") << 123 << QString() << QString();
+        QTest::newRow("not a number") << QStringLiteral("x,A,B") << 0 << A << B;
+        QTest::newRow("commas in the second name") << QStringLiteral("123,A,B,C") << 123 << A << QStringLiteral("B,C");
+        QTest::newRow("empty first name") << QStringLiteral("123,,B") << 123 << QString() << B;
+        QTest::newRow("two empty names") << QStringLiteral("7,,") << 7 << QString() << QString();
+        QTest::newRow("out of range") << QStringLiteral("99999999999,A,B") << 0 << A << B;
+        QTest::newRow("just past 32 bits") << QStringLiteral("2147483648") << 0 << QString() << QString();
+        QTest::newRow("infinity") << QStringLiteral("inf,A,B") << 0 << A << B;
+        QTest::newRow("rounded") << QStringLiteral("41.6") << 42 << QString() << QString();
+        QTest::newRow("half to even") << QStringLiteral("42.5,A,B") << 42 << A << B;
+        QTest::newRow("blanks and sign") << QStringLiteral(" -8 ,样品 类型,容器") << -8 << QStringLiteral("样品 类型")
+                                         << QStringLiteral("容器");
+    }
+
+    void commandLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, processNo);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const CommandLine parsed = parseCommandLine(text);
+        QCOMPARE(parsed.processNo, processNo);
+        QCOMPARE(parsed.firstName, first);
+        QCOMPARE(parsed.secondName, second);
+
+        // The window registers under the number it read.
+        Fixture f;
+        zks_frmstat11004& window = f.start(text);
+        QVERIFY(!window.hasEnded());
+        QCOMPARE(window.state().ProcessNo, processNo);
+        QVERIFY(registered(processNo));
+    }
+
+    void environmentFailureEndsAtOnce()
+    {
+        test::FakeUiServices ui(QDir::tempPath());
+        qputenv("ZKS_ROOT", "/nonexistent/zks-root");
+        zks_frmstat11004 window(Env::instance(), ui.services());
+        window.Form_Load(QStringLiteral("5,A,B"));
+        QVERIFY(window.hasEnded());
+        QCOMPARE(window.exitCode(), 1);
+        QCOMPARE(ui.messageBox.messages, QStringList{QStringLiteral("Env类环境初始化失败")});
+        // Nothing after the environment was opened, nothing of the shutdown ran.
+        QVERIFY(zks_lang_close() < 0);
+        QVERIFY(zks_mwin_close() < 0);
+    }
+
+    void closingStoresThePickersTexts()
+    {
+        Fixture f;
+        zks_frmstat11004& window = f.start(QStringLiteral("3"));
+        QVERIFY(registered(3));
+        window.cmbFirstGroup->addItem(QStringLiteral("样品类型"));
+        window.cmbSecondGroup->addItem(QStringLiteral("容器"));
+        window.show();
+        window.CmdClose->click();
+        QVERIFY(window.hasEnded());
+        QCOMPARE(window.exitCode(), 0);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!Env::instance().isInitialised());
+
+        const QByteArray ini = fileBytes(f.moduleIni());
+        QVERIFY(ini.contains(codepage::encode(QStringLiteral("FIRST=样品类型"))));
+        QVERIFY(ini.contains(codepage::encode(QStringLiteral("SECOND=容器"))));
+        const QString section = QStringLiteral("SYSTEM");
+        QCOMPARE(profile::readString(section, QStringLiteral("First"), QString(), f.moduleIni()),
+                 QStringLiteral("样品类型"));
+        QCOMPARE(profile::readString(section, QStringLiteral("Second"), QString(), f.moduleIni()),
+                 QStringLiteral("容器"));
+        QCOMPARE(f.root.logMessages(QStringLiteral("zks_frmstat11004-Form_Unload()")), QStringList());
+        // Deregistered: a new start for the same number runs.
+        QVERIFY(zks_mwin_open() >= 0);
+        QVERIFY(!registered(3));
+        zks_mwin_close();
+    }
+
+    void failedUserCheckKeepsTheStoredNames()
+    {
+        Fixture f;
+        profile::writeString(QStringLiteral("SYSTEM"), QStringLiteral("First"), QStringLiteral("样品类型"),
+                             f.moduleIni());
+        profile::writeString(QStringLiteral("SYSTEM"), QStringLiteral("Second"), QStringLiteral("容器"), f.moduleIni());
+        const QByteArray before = fileBytes(f.moduleIni());
+        qputenv("ZKS_SYSRIGHT_USER", "zks-no-such-account");
+        zks_frmstat11004& window = f.start(QStringLiteral("4"));
+        qunsetenv("ZKS_SYSRIGHT_USER");
+        QVERIFY(window.hasEnded());
+        QCOMPARE(window.exitCode(), 1);
+        QCOMPARE(f.ui.messageBox.messages, QStringList{QStringLiteral("取得用户信息失败")});
+        QCOMPARE(fileBytes(f.moduleIni()), before);
+        QVERIFY(!Env::instance().isInitialised());
+        QVERIFY(zks_mwin_open() >= 0);
+        QVERIFY(!registered(4));
+        zks_mwin_close();
+    }
+
+    void unknownKeysKeepTheDesignedCaptions()
+    {
+        Fixture f;
+        f.root.writeLanguage(0, {QStringLiteral("zks_11004.other=x")});
+        zks_frmstat11004& window = f.start();
+        QVERIFY(!window.hasEnded());
+        QCOMPARE(window.windowTitle(), QStringLiteral("选择项目库存统计"));
+        for (const auto& [name, caption] : designedCaptions())
+            if (name != u"lblType")
+                QCOMPARE(captionOf(window.findChild<QWidget*>(name)), caption);
+        // Its own lookup with an empty default shows the key.
+        QCOMPARE(window.lblType->text(), P + QStringLiteral("lblType"));
+        QCOMPARE(window.labProgress->text(), QStringLiteral("100%"));
+        QVERIFY(window.labProgress->isHidden());
+        QVERIFY(f.ui.messageBox.messages.isEmpty());
+        QVERIFY(!window.windowIcon().isNull());
+    }
+
+    void shippedLanguages_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::newRow("Chinese") << 0;
+        QTest::newRow("English") << 1;
+    }
+
+    void shippedLanguages()
+    {
+        QFETCH(int, langId);
+        const QMap<QString, QString> texts = shippedTexts(langId);
+        Fixture f(langId);
+        zks_frmstat11004& window = f.start();
+        QCOMPARE(window.state().LangId, langId);
+        QCOMPARE(window.windowTitle(), texts.value(P + QStringLiteral("Caption")));
+        for (const auto& [name, caption] : designedCaptions()) {
+            const QString shown = captionOf(window.findChild<QWidget*>(name));
+            QCOMPARE(shown, texts.value(P + name + QStringLiteral(".Caption")));
+            if (langId == 0)
+                QCOMPARE(shown, caption);
+            else
+                QVERIFY2(!shown.contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(name));
+        }
+    }
+
+    void collectModeAppendsTheDesignedCaptions()
+    {
+        Fixture f;
+        f.setSystem(QStringLiteral("LangType"), QStringLiteral("-1"));
+        QStringList expected = {P + QStringLiteral("Caption=选择项目库存统计")};
+        for (const auto& [name, caption] : designedCaptions())
+            expected << P + name + QStringLiteral(".Caption=") + caption;
+        const QString file = f.root.file(QStringLiteral("language/zkslang.txt"));
+
+        zks_frmstat11004& window = f.start();
+        QCOMPARE(window.state().LangType, -1);
+        QByteArray bytes = fileBytes(file);
+        QVERIFY(bytes.startsWith(codepage::encode(expected.first() + QStringLiteral("\r\n"))));
+        QCOMPARE(codepage::decode(bytes), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("选择项目库存统计"));
+        window.Form_Unload(0);
+
+        f.start();
+        bytes = fileBytes(file);
+        QCOMPARE(codepage::decode(bytes), (expected + expected).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+
+        // The shipped files answer every key the window is relabelled under.
+        for (int langId : {0, 1}) {
+            const QMap<QString, QString> texts = shippedTexts(langId);
+            for (const QString& line : std::as_const(expected)) {
+                const QString key = line.left(line.indexOf(QLatin1Char('=')));
+                QVERIFY2(texts.contains(key), qPrintable(key));
+                if (langId == 0)
+                    QCOMPARE(P + key.mid(P.size()) + QLatin1Char('=') + texts.value(key), line);
+            }
+        }
+    }
+
+    void missingIconLeavesTheWindowUnrelabelled()
+    {
+        Fixture f(1);
+        QVERIFY(QFile::remove(f.root.file(QStringLiteral("pic/zksamples.ico"))));
+        zks_frmstat11004& window = f.start();
+        QVERIFY(!window.hasEnded());
+        const QStringList log = f.root.logMessages(QStringLiteral("zk_function-FlushWindow"));
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().startsWith(QStringLiteral("53")), qPrintable(log.first()));
+        QCOMPARE(window.windowTitle(), QStringLiteral("选择项目库存统计"));
+        QCOMPARE(window.CmdClose->text(), QStringLiteral("关闭(&C)"));
+        QCOMPARE(window.lblType->text(), QStringLiteral("Type:"));
+    }
+
+    void missingLanguageFileIsReportedAndStartUpGoesOn()
+    {
+        Fixture f;
+        QVERIFY(QFile::remove(f.root.file(QStringLiteral("language/0/zks_11004.txt"))));
+        zks_frmstat11004& window = f.start(QStringLiteral("6"));
+        QVERIFY(!window.hasEnded());
+        QCOMPARE(f.root.logMessages(QStringLiteral("zks_frmstat11004-Form_Load")),
+                 QStringList{QStringLiteral("zks_lang_open Error!")});
+        QCOMPARE(f.ui.messageBox.messages.size(), 1);
+        QVERIFY(f.ui.messageBox.messages.first().contains(QStringLiteral("zks_11004.txt")));
+        QCOMPARE(window.CmdConfirm->text(), QStringLiteral("报表统计(&T)"));
+        QVERIFY(registered(6));
+    }
+};
+
+QTEST_MAIN(TestFrmStat11004)
+#include "tst_frmstat11004.moc"

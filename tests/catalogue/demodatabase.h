@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/database.h"
+#include "platform/suitelibs.h"
+#include "services/env.h"
+#include "testroot.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace zks::test {
+
+/// The database drivers the tests run on: SQLite always, PostgreSQL when $ZKS_TEST_PG names a server.
+inline QStringList testDrivers()
+{
+    QStringList drivers = {QStringLiteral("sqlite")};
+    if (PgDatabase::available())
+        drivers << QStringLiteral("postgresql");
+    return drivers;
+}
+
+/// A demo suite root on one driver with Env initialised on it and the language service open.
+class DemoDatabase final
+{
+public:
+    explicit DemoDatabase(const QString& driverName, qint64 rows = 60)
+    {
+        const DbDriver driver = driverFromName(driverName);
+        if (driver == DbDriver::PostgreSql) {
+            m_pg = std::make_unique<PgDatabase>();
+            if (!m_pg->isValid()) {
+                m_error = QStringLiteral("no PostgreSQL database");
+                return;
+            }
+        }
+        m_root = std::make_unique<TestRoot>(optionsFor(driver, m_pg.get(), rows));
+        if (!m_root->isValid()) {
+            m_error = m_root->error();
+            return;
+        }
+        if (m_root->initEnv() < 0) {
+            m_error = Env::instance().lastError();
+            return;
+        }
+        openLanguage();
+        m_valid = true;
+    }
+    ~DemoDatabase()
+    {
+        zks_lang_close();
+        m_root.reset();
+    }
+    Q_DISABLE_COPY_MOVE(DemoDatabase)
+
+    bool isValid() const { return m_valid; }
+    QString error() const { return m_error; }
+    TestRoot& root() { return *m_root; }
+
+    /// Runs statements on the suite connection; false (with a warning) when one fails.
+    bool exec(const QStringList& statements)
+    {
+        for (const QString& sql : statements) {
+            try {
+                Env::instance().Conn().execute(sql);
+            } catch (const std::exception& e) {
+                qWarning("%s: %s", qPrintable(sql), e.what());
+                return false;
+            }
+        }
+        return true;
+    }
+    /// Replaces the language file and opens the language service on it again.
+    void setLanguage(const QStringList& lines)
+    {
+        m_root->writeLanguage(0, lines);
+        openLanguage();
+    }
+
+private:
+    void openLanguage()
+    {
+        char message[128] = {};
+        zks_lang_open_proa("zks_11004", message, sizeof message);
+    }
+
+    std::unique_ptr<PgDatabase> m_pg; // dropped after the root has let go of it
+    std::unique_ptr<TestRoot> m_root;
+    QString m_error;
+    bool m_valid = false;
+};
+
+} // namespace zks::test

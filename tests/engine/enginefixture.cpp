@@ -1,0 +1,213 @@
+#include "enginefixture.h"
+
+#include "platform/suitelibs.h"
+#include "services/env.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace zks::test {
+namespace {
+
+struct DemoField
+{
+    const char* name;
+    const char* typeWord;
+    QString showName;
+    const char* linkTable;
+    const char* linkField;
+    const char* linkShowField;
+};
+
+const QList<DemoField>& demoFields()
+{
+    static const QList<DemoField> fields = {
+        {"num_sampletype", "long", QStringLiteral("样品类型"), "sample_type", "num_typeid", "chr_typename"},
+        {"num_container", "long", QStringLiteral("容器"), "container_type", "num_containerid", "chr_containername"},
+        {"chr_hospital", "string", QStringLiteral("来源医院"), "", "", ""},
+        {"chr_disease", "string", QStringLiteral("疾病"), "", "", ""},
+        {"chr_sex", "string", QStringLiteral("性别"), "", "", ""},
+        {"num_age", "long", QStringLiteral("年龄"), "", "", ""},
+        {"dat_intime", "date", QStringLiteral("入库时间"), "", "", ""},
+    };
+    return fields;
+}
+
+QString literal(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+} // namespace
+
+void addDriverRows()
+{
+    QTest::addColumn<int>("driver");
+    QTest::newRow("sqlite") << int(DbDriver::Sqlite);
+    if (PgDatabase::available())
+        QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
+}
+
+EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_driver(driver)
+{
+    qputenv("ZKS_HOSTNAME", hostName.toUtf8());
+    if (driver == DbDriver::PostgreSql) {
+        m_pg = std::make_unique<PgDatabase>();
+        if (!m_pg->isValid()) {
+            m_error = QStringLiteral("no PostgreSQL database");
+            return;
+        }
+    }
+    demo::RootOptions options = optionsFor(driver, m_pg.get(), 400);
+    options.langId = 1; // shippedMessage() reads the same language
+    m_root = std::make_unique<TestRoot>(options);
+    if (!m_root->isValid()) {
+        m_error = m_root->error();
+        return;
+    }
+    if (m_root->initEnv() != 0) {
+        m_error = Env::instance().lastError();
+        return;
+    }
+    char message[128] = {};
+    if (zks_lang_open_proa("zks_11004", message, 128) < 0) {
+        m_error = QString::fromLocal8Bit(message);
+        return;
+    }
+
+    // Blanks as older data holds them, in stock and out of it, so that every blank form of the
+    // count statements meets rows.
+    const QStringList blanks = {QStringLiteral("------"), QStringLiteral(" "),    QStringLiteral("  "),
+                                QStringLiteral("   "),    QStringLiteral("    "), QStringLiteral("\r\n"),
+                                QStringLiteral("\r\n ")};
+    qint32 id = 100000;
+    for (qsizetype i = 0; i < blanks.size(); ++i)
+        for (qsizetype k = 0; k < blanks.size(); ++k) {
+            const int state = (i + k) % 5 == 0 ? 1 : (i + k) % 2 == 0 ? 2 : 11;
+            const int deleted = (i * k) % 7 == 3 ? 1 : 0;
+            if (!exec(QStringLiteral("insert into sample_info (num_id, num_state, num_deleted, num_sampletype, "
+                                     "num_container, chr_hospital, chr_disease, chr_sex) values (%1, %2, %3, %4, %5, "
+                                     "%6, %7, %8)")
+                          .arg(id++)
+                          .arg(state)
+                          .arg(deleted)
+                          .arg(i % 3)
+                          .arg(1 + k % 5)
+                          .arg(literal(k % 2 ? QStringLiteral("St. Mary's 医院") : QStringLiteral("协和医院")),
+                               literal(blanks.at(i)), literal(blanks.at(k))))) {
+                m_error = QStringLiteral("cannot add the blank rows");
+                return;
+            }
+        }
+
+    QList<TableFieldInfo> fields;
+    for (const DemoField& d : demoFields()) {
+        TableFieldInfo f;
+        f.FieldName = QLatin1String(d.name);
+        f.TypeWord = QLatin1String(d.typeWord);
+        f.ShowName = d.showName;
+        f.LinkTable = QLatin1String(d.linkTable);
+        f.LinkField = QLatin1String(d.linkField);
+        f.LinkShowField = QLatin1String(d.linkShowField);
+        fields << f;
+    }
+    m_catalogue.setFields(fields);
+    m_valid = true;
+}
+
+EngineFixture::~EngineFixture()
+{
+    zks_lang_close();
+    Env::instance().Terminate();
+    qunsetenv("ZKS_HOSTNAME");
+}
+
+qint32 EngineFixture::index(const QString& fieldName) const
+{
+    for (qint32 i = 1; i <= m_catalogue.TableFieldCount(); ++i)
+        if (m_catalogue.field(i).FieldName == fieldName)
+            return i;
+    return 0;
+}
+
+bool EngineFixture::exec(const QString& sql) const
+{
+    try {
+        Env::instance().Conn().execute(sql);
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("%s: %s", qPrintable(sql), e.what());
+        return false;
+    }
+}
+
+QList<QVariantList> EngineFixture::rows(const QString& sql) const
+{
+    QList<QVariantList> out;
+    QSqlQuery query(Env::instance().Conn().database());
+    if (!query.exec(sql)) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return out;
+    }
+    while (query.next()) {
+        QVariantList row;
+        for (int c = 0; c < query.record().count(); ++c)
+            row << query.value(c);
+        out << row;
+    }
+    return out;
+}
+
+QList<ValueInfo> EngineFixture::codedValues(const QString& fieldName) const
+{
+    const TableFieldInfo& f = m_catalogue.field(index(fieldName));
+    QList<ValueInfo> values;
+    for (const QVariantList& row :
+         rows(QStringLiteral("select %1, %2 from %3 order by %1").arg(f.LinkField, f.LinkShowField, f.LinkTable)))
+        values << ValueInfo{row.at(0).toInt(), row.at(1).toString(), 0};
+    values << ValueInfo{0, otherValueText(), 0};
+    return values;
+}
+
+SelectionState EngineFixture::stateFor(const QString& first, const QList<ValueInfo>& groups, const QString& second,
+                                       const QList<ValueInfo>& values) const
+{
+    SelectionState state;
+    for (const ValueInfo& v : groups) {
+        GroupInfo g;
+        g.Value = v;
+        g.Selected = 1;
+        state.FirstItems << g;
+    }
+    state.SecondItems = values;
+    state.FirstFieldIndex = index(first);
+    state.SecondFieldIndex = index(second);
+    state.SelectedGroupCount = state.FirstItemCount();
+    return state;
+}
+
+QString shippedMessage(const QString& key)
+{
+    const QString file = QString::fromUtf8(demo::shippedFile(QStringLiteral("language/1/zks_11004.txt")));
+    const QString prefix = QStringLiteral("zks_11004.zks_frmstat11004.") + key + QLatin1Char('=');
+    for (const QString& line : file.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
+        if (trimmed.startsWith(prefix))
+            return trimmed.mid(prefix.size());
+    }
+    return QStringLiteral("<no text for %1>").arg(key);
+}
+
+QList<ValueInfo> textValues(const QStringList& texts)
+{
+    QList<ValueInfo> values;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        values << ValueInfo{static_cast<qint32>(i + 1), texts.at(i), 0};
+    return values;
+}
+
+} // namespace zks::test

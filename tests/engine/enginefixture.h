@@ -1,0 +1,129 @@
+#pragma once
+
+#include "catalogue/fieldcatalogue.h"
+#include "engine/runview.h"
+#include "selection/selectionstate.h"
+#include "testroot.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace zks::test {
+
+/// Adds the column "driver" with a row for SQLite and, when a server is named, PostgreSQL.
+void addDriverRows();
+
+/// A demo suite root on one database, with Env initialised on it, the language service open, the
+/// odd stored blanks of older data added to sample_info, and a catalogue of the demo's fields.
+class EngineFixture final
+{
+public:
+    explicit EngineFixture(DbDriver driver, const QString& hostName = QStringLiteral("lab-pc"));
+    ~EngineFixture();
+    Q_DISABLE_COPY_MOVE(EngineFixture)
+
+    bool isValid() const { return m_valid; }
+    QString error() const { return m_error; }
+    const TestRoot& root() const { return *m_root; }
+    const FieldCatalogue& catalogue() const { return m_catalogue; }
+    DbDriver driver() const { return m_driver; }
+
+    /// Catalogue index of a column.
+    qint32 index(const QString& fieldName) const;
+    /// Runs a statement on the suite connection; false (with a warning) when it fails.
+    bool exec(const QString& sql) const;
+    /// The rows of a query, each as a list of values.
+    QList<QVariantList> rows(const QString& sql) const;
+
+    /// The values of a coded field from its link table, ordered by key, then "_Other" with Id 0.
+    QList<ValueInfo> codedValues(const QString& fieldName) const;
+
+    /// A state counting every given group of the first field against the values of the second.
+    SelectionState stateFor(const QString& first, const QList<ValueInfo>& groups, const QString& second,
+                            const QList<ValueInfo>& values) const;
+
+private:
+    std::unique_ptr<PgDatabase> m_pg;
+    std::unique_ptr<TestRoot> m_root;
+    FieldCatalogue m_catalogue;
+    DbDriver m_driver;
+    bool m_valid = false;
+    QString m_error;
+};
+
+/// The text the shipped language file gives a message key of the statistics window (key below
+/// "zks_11004.zks_frmstat11004."), in the language the fixture's roots use.
+QString shippedMessage(const QString& key);
+
+/// Text values with running numbers as Ids.
+QList<ValueInfo> textValues(const QStringList& texts);
+
+/// Records what a run does to the window.
+class RecordingView final : public RunView
+{
+public:
+    void setRunInProgress(bool running) override
+    {
+        runInProgress = running;
+        calls << (running ? QStringLiteral("block") : QStringLiteral("unblock"));
+    }
+    void setProgressVisible(bool visible) override
+    {
+        progressVisible = visible;
+        calls << (visible ? QStringLiteral("show") : QStringLiteral("hide"));
+    }
+    void setProgressBar(qint32 value) override
+    {
+        bar = value;
+        bars << value;
+    }
+    void setProgressLabel(const QString& text) override { label = text; }
+    void processEvents() override
+    {
+        labelsAtEvents << label;
+        blockedAtEvents << runInProgress;
+        if (onEvents)
+            onEvents();
+    }
+    void showMessage(const QString& text) override
+    {
+        messages << text;
+        calls << QStringLiteral("message");
+    }
+    QString secondPickerText() const override { return secondText; }
+    void focusSecondPicker() override { ++secondFocused; }
+    qint32 chartPickerIndex() const override { return pictureIndex; }
+    void showReport() override
+    {
+        calls << QStringLiteral("report");
+        if (onHandOver)
+            onHandOver();
+    }
+    void showChart() override
+    {
+        calls << QStringLiteral("chart");
+        if (onHandOver)
+            onHandOver();
+    }
+
+    QString secondText;
+    qint32 pictureIndex = 4;
+    std::function<void()> onEvents;
+    std::function<void()> onHandOver;
+
+    QStringList calls;
+    QStringList messages;
+    QList<qint32> bars;
+    QStringList labelsAtEvents;
+    QList<bool> blockedAtEvents;
+    bool runInProgress = false;
+    bool progressVisible = false;
+    qint32 bar = -1;
+    QString label;
+    int secondFocused = 0;
+};
+
+} // namespace zks::test

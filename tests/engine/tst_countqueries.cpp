@@ -1,0 +1,254 @@
+#include "engine/countqueries.h"
+#include "engine/resulttable.h"
+#include "engine/statisticsrun.h"
+
+#include <QtTest>
+
+#include <bit>
+#include <cstdlib>
+
+using namespace zks;
+
+namespace {
+
+// The pieces the statements are made of, written out here once more so that a slip in either
+// copy shows up as a difference.
+const QString HEAD = QStringLiteral("select count(*) as num_num from sample_info where ");
+const QString HEADP = QStringLiteral("select count(*) as num_num from sample_info where (");
+const QString GHEAD =
+    QStringLiteral("select count(*) as num_num from sample_info where (num_state = 2 or num_state = 11) and ");
+const QString TAIL = QStringLiteral(" and (num_state = 2 or num_state = 11) and num_deleted <> 1");
+const QString CRLF = QStringLiteral("\r\n");
+
+TableFieldInfo field(const char* name, const char* typeWord)
+{
+    TableFieldInfo f;
+    f.FieldName = QLatin1String(name);
+    f.TypeWord = QLatin1String(typeWord);
+    f.ShowName = f.FieldName;
+    return f;
+}
+
+ValueInfo value(qint32 id, const QString& text)
+{
+    return ValueInfo{id, text, 0};
+}
+
+QString cat(std::initializer_list<QString> pieces)
+{
+    QString out;
+    for (const QString& p : pieces)
+        out += p;
+    return out;
+}
+
+} // namespace
+
+class TestCountQueries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void groupQuery_data()
+    {
+        QTest::addColumn<TableFieldInfo>("first");
+        QTest::addColumn<ValueInfo>("group");
+        QTest::addColumn<QString>("expected");
+
+        const TableFieldInfo coded = field("num_sampletype", "long");
+        const TableFieldInfo text = field("chr_hospital", "string");
+        const QString F1 = text.FieldName;
+        // A linked field counts by Id whatever its text shows.
+        QTest::newRow("long") << coded << value(-12, QStringLiteral("血清"))
+                              << cat({GHEAD, QStringLiteral("num_deleted <> 1 and "), coded.FieldName,
+                                      QStringLiteral(" = "), QStringLiteral("-12")});
+        QTest::newRow("long _Other") << coded << value(0, QStringLiteral("_Other"))
+                                     << cat({GHEAD, QStringLiteral("num_deleted <> 1 and "), coded.FieldName,
+                                             QStringLiteral(" = "), QStringLiteral("0")});
+        QTest::newRow("string blank") << text << value(3, QStringLiteral("------"))
+                                      << cat({GHEAD, QStringLiteral("num_deleted <> 1 and ("), F1,
+                                              QStringLiteral("= '"), QStringLiteral("------"), QStringLiteral("'"),
+                                              QStringLiteral(" or "), F1, QStringLiteral("= ' ')")});
+        QTest::newRow("string apostrophe")
+            << text << value(5, QStringLiteral("St. Mary's 医院"))
+            << cat({GHEAD, QStringLiteral("num_deleted <> 1 and "), F1, QStringLiteral("= '"),
+                    QStringLiteral("St. Mary''s 医院"), QStringLiteral("'")});
+    }
+
+    void groupQuery()
+    {
+        QFETCH(TableFieldInfo, first);
+        QFETCH(ValueInfo, group);
+        QFETCH(QString, expected);
+        const std::optional<QString> sql = groupCountSql(first, group);
+        QVERIFY(sql.has_value());
+        QCOMPARE(*sql, expected);
+    }
+
+    void groupQueryRefusesOtherTypeWords()
+    {
+        for (const char* word : {"double", "date", "200", ""})
+            QVERIFY(!groupCountSql(field("x", word), value(1, QStringLiteral("1"))).has_value());
+    }
+
+    void cellQuery_data()
+    {
+        QTest::addColumn<TableFieldInfo>("first");
+        QTest::addColumn<TableFieldInfo>("second");
+        QTest::addColumn<ValueInfo>("group");
+        QTest::addColumn<ValueInfo>("item");
+        QTest::addColumn<int>("expectedCase");
+        QTest::addColumn<QString>("expected");
+
+        const TableFieldInfo num1 = field("num_sampletype", "long");
+        const TableFieldInfo num2 = field("num_container", "long");
+        const TableFieldInfo txt1 = field("chr_hospital", "string");
+        // Any word but "long" counts by text in the cell statements.
+        const TableFieldInfo txt2 = field("chr_barcode", "200");
+        const QString F1n = num1.FieldName, F2n = num2.FieldName, F1t = txt1.FieldName, F2t = txt2.FieldName;
+        const ValueInfo groupNum = value(-7, QStringLiteral("血清"));
+        const ValueInfo groupText = value(2, QStringLiteral("O'Neil"));
+        const ValueInfo groupBlank = value(4, QStringLiteral("------"));
+        const ValueInfo itemNum = value(3, QStringLiteral("96孔板"));
+        const ValueInfo itemText = value(1, QStringLiteral("it's"));
+        const ValueInfo itemBlank = value(6, QStringLiteral("------"));
+        const QString T1 = QStringLiteral("O''Neil"), T2 = QStringLiteral("it''s"), B = QStringLiteral("------");
+        const QString N1 = QStringLiteral("-7"), N2 = QStringLiteral("3");
+        const auto s = [](const char* piece) { return QString::fromUtf8(piece); };
+
+        QTest::newRow("A") << num1 << num2 << groupNum << itemNum << int(CellQueryCase::A)
+                           << cat({HEAD, F2n, s(" = "), N2, s(" and "), F1n, s("= "), N1, TAIL});
+        QTest::newRow("B") << num1 << txt2 << groupNum << itemText << int(CellQueryCase::B)
+                           << cat({HEAD, F2t, s(" = '"), T2, s("'"), s(" and "), F1n, s("= "), N1, TAIL});
+        QTest::newRow("C") << num1 << txt2 << groupNum << itemBlank << int(CellQueryCase::C)
+                           << cat({HEADP,     F2t,      s(" = '"),    B,         s("' or "), F2t,       s(" = ' '"),
+                                   s(" or "), F2t,      s(" = '  '"), s(" or "), F2t,        s(" = '"), CRLF,
+                                   s(" '"),   s(" ) "), s(" and "),   F1n,       s("= "),    N1,        TAIL});
+        QTest::newRow("D") << txt1 << num2 << groupText << itemNum << int(CellQueryCase::D)
+                           << cat({HEAD, F2n, s(" = "), N2, s(" and "), F1t, s("= '"), T1, s("'"), TAIL});
+        QTest::newRow("E") << txt1 << num2 << groupBlank << itemNum << int(CellQueryCase::E)
+                           << cat({HEAD,   F2n,       s(" = "), N2,          s(" and ("), F1t, s("= '"),      B,
+                                   s("'"), s(" or "), F1t,      s(" = ' '"), s(" or "),   F1t, s(" = '   '"), s(" or "),
+                                   F1t,    s(" = '"), CRLF,     s(" '"),     s(")"),      TAIL});
+        QTest::newRow("F") << txt1 << txt2 << groupText << itemText << int(CellQueryCase::F)
+                           << cat({HEAD, F2t, s(" = '"), T2, s("'"), s(" and "), F1t, s("= '"), T1, s("'"), TAIL});
+        QTest::newRow("G") << txt1 << txt2 << groupText << itemBlank << int(CellQueryCase::G)
+                           << cat({HEADP,     F2t,         s(" = '"),    B,         s("' or "), F2t,       s(" = ' '"),
+                                   s(" or "), F2t,         s(" = '  '"), s(" or "), F2t,        s(" = '"), CRLF,
+                                   s("'"),    s(" )and "), F1t,          s("= '"),  T1,         s("'"),    TAIL});
+        QTest::newRow("H") << txt1 << txt2 << groupBlank << itemText << int(CellQueryCase::H)
+                           << cat({HEAD,          F2t,       s(" = '"),  T2,       s("' "),    s(" and ("), F1t,
+                                   s("= '"),      B,         s("' or "), F1t,      s("= ' '"), s(" or "),   F1t,
+                                   s("= '    '"), s(" or "), F1t,        s("= '"), CRLF,       s("'"),      s(")"),
+                                   TAIL});
+        QTest::newRow("I") << txt1 << txt2 << groupBlank << itemBlank << int(CellQueryCase::I)
+                           << cat({HEADP,        F2t,         s(" = '"), B,    s("' or "),
+                                   F2t,          s(" = ' '"), s(" or "), F2t,  s(" = '  '"),
+                                   s(" or "),    F2t,         s(" = '"), CRLF, s("'"),
+                                   s(" )and ("), F1t,         s("= '"),  B,    s("' or "),
+                                   F1t,          s("= ' '"),  s(" or "), F1t,  s("= '    '"),
+                                   s(" or "),    F1t,         s("= '"),  CRLF, s("'"),
+                                   s(")"),       TAIL});
+        // A numeric level ignores the blank text: it counts by Id.
+        QTest::newRow("A with blank texts")
+            << num1 << num2 << value(0, B) << value(9, B) << int(CellQueryCase::A)
+            << cat({HEAD, F2n, s(" = "), s("9"), s(" and "), F1n, s("= "), s("0"), TAIL});
+    }
+
+    void cellQuery()
+    {
+        QFETCH(TableFieldInfo, first);
+        QFETCH(TableFieldInfo, second);
+        QFETCH(ValueInfo, group);
+        QFETCH(ValueInfo, item);
+        QFETCH(int, expectedCase);
+        QFETCH(QString, expected);
+        QCOMPARE(int(cellQueryCase(first, second, group, item)), expectedCase);
+        QCOMPARE(cellCountSql(first, second, group, item), expected);
+    }
+
+    void resultTableStatements()
+    {
+        QCOMPARE(deleteHostRowsSql(QStringLiteral("lab'pc")),
+                 QStringLiteral("delete from temp_11004 where chr_hostname = 'lab''pc'"));
+        QCOMPARE(insertResultRowSql(QStringLiteral("lab'pc"), -3, 2, QStringLiteral("St. Mary's 医院"),
+                                    QStringLiteral("it's"), 40, 0.25f),
+                 QStringLiteral("insert into temp_11004(chr_hostname, num_groupid, num_sid, chr_group, chr_name, "
+                                "num_storagenum, num_rate) values ('lab''pc', -3, 2, 'St. Mary''s 医院', 'it''s', "
+                                "40, 0.25)"));
+    }
+
+    void rateLiteralReadsBackAsTheSameFloat_data()
+    {
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("0") << 0.0f << QStringLiteral("0");
+        QTest::newRow("1") << 1.0f << QStringLiteral("1");
+        QTest::newRow("1/4") << 0.25f << QStringLiteral("0.25");
+        // Seven significant digits ("0.3333333") would read back as a different float.
+        QTest::newRow("1/3") << static_cast<float>(40.0 / 120.0) << QStringLiteral("0.33333334");
+        QTest::newRow("tiny") << static_cast<float>(1.0 / 300000.0) << QString();
+        QTest::newRow("2/3") << static_cast<float>(2.0 / 3.0) << QString();
+        // Its shortest text, read as a double, lies nearer to the neighbouring float.
+        QTest::newRow("double rounding") << std::bit_cast<float>(quint32(0x15ae43fd)) << QString();
+    }
+
+    void rateLiteralReadsBackAsTheSameFloat()
+    {
+        QFETCH(float, rate);
+        QFETCH(QString, literal);
+        const QString text = rateLiteral(rate);
+        if (!literal.isEmpty())
+            QCOMPARE(text, literal);
+        QVERIFY2(!text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char(',')), qPrintable(text));
+        // Databases read the literal as a double; the stored double must round to the same float.
+        const double stored = std::strtod(text.toLatin1().constData(), nullptr);
+        QCOMPARE(static_cast<float>(stored), rate);
+    }
+
+    void skipRule_data()
+    {
+        QTest::addColumn<QString>("groupText");
+        QTest::addColumn<QString>("valueText");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("skipped");
+        const QString other = QStringLiteral("_Other");
+        const QString plain = QStringLiteral("血清");
+        QTest::newRow("value _Other, 0") << plain << other << 0 << true;
+        QTest::newRow("group _Other, 0") << other << plain << 0 << true;
+        QTest::newRow("value _Other, 3") << plain << other << 3 << false;
+        QTest::newRow("group _Other, 3") << other << plain << 3 << false;
+        QTest::newRow("ordinary, 0") << plain << plain << 0 << false;
+        QTest::newRow("blank, 0") << QStringLiteral("------") << QStringLiteral("------") << 0 << false;
+    }
+
+    void skipRule()
+    {
+        QFETCH(QString, groupText);
+        QFETCH(QString, valueText);
+        QFETCH(int, count);
+        QFETCH(bool, skipped);
+        GroupInfo group;
+        group.Value.Text = groupText;
+        GroupItem item;
+        item.Value.Text = valueText;
+        item.Count = count;
+        QCOMPARE(isResultRowSkipped(group, item), skipped);
+    }
+
+    void progressAndChartType()
+    {
+        QList<qint32> bars;
+        for (qint32 pos = 3; pos <= 8; ++pos)
+            bars << progressPercent(pos, 8);
+        QCOMPARE(bars, (QList<qint32>{37, 50, 62, 75, 87, 100}));
+
+        const QList<qint32> codes = {1, 0, 3, 2, 14, 5, 4, 7, 6, 9, 8, 16};
+        for (qint32 index = 0; index < codes.size(); ++index)
+            QCOMPARE(chartTypeForPickerIndex(index), codes.at(index));
+        QCOMPARE(chartTypeForPickerIndex(-1), 16);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCountQueries)
+#include "tst_countqueries.moc"

@@ -1,0 +1,126 @@
+// The language texts that ship with the program: every key the program looks up, in both
+// languages, each text short enough for the suite's 128-byte buffers.
+#include "demoroot.h"
+#include "platform/codepage.h"
+#include "platform/database.h"
+#include "services/env.h"
+#include "testroot.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace zks;
+
+namespace {
+
+QStringList requiredKeys()
+{
+    QStringList keys;
+    const QString stat = QStringLiteral("zks_11004.zks_frmstat11004.");
+    keys << stat + QStringLiteral("Caption");
+    for (const char* control :
+         {"Frame1", "Frame2", "Frame3", "Frame4", "Frame5", "Label1", "Label2", "lblType", "cmdSingle1", "cmdAll1",
+          "cmdSingle2", "cmdAll2", "CmdConfirm", "cmdPicture", "cmdAdd", "cmdDeleteFromMenu", "CmdClose"})
+        keys << stat + QLatin1String(control) + QStringLiteral(".Caption");
+    for (int n = 1; n <= 12; ++n)
+        keys << stat + QStringLiteral("cmbPictype.") + QString::number(n);
+    for (const char* item : {"lblType",
+                             "color",
+                             "GetGroupError",
+                             "GetGroupSampleError",
+                             "WriteDBError",
+                             "NoData",
+                             "MustSelectOneGroup",
+                             "PlsSelectAGroup",
+                             "PlsSelectAGroup2",
+                             "ColorUsed",
+                             "SampleVSTitle",
+                             "report",
+                             "StatDate",
+                             "SubTotal",
+                             "StoreNum",
+                             "Storeparcent",
+                             "Gong",
+                             "Page",
+                             "Di",
+                             "Total"})
+        keys << stat + QLatin1String(item);
+    const QString pic = QStringLiteral("zks_11004.zk_statpic.");
+    keys << pic + QStringLiteral("Caption");
+    for (const char* control :
+         {"cmdPrint", "cmdClose", "lblTitle", "lblJYRQ",  "lblDate",  "mnuFile",  "mnuCopyPic", "mnuCopyData",
+          "mnuPrint", "mnuClose", "mnuPic",   "mnu2dtxt", "mnu3dtxt", "mnu2dzxt", "mnu3dzxt",   "mnu2dbt",
+          "mnu2dmjt", "mnu3dmjt", "mnu2dljt", "mnu3dljt", "mnu2dzht", "mnu3dzht", "mnu2dsdt"})
+        keys << pic + QLatin1String(control) + QStringLiteral(".Caption");
+    keys << QStringLiteral("zks_11004.G_FLAG_SELECT");
+    return keys;
+}
+
+/// The key=text lines of a shipped file; a malformed or repeated line fails the test.
+QMap<QString, QString> parse(int langId)
+{
+    QMap<QString, QString> texts;
+    const QString text = QString::fromUtf8(demo::shippedFile(QStringLiteral("language/%1/zks_11004.txt").arg(langId)));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    for (const QString& line : lines) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || texts.contains(line.left(eq).toLower()) || line.contains(QLatin1Char('\n'))) {
+            qWarning("language %d: bad or repeated line: %s", langId, qPrintable(line));
+            return {};
+        }
+        texts.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestLanguageFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyKeyInEveryLanguage_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::newRow("Chinese") << 0;
+        QTest::newRow("English") << 1;
+    }
+
+    void everyKeyInEveryLanguage()
+    {
+        QFETCH(int, langId);
+        const QMap<QString, QString> texts = parse(langId);
+        QVERIFY(!texts.isEmpty());
+
+        QStringList keys = requiredKeys();
+        // One localised field name for every show name the demo suite stores.
+        test::TestRoot root(test::optionsFor(DbDriver::Sqlite, nullptr, 10));
+        QCOMPARE(root.initEnv(), 0);
+        Recordset rs;
+        rs.open(QStringLiteral("select chr_value from user_define where chr_keyname = '_SHOWNAME_'"),
+                Env::instance().Conn());
+        for (; !rs.eof(); rs.moveNext())
+            keys << QStringLiteral("zks_11004.samples_info.attr.") + rs.field(QStringLiteral("chr_value")).toString();
+        rs.close();
+
+        for (const QString& key : std::as_const(keys))
+            QVERIFY2(texts.contains(key), qPrintable(QStringLiteral("missing: ") + key));
+
+        QVERIFY(codepage::setActive(QStringLiteral("GBK")));
+        const QRegularExpression chinese(QStringLiteral("\\p{Han}"));
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            const QByteArray bytes = codepage::encode(it.value());
+            QVERIFY2(bytes.size() <= 127, qPrintable(it.key()));
+            QCOMPARE(codepage::decode(bytes), it.value()); // nothing lost in the code page
+            QVERIFY2(it.value().trimmed() == it.value(), qPrintable(it.key()));
+            if (langId == 1 && it.key() != u"zks_11004.G_FLAG_SELECT")
+                QVERIFY2(!it.value().contains(chinese), qPrintable(it.key()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLanguageFiles)
+#include "tst_languagefiles.moc"

@@ -1,0 +1,286 @@
+#include "platform/zkserror.h"
+#include "report/reportpainter.h"
+#include "report/rptstorage.h"
+#include "reporttesthelpers.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zks;
+using test::GroupRows;
+
+class TestReportLayout : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    /// Saves a page picture where $ZKS_KEEP_PAGES names a folder, for a look by eye.
+    static void keep(const QImage& image, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("ZKS_KEEP_PAGES");
+        if (!folder.isEmpty())
+            image.save(folder + QLatin1Char('/') + name);
+    }
+
+private slots:
+    void formatsValues_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected");
+        const QString percent = QStringLiteral("0.00%");
+        QTest::newRow("an eighth") << QVariant(0.125) << percent << QStringLiteral("12.50%");
+        QTest::newRow("all") << QVariant(1.0) << percent << QStringLiteral("100.00%");
+        QTest::newRow("none") << QVariant(0.0) << percent << QStringLiteral("0.00%");
+        QTest::newRow("a third as stored") << QVariant(double(1.0f / 3.0f)) << percent << QStringLiteral("33.33%");
+        QTest::newRow("integer zero") << QVariant(0) << percent << QStringLiteral("0.00%");
+        QTest::newRow("tiny negative") << QVariant(-0.00001) << percent << QStringLiteral("0.00%");
+        QTest::newRow("rate as text") << QVariant(QStringLiteral("0.5")) << percent << QStringLiteral("50.00%");
+        QTest::newRow("NULL") << QVariant() << percent << QString();
+        QTest::newRow("not a number") << QVariant(QStringLiteral("n/a")) << percent << QStringLiteral("n/a");
+        QTest::newRow("grouping") << QVariant(1234567) << QStringLiteral("#,##0") << QStringLiteral("1,234,567");
+        QTest::newRow("no format, integer") << QVariant(qint64(12345)) << QString() << QStringLiteral("12345");
+        QTest::newRow("no format, float") << QVariant(0.25) << QString() << QStringLiteral("0.25");
+    }
+    void formatsValues()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        QCOMPARE(formatFieldValue(value, format), expected);
+    }
+
+    void printsGroupsWithTheirLinesAndSubtotals()
+    {
+        ReportDefinition report = makeRptStorage();
+        report.section(QStringLiteral("rptFoot")).control(QStringLiteral("labNum")).caption = QStringLiteral("999");
+        const ShapedRecordset data = test::statisticsData(
+            {{QStringLiteral("血清"), {{QStringLiteral("A"), 1, 0.125}, {QStringLiteral("B"), 7, 0.875}}},
+             {QStringLiteral("空组"), {{QStringLiteral("A"), 0, 0}, {QStringLiteral("B"), 0, 0}}},
+             {QStringLiteral("O'Hara"), {{QStringLiteral("B"), 4, 1.0}}}});
+        const ReportLayout layout = layoutReport(report, data);
+        QCOMPARE(layout.pages.size(), 1);
+        QCOMPARE(test::printedLines(layout),
+                 QStringList({QStringLiteral("血清|A|1|12.50%"), QStringLiteral("血清|B|7|87.50%"),
+                              QStringLiteral("空组|A|0|0.00%"), QStringLiteral("空组|B|0|0.00%"),
+                              QStringLiteral("O'Hara|B|4|100.00%")}));
+
+        // Each subtotal is the sum of the counts printed above it since its group header.
+        const ReportPage& page = layout.pages.first();
+        QStringList subtotals;
+        qint64 running = 0;
+        for (const PlacedSection& s : page.sections) {
+            for (const PageText& t : page.texts) {
+                if (t.section != s.name || t.box.top() < s.top || t.box.top() >= s.top + s.height)
+                    continue;
+                if (t.control == QLatin1String("Text6"))
+                    running += t.text.toLongLong();
+                if (t.control == QLatin1String("Function1")) {
+                    QCOMPARE(t.text.toLongLong(), running);
+                    subtotals.append(t.text);
+                    running = 0;
+                }
+            }
+        }
+        QCOMPARE(subtotals, QStringList({QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("4")}));
+        // The report total is the caption handed over, never a sum of its own.
+        QCOMPARE(test::textOf(page, QStringLiteral("labNum")), QStringLiteral("999"));
+        QCOMPARE(test::textOf(page, QStringLiteral("Label14")), QStringLiteral("1"));
+        QCOMPARE(test::textOf(page, QStringLiteral("Label19")), QStringLiteral("1"));
+    }
+
+    void paginatesWithoutCuttingAnything_data()
+    {
+        QTest::addColumn<int>("groups");
+        QTest::addColumn<int>("items");
+        QTest::newRow("many groups") << 40 << 5;
+        QTest::newRow("a group longer than a page") << 2 << 70;
+        QTest::newRow("groups without lines") << 60 << 0;
+    }
+    void paginatesWithoutCuttingAnything()
+    {
+        QFETCH(int, groups);
+        QFETCH(int, items);
+        const QList<GroupRows> rows = test::manyGroups(groups, items);
+        const ReportLayout layout = layoutReport(makeRptStorage(), test::statisticsData(rows));
+        const int pages = static_cast<int>(layout.pages.size());
+        QVERIFY(pages > 1);
+
+        QStringList expected;
+        for (const GroupRows& g : rows)
+            for (const test::ItemRow& item : g.items)
+                expected.append(QStringLiteral("%1|%2|%3|%4")
+                                    .arg(g.group, item.name)
+                                    .arg(item.count)
+                                    .arg(formatFieldValue(item.rate, QStringLiteral("0.00%"))));
+        QCOMPARE(test::printedLines(layout), expected);
+
+        int groupFooters = 0;
+        for (int p = 0; p < pages; ++p) {
+            const ReportPage& page = layout.pages.at(p);
+            const QList<PlacedSection>& s = page.sections;
+            QCOMPARE(test::textOf(page, QStringLiteral("Label14")), QString::number(pages));
+            QCOMPARE(test::textOf(page, QStringLiteral("Label19")), QString::number(p + 1));
+            // Report header on the first page only, then the page header; the page footer last, at the bottom.
+            int first = 0;
+            if (p == 0)
+                QCOMPARE(s.at(first++).name, QStringLiteral("rptTitle"));
+            QCOMPARE(s.at(first).name, QStringLiteral("pgHead"));
+            QCOMPARE(s.last().name, QStringLiteral("pgFoot"));
+            QCOMPARE(s.last().top + s.last().height, layout.geometry.pageBottom());
+            QCOMPARE(s.at(0).top, layout.geometry.bodyTop());
+            for (int i = 1; i < s.size(); ++i)
+                QVERIFY2(s.at(i - 1).top + s.at(i - 1).height <= s.at(i).top,
+                         qPrintable(
+                             QStringLiteral("page %1: %2 overlaps %3").arg(p + 1).arg(s.at(i - 1).name, s.at(i).name)));
+            // The last section above the footer is never a group header left alone.
+            QVERIFY(s.at(s.size() - 2).kind != SectionKind::GroupHeader);
+            for (const PlacedSection& placed : s) {
+                groupFooters += placed.kind == SectionKind::GroupFooter;
+                QCOMPARE(placed.kind == SectionKind::ReportFooter, p == pages - 1 && &placed == &s.at(s.size() - 2));
+            }
+            // Every text lies within the page's printable area.
+            const QRect printable(layout.geometry.margins.left(), layout.geometry.bodyTop(),
+                                  layout.geometry.pageSize.width() - layout.geometry.margins.left() -
+                                      layout.geometry.margins.right(),
+                                  layout.geometry.pageBottom() - layout.geometry.bodyTop());
+            for (const PageText& t : page.texts)
+                QVERIFY2(printable.contains(t.box), qPrintable(t.control));
+        }
+        QCOMPARE(groupFooters, groups);
+    }
+
+    void rejectsABindingTheDataLacks_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("unknown column") << QStringLiteral("Text1") << QStringLiteral("temp_tjxxChild")
+                                        << QStringLiteral("chr_missing");
+        QTest::newRow("unknown member") << QStringLiteral("Text1") << QStringLiteral("temp_other")
+                                        << QStringLiteral("chr_name");
+        QTest::newRow("sum of a text") << QStringLiteral("Function1") << QStringLiteral("temp_tjxxChild")
+                                       << QStringLiteral("chr_name");
+    }
+    void rejectsABindingTheDataLacks()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, member);
+        QFETCH(QString, column);
+        ReportDefinition report = makeRptStorage();
+        for (ReportSection& s : report.sections)
+            for (ReportControl& c : s.controls)
+                if (c.name == control) {
+                    c.dataMember = member;
+                    c.dataField = column;
+                }
+        const ShapedRecordset data = test::statisticsData({{QStringLiteral("g"), {{QStringLiteral("x"), 1, 1.0}}}});
+        QVERIFY_THROWS_EXCEPTION(ZksError, layoutReport(report, data));
+    }
+
+    void paintsChineseInASongFace()
+    {
+        installReportFonts();
+        QFont song(QStringLiteral("宋体"));
+        QVERIFY2(QFontInfo(song).family().contains(QStringLiteral("UMing")), qPrintable(QFontInfo(song).family()));
+        QVERIFY(QFontMetrics(song).inFont(QChar(u'样')));
+
+        ReportDefinition report = makeRptStorage();
+        const ReportLayout layout =
+            layoutReport(report, test::statisticsData(test::manyGroups(3, 4)), PageGeometry::a4());
+        const double dpi = 144;
+        const QImage image = renderReportPage(layout, 0, dpi);
+        keep(image, QStringLiteral("layout-page1.png"));
+        QCOMPARE(image.width(), qCeil(11906 * dpi / 1440));
+
+        auto dark = [&image](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+        auto toPixels = [dpi](int twips) { return qRound(twips * dpi / 1440); };
+        const PlacedSection& head = layout.pages.first().sections.at(1);
+        QCOMPARE(head.name, QStringLiteral("pgHead"));
+        // The rule under the headings spans the band.
+        const int ruleY = toPixels(head.top + 345);
+        int ruled = 0;
+        for (int x = toPixels(1134 + 60); x < toPixels(1134 + 9560); ++x)
+            ruled += dark(x, ruleY) || dark(x, ruleY + 1) || dark(x, ruleY - 1);
+        QVERIFY(ruled > 0.95 * (toPixels(1134 + 9560) - toPixels(1134 + 60)));
+        // The title draws ink inside its place and none left of it.
+        int titleInk = 0;
+        int strayInk = 0;
+        for (int y = toPixels(1134 + 60); y < toPixels(1134 + 405); ++y) {
+            for (int x = toPixels(1134 + 2632); x < toPixels(1134 + 7222); ++x)
+                titleInk += dark(x, y);
+            for (int x = toPixels(1134); x < toPixels(1134 + 2600); ++x)
+                strayInk += dark(x, y);
+        }
+        QVERIFY(titleInk > 200);
+        QCOMPARE(strayInk, 0);
+    }
+
+    void writesAPdfWithPageFiguresOnEveryPage()
+    {
+        ReportDefinition report = makeRptStorage();
+        const ShapedRecordset data = test::statisticsData(test::manyGroups(30, 6));
+        const QString file = m_dir.filePath(QStringLiteral("many.pdf"));
+        writeReportPdf(file, report, data);
+        const int pages = static_cast<int>(layoutReport(report, data).pages.size());
+        QVERIFY(pages >= 3);
+        QCOMPARE(test::pdfPageCount(file), pages);
+        static const QRegularExpression spaces(QStringLiteral("\\s+"));
+        for (int p = 1; p <= pages; ++p) {
+            const QString text = test::pdfText(file, p).remove(spaces);
+            QVERIFY2(text.contains(QStringLiteral("共:%1页第:%2页").arg(pages).arg(p)), qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral("组名区域库存数量库存百分比")));
+            QCOMPARE(text.contains(QStringLiteral("样品库存按样品类型统计报表")), p == 1);
+            QCOMPARE(text.contains(QStringLiteral("合计：")), p == pages);
+        }
+        QVERIFY(test::pdfText(file).contains(QStringLiteral("G030")));
+    }
+
+    void printsOnTheDevicesPaper()
+    {
+        // Letter paper with wide device margins: the layout follows the device.
+        const QString file = m_dir.filePath(QStringLiteral("letter.pdf"));
+        QPdfWriter writer(file);
+        writer.setResolution(600);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                         QMarginsF(36, 108, 36, 108), QPageLayout::Point));
+        const ReportDefinition report = makeRptStorage();
+        const ShapedRecordset data = test::statisticsData(test::manyGroups(20, 5));
+        const PageGeometry letter = PageGeometry::forPageLayout(writer.pageLayout());
+        QCOMPARE(letter.pageSize, QSize(12240, 15840));
+        QCOMPARE(letter.margins.top(), 2160);
+        QCOMPARE(letter.margins.left(), 1134);
+        const int pages = printReport(writer, report, data);
+        QCOMPARE(pages, layoutReport(report, data, letter).pages.size());
+        QVERIFY(pages > static_cast<int>(layoutReport(report, data).pages.size()) - 1);
+        QCOMPARE(test::pdfPageCount(file), pages);
+        const QString last = test::pdfText(file, pages);
+        QVERIFY2(last.contains(QStringLiteral("G020")), qPrintable(last));
+        const QString folder = qEnvironmentVariable("ZKS_KEEP_PAGES");
+        if (!folder.isEmpty()) {
+            QFile::remove(folder + QStringLiteral("/letter.pdf"));
+            QFile::copy(file, folder + QStringLiteral("/letter.pdf"));
+        }
+    }
+
+    void refusesAFileItCannotWrite()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("no-such-folder/report.pdf"));
+        try {
+            writeReportPdf(file, makeRptStorage(), test::statisticsData(test::manyGroups(1, 1)));
+            QFAIL("written");
+        } catch (const ZksError& e) {
+            QCOMPARE(e.number(), ErrorNumber::FileAccess);
+            QVERIFY(e.description().contains(file));
+        }
+        QVERIFY(!QFile::exists(file));
+    }
+};
+
+QTEST_MAIN(TestReportLayout)
+#include "tst_reportlayout.moc"

@@ -1,0 +1,280 @@
+#include "catalogue/fieldcatalogue.h"
+#include "demodatabase.h"
+#include "selection/colourgrid.h"
+#include "selection/valueloading.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using namespace zks;
+
+namespace {
+
+using Loader = std::function<LoadReply(SelectionState&, const FieldCatalogue&, const QString&)>;
+
+Loader loaderNamed(const QString& name)
+{
+    if (name == QLatin1String("startup"))
+        return loadStartUpGroups;
+    if (name == QLatin1String("first"))
+        return loadFirstItems;
+    return loadSecondItems;
+}
+
+QString sourceOf(const QString& loader)
+{
+    if (loader == QLatin1String("startup"))
+        return QStringLiteral("zks_frmstat11004-GetGroupInfo()");
+    if (loader == QLatin1String("first"))
+        return QStringLiteral("zks_frmstat11004-gGetFirstItemsInfo()");
+    return QStringLiteral("zks_frmstat11004-OptMode_Click()");
+}
+
+/// "id:text|id:text|..." of the level the loader fills.
+QString listed(const SelectionState& state, const QString& loader)
+{
+    QStringList out;
+    if (loader == QLatin1String("second"))
+        for (const ValueInfo& v : state.SecondItems)
+            out << QStringLiteral("%1:%2").arg(v.Id).arg(v.Text);
+    else
+        for (const GroupInfo& g : state.FirstItems)
+            out << QStringLiteral("%1:%2").arg(g.Value.Id).arg(g.Value.Text);
+    return out.join(QLatin1Char('|'));
+}
+
+/// A small sample table with a coded, a numeric, a text and an unsupported column, and link tables.
+bool buildFixture(test::DemoDatabase& db)
+{
+    QStringList sql = {
+        QStringLiteral("DROP TABLE sample_info"),
+        QStringLiteral("CREATE TABLE sample_info (num_state INTEGER, num_deleted INTEGER, num_code INTEGER, "
+                       "num_n INTEGER, chr_t TEXT, chr_v VARCHAR(8), num_bad INTEGER, num_gone INTEGER)"),
+        QStringLiteral("CREATE TABLE lt3 (k INTEGER, n TEXT)"),
+        QStringLiteral("INSERT INTO lt3 (k, n) VALUES (3, 'c')"),
+        QStringLiteral("INSERT INTO lt3 (k, n) VALUES (1, 'a')"),
+        QStringLiteral("INSERT INTO lt3 (k, n) VALUES (2, NULL)"),
+        QStringLiteral("CREATE TABLE lt_bad (k TEXT, n TEXT)"),
+        QStringLiteral("INSERT INTO lt_bad (k, n) VALUES ('1', 'a')"),
+        QStringLiteral("INSERT INTO lt_bad (k, n) VALUES ('x', 'b')"),
+        QStringLiteral("DELETE FROM user_define"),
+    };
+    const QList<QStringList> rows = {
+        {QStringLiteral("2, 0, 1, 3, NULL, 'v'")},   {QStringLiteral("11, 0, 2, 7, '', 'v'")},
+        {QStringLiteral("2, 0, 3, NULL, 'A', 'v'")}, {QStringLiteral("2, 0, 1, 3, 'A B', 'v'")},
+        {QStringLiteral("1, 0, 2, 9, 'Z', 'v'")}, // not in stock
+        {QStringLiteral("2, 1, 1, 5, 'Y', 'v'")}, // deleted
+    };
+    for (const QStringList& r : rows)
+        sql << QStringLiteral("INSERT INTO sample_info (num_state, num_deleted, num_code, num_n, chr_t, chr_v) "
+                              "VALUES (%1)")
+                   .arg(r.first());
+    int id = 1;
+    const auto link = [&](const char* field, const char* table, const char* key, const char* name) {
+        const QList<std::pair<const char*, const char*>> keys = {
+            {"_LINKTABLE_", table}, {"_LINKFIELD_", key}, {"_LINKSHOWFIELD_", name}};
+        for (const auto& [k, v] : keys)
+            sql << QStringLiteral("INSERT INTO user_define (num_id, chr_tablename, chr_fieldname, chr_keyname, "
+                                  "chr_value) VALUES (%1, 'sample_info', '%2', '%3', '%4')")
+                       .arg(id++)
+                       .arg(QLatin1String(field), QLatin1String(k), QLatin1String(v));
+    };
+    link("num_code", "lt3", "k", "n");
+    link("num_bad", "lt_bad", "k", "n");
+    link("num_gone", "lt_missing", "k", "n");
+    return db.exec(sql);
+}
+
+} // namespace
+
+class TestValueLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loads_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("loader");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("expectedPg"); // empty: as expected; PostgreSQL sorts NULL last
+        QTest::addColumn<int>("logLines");
+
+        struct Case
+        {
+            const char* name;
+            const char* loader;
+            const char* field;
+            const char* expected;
+            const char* expectedPg;
+            int logLines;
+        };
+        const QList<Case> cases = {
+            {"coded at start-up", "startup", "num_code", "1:a|2: |3:c|0:_Other", "", 0},
+            {"coded on the first picker", "first", "num_code", "1:a|2: |3:c|0:_Other", "", 0},
+            {"numeric in stock", "startup", "num_n", "0:0|3:3|7:7", "3:3|7:7|0:0", 0},
+            {"numeric, every sample", "first", "num_n", "0:0|3:3|5:5|7:7|9:9", "3:3|5:5|7:7|9:9|0:0", 0},
+            {"text in stock", "startup", "chr_t", "1:------|2:------|3:A|4:A B", "1:------|2:A|3:A B|4:------", 0},
+            {"text, every sample", "first", "chr_t", "1:------|2:A|3:AB|4:Y|5:Z", "", 0},
+            {"text, second level", "second", "chr_t", "1:------|2:A|3:AB|4:Y|5:Z", "", 0},
+            {"second level, bad link key", "second", "num_bad", "1:a|0:b|0:_Other", "", 1},
+            {"second level, missing link table", "second", "num_gone", "0:_Other", "", 1},
+        };
+        for (const QString& driver : test::testDrivers())
+            for (const Case& c : cases)
+                QTest::addRow("%s: %s", qPrintable(driver), c.name)
+                    << driver << QString::fromLatin1(c.loader) << QString::fromLatin1(c.field)
+                    << QString::fromLatin1(c.expected) << QString::fromLatin1(c.expectedPg) << c.logLines;
+    }
+
+    void loads()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, loader);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        QFETCH(QString, expectedPg);
+        QFETCH(int, logLines);
+        test::DemoDatabase db(driver, 0);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        QVERIFY(buildFixture(db));
+        FieldCatalogue catalogue;
+        QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
+
+        SelectionState state;
+        const LoadReply reply = loaderNamed(loader)(state, catalogue, field);
+        QCOMPARE(reply.status, qint16(0));
+        QVERIFY(reply.loaded);
+        QVERIFY(reply.messages.isEmpty());
+        QCOMPARE(listed(state, loader),
+                 driver == QLatin1String("postgresql") && !expectedPg.isEmpty() ? expectedPg : expected);
+        QCOMPARE(db.root().logMessages(sourceOf(loader)).size(), logLines);
+        const qint32 index = catalogue.FindFieldByShowName(field);
+        if (loader == QLatin1String("second")) {
+            QCOMPARE(state.SecondFieldIndex, index);
+            QList<qint32> colours;
+            for (const ValueInfo& v : state.SecondItems)
+                colours << v.Color;
+            QCOMPARE(colours, defaultColours(state.SecondItemCount()));
+            QVERIFY(state.FirstItems.isEmpty());
+        } else {
+            QCOMPARE(state.FirstFieldIndex, index);
+            QCOMPARE(state.SelectedGroupCount, state.FirstItemCount());
+            for (const GroupInfo& g : state.FirstItems)
+                QCOMPARE(g.Selected, 1);
+            QVERIFY(state.SecondItems.isEmpty());
+        }
+    }
+
+    void stoppedLoads_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("loader");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("focus");
+        QTest::addColumn<int>("logLines");
+        struct Case
+        {
+            const char* name;
+            const char* loader;
+            const char* field;
+            QStringList messages;
+            bool focus;
+            int logLines;
+        };
+        const QList<Case> cases = {
+            {"start-up, unsupported type",
+             "startup",
+             "chr_v",
+             {QStringLiteral("The type of field :200 no support!")},
+             false,
+             0},
+            {"start-up, no such field",
+             "startup",
+             "no such",
+             {QStringLiteral("Please Select the First Item!")},
+             true,
+             0},
+            {"start-up, missing link table", "startup", "num_gone", {}, false, 1},
+            {"first, unsupported type", "first", "chr_v", {}, false, 0},
+            {"first, no such field", "first", "no such", {}, true, 0},
+            {"first, bad link key", "first", "num_bad", {}, false, 1},
+            {"second, unsupported type", "second", "chr_v", {}, false, 0},
+            {"second, empty picker", "second", "", {}, true, 0},
+        };
+        for (const QString& driver : test::testDrivers())
+            for (const Case& c : cases)
+                QTest::addRow("%s: %s", qPrintable(driver), c.name)
+                    << driver << QString::fromLatin1(c.loader) << QString::fromLatin1(c.field) << c.messages << c.focus
+                    << c.logLines;
+    }
+
+    // A load that does not get to its end changes nothing: values, selection and field index stay together.
+    void stoppedLoads()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, loader);
+        QFETCH(QString, field);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, focus);
+        QFETCH(int, logLines);
+        test::DemoDatabase db(driver, 0);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        QVERIFY(buildFixture(db));
+        FieldCatalogue catalogue;
+        QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
+
+        SelectionState state;
+        QVERIFY(loadFirstItems(state, catalogue, QStringLiteral("num_code")).loaded);
+        QVERIFY(loadSecondItems(state, catalogue, QStringLiteral("num_n")).loaded);
+        state.FirstItems[0].Selected = 0;
+        state.SelectedGroupCount = 3;
+        state.SecondItems[0].Color = 42;
+        const QString firstBefore = listed(state, QStringLiteral("first"));
+        const QString secondBefore = listed(state, QStringLiteral("second"));
+        const qint32 firstIndex = state.FirstFieldIndex;
+        const qint32 secondIndex = state.SecondFieldIndex;
+
+        const LoadReply reply = loaderNamed(loader)(state, catalogue, field);
+        QCOMPARE(reply.status, qint16(-1));
+        QVERIFY(!reply.loaded);
+        QCOMPARE(reply.messages, messages);
+        QCOMPARE(reply.focusPicker, focus);
+        QCOMPARE(db.root().logMessages(sourceOf(loader)).size(), logLines);
+        QCOMPARE(listed(state, QStringLiteral("first")), firstBefore);
+        QCOMPARE(listed(state, QStringLiteral("second")), secondBefore);
+        QCOMPARE(state.FirstFieldIndex, firstIndex);
+        QCOMPARE(state.SecondFieldIndex, secondIndex);
+        QCOMPARE(state.FirstItems.at(0).Selected, 0);
+        QCOMPARE(state.SelectedGroupCount, 3);
+        QCOMPARE(state.SecondItems.at(0).Color, 42);
+    }
+
+    // A link setting that is not a plain identifier never reaches a statement, however the catalogue got it.
+    void refusedLinkName()
+    {
+        test::DemoDatabase db(QStringLiteral("sqlite"), 0);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        QVERIFY(buildFixture(db));
+        FieldCatalogue loaded;
+        QCOMPARE(loaded.GetSampleInfoTableFields(), 0);
+        QList<TableFieldInfo> fields = loaded.TableFields();
+        fields[loaded.FindFieldByShowName(QStringLiteral("num_code")) - 1].LinkTable =
+            QStringLiteral("lt3 where 1 = 0 union select 1, 'x' --");
+        FieldCatalogue catalogue;
+        catalogue.setFields(fields);
+
+        SelectionState state;
+        QVERIFY(loadFirstItems(state, catalogue, QStringLiteral("num_code")).loaded);
+        QCOMPARE(listed(state, QStringLiteral("first")), QStringLiteral("1:1|2:2|3:3"));
+        const QStringList logs = db.root().logMessages(QStringLiteral("zks_frmstat11004-gGetFirstItemsInfo()"));
+        QCOMPARE(logs.size(), 1);
+        QVERIFY2(logs.first().contains(QStringLiteral("refused")), qPrintable(logs.first()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestValueLoading)
+#include "tst_valueloading.moc"
