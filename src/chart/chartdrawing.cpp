@@ -36,14 +36,6 @@ const QList<ChartKindItem>& chartKindItems()
     return items;
 }
 
-qint32 chartTypeForPickerIndex(int index)
-{
-    // The last entry (scatter) is also what any index outside the table gives.
-    if (index < 0 || index > 10)
-        return ChartKind::XYScatter2d;
-    return chartKindItems().at(index).code;
-}
-
 SuiteRgb splitSuiteColor(qint32 color)
 {
     SuiteRgb rgb;

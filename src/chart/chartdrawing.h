@@ -20,9 +20,6 @@ struct ChartKindItem
 /// The twelve kinds in menu order, which is also the order of the entries of cmbPictype.
 const QList<ChartKindItem>& chartKindItems();
 
-/// The chart-kind code for an entry of cmbPictype: the table for indexes 0 to 10, 16 for any other.
-qint32 chartTypeForPickerIndex(int index);
-
 /// A colour 0x00BBGGRR split into its channels.
 struct SuiteRgb
 {

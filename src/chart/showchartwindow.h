@@ -4,12 +4,11 @@
 
 namespace zks {
 
-/// The chart command's hand-over after a successful run: sets ChartType from the entry of the
-/// chart-type picker (cmbPictype's current index) and ChartTitle from the language text
-/// "zks_11004.zks_frmstat11004.SampleVSTitle", then opens zk_statpic modally, centred on `owner`,
-/// and returns when the user closes it. `relabel` is the language layer's FlushWindow for the program.
-/// A failure is shown in a message box and logged under "zks_frmstat11004-cmdPicture_Click()".
-void showChartWindow(SelectionState& state, UiServices& services, QWidget* owner, int pickerIndex,
-                     const RelabelHook& relabel);
+/// Opens the chart window for the latest run, modally and centred on `owner`, and returns when the
+/// user closes it. It reads ChartType, ChartTitle, the counted groups of FirstItems and SecondItems
+/// from the state (the run's hand-over sets ChartType and ChartTitle first), and RootPath and
+/// LangType for relabelling. Failures inside the window are logged by the window; anything that
+/// escapes is left to the caller's error trap.
+void showChartWindow(SelectionState& state, UiServices& services, QWidget* owner);
 
 } // namespace zks

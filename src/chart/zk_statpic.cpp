@@ -5,6 +5,7 @@
 #include "chart/chartdrawing.h"
 #include "chart/chartfonts.h"
 #include "chart/statpicprint.h"
+#include "lang/relabel.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
 
@@ -47,8 +48,8 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal p
 
 } // namespace
 
-zk_statpic::zk_statpic(SelectionState& state, UiServices services, RelabelHook relabel, QWidget* owner)
-    : QDialog(owner), m_state(state), m_services(services), m_relabel(std::move(relabel))
+zk_statpic::zk_statpic(SelectionState& state, UiServices services, QWidget* owner)
+    : QDialog(owner), m_state(state), m_services(services)
 {
     installSuiteFontSubstitutes();
     setObjectName(QStringLiteral("zk_statpic"));
@@ -179,8 +180,7 @@ void zk_statpic::logFailure(const QString& source, const QString& message)
 void zk_statpic::Form_Load()
 {
     try {
-        if (m_relabel)
-            m_relabel(this);
+        FlushWindow(this, m_state.RootPath, m_state.LangType);
         lblTitle->setText(m_state.ChartTitle);
         lblTitle->adjustSize();
         lblDate->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));

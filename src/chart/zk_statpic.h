@@ -6,8 +6,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QFrame;
 class QLabel;
 class QMenu;
@@ -18,10 +16,6 @@ namespace zks {
 
 class ChartControl;
 
-/// Relabels a window from the language file and gives it the suite icon (the language layer's
-/// FlushWindow, bound to the program's root path and language type).
-using RelabelHook = std::function<void(QWidget* window)>;
-
 /// The chart window: a header strip with title and date, the chart of the latest run, a print and a
 /// close button, a file menu (copy picture, copy data, print, close) and a menu of the twelve chart
 /// kinds. It reads the selection state and changes only its ChartType.
@@ -30,10 +24,11 @@ class zk_statpic final : public QDialog
     Q_OBJECT
 
 public:
-    zk_statpic(SelectionState& state, UiServices services, RelabelHook relabel, QWidget* owner = nullptr);
+    zk_statpic(SelectionState& state, UiServices services, QWidget* owner = nullptr);
     ~zk_statpic() override;
 
-    /// Relabels the window, sets title, date and backdrop, and draws the chart.
+    /// Relabels the window from the language file (for the state's RootPath and LangType), sets
+    /// title, date and backdrop, and draws the chart.
     void Form_Load();
     /// Draws the chart from the state in its ChartType.
     void Get_Picture1();
@@ -86,7 +81,6 @@ private:
 
     SelectionState& m_state;
     UiServices m_services;
-    RelabelHook m_relabel;
     QWidget* m_client = nullptr;
     StatPicLayout m_layout;
 };

@@ -29,25 +29,6 @@ class TestChartData : public QObject
     Q_OBJECT
 
 private slots:
-    void pickerEntriesMapToKinds_data()
-    {
-        QTest::addColumn<int>("index");
-        QTest::addColumn<qint32>("code");
-        QTest::newRow("2D bar") << 0 << 1;
-        QTest::newRow("3D bar") << 1 << 0;
-        QTest::newRow("start entry, pie") << 4 << 14;
-        QTest::newRow("3D combination") << 10 << 8;
-        QTest::newRow("scatter") << 11 << 16;
-        QTest::newRow("no entry") << -1 << 16;
-    }
-
-    void pickerEntriesMapToKinds()
-    {
-        QFETCH(int, index);
-        QFETCH(qint32, code);
-        QCOMPARE(chartTypeForPickerIndex(index), code);
-    }
-
     void coloursSplitIntoChannels_data()
     {
         QTest::addColumn<qint32>("color");

@@ -6,6 +6,7 @@
 #include "chartfixture.h"
 #include "fakes.h"
 #include "platform/qtuiservices.h"
+#include "platform/suitelibs.h"
 #include "testroot.h"
 
 #include <QApplication>
@@ -63,7 +64,15 @@ private:
     {
         SelectionState state = test::labState();
         state.ChartType = kind;
+        state.RootPath = m_root->path();
         return state;
+    }
+
+    static void openLanguage(const test::TestRoot& root)
+    {
+        QCOMPARE(root.initEnv(), 0);
+        char message[128] = {};
+        QCOMPARE(zks_lang_open_proa("zks_11004", message, 128), 0);
     }
 
 private slots:
@@ -71,22 +80,18 @@ private slots:
     {
         m_root = std::make_unique<test::TestRoot>();
         QVERIFY2(m_root->isValid(), qPrintable(m_root->error()));
-        QCOMPARE(m_root->initEnv(), 0);
+        openLanguage(*m_root);
     }
 
     void loadingShowsTitleDateAndTheChart()
     {
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Bar3d);
-        QWidget* relabelled = nullptr;
-        zk_statpic window(state, fakes.services(), [&](QWidget* w) {
-            relabelled = w;
-            w->findChild<QPushButton*>(QStringLiteral("cmdPrint"))->setText(QStringLiteral("Print"));
-        });
+        zk_statpic window(state, fakes.services());
         window.Form_Load();
-        QCOMPARE(relabelled, &window);
-        QCOMPARE(window.objectName(), QStringLiteral("zk_statpic"));
-        QCOMPARE(window.cmdPrint->text(), QStringLiteral("Print"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("统计图形"));
+        QCOMPARE(window.cmdPrint->text(), QStringLiteral("打印(&P)"));
+        QVERIFY(!window.windowIcon().isNull());
         QCOMPARE(window.lblTitle->text(), state.ChartTitle);
         QCOMPARE(window.lblDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         QCOMPARE(window.lblJYRQ->text(), QStringLiteral("统计日期："));
@@ -111,7 +116,7 @@ private slots:
     {
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Pie2d);
-        zk_statpic window(state, fakes.services(), {});
+        zk_statpic window(state, fakes.services());
         window.Form_Load();
         const QImage pie = window.MSChart1->picture();
         QAction* bar3d = window.kindItems.at(1);
@@ -131,7 +136,7 @@ private slots:
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
         state.FirstItems[3].Items.clear();
-        zk_statpic window(state, fakes.services(), {});
+        zk_statpic window(state, fakes.services());
         window.Form_Load();
         QCOMPARE(m_root->logMessages(QStringLiteral("zk_statpic-Get_Picture1()")).value(0),
                  QStringLiteral("9Subscript out of range"));
@@ -143,7 +148,7 @@ private slots:
     {
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
-        zk_statpic window(state, fakes.services(), {});
+        zk_statpic window(state, fakes.services());
         window.Form_Load();
         window.mnuCopyData->trigger();
         QCOMPARE(fakes.clipboard.text(), chartDataText(state));
@@ -168,7 +173,7 @@ private slots:
         QFETCH(int, height);
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
-        zk_statpic window(state, fakes.services(), {});
+        zk_statpic window(state, fakes.services());
         window.Form_Load();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -200,7 +205,7 @@ private slots:
         QTemporaryDir prints;
         test::FakeUiServices fakes(prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
-        zk_statpic window(state, fakes.services(), {});
+        zk_statpic window(state, fakes.services());
         window.Form_Load();
         window.cmdPrint->click();
         window.mnuPrint->trigger();
@@ -237,7 +242,7 @@ private slots:
         test::FakeUiServices fakes(m_prints.path());
         fakes.printer.cancel = true;
         SelectionState state = labRun(ChartKind::Bar2d);
-        zk_statpic window(state, fakes.services(), {});
+        zk_statpic window(state, fakes.services());
         window.Form_Load();
         window.mnuPrint->trigger();
         QCOMPARE(m_root->logMessages(QStringLiteral("zk_statpic-mnuPrint_Click()")).value(0),
@@ -253,7 +258,7 @@ private slots:
         QtPrinter printer;
         UiServices services{fakes.messageBox, fakes.colorDialog, fakes.clipboard, printer};
         SelectionState state = labRun(ChartKind::Pie2d);
-        zk_statpic window(state, services, {});
+        zk_statpic window(state, services);
         window.Form_Load();
         window.mnuPrint->trigger();
         qunsetenv("ZKS_PRINT_PDF");
@@ -264,7 +269,7 @@ private slots:
     {
         test::FakeUiServices fakes(m_prints.path());
         UiServices services = fakes.services();
-        SelectionState state = test::labState();
+        SelectionState state = labRun(ChartKind::Pie2d);
         QWidget owner;
         owner.setGeometry(100, 80, 900, 700);
         owner.show();
@@ -279,14 +284,35 @@ private slots:
             shown = window->frameGeometry();
             window->cmdClose->click();
         });
-        showChartWindow(state, services, &owner, 4, {});
+        showChartWindow(state, services, &owner);
         QVERIFY(modal);
-        QCOMPARE(state.ChartType, ChartKind::Pie2d);
-        QCOMPARE(state.ChartTitle, QStringLiteral("zks_11004.zks_frmstat11004.SampleVSTitle"));
         QVERIFY2(qAbs(shown.center().x() - owner.frameGeometry().center().x()) <= 2,
                  qPrintable(QString::number(shown.x())));
         QVERIFY(qAbs(shown.center().y() - owner.frameGeometry().center().y()) <= 2);
         QVERIFY(fakes.messageBox.messages.isEmpty());
+    }
+
+    void anEnglishSuiteRelabelsTheWindow()
+    {
+        demo::RootOptions options = test::optionsFor(DbDriver::Sqlite, nullptr, 10);
+        options.langId = 1;
+        test::TestRoot english(options);
+        QVERIFY2(english.isValid(), qPrintable(english.error()));
+        openLanguage(english);
+        test::FakeUiServices fakes(m_prints.path());
+        SelectionState state = labRun(ChartKind::Bar2d);
+        state.RootPath = english.path();
+        state.ChartTitle = QStringLiteral("Samples in stock by hospital");
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Statistics Chart"));
+        QCOMPARE(window.cmdPrint->text(), QStringLiteral("&Print"));
+        QCOMPARE(window.mnuPic->title(), QStringLiteral("Chart &Type"));
+        QCOMPARE(window.kindItems.at(1)->text(), QStringLiteral("3D Bar"));
+        // The run's title and today's date replace the designed captions after relabelling.
+        QCOMPARE(window.lblTitle->text(), state.ChartTitle);
+        QCOMPARE(window.lblDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        openLanguage(*m_root);
     }
 
     void screenshotOfTheWindow()
@@ -296,7 +322,7 @@ private slots:
             QSKIP("set ZKS_CHART_SHOTS to a folder to keep a picture of the window");
         test::FakeUiServices fakes(shots);
         SelectionState state = labRun(ChartKind::Bar2d);
-        zk_statpic window(state, fakes.services(), {});
+        zk_statpic window(state, fakes.services());
         window.Form_Load();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
