@@ -43,17 +43,14 @@ constexpr int StatPicDesignHeight = 7215;
 /// on `layout`; a rule that would give a negative size throws ZksError and leaves the later rules undone.
 void relayoutStatPic(StatPicLayout& layout, int width, int height);
 
-} // namespace zks
-
-namespace zks::twips {
-constexpr int PerInch = 1440;
+constexpr int TwipsPerInch = 1440;
 /// 1/1440 inch to device pixels at `dpi`, and back.
-inline int toPixels(int twips, qreal dpi)
+inline int twipsToPixels(int twips, qreal dpi)
 {
-    return qRound(twips * dpi / PerInch);
+    return qRound(twips * dpi / TwipsPerInch);
 }
-inline int fromPixels(int pixels, qreal dpi)
+inline int pixelsToTwips(int pixels, qreal dpi)
 {
-    return qRound(pixels * PerInch / dpi);
+    return qRound(pixels * TwipsPerInch / dpi);
 }
-} // namespace zks::twips
+} // namespace zks

@@ -72,12 +72,12 @@ qreal zk_statpic::dpi() const
 
 int zk_statpic::toPixels(int twipsValue) const
 {
-    return twips::toPixels(twipsValue, dpi());
+    return twipsToPixels(twipsValue, dpi());
 }
 
 int zk_statpic::toTwips(int pixels) const
 {
-    return twips::fromPixels(pixels, dpi());
+    return pixelsToTwips(pixels, dpi());
 }
 
 void zk_statpic::buildMenus()

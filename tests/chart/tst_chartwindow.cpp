@@ -33,9 +33,9 @@ QString run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-int twipsToPixels(int twips)
+int screenPixels(int twips)
 {
-    return twips::toPixels(twips, QGuiApplication::primaryScreen()->logicalDotsPerInchX());
+    return twipsToPixels(twips, QGuiApplication::primaryScreen()->logicalDotsPerInchX());
 }
 
 bool hasColour(const QImage& image, const QColor& color)
@@ -179,13 +179,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QPoint printAt = window.cmdPrint->pos();
         const int closeLeft = window.cmdClose->x();
-        window.resize(twipsToPixels(width), twipsToPixels(height));
-        QTRY_COMPARE(window.width(), twipsToPixels(width));
+        window.resize(screenPixels(width), screenPixels(height));
+        QTRY_COMPARE(window.width(), screenPixels(width));
         const StatPicLayout& layout = window.placement();
-        const int w = twips::fromPixels(window.width(), window.logicalDpiX());
+        const int w = pixelsToTwips(window.width(), window.logicalDpiX());
         QCOMPARE(layout.chart.width, w - 240);
         QCOMPARE(layout.cmdClose.left, w - 1110 - 2580);
-        QCOMPARE(window.MSChart1->width(), twipsToPixels(layout.chart.width));
+        QCOMPARE(window.MSChart1->width(), screenPixels(layout.chart.width));
         QCOMPARE(window.cmdPrint->x(), printAt.x());
         QCOMPARE(window.cmdClose->y(), window.cmdPrint->y());
         if (width < StatPicDesignWidth)
