@@ -19,6 +19,7 @@ namespace zks {
 
 class Env;
 class ReportPreview;
+class zk_statpic;
 struct TableFieldInfo;
 
 /// The statistics window: the user picks two grouping fields, chooses the first-level values to
@@ -79,6 +80,8 @@ public:
     {
         m_reportPreviewRunner = std::move(runner);
     }
+    /// Test seam: runs the loaded chart window instead of showing it modally.
+    void setChartWindowRunner(std::function<void(zk_statpic&)> runner) { m_chartWindowRunner = std::move(runner); }
 
     SelectionState& state() { return m_state; }
     const SelectionState& state() const { return m_state; }
@@ -144,6 +147,7 @@ private:
     int m_exitCode = 0;
     bool m_runInProgress = false;
     std::function<void(ReportPreview&)> m_reportPreviewRunner;
+    std::function<void(zk_statpic&)> m_chartWindowRunner;
     bool m_storeNamesOnUnload = true;
     bool m_restoreHandlerInstalled = false;
 };

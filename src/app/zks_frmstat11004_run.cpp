@@ -2,6 +2,7 @@
 #include "app/zks_frmstat11004.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "chart/showchartwindow.h"
 #include "engine/runview.h"
 #include "engine/statisticsrun.h"
 #include "platform/zkserror.h"
@@ -116,7 +117,7 @@ void zks_frmstat11004::showReport()
 
 void zks_frmstat11004::showChart()
 {
-    // Connected with the chart window; until then the click ends after the checks.
+    showChartWindow(m_state, m_services, this, m_chartWindowRunner);
 }
 
 } // namespace zks

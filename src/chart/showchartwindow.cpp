@@ -2,11 +2,14 @@
 
 namespace zks {
 
-void showChartWindow(SelectionState& state, UiServices& services, QWidget* owner)
+void showChartWindow(SelectionState& state, UiServices& services, QWidget* owner, const ChartWindowRunner& runWindow)
 {
     zk_statpic window(state, services, owner);
     window.Form_Load();
-    window.showModal();
+    if (runWindow)
+        runWindow(window);
+    else
+        window.showModal();
 }
 
 } // namespace zks

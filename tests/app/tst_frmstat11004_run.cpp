@@ -1,6 +1,8 @@
 #include "app/zks_frmstat11004.h"
 #include "catalogue/fieldcatalogue.h"
+#include "chart/zk_statpic.h"
 #include "fakes.h"
+#include "lang/langmessages.h"
 #include "report/reportpreview.h"
 #include "selection/valueloading.h"
 #include "services/apifunction.h"
@@ -149,6 +151,27 @@ private slots:
         QCOMPARE(f.rowsOf(QStringLiteral("elsewhere")), 1);
         for (QWidget* c : f.runBlockedControls())
             QCOMPARE(c->isEnabled(), c != w.cmdAll2);
+    }
+
+    void theChartCommandOpensTheChartWindowOnTheRun()
+    {
+        RunFixture f;
+        QVERIFY(f.ok);
+        zks_frmstat11004& w = *f.window;
+        w.cmbPictype->setCurrentIndex(0);
+        int shown = 0;
+        w.setChartWindowRunner([&](zk_statpic& chart) {
+            ++shown;
+            QCOMPARE(chart.lblTitle->text(), w.state().ChartTitle);
+            chart.cmdClose_Click();
+        });
+        w.cmdPicture->click();
+
+        QCOMPARE(shown, 1);
+        QVERIFY2(f.ui.messageBox.messages.isEmpty(), qPrintable(f.ui.messageBox.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(w.state().ChartType, 1);
+        QCOMPARE(w.state().ChartTitle, GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.SampleVSTitle"), {}));
+        QVERIFY(f.rowsOf(Host) > 0);
     }
 
     void aFailedRunGivesTheControlsBack()
