@@ -304,9 +304,9 @@ private slots:
         const HeadlessProcess p =
             runHeadless(root.path(), QStringLiteral("lab-5"), {QStringLiteral("--digest")}, asUser);
         QVERIFY(p.finished);
-        QCOMPARE(p.exitCode, 3);
         if (folderWritable) {
             // Everything reads; the run's first write, the deletion of the host's old rows, fails.
+            QCOMPARE(p.exitCode, 3);
             QCOMPARE(p.runs.size(), 1);
             QVERIFY2(p.runs.first().value(QStringLiteral("message")).contains(QStringLiteral("readonly")),
                      qPrintable(p.err));
@@ -315,12 +315,14 @@ private slots:
             QCOMPARE(log.size(), 1);
             QVERIFY2(log.first().contains(QStringLiteral("readonly")), qPrintable(log.first()));
         } else {
-            // Not even the catalogue reads: no run starts.
+            // The database cannot even be read: the start-up (2) or the catalogue (3) says so, and no run starts.
+            QVERIFY2(p.exitCode == 2 || p.exitCode == 3, qPrintable(p.err));
             QVERIFY(p.runs.isEmpty());
-            QVERIFY2(p.err.contains(QStringLiteral("field catalogue")), qPrintable(p.err));
-            const QStringList log = root.logMessages(QStringLiteral("zksamplef-GetSampleInfoTableFields()"));
-            QCOMPARE(log.size(), 1);
-            QVERIFY2(log.first().contains(QStringLiteral("readonly")), qPrintable(log.first()));
+            QStringList readOnly;
+            for (const QStringList& entry : root.logEntries())
+                if (entry.size() >= 5 && entry.at(1) == QStringLiteral("1") && entry.at(4).contains(u"readonly"))
+                    readOnly << entry.at(3);
+            QCOMPARE(readOnly.size(), 1);
         }
     }
 

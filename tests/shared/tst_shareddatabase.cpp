@@ -58,7 +58,7 @@ QStringList runAll(Workstation& ws, QString* problem)
     return digests;
 }
 
-bool odbcAvailable()
+bool odbcSourceNamed()
 {
     return !qEnvironmentVariableIsEmpty("ZKS_TEST_ODBC") && !qEnvironmentVariableIsEmpty("ZKS_TEST_ODBC_PG");
 }
@@ -93,9 +93,9 @@ private slots:
         QTest::addColumn<int>("driver");
         if (PgDatabase::available())
             QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
-        if (odbcAvailable())
+        if (odbcSourceNamed())
             QTest::newRow("odbc") << int(DbDriver::Odbc);
-        if (!PgDatabase::available() && !odbcAvailable())
+        if (!PgDatabase::available() && !odbcSourceNamed())
             QSKIP("neither ZKS_TEST_PG nor ZKS_TEST_ODBC names a database");
     }
 
