@@ -227,7 +227,10 @@ bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, 
     }
     for (const QString& sql : indexStatements(compositeIndexes))
         ok = ok && exec(sql);
-    ok = ok && exec(QStringLiteral("COMMIT")) && exec(QStringLiteral("ANALYZE"));
+    // Only the demo's tables: a database owner who is no superuser would get a warning for every catalogue table.
+    ok = ok && exec(QStringLiteral("COMMIT")) &&
+         exec(QStringLiteral("ANALYZE sample_info, user_define, sample_type, container_type, project_info, "
+                             "freezer_info, temp_11004"));
     PQfinish(conn);
     return ok;
 }
