@@ -22,9 +22,10 @@ function(zks_add_layer name)
     target_link_libraries(zks_${name} PUBLIC zks_options ${ARG_DEPENDS})
 endfunction()
 
-# zks_add_test(name SOURCES... LIBS...) registers one Qt Test executable with CTest.
+# zks_add_test(name [ODBC] SOURCES... LIBS...) registers one Qt Test executable with CTest.
+# ODBC: the test uses the shared ODBC test database, so it never runs alongside another such test.
 function(zks_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "ODBC" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE zks_options zks_testsupport Qt6::Test ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -32,4 +33,7 @@ function(zks_add_test name)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ZKS_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZKS_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
         TIMEOUT 300)
+    if(ARG_ODBC)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK zks_odbc)
+    endif()
 endfunction()

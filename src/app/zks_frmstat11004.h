@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -16,6 +18,9 @@ class QTableWidget;
 namespace zks {
 
 class Env;
+class ReportPreview;
+class zk_statpic;
+struct TableFieldInfo;
 
 /// The statistics window: the user picks two grouping fields, chooses the first-level values to
 /// count and the colours of the second-level values, and starts the report or the chart. The
@@ -70,6 +75,14 @@ public:
     void cmdAdd_Click();
     void cmdDeleteFromMenu_Click();
 
+    /// Test seam: runs the report preview instead of showing it modally.
+    void setReportPreviewRunner(std::function<void(ReportPreview&)> runner)
+    {
+        m_reportPreviewRunner = std::move(runner);
+    }
+    /// Test seam: runs the loaded chart window instead of showing it modally.
+    void setChartWindowRunner(std::function<void(zk_statpic&)> runner) { m_chartWindowRunner = std::move(runner); }
+
     SelectionState& state() { return m_state; }
     const SelectionState& state() const { return m_state; }
     Env& env() { return m_env; }
@@ -112,6 +125,12 @@ private:
     void cmbSecondGroup_Click();
     /// Blocks the commands that would change what a run reads, while a run is in progress.
     void setRunInProgress(bool running);
+    /// Hand-over of a finished run to the report (report command) and to the chart window (chart command).
+    void showReport();
+    /// The catalogue record of a chosen field; throws when the index names none.
+    const TableFieldInfo& chosenField(qint32 index) const;
+    void showChart();
+    friend class WindowRunView;
     /// The handle under which the window registry knows this window.
     quintptr registryHandle() const { return reinterpret_cast<quintptr>(this); }
     /// Brings the window back when another start for the same process number asks for it.
@@ -127,6 +146,8 @@ private:
     bool m_ended = false;
     int m_exitCode = 0;
     bool m_runInProgress = false;
+    std::function<void(ReportPreview&)> m_reportPreviewRunner;
+    std::function<void(zk_statpic&)> m_chartWindowRunner;
     bool m_storeNamesOnUnload = true;
     bool m_restoreHandlerInstalled = false;
 };

@@ -1,12 +1,45 @@
 // The statistics window's commands on the suite menu.
 #include "app/zks_frmstat11004.h"
+#include "menu/menucommands.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include <optional>
 
 namespace zks {
+namespace {
 
-void zks_frmstat11004::FlushMenuButtons() {}
+QString currentMenuKey(const QComboBox* first, const QComboBox* second)
+{
+    return menuKey(first->currentText(), second->currentText());
+}
 
-void zks_frmstat11004::cmdAdd_Click() {}
+/// nullopt keeps the buttons as they are.
+void applyMenuButtons(QPushButton* add, QPushButton* remove, const std::optional<MenuButtonState>& state)
+{
+    if (!state)
+        return;
+    add->setEnabled(state->addEnabled());
+    remove->setEnabled(state->deleteEnabled());
+}
 
-void zks_frmstat11004::cmdDeleteFromMenu_Click() {}
+} // namespace
+
+void zks_frmstat11004::FlushMenuButtons()
+{
+    applyMenuButtons(cmdAdd, cmdDeleteFromMenu, menuButtonsFor(currentMenuKey(cmbFirstGroup, cmbSecondGroup)));
+}
+
+void zks_frmstat11004::cmdAdd_Click()
+{
+    applyMenuButtons(cmdAdd, cmdDeleteFromMenu,
+                     addToMenu(currentMenuKey(cmbFirstGroup, cmbSecondGroup), windowTitle(), m_services.messageBox));
+}
+
+void zks_frmstat11004::cmdDeleteFromMenu_Click()
+{
+    applyMenuButtons(cmdAdd, cmdDeleteFromMenu, removeFromMenu(currentMenuKey(cmbFirstGroup, cmbSecondGroup)));
+}
 
 } // namespace zks

@@ -1,25 +1,123 @@
 // The statistics window's run commands: counting, the result table, the report and the chart.
 #include "app/zks_frmstat11004.h"
 
+#include "catalogue/fieldcatalogue.h"
+#include "chart/showchartwindow.h"
+#include "engine/runview.h"
+#include "engine/statisticsrun.h"
+#include "platform/zkserror.h"
+#include "report/statisticsreport.h"
+#include "services/env.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+
 namespace zks {
+namespace {
+
+// Marks the controls that a run took input away from, so that it gives back exactly those.
+const char* const BlockedByRun = "zks_blockedByRun";
+
+} // namespace
+
+/// The window's side of a statistics run, over its controls and services.
+class WindowRunView final : public RunView
+{
+public:
+    explicit WindowRunView(zks_frmstat11004& window) : m_window(window) {}
+
+    void setRunInProgress(bool running) override { m_window.setRunInProgress(running); }
+    void setProgressVisible(bool visible) override
+    {
+        m_window.labProgress->setVisible(visible);
+        m_window.ProgressBar1->setVisible(visible);
+    }
+    void setProgressBar(qint32 value) override { m_window.ProgressBar1->setValue(value); }
+    void setProgressLabel(const QString& text) override { m_window.labProgress->setText(text); }
+    void processEvents() override { QApplication::processEvents(); }
+    void showMessage(const QString& text) override { m_window.services().messageBox.information(text); }
+    QString secondPickerText() const override { return m_window.cmbSecondGroup->currentText(); }
+    void focusSecondPicker() override { m_window.cmbSecondGroup->setFocus(); }
+    qint32 chartPickerIndex() const override { return m_window.cmbPictype->currentIndex(); }
+    void showReport() override { m_window.showReport(); }
+    void showChart() override { m_window.showChart(); }
+
+private:
+    zks_frmstat11004& m_window;
+};
 
 qint16 zks_frmstat11004::GetGroupSampleInfo()
 {
-    return 0;
+    WindowRunView view(*this);
+    return StatisticsRun(m_state, FieldCatalogue::instance(), m_env, view).GetGroupSampleInfo();
 }
 
 qint16 zks_frmstat11004::InsertTj()
 {
-    return 0;
+    WindowRunView view(*this);
+    return StatisticsRun(m_state, FieldCatalogue::instance(), m_env, view).InsertTj();
 }
 
-void zks_frmstat11004::CmdConfirm_Click() {}
+void zks_frmstat11004::CmdConfirm_Click()
+{
+    // A click queued before the buttons were disabled still arrives while the run writes.
+    if (m_runInProgress)
+        return;
+    WindowRunView view(*this);
+    StatisticsRun(m_state, FieldCatalogue::instance(), m_env, view).run(RunCommand::Report);
+}
 
-void zks_frmstat11004::cmdPicture_Click() {}
+void zks_frmstat11004::cmdPicture_Click()
+{
+    if (m_runInProgress)
+        return;
+    WindowRunView view(*this);
+    StatisticsRun(m_state, FieldCatalogue::instance(), m_env, view).run(RunCommand::Chart);
+}
 
 void zks_frmstat11004::setRunInProgress(bool running)
 {
     m_runInProgress = running;
+    const QList<QWidget*> controls = {CmdConfirm, cmdPicture, cmbFirstGroup, cmbSecondGroup, cmbPictype, cmdSingle1,
+                                      cmdAll1,    cmdSingle2, cmdAll2,       lstLeft,        lstSelect,  MSHFlexGrid1};
+    for (QWidget* control : controls) {
+        if (running && control->isEnabled()) {
+            control->setProperty(BlockedByRun, true);
+            control->setEnabled(false);
+        } else if (!running && control->property(BlockedByRun).toBool()) {
+            control->setProperty(BlockedByRun, QVariant());
+            control->setEnabled(true);
+        }
+    }
+}
+
+const TableFieldInfo& zks_frmstat11004::chosenField(qint32 index) const
+{
+    const FieldCatalogue& catalogue = FieldCatalogue::instance();
+    if (index < 1 || index > catalogue.TableFieldCount())
+        throw ZksError(9, QStringLiteral("Subscript out of range"));
+    return catalogue.field(index);
+}
+
+void zks_frmstat11004::showReport()
+{
+    ReportInputs inputs;
+    inputs.hostName = m_env.HostName();
+    inputs.grandTotal = m_state.GrandTotal;
+    inputs.firstShowName = chosenField(m_state.FirstFieldIndex).ShowName;
+    inputs.secondShowName = chosenField(m_state.SecondFieldIndex).ShowName;
+    inputs.langId = m_state.LangId;
+    showStatisticsReport(inputs, m_services, this, m_reportPreviewRunner);
+}
+
+void zks_frmstat11004::showChart()
+{
+    showChartWindow(m_state, m_services, this, m_chartWindowRunner);
 }
 
 } // namespace zks

@@ -1,42 +1,327 @@
 // The statistics window's pickers, value lists and colour grid.
+#include "app/twips.h"
 #include "app/zks_frmstat11004.h"
+#include "catalogue/fieldcatalogue.h"
+#include "lang/langmessages.h"
+#include "platform/zkserror.h"
+#include "selection/colourgrid.h"
+#include "selection/fieldpickers.h"
+#include "selection/valuelists.h"
+#include "selection/valueloading.h"
+#include "services/apifunction.h"
+#include "services/env.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include <exception>
 
 namespace zks {
+namespace {
+
+constexpr int GridColumns = 3;
+constexpr int GridColumnWidths[GridColumns] = {200, 2000, 500}; // 1/1440 inch
+constexpr int GridRowHeight = 240;                              // 1/1440 inch
+constexpr int ChartKinds = 12;
+constexpr int DefaultChartKind = 4; // the fifth entry
+
+QString windowKey(const char* name)
+{
+    return QStringLiteral("zks_11004.zks_frmstat11004.") + QLatin1String(name);
+}
+
+QString describe(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const ZksError*>(&e))
+        return error->numberAndDescription();
+    return QString::number(ErrorNumber::Unspecified) + QString::fromUtf8(e.what());
+}
+
+/// Runs one step of a routine; a failure is logged under the routine's source. False when it failed.
+template <typename Step> bool guarded(Env& env, const QString& source, Step&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        env.WriteLog(1, source, describe(e));
+    }
+    return false;
+}
+
+/// The cell of the colour grid, made on first use. Row 0 and column 0 are the grid's fixed
+/// heading row and column; the other cells are aligned left and centred vertically.
+QTableWidgetItem* gridCell(QTableWidget* grid, int row, int column)
+{
+    QTableWidgetItem* item = grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled);
+        if (column >= 1)
+            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        if (row == 0 || column == 0)
+            item->setBackground(grid->palette().button());
+        grid->setItem(row, column, item);
+    }
+    return item;
+}
+
+/// The highlighted row of a value list, -1 when nothing is highlighted.
+qsizetype highlightedRow(const QListWidget* list)
+{
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+void showList(QListWidget* list, const QStringList& texts, qsizetype highlighted)
+{
+    list->clear();
+    list->addItems(texts);
+    // A row as high as the font only would cut off what hangs below the line ("_Other").
+    const QSize rowSize(0, list->fontMetrics().height() + 4);
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setSizeHint(rowSize);
+    if (highlighted >= 0 && highlighted < list->count())
+        list->setCurrentRow(static_cast<int>(highlighted));
+}
+
+void showValueLists(zks_frmstat11004& w, const ValueLists& lists)
+{
+    showList(w.lstLeft, lists.left, lists.leftCurrent);
+    showList(w.lstSelect, lists.select, lists.selectCurrent);
+}
+
+/// Column count, widths, heading of the colour column and the alignment; set once at start-up.
+void setUpColourGrid(QTableWidget* grid)
+{
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A highlighted cell would hide the colour it shows.
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    const QPointF dpi = twips::logicalDpi(grid);
+    // The designed widths are narrower than the style's smallest section.
+    grid->horizontalHeader()->setMinimumSectionSize(1);
+    grid->verticalHeader()->setMinimumSectionSize(1);
+    grid->verticalHeader()->setDefaultSectionSize(twips::toPixels(GridRowHeight, dpi.y()));
+    grid->setColumnCount(GridColumns);
+    grid->setRowCount(2);
+    for (int column = 0; column < GridColumns; ++column)
+        grid->setColumnWidth(column, twips::toPixels(GridColumnWidths[column], dpi.x()));
+    for (int row = 0; row < grid->rowCount(); ++row)
+        for (int column = 0; column < GridColumns; ++column)
+            gridCell(grid, row, column);
+    gridCell(grid, 0, 2)->setText(GetLangMsg2(windowKey("color"), QString()));
+}
+
+/// One row per second-level value below the heading, then the blank white spare row.
+void rebuildColourGrid(QTableWidget* grid, const SelectionState& state)
+{
+    const QList<ColourGridRow> rows = colourGridRows(state);
+    grid->setUpdatesEnabled(false);
+    grid->setColumnCount(GridColumns);
+    grid->setRowCount(static_cast<int>(rows.size()) + 1);
+    gridCell(grid, 0, 1)->setText(colourGridHeading(state, FieldCatalogue::instance()));
+    for (int row = 1; row <= rows.size(); ++row) {
+        const ColourGridRow& values = rows.at(row - 1);
+        gridCell(grid, row, 0);
+        gridCell(grid, row, 1)->setText(values.text);
+        gridCell(grid, row, 2)->setBackground(colorFromSuite(values.colour));
+    }
+    grid->setUpdatesEnabled(true);
+}
+
+void fillPicker(Env& env, QComboBox* picker, const QComboBox* otherPicker, const QString& source)
+{
+    {
+        // Emptying a picker is no selection: no load runs for it.
+        const QSignalBlocker quiet(picker);
+        picker->clear();
+    }
+    QStringList entries;
+    guarded(env, source,
+            [&] { entries = pickerEntries(FieldCatalogue::instance().TableFields(), otherPicker->currentText()); });
+    for (const QString& entry : std::as_const(entries)) {
+        // The first entry becomes current as it is added, which loads its values at once.
+        guarded(env, source, [&] {
+            picker->addItem(entry);
+            if (picker->currentIndex() < 0)
+                picker->setCurrentIndex(0);
+        });
+    }
+}
+
+void selectPickerEntry(QComboBox* picker, const QString& name)
+{
+    // A name that is not an entry (an empty one included) leaves the picker on the entry it shows.
+    const int index = picker->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        picker->setCurrentIndex(index);
+}
+
+void applyLoadReply(MessageBoxService& messageBox, const LoadReply& reply, QComboBox* picker)
+{
+    for (const QString& message : reply.messages)
+        messageBox.information(message);
+    if (reply.focusPicker)
+        picker->setFocus();
+}
+
+void runMove(zks_frmstat11004& w, MoveReply (*move)(ValueLists&, SelectionState&), const QString& source)
+{
+    guarded(w.env(), source, [&] {
+        ValueLists lists;
+        for (int i = 0; i < w.lstLeft->count(); ++i)
+            lists.left << w.lstLeft->item(i)->text();
+        for (int i = 0; i < w.lstSelect->count(); ++i)
+            lists.select << w.lstSelect->item(i)->text();
+        lists.leftCurrent = highlightedRow(w.lstLeft);
+        lists.selectCurrent = highlightedRow(w.lstSelect);
+        const MoveReply reply = move(lists, w.state());
+        if (!reply.message.isEmpty())
+            w.services().messageBox.information(reply.message);
+        if (reply.changed)
+            showValueLists(w, lists);
+    });
+}
+
+} // namespace
 
 void zks_frmstat11004::FillStatWindow(const QString& commandFirst, const QString& commandSecond,
                                       const QString& storedFirst, const QString& storedSecond)
 {
-    Q_UNUSED(commandFirst)
-    Q_UNUSED(commandSecond)
-    Q_UNUSED(storedFirst)
-    Q_UNUSED(storedSecond)
+    cmbPictype->clear();
+    for (int n = 1; n <= ChartKinds; ++n)
+        cmbPictype->addItem(GetLangMsg2(windowKey("cmbPictype.") + QString::number(n), QString()));
+    cmbPictype->setCurrentIndex(DefaultChartKind);
+
+    setUpColourGrid(MSHFlexGrid1);
+
+    if (FieldCatalogue::instance().GetSampleInfoTableFields() < 0)
+        m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-Form_Load()"),
+                       QStringLiteral("zksamplef.GetSampleInfoTableFields error!"));
+
+    FlushCmbFist();
+    FlushCmbSecond();
+
+    if (GetGroupInfo() == -1) {
+        m_services.messageBox.information(GetLangMsg2(windowKey("GetGroupError"), QString()));
+        return;
+    }
+
+    SetReportLogin();
+
+    showValueLists(*this, valueListsAfterLoad(m_state));
+
+    if (commandFirst.isEmpty() && commandSecond.isEmpty()) {
+        selectPickerEntry(cmbFirstGroup, storedFirst);
+        selectPickerEntry(cmbSecondGroup, storedSecond);
+    } else {
+        selectPickerEntry(cmbFirstGroup, commandFirst);
+        selectPickerEntry(cmbSecondGroup, commandSecond);
+    }
 }
 
-void zks_frmstat11004::FlushCmbFist() {}
+void zks_frmstat11004::FlushCmbFist()
+{
+    fillPicker(m_env, cmbFirstGroup, cmbSecondGroup, QStringLiteral("zks_frmstat11004-FlushCmbFist()"));
+}
 
-void zks_frmstat11004::FlushCmbSecond() {}
+void zks_frmstat11004::FlushCmbSecond()
+{
+    fillPicker(m_env, cmbSecondGroup, cmbFirstGroup, QStringLiteral("zks_frmstat11004-FlushCmbSecond()"));
+}
 
 qint16 zks_frmstat11004::GetGroupInfo()
 {
-    return 0;
+    const LoadReply reply = loadStartUpGroups(m_state, FieldCatalogue::instance(), cmbFirstGroup->currentText());
+    applyLoadReply(m_services.messageBox, reply, cmbFirstGroup);
+    return reply.status;
 }
 
-void zks_frmstat11004::gGetFirstItemsInfo() {}
+void zks_frmstat11004::gGetFirstItemsInfo()
+{
+    const LoadReply reply = loadFirstItems(m_state, FieldCatalogue::instance(), cmbFirstGroup->currentText());
+    applyLoadReply(m_services.messageBox, reply, cmbFirstGroup);
+    if (reply.loaded)
+        showValueLists(*this, valueListsAfterLoad(m_state));
+}
 
-void zks_frmstat11004::OptMode_Click() {}
+void zks_frmstat11004::OptMode_Click()
+{
+    const LoadReply reply = loadSecondItems(m_state, FieldCatalogue::instance(), cmbSecondGroup->currentText());
+    applyLoadReply(m_services.messageBox, reply, cmbSecondGroup);
+    if (reply.loaded)
+        rebuildColourGrid(MSHFlexGrid1, m_state);
+}
 
-void zks_frmstat11004::cmbFirstGroup_Click() {}
+void zks_frmstat11004::cmbFirstGroup_Click()
+{
+    guarded(m_env, QStringLiteral("zks_frmstat11004-cmbFirstGroup_Click()"), [this] {
+        gGetFirstItemsInfo();
+        FlushMenuButtons();
+    });
+}
 
-void zks_frmstat11004::cmbSecondGroup_Click() {}
+void zks_frmstat11004::cmbSecondGroup_Click()
+{
+    guarded(m_env, QStringLiteral("zks_frmstat11004-cmbSecondGroup_Click()"), [this] {
+        OptMode_Click();
+        FlushMenuButtons();
+    });
+}
 
-void zks_frmstat11004::cmdSingle1_Click() {}
+// Moves and colour picks wait for no run: they are ignored while a run reads the selection.
+void zks_frmstat11004::cmdSingle1_Click()
+{
+    if (!m_runInProgress)
+        runMove(*this, moveOneToSelect, QStringLiteral("zks_frmstat11004-cmdSingle1_Click()"));
+}
 
-void zks_frmstat11004::cmdAll1_Click() {}
+void zks_frmstat11004::cmdAll1_Click()
+{
+    if (!m_runInProgress)
+        runMove(*this, moveAllToSelect, QStringLiteral("zks_frmstat11004-cmdAll1_Click()"));
+}
 
-void zks_frmstat11004::cmdSingle2_Click() {}
+void zks_frmstat11004::cmdSingle2_Click()
+{
+    if (!m_runInProgress)
+        runMove(*this, moveOneToLeft, QStringLiteral("zks_frmstat11004-cmdSingle2_Click()"));
+}
 
-void zks_frmstat11004::cmdAll2_Click() {}
+void zks_frmstat11004::cmdAll2_Click()
+{
+    if (!m_runInProgress)
+        runMove(*this, moveAllToLeft, QStringLiteral("zks_frmstat11004-cmdAll2_Click()"));
+}
 
-void zks_frmstat11004::MSHFlexGrid1_DblClick() {}
+void zks_frmstat11004::MSHFlexGrid1_DblClick()
+{
+    if (m_runInProgress)
+        return;
+    int row = -1;
+    if (!guarded(m_env, QStringLiteral("zks_frmstat11004-MSHFlexGrid1_DblClick()"),
+                 [&] { row = MSHFlexGrid1->currentRow(); }))
+        return;
+    const ColourPick pick = pickColour(m_state, row, m_services.colorDialog);
+    switch (pick.outcome) {
+    case ColourPick::ColourUsed:
+        m_services.messageBox.information(pick.message);
+        break;
+    case ColourPick::Applied:
+        MSHFlexGrid1->setUpdatesEnabled(false);
+        MSHFlexGrid1->setCurrentCell(row, 2);
+        gridCell(MSHFlexGrid1, row, 2)->setBackground(colorFromSuite(pick.colour));
+        MSHFlexGrid1->setUpdatesEnabled(true);
+        break;
+    case ColourPick::NotAValueRow:
+    case ColourPick::Cancelled:
+        break;
+    }
+}
 
 } // namespace zks

@@ -12,46 +12,72 @@ namespace {
 QMutex g_mutex;
 QString g_active = QStringLiteral("GBK");
 
-bool isKnown(const QString& name)
-{
-    iconv_t cd = iconv_open(name.toLatin1().constData(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    iconv_close(cd);
-    return true;
-}
+const iconv_t InvalidHandle = reinterpret_cast<iconv_t>(-1);
 
-// Converts between UTF-8 and the code page; unconvertible input is replaced one unit at a time.
-QByteArray convert(const QByteArray& input, const char* to, const char* from, const QByteArray& replacement)
+// One iconv conversion, closed on scope exit.
+class Converter final
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return input;
-    QByteArray out;
-    out.reserve(input.size() * 2 + 4);
-    char* in = const_cast<char*>(input.constData());
-    size_t inLeft = static_cast<size_t>(input.size());
-    char buffer[1024];
-    while (inLeft > 0) {
+public:
+    Converter(const char* to, const char* from)
+        : m_handle(iconv_open(to, from)), m_fromUtf8(std::strcmp(from, "UTF-8") == 0)
+    {
+    }
+    ~Converter()
+    {
+        if (valid())
+            iconv_close(m_handle);
+    }
+    Q_DISABLE_COPY_MOVE(Converter)
+
+    bool valid() const { return m_handle != InvalidHandle; }
+
+    // Converts input; an invalid or unconvertible unit becomes the replacement (a whole UTF-8
+    // sequence when converting from UTF-8, one byte otherwise).
+    QByteArray convert(const QByteArray& input, const QByteArray& replacement)
+    {
+        if (!valid())
+            return input;
+        iconv(m_handle, nullptr, nullptr, nullptr, nullptr); // back to the initial shift state
+        QByteArray out;
+        out.reserve(input.size() * 2 + 4);
+        char* in = const_cast<char*>(input.constData());
+        size_t inLeft = static_cast<size_t>(input.size());
+        char buffer[1024];
+        while (inLeft > 0) {
+            char* outPtr = buffer;
+            size_t outLeft = sizeof buffer;
+            const size_t rc = iconv(m_handle, &in, &inLeft, &outPtr, &outLeft);
+            out.append(buffer, static_cast<qsizetype>(outPtr - buffer));
+            if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+                size_t skip = 1;
+                if (m_fromUtf8) {
+                    const auto lead = static_cast<unsigned char>(*in);
+                    skip = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+                    skip = std::min(skip, inLeft);
+                }
+                in += skip;
+                inLeft -= skip;
+                out.append(replacement);
+            }
+        }
         char* outPtr = buffer;
         size_t outLeft = sizeof buffer;
-        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        iconv(m_handle, nullptr, nullptr, &outPtr, &outLeft); // flush a stateful encoding
         out.append(buffer, static_cast<qsizetype>(outPtr - buffer));
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            // Skip one invalid unit (a whole UTF-8 sequence when converting from UTF-8).
-            size_t skip = 1;
-            if (std::strcmp(from, "UTF-8") == 0) {
-                const auto lead = static_cast<unsigned char>(*in);
-                skip = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-                skip = std::min(skip, inLeft);
-            }
-            in += skip;
-            inLeft -= skip;
-            out.append(replacement);
-        }
+        return out;
     }
-    iconv_close(cd);
-    return out;
+
+private:
+    iconv_t m_handle;
+    bool m_fromUtf8;
+};
+
+const QByteArray EncodeReplacement = QByteArrayLiteral("?");
+const QByteArray DecodeReplacement = QByteArrayLiteral("\xEF\xBF\xBD");
+
+bool isKnown(const QString& name)
+{
+    return Converter(name.toLatin1().constData(), "UTF-8").valid();
 }
 
 QByteArray activeName()
@@ -79,25 +105,33 @@ QString active()
 
 QByteArray encode(const QString& text)
 {
-    return convert(text.toUtf8(), activeName().constData(), "UTF-8", QByteArrayLiteral("?"));
+    const QByteArray name = activeName();
+    return Converter(name.constData(), "UTF-8").convert(text.toUtf8(), EncodeReplacement);
 }
 
 QString decode(const QByteArray& bytes)
 {
-    return QString::fromUtf8(convert(bytes, "UTF-8", activeName().constData(), QByteArrayLiteral("\xEF\xBF\xBD")));
+    const QByteArray name = activeName();
+    return QString::fromUtf8(Converter("UTF-8", name.constData()).convert(bytes, DecodeReplacement));
 }
 
 QString truncateToBytes(const QString& text, int maxBytes)
 {
     if (maxBytes <= 0)
         return {};
-    if (text.size() * 4 <= maxBytes || encode(text).size() <= maxBytes)
+    // No character of any code page takes more than four bytes.
+    if (text.size() * 4 <= maxBytes)
         return text;
-    int bytes = 0;
+    const QByteArray name = activeName();
+    Converter converter(name.constData(), "UTF-8");
+    if (converter.convert(text.toUtf8(), EncodeReplacement).size() <= maxBytes)
+        return text;
+    // Add whole characters (a surrogate pair is one) while they fit.
+    qsizetype bytes = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const int charBytes = static_cast<int>(encode(text.mid(i, len)).size());
+        const qsizetype charBytes = converter.convert(text.mid(i, len).toUtf8(), EncodeReplacement).size();
         if (bytes + charBytes > maxBytes)
             break;
         bytes += charBytes;
@@ -111,8 +145,9 @@ void copyToBuffer(const QString& text, char* buffer, int size)
     if (!buffer || size <= 0)
         return;
     const QByteArray bytes = encode(truncateToBytes(text, size - 1));
-    std::memcpy(buffer, bytes.constData(), static_cast<size_t>(bytes.size()));
-    buffer[bytes.size()] = '\0';
+    const size_t length = std::min(static_cast<size_t>(bytes.size()), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, bytes.constData(), length);
+    buffer[length] = '\0';
 }
 
 QString fromBuffer(const char* buffer, int size)

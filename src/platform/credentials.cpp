@@ -27,8 +27,8 @@ qint32 readCredential(const QString& key, char* buffer, qint32 size)
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         processLog().write(1, QStringLiteral("zks_db-getcredential"),
                            QStringLiteral("refused: ") + path +
-                               QStringLiteral(" is readable by others (mode must be 0600)"));
-        return -2;
+                               QStringLiteral(" is open to group or others (mode must be 0600)"));
+        return CredentialsRefused;
     }
     const QString value = profile::readString(QStringLiteral("DATABASE"), key, QString(), path, size);
     codepage::copyToBuffer(value, buffer, size);
@@ -44,5 +44,9 @@ qint32 zks_db_getuserA(char* buffer, qint32 size)
 
 qint32 zks_db_getpwdA(char* buffer, qint32 size)
 {
-    return readCredential(QStringLiteral("Password"), buffer, size);
+    const qint32 status = readCredential(QStringLiteral("Password"), buffer, size);
+    // Whoever asks for the password, it never reaches the suite log.
+    if (status == 0 && buffer && size > 0)
+        zks::processLog().addSecret(zks::codepage::fromBuffer(buffer, size).trimmed());
+    return status;
 }

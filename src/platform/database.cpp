@@ -3,6 +3,7 @@
 #include "platform/zkserror.h"
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -246,14 +247,24 @@ bool DbConnection::open(const DbSettings& settings, QString* error)
 {
     close();
     m_settings = settings;
-    return reopen() || (error && (*error = database().lastError().text(), false));
+    if (reopen())
+        return true;
+    if (error)
+        *error = m_lastError;
+    return false;
 }
 
 bool DbConnection::reopen()
 {
+    m_lastError.clear();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase::database(m_name, false).close();
         QSqlDatabase::removeDatabase(m_name);
+    }
+    // The SQLite driver would create a missing file: an empty database in place of the suite's.
+    if (m_settings.driver == DbDriver::Sqlite && !QFileInfo(m_settings.database).isFile()) {
+        m_lastError = QStringLiteral("database file not found: ") + m_settings.database;
+        return false;
     }
     QSqlDatabase db;
     switch (m_settings.driver) {
@@ -278,13 +289,28 @@ bool DbConnection::reopen()
         db.setPassword(m_settings.password);
         break;
     }
-    if (!db.open())
+    if (!db.isValid()) {
+        m_lastError = QStringLiteral("the Qt SQL driver for %1 is not installed").arg(driverName(m_settings.driver));
         return false;
+    }
+    if (!db.open()) {
+        m_lastError = db.lastError().text().trimmed();
+        return false;
+    }
     if (m_settings.driver == DbDriver::Sqlite) {
+        // Opening is lazy: read the schema once so that a file that is no database fails here.
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+            m_lastError = m_settings.database + QStringLiteral(": ") + describe(check.lastError());
+            db.close();
+            return false;
+        }
+        check.finish();
+        // Several programs share the file; a read-only file keeps its journal mode. In WAL mode a
+        // commit need not wait for the disk: the file stays consistent after a crash and at most
+        // the last commits are lost, result rows that the next run writes again. A run then writes
+        // its rows several times faster.
         QSqlQuery pragma(db);
-        // In WAL mode a commit need not wait for the disk: the file stays consistent after a crash
-        // and at most the last commits are lost, which for the result rows of a run is nothing
-        // that the next run does not write again. A run then writes its rows several times faster.
         if (pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && pragma.next() &&
             pragma.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
             pragma.finish();
@@ -318,13 +344,14 @@ QSqlDatabase DbConnection::database() const
 QString DbConnection::adaptSql(const QString& sql) const
 {
     // None of the engines we reach speaks TOP; "select top N rest" becomes "select rest limit N".
-    static const QRegularExpression top(QStringLiteral("^\\s*select\\s+top\\s+(\\d+)\\s+(.*)$"),
+    // A closing semicolon stays behind the limit.
+    static const QRegularExpression top(QStringLiteral("^\\s*select\\s+top\\s+(\\d+)\\s+(.*?)(\\s*;\\s*)?$"),
                                         QRegularExpression::CaseInsensitiveOption |
                                             QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = top.match(sql);
     if (!m.hasMatch())
         return sql;
-    return QStringLiteral("select ") + m.captured(2) + QStringLiteral(" limit ") + m.captured(1);
+    return QStringLiteral("select ") + m.captured(2) + QStringLiteral(" limit ") + m.captured(1) + m.captured(3);
 }
 
 QSqlQuery DbConnection::runQuery(const QString& sql)
@@ -332,7 +359,7 @@ QSqlQuery DbConnection::runQuery(const QString& sql)
     const QString text = adaptSql(sql);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!isOpen() && !reopen())
-            throw ZksError(ErrorNumber::Unspecified, database().lastError().text().trimmed());
+            throw ZksError(ErrorNumber::Unspecified, m_lastError);
         QSqlQuery query(database());
         query.setForwardOnly(true);
         if (query.exec(text))
@@ -439,6 +466,8 @@ int Recordset::fieldCount() const
 QString Recordset::fieldName(int position) const
 {
     requireOpen();
+    if (position < 0 || position >= m_types.size())
+        throw ZksError(ErrorNumber::NotFound, QStringLiteral("Field position out of range."));
     return m_record.fieldName(position);
 }
 
@@ -454,7 +483,7 @@ void Recordset::close()
 {
     m_query.finish();
     m_query = QSqlQuery();
-    m_record.clear();
+    m_record = QSqlRecord();
     m_types.clear();
     m_open = false;
     m_valid = false;

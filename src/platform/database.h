@@ -52,6 +52,7 @@ public:
     Q_DISABLE_COPY_MOVE(DbConnection)
 
     /// Opens the connection; on failure returns false and sets error (which never holds the password).
+    /// An SQLite file must exist and be a database: it is never created here.
     bool open(const DbSettings& settings, QString* error = nullptr);
     void close();
     bool isOpen() const;
@@ -72,6 +73,7 @@ public:
 private:
     bool reopen();
     QString m_name;
+    QString m_lastError;
     DbSettings m_settings;
 };
 
@@ -105,7 +107,7 @@ public:
 private:
     void requireOpen() const;
     QSqlQuery m_query;
-    QSqlRecord m_record; // the columns, read once: QSqlQuery::record() builds a new record on every call
+    QSqlRecord m_record; // the columns, read once at open
     QList<int> m_types;
     bool m_open = false;
     bool m_valid = false;

@@ -28,7 +28,10 @@ qint32 zks_gm_freem_open();
 qint32 zks_gm_freem_set(qint32 value);
 qint32 zks_gm_freem_close();
 
-// Credentials of the suite's database user, from <root>/etc/zks_db.ini (refused unless mode 0600).
+// Credentials of the suite's database user, from <root>/etc/zks_db.ini, section [DATABASE], keys
+// User and Password. The buffer is always filled (empty on failure); the status is -1 when the file
+// cannot be read and CredentialsRefused when group or others may read it (it must be mode 0600).
+constexpr qint32 CredentialsRefused = -2;
 qint32 zks_db_getuserA(char* buffer, qint32 size);
 qint32 zks_db_getpwdA(char* buffer, qint32 size);
 

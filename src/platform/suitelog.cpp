@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace zks {
@@ -20,11 +22,37 @@ void SuiteLog::configure(const QString& folder, int maxLevel)
 
 void SuiteLog::setSecrets(const QStringList& secrets)
 {
-    QMutexLocker lock(&m_mutex);
-    m_secrets.clear();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_secrets.clear();
+    }
     for (const QString& s : secrets)
-        if (!s.isEmpty())
-            m_secrets.append(s);
+        addSecret(s);
+}
+
+void SuiteLog::addSecret(const QString& secret)
+{
+    QMutexLocker lock(&m_mutex);
+    if (secret.isEmpty() || m_secrets.contains(secret))
+        return;
+    m_secrets.append(secret);
+    // Longest first, so that a secret holding another is masked whole.
+    std::sort(m_secrets.begin(), m_secrets.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+}
+
+QString SuiteLog::mask(const QString& text) const
+{
+    QMutexLocker lock(&m_mutex);
+    return maskLocked(text);
+}
+
+QString SuiteLog::maskLocked(const QString& text) const
+{
+    QString clean = text;
+    for (const QString& secret : m_secrets)
+        clean.replace(secret, QStringLiteral("***"));
+    return clean;
 }
 
 QString SuiteLog::currentFile() const
@@ -63,12 +91,10 @@ void SuiteLog::write(int level, const QString& source, const QString& message)
     if (!accepts(level))
         return;
     QMutexLocker lock(&m_mutex);
-    QString clean = message;
-    for (const QString& secret : std::as_const(m_secrets))
-        clean.replace(secret, QStringLiteral("***"));
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
                          QLatin1Char('\t') + QString::number(level) + QLatin1Char('\t') + QString::number(::getpid()) +
-                         QLatin1Char('\t') + escape(source) + QLatin1Char('\t') + escape(clean) + QLatin1Char('\n');
+                         QLatin1Char('\t') + escape(maskLocked(source)) + QLatin1Char('\t') +
+                         escape(maskLocked(message)) + QLatin1Char('\n');
     QFile file(currentFile());
     // Appending with O_APPEND keeps the lines of several processes whole.
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))

@@ -17,8 +17,12 @@ public:
 
     /// Sets the log folder and the highest level written (1 errors, 2 trace).
     void configure(const QString& folder, int maxLevel);
-    /// Texts replaced by "***" wherever they appear in a message (the database password).
+    /// Texts replaced by "***" wherever they appear in an entry (the database password).
     void setSecrets(const QStringList& secrets);
+    /// Adds one such text; an empty text is ignored.
+    void addSecret(const QString& secret);
+    /// The text with every secret replaced by "***", for output that does not go through the log.
+    QString mask(const QString& text) const;
     int maxLevel() const { return m_maxLevel; }
     bool accepts(int level) const { return level <= m_maxLevel && !m_folder.isEmpty(); }
 
@@ -30,7 +34,8 @@ public:
     static QString escape(const QString& text);
 
 private:
-    QMutex m_mutex;
+    QString maskLocked(const QString& text) const;
+    mutable QMutex m_mutex;
     QString m_folder;
     QStringList m_secrets;
     int m_maxLevel = 1;

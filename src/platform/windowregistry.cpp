@@ -98,14 +98,20 @@ qint32 zks_mwin_addwin(qint32 processNo, quintptr windowHandle, qint32 module)
     if (!r.open)
         return -1;
     const QString name = serverName(processNo, module);
+    // A window that is alive answers on the name: its pair is taken. Anything else under the name
+    // is a socket file left by a process that died, which is replaced. (Listening alone would not
+    // tell: with access options Qt renames its socket over whatever file holds the name.)
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(ConnectTimeoutMs)) {
+        probe.abort();
+        return -1;
+    }
+    QLocalServer::removeServer(name);
     auto server = std::make_shared<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(name)) {
-        // Left behind by a process that died: nobody answered findproc, so the name is free.
-        QLocalServer::removeServer(name);
-        if (!server->listen(name))
-            return -1;
-    }
+    if (!server->listen(name))
+        return -1;
     QLocalServer* raw = server.get();
     QObject::connect(raw, &QLocalServer::newConnection, raw, [raw, windowHandle] {
         while (QLocalSocket* client = raw->nextPendingConnection()) {

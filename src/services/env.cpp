@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstring>
 
 namespace zks {
 namespace {
@@ -26,9 +27,9 @@ Env& Env::instance()
 
 qint32 Env::fail(qint32 status, const QString& reason)
 {
-    m_lastError = reason;
-    processLog().write(1, Source, reason);
-    std::fprintf(stderr, "zks_11004: %s\n", reason.toLocal8Bit().constData());
+    m_lastError = processLog().mask(reason);
+    processLog().write(1, Source, m_lastError);
+    std::fprintf(stderr, "zks_11004: %s\n", m_lastError.toLocal8Bit().constData());
     return status;
 }
 
@@ -40,14 +41,23 @@ qint32 Env::Init()
     m_hostName = suite::hostName();
     if (!QFileInfo(m_root).isDir())
         return fail(-1, QStringLiteral("suite root not found: ") + m_root);
+    // Errors until the settings are read go to the root's log at the default level.
+    processLog().configure(localPath(QStringLiteral("\\log")), 1);
 
     const QString ini = localPath(QStringLiteral("\\etc\\zksamples.ini"));
-    if (!QFileInfo(ini).isReadable())
+    if (!QFileInfo::exists(ini))
+        return fail(-2, QStringLiteral("settings file not found: ") + ini);
+    if (QFile file(ini); !QFileInfo(ini).isFile() || !file.open(QIODevice::ReadOnly))
         return fail(-2, QStringLiteral("settings file not readable: ") + ini);
 
     const QString section = QStringLiteral("SYSTEM");
-    const int level = profile::readInt(section, QStringLiteral("LogLevel"), 1, ini);
-    processLog().configure(localPath(QStringLiteral("\\log")), level);
+    const QString levelText = profile::readString(section, QStringLiteral("LogLevel"), QString(), ini).trimmed();
+    bool levelOk = true;
+    const int level = levelText.isEmpty() ? 1 : profile::parseLeadingInt(levelText, &levelOk);
+    processLog().configure(localPath(QStringLiteral("\\log")), levelOk ? level : 1);
+    if (!levelOk)
+        processLog().write(1, Source,
+                           QStringLiteral("LogLevel '%1' in %2 is not a number, using 1").arg(levelText, ini));
 
     const QString codePage = profile::readString(section, QStringLiteral("CodePage"), QStringLiteral("GBK"), ini);
     if (!codepage::setActive(codePage)) {
@@ -64,8 +74,32 @@ qint32 Env::Init()
         return fail(-3, QStringLiteral("unknown database Driver '%1' in %2").arg(driver, ini));
     settings.database = profile::readString(db, QStringLiteral("Database"), QString(), ini);
     settings.host = profile::readString(db, QStringLiteral("Host"), QString(), ini);
-    settings.port = profile::readInt(db, QStringLiteral("Port"), 5432, ini);
     settings.dsn = profile::readString(db, QStringLiteral("DSN"), QStringLiteral("zksamples"), ini);
+    if (settings.driver == DbDriver::PostgreSql) {
+        const QString portText = profile::readString(db, QStringLiteral("Port"), QString(), ini).trimmed();
+        bool portOk = true;
+        settings.port = portText.isEmpty() ? 5432 : profile::parseLeadingInt(portText, &portOk);
+        if (!portOk || settings.port <= 0 || settings.port > 65535)
+            return fail(-3, QStringLiteral("Port '%1' in %2 is not a port number").arg(portText, ini));
+    }
+
+    // The login comes from the credential service. The embedded database needs none, but a
+    // password that exists is masked in the log all the same.
+    const QString credentials = localPath(QStringLiteral("\\etc\\zks_db.ini"));
+    if (settings.driver != DbDriver::Sqlite || QFileInfo::exists(credentials)) {
+        char buffer[profile::BufferSize] = {};
+        const qint32 userStatus = zks_db_getuserA(buffer, profile::BufferSize);
+        settings.user = codepage::fromBuffer(buffer, profile::BufferSize).trimmed();
+        std::memset(buffer, 0, sizeof buffer);
+        zks_db_getpwdA(buffer, profile::BufferSize);
+        settings.password = codepage::fromBuffer(buffer, profile::BufferSize).trimmed();
+        std::memset(buffer, 0, sizeof buffer);
+        processLog().addSecret(settings.password);
+        if (userStatus == CredentialsRefused && settings.driver != DbDriver::Sqlite)
+            return fail(-6, QStringLiteral("credentials file refused: %1 is open to group or others (mode must "
+                                           "be 0600)")
+                                .arg(credentials));
+    }
 
     QString target;
     if (settings.driver == DbDriver::Sqlite) {
@@ -77,12 +111,6 @@ qint32 Env::Init()
         if (!QFileInfo(target).isFile())
             return fail(-4, QStringLiteral("database file not found: ") + target);
     } else {
-        char buffer[profile::BufferSize] = {};
-        zks_db_getuserA(buffer, profile::BufferSize);
-        settings.user = codepage::fromBuffer(buffer, profile::BufferSize).trimmed();
-        zks_db_getpwdA(buffer, profile::BufferSize);
-        settings.password = codepage::fromBuffer(buffer, profile::BufferSize).trimmed();
-        processLog().setSecrets({settings.password});
         target = settings.driver == DbDriver::Odbc ? QStringLiteral("ODBC data source ") + settings.dsn
                                                    : QStringLiteral("PostgreSQL database %1 on %2:%3")
                                                          .arg(settings.database, settings.host)
@@ -91,7 +119,7 @@ qint32 Env::Init()
 
     QString error;
     if (!m_conn.open(settings, &error))
-        return fail(-5, QStringLiteral("cannot open %1: %2").arg(target, error.trimmed()));
+        return fail(-5, QStringLiteral("cannot open %1 (settings in %2): %3").arg(target, ini, error.trimmed()));
     m_initialised = true;
     return 0;
 }

@@ -63,7 +63,7 @@ EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_drive
         }
     }
     demo::RootOptions options = optionsFor(driver, m_pg.get(), 400);
-    options.langId = 1;
+    options.langId = 1; // shippedMessage() reads the same language
     m_root = std::make_unique<TestRoot>(options);
     if (!m_root->isValid()) {
         m_error = m_root->error();
@@ -188,6 +188,18 @@ SelectionState EngineFixture::stateFor(const QString& first, const QList<ValueIn
     state.SecondFieldIndex = index(second);
     state.SelectedGroupCount = state.FirstItemCount();
     return state;
+}
+
+QString shippedMessage(const QString& key)
+{
+    const QString file = QString::fromUtf8(demo::shippedFile(QStringLiteral("language/1/zks_11004.txt")));
+    const QString prefix = QStringLiteral("zks_11004.zks_frmstat11004.") + key + QLatin1Char('=');
+    for (const QString& line : file.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
+        if (trimmed.startsWith(prefix))
+            return trimmed.mid(prefix.size());
+    }
+    return QStringLiteral("<no text for %1>").arg(key);
 }
 
 QList<ValueInfo> textValues(const QStringList& texts)

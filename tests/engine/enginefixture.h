@@ -54,6 +54,10 @@ private:
     QString m_error;
 };
 
+/// The text the shipped language file gives a message key of the statistics window (key below
+/// "zks_11004.zks_frmstat11004."), in the language the fixture's roots use.
+QString shippedMessage(const QString& key);
+
 /// Text values with running numbers as Ids.
 QList<ValueInfo> textValues(const QStringList& texts);
 

@@ -215,7 +215,7 @@ private slots:
         QVERIFY(view.messages.isEmpty());
         QCOMPARE(view.calls.at(view.calls.size() - 2), QStringLiteral("chart"));
         QCOMPARE(state.ChartType, 14);
-        QCOMPARE(state.ChartTitle, QStringLiteral("Samples in Stock"));
+        QCOMPARE(state.ChartTitle, shippedMessage(QStringLiteral("SampleVSTitle")));
         QCOMPARE(hostRows(fx, Host), expected);
         QCOMPARE(hostRows(fx, OtherHost), theirs);
     }
@@ -239,7 +239,7 @@ private slots:
             run.run(RunCommand::Report);
             run.run(RunCommand::Chart);
         }
-        QCOMPARE(view.messages, QStringList(2, QStringLiteral("Please choose at least one value to count.")));
+        QCOMPARE(view.messages, QStringList(2, shippedMessage(QStringLiteral("MustSelectOneGroup"))));
         QCOMPARE(view.calls, QStringList(2, QStringLiteral("message")));
         QCOMPARE(hostRows(fx, Host).size(), 1);
 
@@ -251,7 +251,7 @@ private slots:
         emptyView.secondText = QStringLiteral("容器");
         StatisticsRun run(empty, fx.catalogue(), Env::instance(), emptyView);
         run.run(RunCommand::Chart);
-        QCOMPARE(emptyView.messages, QStringList{QStringLiteral("No samples in stock match the selection.")});
+        QCOMPARE(emptyView.messages, QStringList{shippedMessage(QStringLiteral("NoData"))});
         QVERIFY(!emptyView.calls.contains(QStringLiteral("chart")));
         QVERIFY(!emptyView.progressVisible);
         const QList<Row> rows = hostRows(fx, Host);
@@ -268,14 +268,14 @@ private slots:
         QTest::addColumn<qint32>("bar");
         const QString secondMissing = QStringLiteral("Please Select the Second Item!");
         QTest::newRow("count, report") << int(RunCommand::Report) << QStringLiteral("second")
-                                       << QStringList{secondMissing, QStringLiteral("Counting the samples failed.")}
+                                       << QStringList{secondMissing,
+                                                      shippedMessage(QStringLiteral("GetGroupSampleError"))}
                                        << 1;
         QTest::newRow("count, chart") << int(RunCommand::Chart) << QStringLiteral("second")
-                                      << QStringList{secondMissing,
-                                                     QStringLiteral("Reading the values to count failed.")}
+                                      << QStringList{secondMissing, shippedMessage(QStringLiteral("GetGroupError"))}
                                       << 1;
         QTest::newRow("write") << int(RunCommand::Report) << QStringLiteral("write")
-                               << QStringList{QStringLiteral("Writing the statistics results failed.")}
+                               << QStringList{shippedMessage(QStringLiteral("WriteDBError"))}
                                << 7; // two of 54 cells written before the refused third: 4 * 100 / 56
 
         QTest::newRow("delete, report") << int(RunCommand::Report) << QStringLiteral("delete") << QStringList() << 0;

@@ -1,34 +1,222 @@
 #include "platform/database.h"
+#include "platform/profilefile.h"
 #include "services/env.h"
 #include "testroot.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QtTest>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace zks;
+
+namespace {
+
+const QString Password = QStringLiteral("Pw-Of-The-Suite-7731");
+
+// Runs Env::Init with the process's standard error captured, so that a test can read what it printed.
+qint32 initCapturingStderr(QString* printed)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return -100;
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(capture.handle(), 2);
+    const qint32 status = Env::instance().Init();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    capture.seek(0);
+    *printed = QString::fromLocal8Bit(capture.readAll());
+    return status;
+}
+
+void setKey(const test::TestRoot& root, const char* section, const char* key, const QString& value)
+{
+    QVERIFY(profile::writeString(QString::fromLatin1(section), QString::fromLatin1(key), value,
+                                 root.file(QStringLiteral("etc/zksamples.ini"))));
+}
+
+// A root whose settings name a PostgreSQL server that nobody listens on.
+void pointAtClosedPort(const test::TestRoot& root)
+{
+    setKey(root, "DATABASE", "Driver", u"postgresql"_qs);
+    setKey(root, "DATABASE", "Database", u"zksamples"_qs);
+    setKey(root, "DATABASE", "Host", u"127.0.0.1"_qs);
+    setKey(root, "DATABASE", "Port", u"1"_qs);
+}
+
+} // namespace
 
 class TestEnv : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initOpensTheDemoDatabase()
+    void initOpensTheDemoDatabase_data()
     {
-        test::TestRoot root(test::optionsFor(DbDriver::Sqlite, nullptr, 500));
-        QVERIFY2(root.isValid(), qPrintable(root.error()));
-        QCOMPARE(root.initEnv(), 0);
-        Env& env = Env::instance();
-        QCOMPARE(env.AppPath(), root.path());
-        Recordset rs;
-        rs.open(QStringLiteral("select count(*) as num_num from sample_info"), env.Conn());
-        QVERIFY(!rs.eof());
-        QCOMPARE(rs.field(QStringLiteral("num_num")).toInt(), 500);
+        QTest::addColumn<int>("driver");
+        QTest::newRow("sqlite") << int(DbDriver::Sqlite);
+        if (test::PgDatabase::available())
+            QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
+        if (test::odbcAvailable())
+            QTest::newRow("odbc") << int(DbDriver::Odbc);
     }
 
-    void initFailsOnAMissingRoot()
+    void initOpensTheDemoDatabase()
     {
-        qputenv("ZKS_ROOT", "/nonexistent/zks-root");
-        QVERIFY(Env::instance().Init() < 0);
-        QVERIFY(Env::instance().lastError().contains(QStringLiteral("/nonexistent/zks-root")));
+        QFETCH(int, driver);
+        test::PgDatabase pg;
+        test::TestRoot root(test::optionsFor(DbDriver(driver), &pg, 200));
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        qputenv("ZKS_HOSTNAME", "工作站-7");
+        QCOMPARE(root.initEnv(), 0);
+        qunsetenv("ZKS_HOSTNAME");
+        Env& env = Env::instance();
+        QVERIFY(env.isInitialised());
+        QCOMPARE(env.AppPath(), root.path());
+        QVERIFY(!env.AppPath().endsWith(QLatin1Char('/')));
+        QCOMPARE(env.HostName(), u"工作站-7"_qs);
+        QCOMPARE(env.Conn().driver(), DbDriver(driver));
+        Recordset rs;
+        rs.open(QStringLiteral("select count(*) as num_num from sample_info"), env.Conn());
+        QCOMPARE(rs.field(QStringLiteral("num_num")).toInt(), 200);
+        rs.close();
+        env.Terminate();
+        QVERIFY(!env.Conn().isOpen());
+    }
+
+    void initTakesATrailingSeparatorOffTheRoot()
+    {
+        test::TestRoot root;
+        qputenv("ZKS_ROOT", QFile::encodeName(root.path() + QStringLiteral("//")));
+        QCOMPARE(Env::instance().Init(), 0);
+        QCOMPARE(Env::instance().AppPath(), root.path());
+    }
+
+    // Junk in the settings file is ignored; a value that is no number is named in the log.
+    void junkInTheSettingsIsIgnored()
+    {
+        test::TestRoot root;
+        const QString ini = root.file(QStringLiteral("etc/zksamples.ini"));
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("\x01\x02 binary junk\r\nno section yet=1\r\n[SYSTEM\r\n" + original +
+                   "garbage line\r\n[[[\r\n=\r\n");
+        file.close();
+        setKey(root, "SYSTEM", "LogLevel", u"lots"_qs);
+        QCOMPARE(root.initEnv(), 0);
+        const QStringList messages = root.logMessages(QStringLiteral("Env-Init"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().contains(u"LogLevel 'lots'"_qs));
+        QVERIFY(messages.first().contains(ini));
+    }
+
+    // Bad input: a negative status, a reason naming the file or setting in lastError, the log and
+    // standard error, and never the password.
+    void badInputIsNamed_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("missing root") << u"missing root"_qs << u"/nonexistent/zks-root"_qs << false;
+        QTest::newRow("missing settings file") << u"missing settings"_qs << u"etc/zksamples.ini"_qs << true;
+        QTest::newRow("settings file unreadable") << u"unreadable settings"_qs << u"etc/zksamples.ini"_qs << true;
+        QTest::newRow("unknown driver") << u"unknown driver"_qs << u"Driver 'oracle'"_qs << true;
+        QTest::newRow("bad port") << u"bad port"_qs << u"Port 'fivefourthreetwo'"_qs << true;
+        QTest::newRow("missing database file") << u"missing database"_qs << u"data/zksamples.db"_qs << true;
+        QTest::newRow("file that is no database") << u"junk database"_qs << u"data/zksamples.db"_qs << true;
+        QTest::newRow("server refuses the connection") << u"closed port"_qs << u"127.0.0.1:1"_qs << true;
+        QTest::newRow("credentials readable by others") << u"open credentials"_qs << u"etc/zks_db.ini"_qs << true;
+    }
+
+    void badInputIsNamed()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, named);
+        QFETCH(bool, logged);
+        test::TestRoot root;
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        const QString credentials = root.file(QStringLiteral("etc/zks_db.ini"));
+        QVERIFY(profile::writeString(u"DATABASE"_qs, u"Password"_qs, Password, credentials));
+        const QString database = root.file(QStringLiteral("data/zksamples.db"));
+        if (fault == u"missing root"_qs) {
+            qputenv("ZKS_ROOT", named.toUtf8());
+        } else if (fault == u"missing settings"_qs) {
+            QVERIFY(QFile::remove(root.file(QStringLiteral("etc/zksamples.ini"))));
+        } else if (fault == u"unreadable settings"_qs) {
+            // A folder in place of the file: unreadable as a file even for root, who may read any file.
+            QVERIFY(QFile::remove(root.file(QStringLiteral("etc/zksamples.ini"))));
+            QVERIFY(QDir().mkpath(root.file(QStringLiteral("etc/zksamples.ini"))));
+        } else if (fault == u"unknown driver"_qs) {
+            setKey(root, "DATABASE", "Driver", u"oracle"_qs);
+        } else if (fault == u"bad port"_qs) {
+            pointAtClosedPort(root);
+            setKey(root, "DATABASE", "Port", u"fivefourthreetwo"_qs);
+        } else if (fault == u"missing database"_qs) {
+            QVERIFY(QFile::remove(database));
+        } else if (fault == u"junk database"_qs) {
+            QFile junk(database);
+            QVERIFY(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            junk.write(QByteArray(8192, 'x'));
+        } else if (fault == u"closed port"_qs) {
+            pointAtClosedPort(root);
+        } else if (fault == u"open credentials"_qs) {
+            pointAtClosedPort(root);
+            QVERIFY(QFile::setPermissions(credentials,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        if (fault != u"missing root"_qs && named.contains(QLatin1Char('/')))
+            named = root.file(named);
+
+        QString printed;
+        QVERIFY(initCapturingStderr(&printed) < 0);
+        const Env& env = Env::instance();
+        QVERIFY(!env.isInitialised());
+        QVERIFY2(env.lastError().contains(named), qPrintable(env.lastError()));
+        QVERIFY2(printed.contains(named), qPrintable(printed));
+        if (logged) {
+            const QStringList messages = root.logMessages(QStringLiteral("Env-Init"));
+            QVERIFY(!messages.isEmpty());
+            QVERIFY2(messages.last().contains(named), qPrintable(messages.last()));
+        }
+        QVERIFY(!env.lastError().contains(Password));
+        QVERIFY(!printed.contains(Password));
+        for (const QStringList& entry : root.logEntries())
+            QVERIFY2(!entry.join(QLatin1Char('\t')).contains(Password), qPrintable(entry.join(QLatin1Char(' '))));
+        if (fault == u"missing database"_qs)
+            QVERIFY(!QFile::exists(database));
+    }
+
+    // The password of the credentials file is masked in every entry written after Init.
+    void passwordNeverReachesTheLog_data()
+    {
+        QTest::addColumn<int>("driver");
+        QTest::newRow("sqlite") << int(DbDriver::Sqlite);
+        if (test::PgDatabase::available())
+            QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
+    }
+
+    void passwordNeverReachesTheLog()
+    {
+        QFETCH(int, driver);
+        test::PgDatabase pg;
+        test::TestRoot root(test::optionsFor(DbDriver(driver), &pg, 50));
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        // The throwaway server trusts every local login, so any password lets the connection in.
+        QVERIFY(profile::writeString(u"DATABASE"_qs, u"Password"_qs, Password,
+                                     root.file(QStringLiteral("etc/zks_db.ini"))));
+        QCOMPARE(root.initEnv(), 0);
+        Env::instance().WriteLog(1, u"zk_function-Test"_qs, u"connect with PWD="_qs + Password + u";"_qs);
+        QCOMPARE(root.logMessages(u"zk_function-Test"_qs), QStringList{u"connect with PWD=***;"_qs});
     }
 };
 

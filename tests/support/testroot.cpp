@@ -122,6 +122,10 @@ demo::RootOptions optionsFor(DbDriver driver, const PgDatabase* pg, qint64 rows)
     options.driver = driver;
     if (driver == DbDriver::PostgreSql && pg)
         options.pgConnInfo = pg->connInfo();
+    if (driver == DbDriver::Odbc) {
+        options.odbcDsn = qEnvironmentVariable("ZKS_TEST_ODBC");
+        options.pgConnInfo = qEnvironmentVariable("ZKS_TEST_ODBC_PG");
+    }
     return options;
 }
 

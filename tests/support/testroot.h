@@ -56,7 +56,15 @@ private:
     QString m_connInfo;
 };
 
-/// Root options for a database driver: a demo on SQLite, or on a fresh PostgreSQL database.
+/// True when $ZKS_TEST_ODBC names an ODBC data source whose database $ZKS_TEST_ODBC_PG reaches.
+/// All tests share that one database: register a test that uses it with zks_add_test(... ODBC).
+inline bool odbcAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("ZKS_TEST_ODBC") && !qEnvironmentVariableIsEmpty("ZKS_TEST_ODBC_PG");
+}
+
+/// Root options for a database driver: a demo on SQLite, on a fresh PostgreSQL database, or
+/// (DbDriver::Odbc) on the data source $ZKS_TEST_ODBC, whose database is filled with the demo data.
 demo::RootOptions optionsFor(DbDriver driver, const PgDatabase* pg, qint64 rows = 500);
 
 } // namespace zks::test

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <libpq-fe.h>
@@ -113,7 +114,10 @@ bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool c
         sqlite3_free(message);
         return false;
     };
-    bool ok = exec(QStringLiteral("PRAGMA journal_mode=WAL")) && exec(QStringLiteral("BEGIN"));
+    // The file is new and is thrown away when filling fails, so it is filled without a journal;
+    // it becomes a shared WAL database at the end.
+    bool ok = exec(QStringLiteral("PRAGMA journal_mode=OFF")) && exec(QStringLiteral("PRAGMA synchronous=OFF")) &&
+              exec(QStringLiteral("PRAGMA cache_size=-262144")) && exec(QStringLiteral("BEGIN"));
     for (const QString& sql : createStatements(Dialect::Sqlite) + fixedRowStatements())
         ok = ok && exec(sql);
 
@@ -152,8 +156,11 @@ bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool c
     sqlite3_finalize(insert);
     for (const QString& sql : indexStatements(compositeIndexes))
         ok = ok && exec(sql);
-    ok = ok && exec(QStringLiteral("COMMIT")) && exec(QStringLiteral("ANALYZE"));
+    ok = ok && exec(QStringLiteral("COMMIT")) && exec(QStringLiteral("ANALYZE")) &&
+         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     sqlite3_close(db);
+    if (!ok)
+        QFile::remove(file);
     return ok;
 }
 
@@ -220,7 +227,10 @@ bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, 
     }
     for (const QString& sql : indexStatements(compositeIndexes))
         ok = ok && exec(sql);
-    ok = ok && exec(QStringLiteral("COMMIT")) && exec(QStringLiteral("ANALYZE"));
+    // Only the demo's tables: a database owner who is no superuser would get a warning for every catalogue table.
+    ok = ok && exec(QStringLiteral("COMMIT")) &&
+         exec(QStringLiteral("ANALYZE sample_info, user_define, sample_type, container_type, project_info, "
+                             "freezer_info, temp_11004"));
     PQfinish(conn);
     return ok;
 }
@@ -242,11 +252,15 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
     }
 
     QList<QPair<QString, QString>> database = {{QStringLiteral("Driver"), driverName(o.driver)}};
-    QString user = QStringLiteral("zks");
-    QString password = QStringLiteral("zks_demo");
+    QString user;
+    QString password;
     switch (o.driver) {
     case DbDriver::Sqlite:
+        // The embedded database needs no login; the credentials only feed the report connection's
+        // login text. A fresh random password per root, so that no password is built in.
         database << qMakePair(QStringLiteral("Database"), QStringLiteral("\\data\\zksamples.db"));
+        user = QStringLiteral("zks");
+        password = QString::number(QRandomGenerator::system()->generate64(), 16);
         break;
     case DbDriver::PostgreSql: {
         const QString host = connInfoValue(o.pgConnInfo, QStringLiteral("host"));
@@ -254,11 +268,17 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
         database << qMakePair(QStringLiteral("Database"), connInfoValue(o.pgConnInfo, QStringLiteral("dbname")))
                  << qMakePair(QStringLiteral("Host"), host.isEmpty() ? QStringLiteral("127.0.0.1") : host)
                  << qMakePair(QStringLiteral("Port"), port.isEmpty() ? QStringLiteral("5432") : port);
+        // libpq's own defaults when the conninfo leaves them out, so that a password can stay off the command line.
         user = connInfoValue(o.pgConnInfo, QStringLiteral("user"));
+        if (user.isEmpty())
+            user = qEnvironmentVariable("PGUSER");
         password = connInfoValue(o.pgConnInfo, QStringLiteral("password"));
+        if (password.isEmpty())
+            password = qEnvironmentVariable("PGPASSWORD");
         break;
     }
     case DbDriver::Odbc:
+        // An empty login leaves the data source's own login in force.
         database << qMakePair(QStringLiteral("DSN"), o.odbcDsn);
         break;
     }
@@ -291,7 +311,9 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
     case DbDriver::PostgreSql:
         return createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error);
     case DbDriver::Odbc:
-        return true;
+        // The data source's database, when its conninfo is given.
+        return o.pgConnInfo.isEmpty() ||
+               createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error);
     }
     return ok;
 }

@@ -10,11 +10,12 @@ namespace zks::demo {
 
 struct RootOptions
 {
-    QString root;                                  ///< folder to create (may exist)
-    qint64 rows = 2000;                            ///< rows of sample_info
-    quint32 seed = 11004;                          ///< the same seed gives the same data
-    DbDriver driver = DbDriver::Sqlite;            ///< where the database lives
-    QString pgConnInfo;                            ///< libpq conninfo of the PostgreSQL database (driver postgresql)
+    QString root;                       ///< folder to create (may exist)
+    qint64 rows = 2000;                 ///< rows of sample_info
+    quint32 seed = 11004;               ///< the same seed gives the same data
+    DbDriver driver = DbDriver::Sqlite; ///< where the database lives
+    QString pgConnInfo; ///< libpq conninfo of the PostgreSQL database (driver postgresql; driver odbc: the
+                        ///< database behind the data source, filled when given)
     QString odbcDsn = QStringLiteral("zksamples"); ///< data source name (driver odbc; the database must exist)
     QString codePage = QStringLiteral("GBK");
     int langId = 0;               ///< 0 Chinese, 1 English

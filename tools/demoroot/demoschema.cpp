@@ -240,7 +240,9 @@ void generateSamples(qint64 rows, quint32 seed, const std::function<void(const Q
     const QList<QString> operators = {QStringLiteral("张伟"), QStringLiteral("李娜"), QStringLiteral("王芳"),
                                       QStringLiteral("刘洋"), QStringLiteral("陈静")};
     const QList<QString> remarks = {QStringLiteral("溶血"), QStringLiteral("脂血"), QStringLiteral("A B")};
-    const QDateTime base(QDate(2020, 1, 1), QTime(8, 0));
+    // UTC: the same seed gives the same texts in every time zone, and no zone is looked up per row.
+    const QDateTime base(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC);
+    const QString stamp = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 
     QVariantList row;
     row.reserve(sampleColumns().size());
@@ -278,8 +280,8 @@ void generateSamples(qint64 rows, quint32 seed, const std::function<void(const Q
         row << rnd.pick(operators);                                         // chr_operator
         row << QStringLiteral("BC%1").arg(rnd.next() % 100000000u, 8, 10, QLatin1Char('0')); // chr_barcode
         row << blankOr(rnd.pick(remarks), 70);                                               // chr_remark
-        row << registered.toString(Qt::ISODate);                                             // dat_registerdate
-        row << registered.addDays(1 + rnd.below(30)).toString(Qt::ISODate);                  // dat_intime
+        row << registered.toString(stamp);                                                   // dat_registerdate
+        row << registered.addDays(1 + rnd.below(30)).toString(stamp);                        // dat_intime
         row << (rnd.chance(30) ? -196.0 : rnd.chance(80) ? -80.0 : -20.0);                   // num_temperature
         row << QStringLiteral("F%1-R%2-B%3").arg(1 + rnd.below(4)).arg(1 + rnd.below(6)).arg(1 + rnd.below(30));
         row << QStringLiteral("%1/%2").arg(1 + rnd.below(10)).arg(1 + rnd.below(81)); // chr_querycontainer

@@ -22,7 +22,9 @@ int main(int argc, char** argv)
                                   QStringLiteral("S"), QStringLiteral("11004"));
     const QCommandLineOption driver(QStringLiteral("driver"), QStringLiteral("sqlite, postgresql or odbc."),
                                     QStringLiteral("NAME"), QStringLiteral("sqlite"));
-    const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("libpq conninfo of the PostgreSQL database."),
+    const QCommandLineOption pg(QStringLiteral("pg"),
+                                QStringLiteral("libpq conninfo of the PostgreSQL database (with --driver odbc: of the "
+                                               "data source's database, to fill it)."),
                                 QStringLiteral("CONNINFO"));
     const QCommandLineOption dsn(QStringLiteral("dsn"), QStringLiteral("ODBC data source name (default zksamples)."),
                                  QStringLiteral("NAME"), QStringLiteral("zksamples"));
@@ -45,7 +47,8 @@ int main(int argc, char** argv)
     options.odbcDsn = parser.value(dsn);
     options.langId = parser.value(lang).toInt();
     options.compositeIndexes = !parser.isSet(noComposite);
-    options.createDatabase = options.driver != zks::DbDriver::Odbc;
+    // An ODBC root reaches an existing data source; --pg names its database when it should be filled too.
+    options.createDatabase = options.driver != zks::DbDriver::Odbc || !options.pgConnInfo.isEmpty();
     if (options.root.isEmpty() || !ok || options.rows < 0 || !seedOk || !driverOk ||
         (options.driver == zks::DbDriver::PostgreSql && options.pgConnInfo.isEmpty())) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));

@@ -1,0 +1,393 @@
+// The 2D kinds, drawn by QtCharts into the painter; the legend and the pies' captions are ours.
+
+#include "chart/chartfonts.h"
+#include "chart/chartgrid.h"
+#include "chart/chartparts.h"
+
+#include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QScatterSeries>
+#include <QtMath>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zks::chartparts {
+namespace {
+
+/// QtCharts' category axes drop repeated labels; invisible marks keep every category its own.
+QStringList distinctLabels(const QStringList& labels)
+{
+    QStringList result;
+    for (const QString& label : labels) {
+        QString unique = label;
+        while (result.contains(unique))
+            unique += QChar(0x200B);
+        result.append(unique);
+    }
+    return result;
+}
+
+void styleAxis(QAbstractAxis* axis)
+{
+    axis->setLabelsFont(chartFont());
+    axis->setLabelsColor(textColor());
+    axis->setLinePen(QPen(axisColor(), 1));
+    axis->setGridLinePen(QPen(gridColor(), 1));
+    axis->setShadesVisible(false);
+}
+
+QValueAxis* valueAxis(const ValueAxis& range)
+{
+    auto* axis = new QValueAxis;
+    axis->setRange(range.low, range.high);
+    axis->setTickCount(range.ticks + 1);
+    axis->setMinorTickCount(0);
+    axis->setLabelFormat(QStringLiteral("%.") + QString::number(range.decimals) + u'f');
+    styleAxis(axis);
+    return axis;
+}
+
+QBarCategoryAxis* categoryAxis(const ChartData& data)
+{
+    auto* axis = new QBarCategoryAxis;
+    axis->append(distinctLabels(data.categories));
+    styleAxis(axis);
+    axis->setGridLineVisible(false);
+    // Our own category labels wrap where QtCharts would cut them short.
+    axis->setLabelsVisible(false);
+    return axis;
+}
+
+std::pair<double, double> valueBounds(const ChartData& data, bool stacked)
+{
+    double low = 0.0;
+    double high = 0.0;
+    for (int r = 0; r < data.categories.size(); ++r) {
+        double sum = 0.0;
+        for (const Series& series : data.series) {
+            const double v = series.values.value(r);
+            sum += v;
+            low = std::min(low, stacked ? sum : v);
+            high = std::max(high, stacked ? sum : v);
+        }
+    }
+    return {low, high};
+}
+
+QPen linePen(const QColor& color)
+{
+    QPen pen(color, 2.5);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+QLineSeries* lineSeries(const Series& series, bool withPoints)
+{
+    auto* line = new QLineSeries;
+    line->setName(series.label);
+    line->setPen(linePen(series.color));
+    line->setColor(series.color);
+    line->setPointsVisible(withPoints);
+    line->setMarkerSize(6.0);
+    for (int r = 0; r < series.values.size(); ++r)
+        line->append(r, series.values.at(r));
+    return line;
+}
+
+QBarSeries* barSeries(const ChartData& data, int first, int count)
+{
+    auto* bars = new QBarSeries;
+    bars->setBarWidth(count > 3 ? 0.82 : 0.6);
+    for (int c = first; c < first + count; ++c) {
+        const Series& series = data.series.at(c);
+        auto* set = new QBarSet(series.label);
+        set->setColor(series.color);
+        set->setBorderColor(series.color.darker(130));
+        for (double v : series.values)
+            set->append(v);
+        bars->append(set);
+    }
+    return bars;
+}
+
+void attach(QChart& chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y)
+{
+    chart.addSeries(series);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
+
+/// Bars, lines, stacked areas, steps and combinations over the category axis.
+void buildCategoryChart(QChart& chart, const ChartData& data)
+{
+    const bool stacked = data.kind == ChartKind::Area2d;
+    const auto [low, high] = valueBounds(data, stacked);
+    QBarCategoryAxis* x = categoryAxis(data);
+    QValueAxis* y = valueAxis(valueAxisFor(low, high));
+    chart.addAxis(x, Qt::AlignBottom);
+    chart.addAxis(y, Qt::AlignLeft);
+    const int n = int(data.categories.size());
+    switch (data.kind) {
+    case ChartKind::Bar2d:
+        attach(chart, barSeries(data, 0, int(data.series.size())), x, y);
+        break;
+    case ChartKind::Line2d:
+        for (const Series& series : data.series)
+            attach(chart, lineSeries(series, true), x, y);
+        break;
+    case ChartKind::Area2d: {
+        // Each share stacked on the ones before it, so a group's shares fill it from 0 to its sum.
+        QList<double> base(n, 0.0);
+        for (const Series& series : data.series) {
+            auto* lower = new QLineSeries;
+            auto* upper = new QLineSeries;
+            for (int r = 0; r < n; ++r) {
+                const double below = base.at(r);
+                base[r] += series.values.value(r);
+                // A single category gets a band of some width, not a line.
+                for (double x : n == 1 ? QList<double>{-0.3, 0.3} : QList<double>{double(r)}) {
+                    lower->append(x, below);
+                    upper->append(x, base.at(r));
+                }
+            }
+            auto* area = new QAreaSeries(upper, lower);
+            area->setName(series.label);
+            area->setColor(series.color);
+            area->setBorderColor(series.color.darker(130));
+            area->setPen(QPen(series.color.darker(130), 1));
+            attach(chart, area, x, y);
+        }
+        break;
+    }
+    case ChartKind::Step2d:
+        // A step holds each category's value across the category's whole width.
+        for (const Series& series : data.series) {
+            auto* line = new QLineSeries;
+            line->setName(series.label);
+            line->setPen(linePen(series.color));
+            for (int r = 0; r < n; ++r) {
+                line->append(r - 0.5, series.values.value(r));
+                line->append(r + 0.5, series.values.value(r));
+            }
+            attach(chart, line, x, y);
+        }
+        break;
+    case ChartKind::Combination2d: {
+        const int bars = combinationBarCount(int(data.series.size()));
+        if (bars > 0)
+            attach(chart, barSeries(data, 0, bars), x, y);
+        for (int c = bars; c < data.series.size(); ++c)
+            attach(chart, lineSeries(data.series.at(c), true), x, y);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+/// Markers at each category, the series side by side so that equal shares stay apart.
+void buildScatterChart(QChart& chart, const ChartData& data)
+{
+    const auto [low, high] = valueBounds(data, false);
+    const int n = int(data.categories.size());
+    auto* x = new QCategoryAxis;
+    x->setStartValue(-0.5);
+    const QStringList labels = distinctLabels(data.categories);
+    for (int r = 0; r < n; ++r)
+        x->append(labels.at(r), r + 0.5);
+    x->setRange(-0.5, qMax(0.5, n - 0.5));
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    styleAxis(x);
+    x->setLabelsVisible(false);
+    x->setGridLinePen(QPen(gridColor(), 1, Qt::DashLine));
+    QValueAxis* y = valueAxis(valueAxisFor(low, high));
+    chart.addAxis(x, Qt::AlignBottom);
+    chart.addAxis(y, Qt::AlignLeft);
+    const int count = int(data.series.size());
+    const double spread = count > 1 ? 0.5 / (count - 1) : 0.0;
+    for (int c = 0; c < count; ++c) {
+        const Series& series = data.series.at(c);
+        auto* scatter = new QScatterSeries;
+        scatter->setName(series.label);
+        scatter->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+        scatter->setMarkerSize(11.0);
+        scatter->setColor(series.color);
+        scatter->setBorderColor(series.color.darker(150));
+        const double offset = count > 1 ? -0.25 + c * spread : 0.0;
+        for (int r = 0; r < n; ++r)
+            scatter->append(r + offset, series.values.value(r));
+        attach(chart, scatter, x, y);
+    }
+}
+
+struct PieCell
+{
+    QPointF centre;
+    qreal diameter = 0;
+    QRectF caption;
+};
+
+/// One pie per category, laid out in the grid of columns that gives the largest pies.
+QList<PieCell> pieCells(int count, const QRectF& area, qreal captionHeight)
+{
+    QList<PieCell> best;
+    qreal bestDiameter = -1;
+    for (int columns = 1; columns <= count; ++columns) {
+        const int rows = (count + columns - 1) / columns;
+        const qreal cellWidth = area.width() / columns;
+        const qreal cellHeight = area.height() / rows;
+        const qreal diameter = std::min(cellWidth * 0.86, (cellHeight - captionHeight) * 0.9);
+        if (diameter <= bestDiameter)
+            continue;
+        bestDiameter = diameter;
+        best.clear();
+        for (int i = 0; i < count; ++i) {
+            const int row = i / columns;
+            const int column = i % columns;
+            // The last row's pies are centred when it is not full.
+            const int inRow = row == rows - 1 ? count - row * columns : columns;
+            const qreal left = area.left() + (columns - inRow) * cellWidth / 2 + column * cellWidth;
+            const qreal top = area.top() + row * cellHeight;
+            PieCell cell;
+            cell.diameter = diameter;
+            cell.caption = QRectF(left, top, cellWidth, captionHeight);
+            cell.centre = QPointF(left + cellWidth / 2, top + captionHeight + (cellHeight - captionHeight) / 2);
+            best.append(cell);
+        }
+    }
+    return best;
+}
+
+QColor labelColorOn(const QColor& fill)
+{
+    return qGray(fill.rgb()) > 120 ? QColor(0x22, 0x22, 0x22) : QColor(Qt::white);
+}
+
+void buildPieChart(QChart& chart, const ChartData& data, const QList<PieCell>& cells, const QRectF& plotArea)
+{
+    const qreal base = std::min(plotArea.width(), plotArea.height());
+    for (int r = 0; r < cells.size(); ++r) {
+        const PieCell& cell = cells.at(r);
+        double total = 0.0;
+        for (const Series& series : data.series)
+            total += std::max(0.0, series.values.value(r));
+        auto* pie = new QPieSeries;
+        pie->setName(data.categories.at(r));
+        pie->setHorizontalPosition((cell.centre.x() - plotArea.left()) / plotArea.width());
+        pie->setVerticalPosition((cell.centre.y() - plotArea.top()) / plotArea.height());
+        pie->setPieSize(base > 0 ? cell.diameter / base : 0.0);
+        QFont labelFont = chartFont(8.0);
+        for (const Series& series : data.series) {
+            const double v = std::max(0.0, series.values.value(r));
+            auto* slice = pie->append(series.label, v);
+            slice->setColor(series.color);
+            slice->setBorderColor(Qt::white);
+            slice->setBorderWidth(1);
+            const double share = total > 0 ? v / total : 0.0;
+            // Only slices wide enough for their text are labelled; the legend names them all.
+            if (share >= 0.07 && cell.diameter >= 90) {
+                slice->setLabel(QString::number(share * 100.0, 'f', 0) + u'%');
+                slice->setLabelVisible(true);
+                slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
+                slice->setLabelFont(labelFont);
+                slice->setLabelColor(labelColorOn(series.color));
+            }
+        }
+        chart.addSeries(pie);
+    }
+}
+
+/// QtCharts lays out lazily; this settles the chart's geometry before it is drawn.
+void settle(QChart& chart, const QSizeF& size)
+{
+    chart.resize(size);
+    chart.layout()->activate();
+    QCoreApplication::sendPostedEvents();
+    chart.layout()->activate();
+}
+
+} // namespace
+
+void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot)
+{
+    QGraphicsScene scene;
+    auto* chart = new QChart;
+    scene.addItem(chart);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundVisible(false);
+    chart->setPlotAreaBackgroundVisible(false);
+    chart->setDropShadowEnabled(false);
+    chart->legend()->setVisible(false);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setFont(chartFont());
+    const QFont font = chartFont();
+    const int categories = int(data.categories.size());
+    // Room under the plot for the category labels, judged from the width each will have.
+    const qreal labelWidth = (plot.width() - 50) / qMax(categories, 1) * 0.96;
+    const qreal labelHeight =
+        data.kind == ChartKind::Pie2d ? 0 : categoryLabelHeight(data.categories, labelWidth, font);
+    chart->setMargins(QMargins(2, 2, 8, 2 + qCeil(labelHeight)));
+
+    const QFont captionFont = chartFont(9.5);
+    const qreal captionHeight = QFontMetricsF(captionFont).height() + 6;
+    QList<PieCell> cells;
+    if (data.kind == ChartKind::Pie2d) {
+        settle(*chart, plot.size());
+        const QRectF area = chart->plotArea();
+        cells = pieCells(int(data.categories.size()), area, captionHeight);
+        buildPieChart(*chart, data, cells, area);
+    } else if (data.kind == ChartKind::XYScatter2d) {
+        buildScatterChart(*chart, data);
+    } else {
+        buildCategoryChart(*chart, data);
+    }
+    settle(*chart, plot.size());
+    scene.setSceneRect(QRectF(QPointF(0, 0), plot.size()));
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    scene.render(&painter, plot, scene.sceneRect());
+    painter.translate(plot.topLeft());
+    if (data.kind != ChartKind::Pie2d && categories > 0) {
+        const QRectF area = chart->plotArea();
+        const qreal step = area.width() / categories;
+        QList<qreal> centres;
+        for (int r = 0; r < categories; ++r)
+            centres.append(area.left() + (r + 0.5) * step);
+        paintCategoryLabels(painter, data.categories, centres, step * 0.96, area.bottom() + 5, font);
+    }
+    painter.setFont(captionFont);
+    painter.setPen(textColor());
+    const QFontMetricsF metrics(captionFont);
+    for (int r = 0; r < cells.size(); ++r) {
+        const PieCell& cell = cells.at(r);
+        const QString caption = metrics.elidedText(data.categories.at(r), Qt::ElideRight, cell.caption.width() - 4);
+        painter.drawText(cell.caption, Qt::AlignHCenter | Qt::AlignBottom, caption);
+        bool empty = true;
+        for (const Series& series : data.series)
+            empty = empty && series.values.value(r) <= 0.0;
+        if (empty) {
+            painter.setPen(QPen(gridColor(), 1.5));
+            painter.drawEllipse(cell.centre, cell.diameter / 2, cell.diameter / 2);
+            painter.setPen(textColor());
+        }
+    }
+    painter.restore();
+}
+
+} // namespace zks::chartparts

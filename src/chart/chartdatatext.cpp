@@ -1,0 +1,39 @@
+#include "chart/chartdatatext.h"
+
+#include "platform/zkserror.h"
+
+namespace zks {
+namespace {
+const QString Tab = QStringLiteral("\t");
+const QString CrLf = QStringLiteral("\r\n");
+} // namespace
+
+QString chartShareText(float rate)
+{
+    // Worked out in single precision, as the stored share is; fixed notation always has a digit
+    // before the point, so shares below one per cent read 0.xx%.
+    return QString::number(static_cast<double>(rate * 100.0f), 'f', 2) + u'%';
+}
+
+QString chartDataText(const SelectionState& state)
+{
+    QString text;
+    for (const GroupInfo& group : state.FirstItems) {
+        if (group.Selected != 1)
+            continue;
+        if (group.ItemCount > group.Items.size())
+            throw ZksError(9, QStringLiteral("Subscript out of range"));
+        text += group.Value.Text + CrLf;
+        text += QStringLiteral("样品类型") + Tab + QStringLiteral("库存数量") + Tab + QStringLiteral("库存百分比") +
+                Tab + CrLf;
+        for (int j = 0; j < group.ItemCount; ++j) {
+            const GroupItem& item = group.Items.at(j);
+            text += item.Value.Text + Tab + QString::number(item.Count) + Tab + chartShareText(item.Rate) + Tab + CrLf;
+        }
+        text += QStringLiteral("组库存总量") + Tab + QString::number(group.Total) + Tab + CrLf;
+        text += CrLf;
+    }
+    return text;
+}
+
+} // namespace zks

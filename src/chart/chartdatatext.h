@@ -1,0 +1,17 @@
+#pragma once
+
+#include "selection/selectionstate.h"
+
+#include <QString>
+
+namespace zks {
+
+/// A share as the copied data shows it: a percentage with two decimals and "%", never starting with ".".
+QString chartShareText(float rate);
+
+/// The counted data as tab-separated text, one block per counted group in FirstItems order: the
+/// group's text, a heading line, one line per item (text, count, share), the group total and a
+/// blank line; lines end in CR LF. Throws ZksError when a group's items are fewer than its ItemCount.
+QString chartDataText(const SelectionState& state);
+
+} // namespace zks

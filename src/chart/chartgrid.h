@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace zks {
+
+/// Codes of the chart kinds, as the chart command and the kind menu pass them.
+namespace ChartKind {
+constexpr qint32 Bar3d = 0;
+constexpr qint32 Bar2d = 1;
+constexpr qint32 Line3d = 2;
+constexpr qint32 Line2d = 3;
+constexpr qint32 Area3d = 4;
+constexpr qint32 Area2d = 5;
+constexpr qint32 Step3d = 6;
+constexpr qint32 Step2d = 7;
+constexpr qint32 Combination3d = 8;
+constexpr qint32 Combination2d = 9;
+constexpr qint32 Pie2d = 14;
+constexpr qint32 XYScatter2d = 16;
+
+/// True for the twelve codes above.
+bool isKnown(qint32 code);
+/// True for the kinds drawn with depth.
+bool isThreeD(qint32 code);
+} // namespace ChartKind
+
+/// The data and settings of a chart: a grid of rows (categories) by columns (series), the current
+/// cell that label and data operations address, the series' pen and fill colours and the backdrop.
+/// Operations that the chart control refuses (an unknown kind, an index outside the grid, data that is
+/// not a number) throw ZksError, so that the caller's error trap logs them.
+class ChartGrid final
+{
+public:
+    void setChartType(qint32 code);
+    qint32 chartType() const { return m_chartType; }
+
+    void setColumnCount(qint16 count);
+    void setRowCount(qint16 count);
+    qint16 columnCount() const { return static_cast<qint16>(m_columnLabels.size()); }
+    qint16 rowCount() const { return static_cast<qint16>(m_rowLabels.size()); }
+
+    /// Current row and column, from 1.
+    void setRow(qint16 row);
+    void setColumn(qint16 column);
+    qint16 row() const { return m_row; }
+    qint16 column() const { return m_column; }
+
+    /// Label of the current column (a series) or row (a category).
+    void setColumnLabel(const QString& text);
+    void setRowLabel(const QString& text);
+    /// Value of the current cell, given as decimal text.
+    void setData(const QString& text);
+
+    /// Colour of a series' line, and the fill of all its data points (bars, areas, slices, markers).
+    void setSeriesPen(qint16 series, int red, int green, int blue);
+    void setSeriesFill(qint16 series, int red, int green, int blue);
+    /// Solid fill of the whole chart's background.
+    void setBackdrop(int red, int green, int blue);
+
+    // Read side, indexes from 1 like the operations.
+    QString columnLabel(int column) const { return m_columnLabels.value(column - 1); }
+    QString rowLabel(int row) const { return m_rowLabels.value(row - 1); }
+    double value(int row, int column) const;
+    std::optional<QColor> seriesPen(int series) const { return m_pens.value(series - 1); }
+    std::optional<QColor> seriesFill(int series) const { return m_fills.value(series - 1); }
+    QColor backdrop() const { return m_backdrop; }
+    /// The colour a series is drawn in for the current kind: the pen in the 2D line kind, else the
+    /// fill; whichever of them is set when the other is not; a palette colour when neither is.
+    QColor seriesColor(int series) const;
+
+    /// Changes with every operation, so that a view knows when to draw again.
+    quint64 revision() const { return m_revision; }
+
+private:
+    void checkSeries(qint16 series) const;
+    void resizeCells(int rows, int columns);
+
+    qint32 m_chartType = ChartKind::Bar2d;
+    QList<QString> m_columnLabels;
+    QList<QString> m_rowLabels;
+    QList<double> m_cells; ///< row-major, rowCount() x columnCount()
+    QList<std::optional<QColor>> m_pens;
+    QList<std::optional<QColor>> m_fills;
+    QColor m_backdrop = Qt::white;
+    qint16 m_row = 1;
+    qint16 m_column = 1;
+    quint64 m_revision = 0;
+};
+
+} // namespace zks

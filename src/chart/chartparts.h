@@ -1,0 +1,77 @@
+#pragma once
+
+// Pieces shared by the two chart painters; not part of the chart layer's interface.
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+namespace zks {
+
+class ChartGrid;
+
+namespace chartparts {
+
+/// How a series is drawn, which decides its legend sample.
+enum class SeriesLook { Box, Line, Step, Marker };
+
+struct Series
+{
+    QString label;
+    QColor color;
+    QList<double> values; ///< one per category
+    SeriesLook look = SeriesLook::Box;
+};
+
+/// The grid read out once for drawing.
+struct ChartData
+{
+    qint32 kind = 0;
+    QStringList categories;
+    QList<Series> series;
+    QColor backdrop;
+};
+
+ChartData readChart(const ChartGrid& grid);
+
+/// Series drawn as bars in the combination kinds: the first half (rounded up); the rest are lines.
+int combinationBarCount(int seriesCount);
+
+/// A value axis: from `low` to `high` in `ticks` equal steps.
+struct ValueAxis
+{
+    double low = 0.0;
+    double high = 1.0;
+    int ticks = 5;
+    int decimals = 1;
+    double at(int tick) const { return low + (high - low) * tick / ticks; }
+};
+
+/// 0 to 1 in steps of 0.2 for shares; a wider range with round steps when values leave it.
+ValueAxis valueAxisFor(double minValue, double maxValue);
+
+/// Text colour and line colours of the frame, shared by both painters.
+QColor textColor();
+QColor gridColor();
+QColor axisColor();
+
+/// Height that category labels need when each has `width` pixels: one line, or two when any must wrap.
+qreal categoryLabelHeight(const QStringList& labels, qreal width, const QFont& font);
+/// Category labels centred on `centres`, their tops at `top`, wrapped to two lines and elided past that.
+void paintCategoryLabels(QPainter& painter, const QStringList& labels, const QList<qreal>& centres, qreal width,
+                         qreal top, const QFont& font);
+
+/// The legend's width for these series (0 when there are none), capped at a share of the chart.
+qreal legendWidth(const ChartData& data, const QFont& font, qreal chartWidth);
+void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, const QRectF& area);
+
+void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot);
+void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot);
+
+} // namespace chartparts
+} // namespace zks

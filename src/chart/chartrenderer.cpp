@@ -1,0 +1,231 @@
+#include "chart/chartrenderer.h"
+
+#include "chart/chartfonts.h"
+#include "chart/chartgrid.h"
+#include "chart/chartparts.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace zks {
+namespace chartparts {
+
+int combinationBarCount(int seriesCount)
+{
+    return (seriesCount + 1) / 2;
+}
+
+ChartData readChart(const ChartGrid& grid)
+{
+    ChartData data;
+    data.kind = grid.chartType();
+    data.backdrop = grid.backdrop();
+    for (int r = 1; r <= grid.rowCount(); ++r)
+        data.categories.append(grid.rowLabel(r));
+    const int bars = combinationBarCount(grid.columnCount());
+    for (int c = 1; c <= grid.columnCount(); ++c) {
+        Series series;
+        series.label = grid.columnLabel(c);
+        series.color = grid.seriesColor(c);
+        for (int r = 1; r <= grid.rowCount(); ++r)
+            series.values.append(grid.value(r, c));
+        switch (data.kind) {
+        case ChartKind::Line2d:
+            series.look = SeriesLook::Line;
+            break;
+        case ChartKind::Step2d:
+            series.look = SeriesLook::Step;
+            break;
+        case ChartKind::XYScatter2d:
+            series.look = SeriesLook::Marker;
+            break;
+        case ChartKind::Combination2d:
+        case ChartKind::Combination3d:
+            series.look = c <= bars ? SeriesLook::Box : SeriesLook::Line;
+            break;
+        default:
+            series.look = SeriesLook::Box;
+        }
+        data.series.append(series);
+    }
+    return data;
+}
+
+ValueAxis valueAxisFor(double minValue, double maxValue)
+{
+    ValueAxis axis;
+    // Shares that add up to 1 may come out a rounding step above it.
+    constexpr double slack = 1e-5;
+    const double low = minValue >= -slack ? 0.0 : minValue;
+    const double high = maxValue <= 1.0 + slack ? 1.0 : maxValue;
+    if (low == 0.0 && high == 1.0)
+        return axis;
+    // Round steps (1, 2 or 5 times a power of ten) for values outside the share range.
+    const double rough = (high - low) / 5.0;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power;
+    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+        step = factor * power;
+        if (step >= rough)
+            break;
+    }
+    axis.low = std::floor(low / step) * step;
+    axis.high = std::ceil(high / step) * step;
+    axis.ticks = qMax(1, int(std::lround((axis.high - axis.low) / step)));
+    axis.decimals = qMax(0, int(-std::floor(std::log10(step) + 1e-9)));
+    return axis;
+}
+
+QColor textColor()
+{
+    return QColor(0x33, 0x33, 0x33);
+}
+QColor gridColor()
+{
+    return QColor(0xD9, 0xD9, 0xD9);
+}
+QColor axisColor()
+{
+    return QColor(0x80, 0x80, 0x80);
+}
+
+qreal categoryLabelHeight(const QStringList& labels, qreal width, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    for (const QString& label : labels)
+        if (metrics.horizontalAdvance(label) > width)
+            return 2 * metrics.lineSpacing();
+    return metrics.lineSpacing();
+}
+
+void paintCategoryLabels(QPainter& painter, const QStringList& labels, const QList<qreal>& centres, qreal width,
+                         qreal top, const QFont& font)
+{
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(textColor());
+    const QFontMetricsF metrics(font);
+    for (int i = 0; i < labels.size() && i < centres.size(); ++i) {
+        QString first = labels.at(i);
+        QString second;
+        if (metrics.horizontalAdvance(first) > width) {
+            // Break where the first line is full; Chinese text may break between any two characters.
+            int fit = 1;
+            while (fit < first.size() && metrics.horizontalAdvance(first.left(fit + 1)) <= width)
+                ++fit;
+            const int space = first.left(fit + 1).lastIndexOf(u' ');
+            if (space > 0)
+                fit = space;
+            second = metrics.elidedText(first.mid(fit).trimmed(), Qt::ElideRight, width);
+            first = first.left(fit);
+        }
+        const qreal x = centres.at(i) - width / 2;
+        painter.drawText(QRectF(x, top, width, metrics.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, first);
+        if (!second.isEmpty())
+            painter.drawText(QRectF(x, top + metrics.lineSpacing(), width, metrics.lineSpacing()),
+                             Qt::AlignHCenter | Qt::AlignTop, second);
+    }
+    painter.restore();
+}
+
+namespace {
+constexpr qreal SampleWidth = 18.0;
+constexpr qreal SampleGap = 6.0;
+constexpr qreal LegendPadding = 10.0;
+} // namespace
+
+qreal legendWidth(const ChartData& data, const QFont& font, qreal chartWidth)
+{
+    if (data.series.isEmpty())
+        return 0.0;
+    const QFontMetricsF metrics(font);
+    qreal widest = 0.0;
+    for (const Series& series : data.series)
+        widest = qMax(widest, metrics.horizontalAdvance(series.label));
+    return qMin(SampleWidth + SampleGap + widest + 2 * LegendPadding, chartWidth * 0.3);
+}
+
+void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, const QRectF& area)
+{
+    if (data.series.isEmpty())
+        return;
+    painter.save();
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const qreal lineHeight = metrics.height() * 1.5;
+    const qreal total = lineHeight * data.series.size();
+    qreal y = area.top() + qMax(0.0, (area.height() - total) / 2.0);
+    const qreal x = area.left() + LegendPadding;
+    const qreal textWidth = area.width() - 2 * LegendPadding - SampleWidth - SampleGap;
+    for (const Series& series : data.series) {
+        const qreal mid = y + lineHeight / 2.0;
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        switch (series.look) {
+        case SeriesLook::Box:
+            painter.setPen(QPen(series.color.darker(140), 0.8));
+            painter.setBrush(series.color);
+            painter.drawRect(QRectF(x + 3, mid - 6, 12, 12));
+            break;
+        case SeriesLook::Line:
+        case SeriesLook::Step:
+            painter.setPen(QPen(series.color, 2.5));
+            painter.drawLine(QPointF(x, mid), QPointF(x + SampleWidth, mid));
+            if (series.look == SeriesLook::Line) {
+                painter.setBrush(series.color);
+                painter.drawEllipse(QPointF(x + SampleWidth / 2, mid), 3.0, 3.0);
+            }
+            break;
+        case SeriesLook::Marker:
+            painter.setPen(QPen(series.color.darker(140), 0.8));
+            painter.setBrush(series.color);
+            painter.drawEllipse(QPointF(x + SampleWidth / 2, mid), 5.0, 5.0);
+            break;
+        }
+        painter.setPen(textColor());
+        const QString text = metrics.elidedText(series.label, Qt::ElideRight, textWidth);
+        painter.drawText(QRectF(x + SampleWidth + SampleGap, y, textWidth, lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
+        y += lineHeight;
+    }
+    painter.restore();
+}
+
+} // namespace chartparts
+
+void paintChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect)
+{
+    using namespace chartparts;
+    installSuiteFontSubstitutes();
+    const ChartData data = readChart(grid);
+    painter.save();
+    painter.fillRect(rect, data.backdrop);
+    const QFont font = chartFont();
+    const qreal legend = legendWidth(data, font, rect.width());
+    const QRectF legendArea(rect.right() - legend, rect.top(), legend, rect.height());
+    const QRectF plot = rect.adjusted(8, 10, -legend - 6, -8);
+    if (plot.width() > 40 && plot.height() > 40) {
+        if (ChartKind::isThreeD(data.kind))
+            paint3d(painter, data, plot);
+        else
+            paint2d(painter, data, plot);
+    }
+    paintLegend(painter, data, font, legendArea);
+    painter.restore();
+}
+
+QImage renderChart(const ChartGrid& grid, const QSize& size, qreal scale)
+{
+    QImage image(QSize(qCeil(size.width() * scale), qCeil(size.height() * scale)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(grid.backdrop());
+    {
+        QPainter painter(&image);
+        painter.scale(scale, scale);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        paintChart(painter, grid, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    return image;
+}
+
+} // namespace zks

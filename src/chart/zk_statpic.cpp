@@ -1,0 +1,308 @@
+#include "chart/zk_statpic.h"
+
+#include "chart/chartcontrol.h"
+#include "chart/chartdatatext.h"
+#include "chart/chartdrawing.h"
+#include "chart/chartfonts.h"
+#include "chart/statpicprint.h"
+#include "lang/relabel.h"
+#include "platform/zkserror.h"
+#include "services/env.h"
+
+#include <QDate>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace zks {
+namespace {
+
+constexpr qint32 PrinterError = 482;
+// Print resolution of the chart's picture; finer than this only makes the file larger.
+constexpr qreal ChartPrintDpi = 300.0;
+
+QString describe(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const ZksError*>(&e))
+        return error->numberAndDescription();
+    return QString::number(ErrorNumber::Unspecified) + QString::fromUtf8(e.what());
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal pointSize)
+{
+    auto* result = new QLabel(text, parent);
+    result->setObjectName(name);
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(pointSize);
+    result->setFont(font);
+    result->adjustSize();
+    return result;
+}
+
+} // namespace
+
+zk_statpic::zk_statpic(SelectionState& state, UiServices services, QWidget* owner)
+    : QDialog(owner), m_state(state), m_services(services)
+{
+    installSuiteFontSubstitutes();
+    setObjectName(QStringLiteral("zk_statpic"));
+    setWindowTitle(QStringLiteral("统计图形"));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    setModal(true);
+    buildMenus();
+    buildControls();
+    setMinimumSize(toPixels(4500), toPixels(3600));
+    resize(toPixels(StatPicDesignWidth), toPixels(StatPicDesignHeight));
+}
+
+zk_statpic::~zk_statpic() = default;
+
+qreal zk_statpic::dpi() const
+{
+    const QScreen* s = screen();
+    return s ? s->logicalDotsPerInchX() : 96.0;
+}
+
+int zk_statpic::toPixels(int twipsValue) const
+{
+    return twipsToPixels(twipsValue, dpi());
+}
+
+int zk_statpic::toTwips(int pixels) const
+{
+    return pixelsToTwips(pixels, dpi());
+}
+
+void zk_statpic::buildMenus()
+{
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    mnuFile = menuBar->addMenu(QStringLiteral("文件(&F)"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    const auto item = [this](QMenu* menu, const QString& name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        return action;
+    };
+    mnuCopyPic = item(mnuFile, QStringLiteral("mnuCopyPic"), QStringLiteral("复制图形(&C)"));
+    mnuCopyData = item(mnuFile, QStringLiteral("mnuCopyData"), QStringLiteral("复制数据(&A)"));
+    mnuPrint = item(mnuFile, QStringLiteral("mnuPrint"), QStringLiteral("打印(&P)"));
+    mnuClose = item(mnuFile, QStringLiteral("mnuClose"), QStringLiteral("关闭(&C)"));
+    connect(mnuCopyPic, &QAction::triggered, this, &zk_statpic::mnuCopyPic_Click);
+    connect(mnuCopyData, &QAction::triggered, this, &zk_statpic::mnuCopyData_Click);
+    connect(mnuPrint, &QAction::triggered, this, &zk_statpic::mnuPrint_Click);
+    connect(mnuClose, &QAction::triggered, this, &zk_statpic::mnuClose_Click);
+
+    mnuPic = menuBar->addMenu(QStringLiteral("图形类别(&P)"));
+    mnuPic->setObjectName(QStringLiteral("mnuPic"));
+    for (const ChartKindItem& kind : chartKindItems()) {
+        QAction* action = item(mnuPic, kind.menuName, kind.caption);
+        const qint32 code = kind.code;
+        connect(action, &QAction::triggered, this, [this, code] { mnuPic_Click(code); });
+        kindItems.append(action);
+    }
+}
+
+void zk_statpic::buildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    m_client = new QWidget(this);
+    layout->addWidget(m_client);
+
+    QPalette window = palette();
+    window.setColor(QPalette::Window, Qt::white);
+    picTj = new QWidget(m_client);
+    picTj->setObjectName(QStringLiteral("picTj"));
+    picTj->setAutoFillBackground(true);
+    picTj->setPalette(window);
+    lblTitle = label(picTj, QStringLiteral("lblTitle"), QStringLiteral("样品库存数量按区域统计报表"), 15.75);
+    lblJYRQ = label(picTj, QStringLiteral("lblJYRQ"), QStringLiteral("统计日期："), 10.5);
+    lblDate = label(picTj, QStringLiteral("lblDate"), QStringLiteral("labDate"), 10.5);
+    Line1 = new QFrame(picTj);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Plain);
+    Line1->setLineWidth(1);
+    QPalette ink = Line1->palette();
+    ink.setColor(QPalette::WindowText, Qt::black);
+    Line1->setPalette(ink);
+
+    picMschart = new QWidget(m_client);
+    picMschart->setObjectName(QStringLiteral("picMschart"));
+    picMschart->setAutoFillBackground(true);
+    picMschart->setPalette(window);
+    MSChart1 = new ChartControl(picMschart);
+    MSChart1->setObjectName(QStringLiteral("MSChart1"));
+
+    cmdPrint = new QPushButton(QStringLiteral("打印(&P)"), m_client);
+    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
+    cmdClose = new QPushButton(QStringLiteral("关闭(&C)"), m_client);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setAutoDefault(false);
+    cmdPrint->setAutoDefault(false);
+    connect(cmdPrint, &QPushButton::clicked, this, &zk_statpic::cmdPrint_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &zk_statpic::cmdClose_Click);
+    applyLayout();
+}
+
+void zk_statpic::applyLayout()
+{
+    const auto place = [this](QWidget* widget, const TwipsRect& r) {
+        widget->setGeometry(toPixels(r.left), toPixels(r.top), toPixels(r.width), toPixels(r.height));
+    };
+    const StatPicLayout& l = m_layout;
+    place(picTj, l.picTj);
+    lblTitle->move(toPixels(l.lblTitle.left), toPixels(l.lblTitle.top));
+    lblJYRQ->move(toPixels(l.lblJYRQ.left), toPixels(l.lblJYRQ.top));
+    lblDate->move(toPixels(l.lblDate.left), toPixels(l.lblDate.top));
+    Line1->setGeometry(toPixels(l.line1X1), toPixels(l.line1Y1), qMax(1, toPixels(l.line1X2 - l.line1X1)), 1);
+    place(picMschart, l.picMschart);
+    place(MSChart1, l.chart);
+    place(cmdPrint, l.cmdPrint);
+    place(cmdClose, l.cmdClose);
+}
+
+void zk_statpic::logFailure(const QString& source, const QString& message)
+{
+    Env::instance().WriteLog(1, source, message);
+}
+
+void zk_statpic::Form_Load()
+{
+    try {
+        FlushWindow(this, m_state.RootPath, m_state.LangType);
+        lblTitle->setText(m_state.ChartTitle);
+        lblTitle->adjustSize();
+        lblDate->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        lblDate->adjustSize();
+        lblJYRQ->adjustSize();
+        MSChart1->grid().setBackdrop(255, 255, 255);
+        Get_Picture1();
+        Form_Resize();
+    } catch (const std::exception& e) {
+        logFailure(QStringLiteral("zk_statpic-Form_Load()"), describe(e));
+    }
+}
+
+void zk_statpic::Get_Picture1()
+{
+    try {
+        drawStatisticsChart(m_state, MSChart1->grid());
+    } catch (const std::exception& e) {
+        logFailure(QStringLiteral("zk_statpic-Get_Picture1()"), describe(e));
+    }
+    MSChart1->update();
+}
+
+void zk_statpic::mnuPic_Click(qint32 code)
+{
+    m_state.ChartType = code;
+    Get_Picture1();
+}
+
+void zk_statpic::mnuCopyPic_Click()
+{
+    try {
+        MSChart1->copyPicture(m_services.clipboard);
+    } catch (const std::exception& e) {
+        logFailure(QStringLiteral("zk_statpic-mnuCopyPic_Click()"), describe(e));
+    }
+}
+
+void zk_statpic::mnuCopyData_Click()
+{
+    try {
+        const QString text = chartDataText(m_state);
+        m_services.clipboard.clear();
+        m_services.clipboard.setText(text);
+    } catch (const std::exception& e) {
+        logFailure(QStringLiteral("zk_statpic-mnuCopyData_Click()"), describe(e));
+    }
+}
+
+void zk_statpic::mnuPrint_Click()
+{
+    try {
+        StatPicPrintout page;
+        page.stripWidth = m_layout.picTj.width;
+        page.stripHeight = m_layout.picTj.height;
+        for (QLabel* caption : {lblTitle, lblJYRQ, lblDate})
+            page.captions.append({caption->text(), caption->font().family(), caption->font().pointSizeF(),
+                                  toTwips(caption->x()), toTwips(caption->y())});
+        page.lineX1 = m_layout.line1X1;
+        page.lineY1 = m_layout.line1Y1;
+        page.lineX2 = m_layout.line1X2;
+        page.lineY2 = m_layout.line1Y2;
+        page.lineWidth = toTwips(1);
+        page.lineColor = Line1->palette().color(QPalette::WindowText);
+        // The clipboard keeps the chart's picture, as a copy picture would leave it; the page gets
+        // the same chart drawn at print resolution.
+        MSChart1->copyPicture(m_services.clipboard);
+        page.chart = MSChart1->picture(ChartPrintDpi / dpi());
+        page.chartWidth = toTwips(MSChart1->width());
+        page.chartHeight = toTwips(MSChart1->height());
+
+        std::unique_ptr<QPagedPaintDevice> printer = m_services.printer.open(this, false, windowTitle());
+        if (!printer)
+            throw ZksError(PrinterError, QStringLiteral("Printer error"));
+        if (!paintStatPicPage(*printer, page))
+            throw ZksError(PrinterError, QStringLiteral("Printer error"));
+    } catch (const std::exception& e) {
+        logFailure(QStringLiteral("zk_statpic-mnuPrint_Click()"), describe(e));
+    }
+}
+
+void zk_statpic::cmdPrint_Click()
+{
+    mnuPrint_Click();
+}
+
+void zk_statpic::mnuClose_Click()
+{
+    close();
+}
+
+void zk_statpic::cmdClose_Click()
+{
+    close();
+}
+
+void zk_statpic::Form_Resize()
+{
+    try {
+        m_layout.lblTitle.width = toTwips(lblTitle->width());
+        m_layout.lblTitle.height = toTwips(lblTitle->height());
+        relayoutStatPic(m_layout, toTwips(width()), toTwips(height()));
+    } catch (const std::exception& e) {
+        logFailure(QStringLiteral("zk_statpic-Form_Resize()"), describe(e));
+    }
+    // The rules that ran before a failure keep their effect.
+    applyLayout();
+}
+
+void zk_statpic::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
+
+void zk_statpic::showModal()
+{
+    if (QWidget* owner = parentWidget()) {
+        const QRect frame = owner->frameGeometry();
+        move(frame.center() - QPoint(width() / 2, height() / 2));
+    }
+    exec();
+}
+
+} // namespace zks

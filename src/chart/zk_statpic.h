@@ -1,0 +1,88 @@
+#pragma once
+
+#include "chart/statpiclayout.h"
+#include "platform/uiservices.h"
+#include "selection/selectionstate.h"
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+namespace zks {
+
+class ChartControl;
+
+/// The chart window: a header strip with title and date, the chart of the latest run, a print and a
+/// close button, a file menu (copy picture, copy data, print, close) and a menu of the twelve chart
+/// kinds. It reads the selection state and changes only its ChartType.
+class zk_statpic final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    zk_statpic(SelectionState& state, UiServices services, QWidget* owner = nullptr);
+    ~zk_statpic() override;
+
+    /// Relabels the window from the language file (for the state's RootPath and LangType), sets
+    /// title, date and backdrop, and draws the chart.
+    void Form_Load();
+    /// Draws the chart from the state in its ChartType.
+    void Get_Picture1();
+    /// Sets ChartType to a kind of the menu and draws again.
+    void mnuPic_Click(qint32 code);
+    void mnuCopyPic_Click();
+    void mnuCopyData_Click();
+    void mnuPrint_Click();
+    void mnuClose_Click();
+    void cmdPrint_Click();
+    void cmdClose_Click();
+    /// Lays the parts out again for the window's size.
+    void Form_Resize();
+
+    /// Centres the window on its owner and shows it modally; returns when it is closed.
+    void showModal();
+
+    const StatPicLayout& placement() const { return m_layout; }
+
+    // Controls, under their designed names.
+    QMenuBar* menuBar = nullptr;
+    QMenu* mnuFile = nullptr;
+    QAction* mnuCopyPic = nullptr;
+    QAction* mnuCopyData = nullptr;
+    QAction* mnuPrint = nullptr;
+    QAction* mnuClose = nullptr;
+    QMenu* mnuPic = nullptr;
+    QList<QAction*> kindItems; ///< in menu order, named as the kinds' menu items
+    QWidget* picTj = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* lblJYRQ = nullptr;
+    QLabel* lblDate = nullptr;
+    QFrame* Line1 = nullptr;
+    QWidget* picMschart = nullptr;
+    ChartControl* MSChart1 = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cmdClose = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void applyLayout();
+    qreal dpi() const;
+    int toPixels(int twipsValue) const;
+    int toTwips(int pixels) const;
+    void logFailure(const QString& source, const QString& message);
+
+    SelectionState& m_state;
+    UiServices m_services;
+    QWidget* m_client = nullptr;
+    StatPicLayout m_layout;
+};
+
+} // namespace zks

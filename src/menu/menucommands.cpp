@@ -1,0 +1,102 @@
+#include "menu/menucommands.h"
+
+#include "platform/suitelibs.h"
+#include "platform/uiservices.h"
+#include "platform/zkserror.h"
+#include "services/env.h"
+
+#include <exception>
+
+namespace zks {
+namespace {
+
+const QString AddSource = QStringLiteral("zks_frmstat11004-cmdAdd_Click()");
+const QString RemoveSource = QStringLiteral("zks_frmstat11004-cmdDeleteFromMenu_Click()");
+
+/// Runs one step of a command; a failure is logged as number and description under the source.
+template <typename Step> void guarded(const QString& source, Step&& step)
+{
+    try {
+        step();
+    } catch (const ZksError& e) {
+        Env::instance().WriteLog(1, source, e.numberAndDescription());
+    } catch (const std::exception& e) {
+        Env::instance().WriteLog(1, source, QString::number(ErrorNumber::Unspecified) + QString::fromUtf8(e.what()));
+    }
+}
+
+void tellFreeMenu(const QString& source)
+{
+    guarded(source, [&] {
+        if (zks_gm_freem_set(FreeMenuReload) < 0)
+            Env::instance().WriteLog(1, source, QStringLiteral("Zks_FreeM_Set error!"));
+    });
+}
+
+} // namespace
+
+QString menuKey(const QString& firstField, const QString& secondField)
+{
+    return firstField + QLatin1Char(',') + secondField;
+}
+
+MenuEntry110 menuEntryFor(const QString& key, const QString& windowCaption)
+{
+    return MenuEntry110{MenuEntryExe, key, windowCaption + QLatin1Char('(') + key + QLatin1Char(')')};
+}
+
+qint32 findMenuEntry(const MenuInfo110& info, const QString& key)
+{
+    for (qint32 n = 1; n <= info.Num; ++n)
+        if (info.entry(n).Parameter == key)
+            return n;
+    return 0;
+}
+
+std::optional<MenuButtonState> menuButtonsFor(const QString& key)
+{
+    std::optional<MenuButtonState> state;
+    guarded(AddSource, [&] {
+        MenuInfo110 info;
+        Get110MenuInfo(info);
+        state = MenuButtonState{findMenuEntry(info, key) > 0};
+    });
+    return state;
+}
+
+std::optional<MenuButtonState> addToMenu(const QString& key, const QString& windowCaption,
+                                         MessageBoxService& messageBox)
+{
+    MenuInfo110 info;
+    Get110MenuInfo(info);
+    if (info.Num >= MenuInfo110::MaxEntries) {
+        messageBox.information(QStringLiteral("Menu exceeds limit!"));
+        return std::nullopt;
+    }
+    guarded(AddSource, [&] {
+        ++info.Num;
+        info.entry(info.Num) = menuEntryFor(key, windowCaption);
+    });
+    Set110MenuInfo(info);
+    tellFreeMenu(AddSource);
+    return menuButtonsFor(key);
+}
+
+std::optional<MenuButtonState> removeFromMenu(const QString& key)
+{
+    MenuInfo110 info;
+    Get110MenuInfo(info);
+    guarded(RemoveSource, [&] {
+        const qint32 found = findMenuEntry(info, key);
+        if (found == 0)
+            return;
+        for (qint32 n = found; n < info.Num; ++n)
+            info.entry(n) = info.entry(n + 1);
+        --info.Num;
+    });
+    Set110MenuInfo(info);
+    tellFreeMenu(RemoveSource);
+    return menuButtonsFor(key);
+}
+
+} // namespace zks

@@ -1,0 +1,194 @@
+#include "app/zks_frmstat11004.h"
+#include "catalogue/fieldcatalogue.h"
+#include "chart/zk_statpic.h"
+#include "fakes.h"
+#include "lang/langmessages.h"
+#include "report/reportpreview.h"
+#include "selection/valueloading.h"
+#include "services/apifunction.h"
+#include "services/env.h"
+#include "testroot.h"
+#include <QToolButton>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace zks;
+
+namespace {
+
+const QString Host = QStringLiteral("bench-7");
+
+/// The statistics window started on a demo root, counting sample types against containers.
+struct RunFixture
+{
+    int reportsShown = 0;
+    RunFixture() : root(rootOptions()), ui(root.file(QStringLiteral("print")))
+    {
+        qputenv("ZKS_HOSTNAME", Host.toUtf8());
+        window = std::make_unique<zks_frmstat11004>(Env::instance(), ui.services());
+        window->setReportPreviewRunner([this](ReportPreview& preview) {
+            ++reportsShown;
+            preview.cmdClose->click();
+        });
+        window->Form_Load(QStringLiteral("31"));
+        window->show();
+        FieldCatalogue& catalogue = FieldCatalogue::instance();
+        catalogue.reset();
+        if (catalogue.GetSampleInfoTableFields() != 0)
+            return;
+        const QString first = showName(catalogue, QStringLiteral("num_sampletype"));
+        const QString second = showName(catalogue, QStringLiteral("num_container"));
+        ok = choose(window->cmbFirstGroup, first) && choose(window->cmbSecondGroup, second) &&
+             loadStartUpGroups(window->state(), catalogue, first).status == 0 &&
+             loadSecondItems(window->state(), catalogue, second).status == 0;
+    }
+    ~RunFixture()
+    {
+        if (window && !window->hasEnded())
+            window->Form_Unload(0);
+        qunsetenv("ZKS_HOSTNAME");
+    }
+
+    static demo::RootOptions rootOptions()
+    {
+        demo::RootOptions o = test::optionsFor(DbDriver::Sqlite, nullptr, 300);
+        o.langId = 1;
+        return o;
+    }
+
+    static QString showName(const FieldCatalogue& catalogue, const QString& fieldName)
+    {
+        for (const TableFieldInfo& field : catalogue.TableFields())
+            if (field.FieldName == fieldName)
+                return GetSQLStrJR(field.ShowName);
+        return {};
+    }
+
+    static bool choose(QComboBox* picker, const QString& text)
+    {
+        if (picker->findText(text) < 0)
+            picker->addItem(text);
+        picker->setCurrentIndex(picker->findText(text));
+        return picker->currentText() == text;
+    }
+
+    int rowsOf(const QString& host) const
+    {
+        QSqlQuery q(Env::instance().Conn().database());
+        q.exec(QStringLiteral("select count(*) from temp_11004 where chr_hostname = '%1'").arg(host));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    QList<QWidget*> runBlockedControls() const
+    {
+        return {window->CmdConfirm, window->cmdPicture, window->cmbFirstGroup, window->cmbSecondGroup,
+                window->cmbPictype, window->cmdSingle1, window->cmdAll1,       window->cmdSingle2,
+                window->cmdAll2,    window->lstLeft,    window->lstSelect,     window->MSHFlexGrid1};
+    }
+
+    test::TestRoot root;
+    test::FakeUiServices ui;
+    std::unique_ptr<zks_frmstat11004> window;
+    bool ok = false;
+};
+
+} // namespace
+
+class TestFrmStat11004Run : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reportCommandFillsThisComputersRows()
+    {
+        RunFixture f;
+        QVERIFY(f.ok);
+        zks_frmstat11004& w = *f.window;
+        Env::instance().Conn().execute(
+            QStringLiteral("insert into temp_11004 (chr_hostname, chr_group) values ('elsewhere', 'theirs')"));
+        // A control that was already off stays off after the run.
+        w.cmdAll2->setEnabled(false);
+        w.state().ChartType = 3;
+
+        QSignalSpy bar(w.ProgressBar1, &QProgressBar::valueChanged);
+        QStringList seenWhileRunning;
+        bool everyControlBlocked = true;
+        QTimer::singleShot(0, &w, [&] {
+            for (QWidget* c : f.runBlockedControls())
+                everyControlBlocked = everyControlBlocked && !c->isEnabled();
+            seenWhileRunning << w.labProgress->text();
+            // Calls that still get through start nothing.
+            w.cmdPicture_Click();
+            w.CmdConfirm_Click();
+        });
+        QTest::mouseClick(w.CmdConfirm, Qt::LeftButton);
+
+        QVERIFY2(f.ui.messageBox.messages.isEmpty(), qPrintable(f.ui.messageBox.messages.join(QLatin1Char('\n'))));
+        QVERIFY(everyControlBlocked);
+        QCOMPARE(seenWhileRunning, QStringList{QStringLiteral("1%")});
+        QCOMPARE(w.state().ChartType, 3);
+
+        const qint32 cells = w.state().FirstItemCount() * w.state().SecondItemCount();
+        QVERIFY(cells > 6);
+        QList<int> values;
+        for (const QList<QVariant>& signal : std::as_const(bar))
+            values << signal.at(0).toInt();
+        QCOMPARE(values.first(), 1);
+        QCOMPARE(values.last(), 100);
+        QVERIFY(values.size() > 10);
+        QVERIFY(std::is_sorted(values.cbegin(), values.cend()));
+        QVERIFY(w.labProgress->isHidden() && w.ProgressBar1->isHidden());
+
+        QCOMPARE(f.reportsShown, 1);
+        QVERIFY(f.rowsOf(Host) > 0 && f.rowsOf(Host) <= cells);
+        QCOMPARE(f.rowsOf(QStringLiteral("elsewhere")), 1);
+        for (QWidget* c : f.runBlockedControls())
+            QCOMPARE(c->isEnabled(), c != w.cmdAll2);
+    }
+
+    void theChartCommandOpensTheChartWindowOnTheRun()
+    {
+        RunFixture f;
+        QVERIFY(f.ok);
+        zks_frmstat11004& w = *f.window;
+        w.cmbPictype->setCurrentIndex(0);
+        int shown = 0;
+        w.setChartWindowRunner([&](zk_statpic& chart) {
+            ++shown;
+            QCOMPARE(chart.lblTitle->text(), w.state().ChartTitle);
+            chart.cmdClose_Click();
+        });
+        w.cmdPicture->click();
+
+        QCOMPARE(shown, 1);
+        QVERIFY2(f.ui.messageBox.messages.isEmpty(), qPrintable(f.ui.messageBox.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(w.state().ChartType, 1);
+        QCOMPARE(w.state().ChartTitle, GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.SampleVSTitle"), {}));
+        QVERIFY(f.rowsOf(Host) > 0);
+    }
+
+    void aFailedRunGivesTheControlsBack()
+    {
+        RunFixture f;
+        QVERIFY(f.ok);
+        zks_frmstat11004& w = *f.window;
+        Env::instance().Conn().execute(QStringLiteral("drop table temp_11004"));
+        w.cmdPicture->click();
+
+        QCOMPARE(f.ui.messageBox.messages.size(), 1);
+        QCOMPARE(f.root.logMessages(QStringLiteral("zks_frmstat11004-cmdPicture_Click()")), f.ui.messageBox.messages);
+        QVERIFY(w.ProgressBar1->isVisible());
+        for (QWidget* c : f.runBlockedControls())
+            QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+    }
+};
+
+QTEST_MAIN(TestFrmStat11004Run)
+#include "tst_frmstat11004_run.moc"

@@ -1,0 +1,335 @@
+#include "chart/chartcontrol.h"
+#include "chart/chartdatatext.h"
+#include "chart/chartdrawing.h"
+#include "chart/showchartwindow.h"
+#include "chart/zk_statpic.h"
+#include "chartfixture.h"
+#include "fakes.h"
+#include "platform/qtuiservices.h"
+#include "platform/suitelibs.h"
+#include "testroot.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace zks;
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int screenPixels(int twips)
+{
+    return twipsToPixels(twips, QGuiApplication::primaryScreen()->logicalDotsPerInchX());
+}
+
+bool hasColour(const QImage& image, const QColor& color)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - color.red()) <= 4 && qAbs(c.green() - color.green()) <= 4 &&
+                qAbs(c.blue() - color.blue()) <= 4)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+class TestChartWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TestRoot> m_root;
+    QTemporaryDir m_prints;
+
+    SelectionState labRun(qint32 kind)
+    {
+        SelectionState state = test::labState();
+        state.ChartType = kind;
+        state.RootPath = m_root->path();
+        return state;
+    }
+
+    static void openLanguage(const test::TestRoot& root)
+    {
+        QCOMPARE(root.initEnv(), 0);
+        char message[128] = {};
+        QCOMPARE(zks_lang_open_proa("zks_11004", message, 128), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_root = std::make_unique<test::TestRoot>();
+        QVERIFY2(m_root->isValid(), qPrintable(m_root->error()));
+        openLanguage(*m_root);
+    }
+
+    void loadingShowsTitleDateAndTheChart()
+    {
+        test::FakeUiServices fakes(m_prints.path());
+        SelectionState state = labRun(ChartKind::Bar3d);
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        QCOMPARE(window.windowTitle(), QStringLiteral("统计图形"));
+        QCOMPARE(window.cmdPrint->text(), QStringLiteral("打印(&P)"));
+        QVERIFY(!window.windowIcon().isNull());
+        QCOMPARE(window.lblTitle->text(), state.ChartTitle);
+        QCOMPARE(window.lblDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(window.lblJYRQ->text(), QStringLiteral("统计日期："));
+        const ChartGrid& grid = window.MSChart1->grid();
+        QCOMPARE(grid.chartType(), ChartKind::Bar3d);
+        QCOMPARE(grid.rowCount(), 6);
+        QCOMPARE(grid.columnCount(), 5);
+        QCOMPARE(grid.backdrop(), QColor(Qt::white));
+        QCOMPARE(window.menuBar->actions().size(), 2);
+        QCOMPARE(window.mnuFile->title(), QStringLiteral("文件(&F)"));
+        QCOMPARE(window.mnuPic->title(), QStringLiteral("图形类别(&P)"));
+        QStringList captions;
+        for (QAction* item : window.kindItems)
+            captions << item->text();
+        QCOMPARE(captions.size(), 12);
+        QCOMPARE(captions.first(), QStringLiteral("2D柱状图"));
+        QCOMPARE(captions.last(), QStringLiteral("2DXY散点图"));
+        QVERIFY(m_root->logMessages(QStringLiteral("zk_statpic-Get_Picture1()")).isEmpty());
+    }
+
+    void aKindItemRedrawsTheSameData()
+    {
+        test::FakeUiServices fakes(m_prints.path());
+        SelectionState state = labRun(ChartKind::Pie2d);
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        const QImage pie = window.MSChart1->picture();
+        QAction* bar3d = window.kindItems.at(1);
+        QCOMPARE(bar3d->objectName(), QStringLiteral("mnu3dtxt"));
+        bar3d->trigger();
+        QCOMPARE(state.ChartType, ChartKind::Bar3d);
+        QCOMPARE(window.MSChart1->grid().chartType(), ChartKind::Bar3d);
+        QCOMPARE(window.MSChart1->grid().rowLabel(2), QStringLiteral("上海瑞金医院"));
+        const QImage bars = window.MSChart1->picture();
+        QVERIFY(bars != pie);
+        bar3d->trigger();
+        QCOMPARE(window.MSChart1->picture(), bars);
+    }
+
+    void aFailedDrawingIsLoggedAndTheWindowStays()
+    {
+        test::FakeUiServices fakes(m_prints.path());
+        SelectionState state = labRun(ChartKind::Bar2d);
+        state.FirstItems[3].Items.clear();
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        QCOMPARE(m_root->logMessages(QStringLiteral("zk_statpic-Get_Picture1()")).value(0),
+                 QStringLiteral("9Subscript out of range"));
+        QCOMPARE(window.MSChart1->grid().rowLabel(3), QStringLiteral("四川华西医院"));
+        QVERIFY(!window.MSChart1->picture().isNull());
+    }
+
+    void copyCommandsFillTheClipboard()
+    {
+        test::FakeUiServices fakes(m_prints.path());
+        SelectionState state = labRun(ChartKind::Bar2d);
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        window.mnuCopyData->trigger();
+        QCOMPARE(fakes.clipboard.text(), chartDataText(state));
+        QCOMPARE(fakes.clipboard.clears, 1);
+        window.mnuCopyPic->trigger();
+        QCOMPARE(fakes.clipboard.clears, 2);
+        QVERIFY(fakes.clipboard.text().isEmpty());
+        QCOMPARE(fakes.clipboard.image(), window.MSChart1->picture());
+    }
+
+    void resizingLaysThePartsOut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("narrower") << 8000 << 6000;
+        QTest::newRow("wider") << 15000 << 8000;
+    }
+
+    void resizingLaysThePartsOut()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        test::FakeUiServices fakes(m_prints.path());
+        SelectionState state = labRun(ChartKind::Bar2d);
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPoint printAt = window.cmdPrint->pos();
+        const int closeLeft = window.cmdClose->x();
+        window.resize(screenPixels(width), screenPixels(height));
+        QTRY_COMPARE(window.width(), screenPixels(width));
+        const StatPicLayout& layout = window.placement();
+        const int w = pixelsToTwips(window.width(), window.logicalDpiX());
+        QCOMPARE(layout.chart.width, w - 240);
+        QCOMPARE(layout.cmdClose.left, w - 1110 - 2580);
+        QCOMPARE(window.MSChart1->width(), screenPixels(layout.chart.width));
+        QCOMPARE(window.cmdPrint->x(), printAt.x());
+        QCOMPARE(window.cmdClose->y(), window.cmdPrint->y());
+        if (width < StatPicDesignWidth)
+            QVERIFY(window.cmdClose->x() < closeLeft);
+        else
+            QVERIFY(window.cmdClose->x() > closeLeft);
+        // The title stays centred on the window.
+        const int titleCentre = window.lblTitle->mapTo(&window, window.lblTitle->rect().center()).x();
+        QVERIFY2(qAbs(titleCentre - window.width() / 2) <= 3, qPrintable(QString::number(titleCentre)));
+        QVERIFY(m_root->logMessages(QStringLiteral("zk_statpic-Form_Resize()")).isEmpty());
+    }
+
+    void printingGivesOnePageWithHeaderAndChart()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils are not installed");
+        QTemporaryDir prints;
+        test::FakeUiServices fakes(prints.path());
+        SelectionState state = labRun(ChartKind::Bar2d);
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        window.cmdPrint->click();
+        window.mnuPrint->trigger();
+        QCOMPARE(fakes.printer.dialogs, QList<bool>({false, false}));
+        QCOMPARE(fakes.printer.files.size(), 2);
+        // The chart picture stays on the clipboard.
+        QCOMPARE(fakes.clipboard.image(), window.MSChart1->picture());
+
+        const QString pdf = fakes.printer.files.first();
+        QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+        const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY2(text.contains(state.ChartTitle), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("统计日期：")));
+        QVERIFY(text.contains(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+        QCOMPARE(run(QStringLiteral("pdftotext"), {fakes.printer.files.at(1), QStringLiteral("-")}), text);
+
+        // The chart stands under the header strip, in the series colours.
+        const QString png = prints.filePath(QStringLiteral("page"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), pdf, png});
+        const QImage page(png + QStringLiteral(".png"));
+        QVERIFY(!page.isNull());
+        const int top = 60 * (1000 + 900) / 1440;
+        const QImage chartPart = page.copy(0, top, page.width(), page.height() / 2);
+        for (const ValueInfo& value : state.SecondItems) {
+            const SuiteRgb rgb = splitSuiteColor(value.Color);
+            QVERIFY2(hasColour(chartPart, QColor(rgb.red, rgb.green, rgb.blue)), qPrintable(value.Text));
+        }
+        QVERIFY(!hasColour(page.copy(0, 0, page.width(), top), QColor(204, 51, 26)));
+    }
+
+    void printingWithoutAPrinterIsLogged()
+    {
+        test::FakeUiServices fakes(m_prints.path());
+        fakes.printer.cancel = true;
+        SelectionState state = labRun(ChartKind::Bar2d);
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        window.mnuPrint->trigger();
+        QCOMPARE(m_root->logMessages(QStringLiteral("zk_statpic-mnuPrint_Click()")).value(0),
+                 QStringLiteral("482Printer error"));
+    }
+
+    void theRealPrinterWritesThePdfNamedByTheEnvironment()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+        qputenv("ZKS_PRINT_PDF", pdf.toLocal8Bit());
+        test::FakeUiServices fakes(m_prints.path());
+        QtPrinter printer;
+        UiServices services{fakes.messageBox, fakes.colorDialog, fakes.clipboard, printer};
+        SelectionState state = labRun(ChartKind::Pie2d);
+        zk_statpic window(state, services);
+        window.Form_Load();
+        window.mnuPrint->trigger();
+        qunsetenv("ZKS_PRINT_PDF");
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+    }
+
+    void theChartCommandOpensTheWindowModallyOnItsOwner()
+    {
+        test::FakeUiServices fakes(m_prints.path());
+        UiServices services = fakes.services();
+        SelectionState state = labRun(ChartKind::Pie2d);
+        QWidget owner;
+        owner.setGeometry(100, 80, 900, 700);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QRect shown;
+        bool modal = false;
+        QTimer::singleShot(0, &owner, [&] {
+            auto* window = qobject_cast<zk_statpic*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            modal = window->isModal();
+            shown = window->frameGeometry();
+            window->cmdClose->click();
+        });
+        showChartWindow(state, services, &owner);
+        QVERIFY(modal);
+        QVERIFY2(qAbs(shown.center().x() - owner.frameGeometry().center().x()) <= 2,
+                 qPrintable(QString::number(shown.x())));
+        QVERIFY(qAbs(shown.center().y() - owner.frameGeometry().center().y()) <= 2);
+        QVERIFY(fakes.messageBox.messages.isEmpty());
+    }
+
+    void anEnglishSuiteRelabelsTheWindow()
+    {
+        demo::RootOptions options = test::optionsFor(DbDriver::Sqlite, nullptr, 10);
+        options.langId = 1;
+        test::TestRoot english(options);
+        QVERIFY2(english.isValid(), qPrintable(english.error()));
+        openLanguage(english);
+        test::FakeUiServices fakes(m_prints.path());
+        SelectionState state = labRun(ChartKind::Bar2d);
+        state.RootPath = english.path();
+        state.ChartTitle = QStringLiteral("Samples in stock by hospital");
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Statistics Chart"));
+        QCOMPARE(window.cmdPrint->text(), QStringLiteral("&Print"));
+        QCOMPARE(window.mnuPic->title(), QStringLiteral("Chart &Type"));
+        QCOMPARE(window.kindItems.at(1)->text(), QStringLiteral("3D Bar"));
+        // The run's title and today's date replace the designed captions after relabelling.
+        QCOMPARE(window.lblTitle->text(), state.ChartTitle);
+        QCOMPARE(window.lblDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        openLanguage(*m_root);
+    }
+
+    void screenshotOfTheWindow()
+    {
+        const QString shots = qEnvironmentVariable("ZKS_CHART_SHOTS");
+        if (shots.isEmpty())
+            QSKIP("set ZKS_CHART_SHOTS to a folder to keep a picture of the window");
+        test::FakeUiServices fakes(shots);
+        SelectionState state = labRun(ChartKind::Bar2d);
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.grab().save(shots + QStringLiteral("/window.png"));
+        window.mnuPrint->trigger();
+    }
+};
+
+QTEST_MAIN(TestChartWindow)
+#include "tst_chartwindow.moc"

@@ -1,0 +1,431 @@
+#include "demoroot.h"
+#include "platform/database.h"
+#include "platform/zkserror.h"
+#include "testroot.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+using namespace zks;
+
+namespace {
+
+constexpr qint64 Rows = 300;
+
+DbSettings pgSettings(const QString& connInfo)
+{
+    DbSettings s;
+    s.driver = DbDriver::PostgreSql;
+    s.database = demo::connInfoValue(connInfo, QStringLiteral("dbname"));
+    s.host = demo::connInfoValue(connInfo, QStringLiteral("host"));
+    s.port = demo::connInfoValue(connInfo, QStringLiteral("port")).toInt();
+    s.user = demo::connInfoValue(connInfo, QStringLiteral("user"));
+    return s;
+}
+
+// Columns of every type the program can meet that the demo schema leaves out, per dialect.
+QString typeProbeTable(DbDriver driver)
+{
+    if (driver == DbDriver::Sqlite)
+        return QStringLiteral("CREATE TABLE type_probe (c_smallint SMALLINT, c_tinyint TINYINT, c_bigint BIGINT, "
+                              "c_real REAL, c_numeric NUMERIC(10,2), c_bool BIT, c_date DATE, c_char CHAR(4), "
+                              "c_nchar NCHAR(4), c_ntext NTEXT, c_text TEXT, c_timestamp TIMESTAMP)");
+    return QStringLiteral("CREATE TABLE type_probe (c_smallint SMALLINT, c_bigint BIGINT, c_real REAL, "
+                          "c_numeric NUMERIC(10,2), c_bool BOOLEAN, c_date DATE, c_char CHAR(4), c_text TEXT, "
+                          "c_timestamp TIMESTAMP, c_timestamptz TIMESTAMPTZ)");
+}
+
+QStringList driverRows()
+{
+    QStringList rows = {QStringLiteral("sqlite")};
+    if (test::PgDatabase::available())
+        rows << QStringLiteral("postgresql");
+    if (test::odbcAvailable())
+        rows << QStringLiteral("odbc");
+    return rows;
+}
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<test::PgDatabase> m_pg;
+    std::map<QString, std::unique_ptr<DbConnection>> m_connections;
+
+    DbConnection* connection(const QString& driver)
+    {
+        const auto it = m_connections.find(driver);
+        return it == m_connections.end() ? nullptr : it->second.get();
+    }
+
+    bool add(const QString& name, const DbSettings& settings, DbDriver dialect)
+    {
+        auto conn = std::make_unique<DbConnection>();
+        QString error;
+        if (!conn->open(settings, &error)) {
+            qWarning("%s: %s", qPrintable(name), qPrintable(error));
+            return false;
+        }
+        conn->execute(QStringLiteral("DROP TABLE IF EXISTS type_probe"));
+        conn->execute(typeProbeTable(dialect));
+        m_connections[name] = std::move(conn);
+        return true;
+    }
+
+    // Adds one _data() row per available driver, named "<driver>" or "<driver>/<suffix>".
+    static void addDriverColumn() { QTest::addColumn<QString>("driver"); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QString error;
+        const QString file = m_dir.filePath(QStringLiteral("demo.db"));
+        QVERIFY2(demo::createSqliteDatabase(file, Rows, 11004, false, &error), qPrintable(error));
+        DbSettings sqlite;
+        sqlite.database = file;
+        QVERIFY(add(QStringLiteral("sqlite"), sqlite, DbDriver::Sqlite));
+
+        if (test::PgDatabase::available()) {
+            m_pg = std::make_unique<test::PgDatabase>();
+            QVERIFY(m_pg->isValid());
+            QVERIFY2(demo::createPostgresDatabase(m_pg->connInfo(), Rows, 11004, false, &error), qPrintable(error));
+            QVERIFY(add(QStringLiteral("postgresql"), pgSettings(m_pg->connInfo()), DbDriver::PostgreSql));
+        }
+        if (test::odbcAvailable()) {
+            const QString behind = qEnvironmentVariable("ZKS_TEST_ODBC_PG");
+            QVERIFY2(demo::createPostgresDatabase(behind, Rows, 11004, false, &error), qPrintable(error));
+            DbSettings odbc;
+            odbc.driver = DbDriver::Odbc;
+            odbc.dsn = qEnvironmentVariable("ZKS_TEST_ODBC");
+            QVERIFY(add(QStringLiteral("odbc"), odbc, DbDriver::PostgreSql));
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        m_connections.clear();
+        m_pg.reset();
+    }
+
+    // Every column kind of the demo schema carries the ADO code of its declared type, read from the
+    // engine itself (SQLite's declared type, PostgreSQL's type OID, ODBC's SQL type).
+    void demoColumnTypes_data()
+    {
+        addDriverColumn();
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("code");
+        struct Case
+        {
+            const char* table;
+            const char* column;
+            int code;
+        };
+        const QList<Case> cases = {
+            {"sample_info", "num_id", AdoType::Integer},
+            {"sample_info", "num_state", AdoType::Integer},
+            {"sample_info", "num_sampletype", AdoType::Integer},
+            {"sample_info", "chr_hospital", AdoType::VarWChar},
+            {"sample_info", "chr_sex", AdoType::VarWChar},
+            {"sample_info", "chr_barcode", AdoType::VarChar},
+            {"sample_info", "dat_registerdate", AdoType::DbTimeStamp},
+            {"sample_info", "num_temperature", AdoType::Double},
+            {"sample_type", "chr_typename", AdoType::VarWChar},
+            {"user_define", "chr_value", AdoType::VarWChar},
+            {"temp_11004", "num_rate", AdoType::Double},
+            {"temp_11004", "num_storagenum", AdoType::Integer},
+        };
+        for (const QString& driver : driverRows())
+            for (const Case& c : cases) {
+                int code = c.code;
+                // psqlODBC's Unicode driver reports every character column as a wide type, so a
+                // PostgreSQL varchar arrives as SQL_WVARCHAR; no data-source option changes that.
+                if (driver == QLatin1String("odbc") && code == AdoType::VarChar)
+                    code = AdoType::VarWChar;
+                QTest::addRow("%s/%s.%s", qPrintable(driver), c.table, c.column)
+                    << driver << QString::fromLatin1(c.table) << QString::fromLatin1(c.column) << code;
+            }
+    }
+
+    void demoColumnTypes()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(int, code);
+        Recordset rs;
+        rs.open(QStringLiteral("select * from ") + table, *connection(driver));
+        int found = -1;
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            QVERIFY2(rs.fieldType(i) != AdoType::Empty, qPrintable(rs.fieldName(i)));
+            if (rs.fieldName(i) == column)
+                found = i;
+        }
+        QVERIFY(found >= 0);
+        QCOMPARE(rs.fieldType(found), code);
+    }
+
+    void otherColumnTypes_data()
+    {
+        addDriverColumn();
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("code");
+        const bool pg = test::PgDatabase::available();
+        const bool odbc = test::odbcAvailable();
+        const auto row = [](const char* driver, const char* column, int code) {
+            QTest::addRow("%s/%s", driver, column)
+                << QString::fromLatin1(driver) << QString::fromLatin1(column) << code;
+        };
+        row("sqlite", "c_smallint", AdoType::SmallInt);
+        row("sqlite", "c_tinyint", AdoType::TinyInt);
+        row("sqlite", "c_bigint", AdoType::BigInt);
+        row("sqlite", "c_real", AdoType::Single);
+        row("sqlite", "c_numeric", AdoType::Numeric);
+        row("sqlite", "c_bool", AdoType::Boolean);
+        row("sqlite", "c_date", AdoType::Date);
+        row("sqlite", "c_char", AdoType::VarChar);
+        row("sqlite", "c_nchar", AdoType::VarWChar);
+        row("sqlite", "c_ntext", AdoType::VarWChar);
+        row("sqlite", "c_text", AdoType::VarWChar);
+        row("sqlite", "c_timestamp", AdoType::DbTimeStamp);
+        for (const char* driver : {"postgresql", "odbc"}) {
+            if ((QLatin1String(driver) == QLatin1String("postgresql") && !pg) ||
+                (QLatin1String(driver) == QLatin1String("odbc") && !odbc))
+                continue;
+            const bool viaOdbc = QLatin1String(driver) == QLatin1String("odbc");
+            row(driver, "c_smallint", AdoType::SmallInt);
+            row(driver, "c_bigint", AdoType::BigInt);
+            row(driver, "c_real", AdoType::Single);
+            row(driver, "c_numeric", AdoType::Numeric);
+            row(driver, "c_bool", AdoType::Boolean);
+            row(driver, "c_date", AdoType::Date);
+            row(driver, "c_char", viaOdbc ? AdoType::VarWChar : AdoType::VarChar); // SQL_WCHAR, as above
+            row(driver, "c_text", AdoType::VarWChar);
+            row(driver, "c_timestamp", AdoType::DbTimeStamp);
+            row(driver, "c_timestamptz", AdoType::DbTimeStamp);
+        }
+    }
+
+    void otherColumnTypes()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, column);
+        QFETCH(int, code);
+        Recordset rs;
+        rs.open(QStringLiteral("select %1 from type_probe").arg(column), *connection(driver));
+        QCOMPARE(rs.fieldCount(), 1);
+        QCOMPARE(rs.fieldName(0), column);
+        QCOMPARE(rs.fieldType(0), code);
+    }
+
+    void adaptsTopOnly_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("top 1") << u"select top 1 * from sample_info"_qs << u"select * from sample_info limit 1"_qs;
+        QTest::newRow("any case, line breaks") << u"  SELECT TOP 25\n chr_code FROM t ORDER BY num_id"_qs
+                                               << u"select chr_code FROM t ORDER BY num_id limit 25"_qs;
+        QTest::newRow("closing semicolon")
+            << u"select top 3 * from t where a = 'x;y' ;"_qs << u"select * from t where a = 'x;y' limit 3 ;"_qs;
+        QTest::newRow("no top") << u"select * from top_table"_qs << u"select * from top_table"_qs;
+        QTest::newRow("column named top...") << u"select topping from t"_qs << u"select topping from t"_qs;
+        QTest::newRow("not a select") << u"delete from t where top = 1"_qs << u"delete from t where top = 1"_qs;
+    }
+
+    void adaptsTopOnly()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QCOMPARE(connection(QStringLiteral("sqlite"))->adaptSql(sql), expected);
+    }
+
+    void topQueriesRun_data()
+    {
+        addDriverColumn();
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QList<int>>("ids");
+        for (const QString& d : driverRows()) {
+            QTest::addRow("%s/top 1 descending", qPrintable(d))
+                << d << u"select top 1 * from sample_info order by num_id desc"_qs << QList<int>{int(Rows)};
+            QTest::addRow("%s/top 3 with semicolon", qPrintable(d))
+                << d << u"SELECT TOP 3\nnum_id FROM sample_info ORDER BY num_id;"_qs << QList<int>{1, 2, 3};
+        }
+    }
+
+    void topQueriesRun()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, sql);
+        QFETCH(QList<int>, ids);
+        Recordset rs;
+        rs.open(sql, *connection(driver));
+        QList<int> read;
+        for (; !rs.eof(); rs.moveNext())
+            read << rs.field(QStringLiteral("num_id")).toInt();
+        QCOMPARE(read, ids);
+    }
+
+    void emptyResultEndsAtOnce_data() { driverData(); }
+    void emptyResultEndsAtOnce()
+    {
+        QFETCH(QString, driver);
+        Recordset rs;
+        rs.open(QStringLiteral("select * from sample_info where num_id < 0"), *connection(driver));
+        QVERIFY(rs.isOpen());
+        QVERIFY(rs.eof());
+        QCOMPARE(rs.fieldCount(), 32);
+        QCOMPARE(rs.fieldName(2), u"num_state"_qs);
+        QVERIFY_THROWS_EXCEPTION(ZksError, rs.moveNext());
+        QVERIFY_THROWS_EXCEPTION(ZksError, rs.field(QStringLiteral("num_id")));
+        QVERIFY_THROWS_EXCEPTION(ZksError, rs.fieldName(32));
+        rs.close();
+        QVERIFY_THROWS_EXCEPTION(ZksError, rs.eof());
+    }
+
+    // Field values by name, with NULL told apart from the empty text, Chinese text and apostrophes intact.
+    void fieldsByName_data() { driverData(); }
+    void fieldsByName()
+    {
+        QFETCH(QString, driver);
+        DbConnection& conn = *connection(driver);
+        Recordset rs;
+        rs.open(QStringLiteral("select top 1 num_id, chr_sex from sample_info where chr_sex is null"), conn);
+        QVERIFY(!rs.eof());
+        QVERIFY(rs.field(QStringLiteral("chr_sex")).isNull());
+        QVERIFY(!rs.field(QStringLiteral("NUM_ID")).isNull());
+        QVERIFY_THROWS_EXCEPTION(ZksError, rs.field(QStringLiteral("no_such_column")));
+        rs.close();
+
+        rs.open(QStringLiteral("select top 1 chr_sex from sample_info where chr_sex = ''"), conn);
+        QVERIFY(!rs.eof());
+        QVERIFY(!rs.field(QStringLiteral("chr_sex")).isNull());
+        QCOMPARE(rs.field(QStringLiteral("chr_sex")).toString(), QString());
+        rs.close();
+
+        rs.open(QStringLiteral("select num_typeid, chr_typename from sample_type where chr_typename = '血清'"), conn);
+        QVERIFY(!rs.eof());
+        QCOMPARE(rs.field(QStringLiteral("num_typeid")).toInt(), 1);
+        QCOMPARE(rs.field(QStringLiteral("chr_typename")).toString(), u"血清"_qs);
+        rs.moveNext();
+        QVERIFY(rs.eof());
+        rs.close();
+
+        rs.open(QStringLiteral("select count(*) as num_num from sample_info where chr_hospital = 'St. Mary''s 医院'"),
+                conn);
+        QVERIFY(rs.field(QStringLiteral("num_num")).toInt() > 0);
+    }
+
+    // Statements run as given; returned rows are discarded; a failure arrives as ZksError.
+    void executesStatements_data() { driverData(); }
+    void executesStatements()
+    {
+        QFETCH(QString, driver);
+        DbConnection& conn = *connection(driver);
+        const QString host = QStringLiteral("工作站'A");
+        conn.execute(QStringLiteral("delete from temp_11004"));
+        conn.execute(
+            QStringLiteral("insert into temp_11004 (chr_hostname, num_groupid, num_sid, chr_group, chr_name, "
+                           "num_storagenum, num_rate) values ('工作站''A', 1, 1, '血清', '冻存管 2ml', 7, 0.5)"));
+        conn.execute(QStringLiteral("select * from temp_11004"), -1);
+        Recordset rs;
+        rs.open(QStringLiteral("select chr_hostname, num_storagenum, num_rate from temp_11004"), conn);
+        QVERIFY(!rs.eof());
+        QCOMPARE(rs.field(QStringLiteral("chr_hostname")).toString(), host);
+        QCOMPARE(rs.field(QStringLiteral("num_storagenum")).toInt(), 7);
+        QCOMPARE(rs.field(QStringLiteral("num_rate")).toDouble(), 0.5);
+        rs.close();
+        conn.execute(QStringLiteral("delete from temp_11004 where chr_hostname = '工作站''A'"));
+        rs.open(QStringLiteral("select count(*) as num_num from temp_11004"), conn);
+        QCOMPARE(rs.field(QStringLiteral("num_num")).toInt(), 0);
+        rs.close();
+
+        try {
+            conn.execute(QStringLiteral("delete from no_such_table"));
+            QFAIL("a statement on a missing table ran");
+        } catch (const ZksError& e) {
+            QCOMPARE(e.number(), ErrorNumber::TableNotFound);
+            QVERIFY(e.description().contains(QStringLiteral("no_such_table")));
+        }
+        // The connection is still usable after a failure.
+        rs.open(QStringLiteral("select count(*) as num_num from sample_type"), conn);
+        QCOMPARE(rs.field(QStringLiteral("num_num")).toInt(), 8);
+    }
+
+    void sqliteSharesTheFile()
+    {
+        Recordset rs;
+        rs.open(QStringLiteral("PRAGMA journal_mode"), *connection(QStringLiteral("sqlite")));
+        QCOMPARE(rs.field(QStringLiteral("journal_mode")).toString(), u"wal"_qs);
+        rs.close();
+        rs.open(QStringLiteral("PRAGMA busy_timeout"), *connection(QStringLiteral("sqlite")));
+        QVERIFY(rs.field(QStringLiteral("timeout")).toInt() >= 1000);
+    }
+
+    void refusesWhatCannotBeOpened_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("missing SQLite file") << 0;
+        QTest::newRow("SQLite file that is no database") << 1;
+        QTest::newRow("PostgreSQL on a closed port") << 2;
+    }
+
+    void refusesWhatCannotBeOpened()
+    {
+        QFETCH(int, kind);
+        DbSettings s;
+        s.password = QStringLiteral("Pw-never-shown-42");
+        QString named;
+        if (kind == 0) {
+            s.database = named = m_dir.filePath(QStringLiteral("absent.db"));
+        } else if (kind == 1) {
+            s.database = named = m_dir.filePath(QStringLiteral("junk.db"));
+            QFile junk(s.database);
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(4096, 'j'));
+        } else {
+            s.driver = DbDriver::PostgreSql;
+            s.database = QStringLiteral("postgres");
+            s.host = QStringLiteral("127.0.0.1");
+            s.port = 1;
+            s.user = QStringLiteral("nobody");
+        }
+        DbConnection conn;
+        QString error;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!conn.open(s, &error));
+        QVERIFY(timer.elapsed() < 10000);
+        QVERIFY(!conn.isOpen());
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(named.isEmpty() || error.contains(named), qPrintable(error));
+        QVERIFY(!error.contains(s.password));
+        if (kind == 0)
+            QVERIFY(!QFile::exists(named));
+        try {
+            conn.execute(QStringLiteral("select 1"));
+            QFAIL("a statement ran on a connection that never opened");
+        } catch (const ZksError& e) {
+            QVERIFY(!e.description().contains(s.password));
+        }
+    }
+
+private:
+    void driverData()
+    {
+        addDriverColumn();
+        for (const QString& d : driverRows())
+            QTest::newRow(qPrintable(d)) << d;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

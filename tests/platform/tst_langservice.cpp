@@ -1,0 +1,98 @@
+#include "platform/codepage.h"
+#include "platform/profilefile.h"
+#include "platform/suitelibs.h"
+#include "testroot.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace zks;
+
+namespace {
+
+struct Lookup
+{
+    qint32 status;
+    QString text;
+};
+
+Lookup lookUp(const QString& key)
+{
+    char request[profile::BufferSize] = {};
+    codepage::copyToBuffer(key, request, profile::BufferSize);
+    char text[profile::BufferSize];
+    char text2[profile::BufferSize];
+    std::memset(text, 'Z', sizeof text);
+    const qint32 status = zks_lang_getmsgA(request, text, profile::BufferSize, text2, profile::BufferSize);
+    return {status, codepage::fromBuffer(text, profile::BufferSize)};
+}
+
+} // namespace
+
+class TestLangService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { zks_lang_close(); }
+
+    // Texts by key from language/<LangId>/<project>.txt in the code page.
+    void answersKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("held") << u"zks_11004.a"_qs << 0 << u"样品类型"_qs;
+        QTest::newRow("held empty") << u"zks_11004.empty"_qs << 0 << QString();
+        QTest::newRow("spaces kept for the caller to trim") << u"zks_11004.padded"_qs << 0 << u"  x  "_qs;
+        QTest::newRow("lacking") << u"zks_11004.nothing"_qs << -1 << QString();
+        QTest::newRow("first of two wins") << u"zks_11004.twice"_qs << 0 << u"first"_qs;
+        QTest::newRow("cut to 127 bytes on a character") << u"zks_11004.long"_qs << 0 << QString(63, QChar(u'长'));
+        QTest::newRow("comment is no key") << u";zks_11004.a"_qs << -1 << QString();
+    }
+
+    void answersKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        test::TestRoot root;
+        QVERIFY(profile::writeString(u"SYSTEM"_qs, u"LangId"_qs, u"1"_qs, root.file(u"etc/zksamples.ini"_qs)));
+        root.writeLanguage(1, {u"; comment"_qs, u"zks_11004.a=样品类型"_qs, u"zks_11004.empty="_qs,
+                               u"zks_11004.padded=  x  "_qs, u"zks_11004.twice=first"_qs, u"zks_11004.twice=second"_qs,
+                               u"zks_11004.long="_qs + QString(70, QChar(u'长')), u"junk line"_qs});
+        char message[profile::BufferSize] = {};
+        QCOMPARE(zks_lang_open_proa("zks_11004", message, profile::BufferSize), 0);
+        QCOMPARE(zks_lang_getlangid(), 1);
+        const Lookup found = lookUp(key);
+        QCOMPARE(found.status, status);
+        if (status == 0)
+            QCOMPARE(found.text, text);
+    }
+
+    void missingFileIsNamed()
+    {
+        test::TestRoot root;
+        QVERIFY(QFile::remove(root.file(u"language/0/zks_11004.txt"_qs)));
+        char message[profile::BufferSize] = {};
+        QVERIFY(zks_lang_open_proa("zks_11004", message, profile::BufferSize) < 0);
+        QVERIFY2(codepage::fromBuffer(message, profile::BufferSize).contains(u"zks_11004.txt"_qs), message);
+        QVERIFY(lookUp(u"zks_11004.zks_frmstat11004.NoData"_qs).status < 0);
+        QVERIFY(zks_lang_open_proa("../etc/zksamples", message, profile::BufferSize) < 0);
+    }
+
+    void shippedTextsAnswer()
+    {
+        test::TestRoot root;
+        char message[profile::BufferSize] = {};
+        QCOMPARE(zks_lang_open_proa("zks_11004", message, profile::BufferSize), 0);
+        const Lookup found = lookUp(u"zks_11004.zks_frmstat11004.NoData"_qs);
+        QCOMPARE(found.status, 0);
+        QVERIFY(!found.text.isEmpty());
+        QCOMPARE(zks_lang_close(), 0);
+        QVERIFY(lookUp(u"zks_11004.zks_frmstat11004.NoData"_qs).status < 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLangService)
+#include "tst_langservice.moc"

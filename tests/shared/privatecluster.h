@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace zks::test {
+
+/// A PostgreSQL 15 cluster of one test alone, on a loopback port, so that the test can stop and
+/// restart its server without disturbing the others. Made with initdb and stopped at the end; as
+/// root the server runs as the user postgres.
+class PrivateCluster final
+{
+public:
+    PrivateCluster();
+    ~PrivateCluster();
+    Q_DISABLE_COPY_MOVE(PrivateCluster)
+
+    /// False when the PostgreSQL programs are missing or the cluster could not be made; error() says why.
+    bool isValid() const { return m_valid; }
+    QString error() const { return m_error; }
+
+    bool start();
+    /// Stops the server at once, cutting every connection.
+    bool stop();
+    bool restart() { return stop() && start(); }
+
+    /// The libpq conninfo of the cluster's database "postgres".
+    QString connInfo() const;
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    int port() const { return m_port; }
+    QString user() const { return m_user; }
+    /// Runs SQL with psql on the database "postgres"; false (with the output in error()) on failure.
+    bool psql(const QString& sql);
+
+private:
+    bool run(const QString& program, const QStringList& arguments, int timeoutMs = 30000);
+
+    QTemporaryDir m_dir;
+    QString m_user;
+    int m_port = 0;
+    bool m_running = false;
+    bool m_valid = false;
+    QString m_error;
+};
+
+} // namespace zks::test

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "catalogue/fieldcatalogue.h"
+#include "headlessrun.h"
+
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace zks::test {
+
+class TestRoot;
+
+/// This process as one workstation on a suite root: Env, the language service, the report login
+/// and the field catalogue as the program's start-up leaves them.
+class Workstation final
+{
+public:
+    explicit Workstation(const QString& hostName);
+    ~Workstation();
+    Q_DISABLE_COPY_MOVE(Workstation)
+
+    /// Starts on the root; false (with error()) when Env or the catalogue fail.
+    bool start(const TestRoot& root);
+    /// Starts on the root at a path.
+    bool start(const QString& rootPath);
+    QString error() const { return m_error; }
+    const FieldCatalogue& catalogue() const { return m_catalogue; }
+    /// One report run of the pair, read back and compared.
+    headless::RunOutcome run(const QString& first, const QString& second, const headless::RunHooks& hooks = {});
+    /// This host's rows of temp_11004 (on the suite connection).
+    QList<headless::ResultRow> rows(const QString& host) const;
+
+private:
+    FieldCatalogue m_catalogue;
+    QString m_error;
+    bool m_langOpen = false;
+};
+
+/// The language text of a message of the statistics window ("WriteDBError" ...), as a run shows it.
+QString windowMessage(const char* key);
+
+/// A zks_headless process on a root, for a host.
+struct HeadlessProcess
+{
+    int exitCode = -1;
+    bool finished = false;
+    QString out;
+    QString err;
+    /// The --digest lines, each as its key=value fields; "message" and "mismatch" may repeat, joined by "\n".
+    QList<QMap<QString, QString>> runs;
+};
+
+/// The path of a program built next to zks_headless.
+QString builtProgram(const QString& name);
+/// Starts zks_headless (the caller waits); prefix goes before it, as for a program that changes the user.
+std::unique_ptr<QProcess> startHeadless(const QString& root, const QString& host, const QStringList& arguments,
+                                        const QStringList& prefix = {});
+/// Waits for a started process and parses what it printed.
+HeadlessProcess finishHeadless(QProcess& process, int timeoutMs = 60000);
+/// Runs zks_headless to its end.
+HeadlessProcess runHeadless(const QString& root, const QString& host, const QStringList& arguments,
+                            const QStringList& prefix = {});
+
+} // namespace zks::test

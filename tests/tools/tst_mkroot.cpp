@@ -1,0 +1,206 @@
+#include "demoroot.h"
+#include "platform/codepage.h"
+#include "platform/database.h"
+#include "platform/profilefile.h"
+#include "testroot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace zks;
+
+namespace {
+
+// Runs zks_mkroot; returns its exit code.
+int mkroot(const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(qEnvironmentVariable("ZKS_BIN_DIR") + QStringLiteral("/zks_mkroot"), arguments);
+    if (!process.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+DbSettings sqliteAt(const QString& root)
+{
+    DbSettings s;
+    s.database = root + QStringLiteral("/data/zksamples.db");
+    return s;
+}
+
+// The rows of sample_info as text, in a form both engines give alike.
+QStringList dump(DbConnection& conn)
+{
+    Recordset rs;
+    rs.open(QStringLiteral("select num_id, chr_code, num_state, num_deleted, num_sampletype, num_age, chr_sex, "
+                           "chr_hospital, chr_barcode, chr_remark, dat_registerdate, num_temperature from sample_info "
+                           "order by num_id"),
+            conn);
+    QStringList rows;
+    for (; !rs.eof(); rs.moveNext()) {
+        QStringList values;
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            const QVariant v = rs.field(rs.fieldName(i));
+            if (v.isNull())
+                values << QStringLiteral("<NULL>");
+            else if (v.typeId() == QMetaType::QDateTime)
+                values << v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+            else
+                values << v.toString();
+        }
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QSet<QString> distinctTexts(DbConnection& conn, const QString& sql)
+{
+    Recordset rs;
+    rs.open(sql, conn);
+    QSet<QString> out;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QVariant v = rs.field(QStringLiteral("v"));
+        out << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMkroot : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void createsTheSuiteRootLayout()
+    {
+        const QString root = m_dir.filePath(QStringLiteral("layout"));
+        QString output;
+        QCOMPARE(mkroot({QStringLiteral("--root"), root, QStringLiteral("--rows"), QStringLiteral("300")}, &output), 0);
+        QVERIFY(output.contains(root));
+
+        const QString ini = root + QStringLiteral("/etc/zksamples.ini");
+        QCOMPARE(profile::readString(u"DATABASE"_qs, u"Driver"_qs, QString(), ini), u"sqlite"_qs);
+        QCOMPARE(profile::readInt(u"SYSTEM"_qs, u"LangId"_qs, -1, ini), 0);
+        QCOMPARE(profile::readString(u"SYSTEM"_qs, u"CodePage"_qs, QString(), ini), u"GBK"_qs);
+        QCOMPARE(QFileInfo(root + QStringLiteral("/etc/zks_11004.ini")).size(), 0);
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(root + QStringLiteral("/etc/zks_db.ini")).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+        QVERIFY(QFileInfo(root + QStringLiteral("/log")).isDir());
+
+        QFile icon(root + QStringLiteral("/pic/zksamples.ico"));
+        QVERIFY(icon.open(QIODevice::ReadOnly));
+        QVERIFY(icon.read(4) == QByteArray("\0\0\1\0", 4)); // an ICO header
+        // Language files are in the root's code page.
+        QFile chinese(root + QStringLiteral("/language/0/zks_11004.txt"));
+        QVERIFY(chinese.open(QIODevice::ReadOnly));
+        QVERIFY(codepage::decode(chinese.readAll()).contains(u"zks_11004.zks_frmstat11004.NoData=没有"_qs));
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/language/1/zks_11004.txt")));
+
+        // The demo database covers what the program meets.
+        DbConnection conn;
+        QVERIFY(conn.open(sqliteAt(root)));
+        QCOMPARE(distinctTexts(conn, u"select distinct num_state as v from sample_info"_qs),
+                 (QSet<QString>{u"1"_qs, u"2"_qs, u"3"_qs, u"11"_qs}));
+        QCOMPARE(distinctTexts(conn, u"select distinct num_deleted as v from sample_info"_qs),
+                 (QSet<QString>{u"0"_qs, u"1"_qs}));
+        QVERIFY(distinctTexts(conn, u"select distinct chr_sex as v from sample_info"_qs)
+                    .contains(QSet<QString>{u"<NULL>"_qs, QString(), u" "_qs, u"男"_qs}));
+        QVERIFY(distinctTexts(conn, u"select distinct chr_hospital as v from sample_info"_qs)
+                    .contains(u"St. Mary's 医院"_qs));
+        QCOMPARE(distinctTexts(conn, u"select count(*) as v from temp_11004"_qs), QSet<QString>{u"0"_qs});
+        QVERIFY(
+            distinctTexts(conn, u"select distinct chr_tablename as v from user_define"_qs).contains(u"sample_info"_qs));
+
+        // Every index the README names is there.
+        QSet<QString> expected;
+        for (const QString& statement : demo::indexStatements(true))
+            expected << statement.section(QLatin1Char(' '), 2, 2);
+        QSet<QString> present = distinctTexts(conn, u"select name as v from sqlite_master where type = 'index'"_qs);
+        QVERIFY(present.contains(expected));
+    }
+
+    // The same seed gives the same rows, on either engine; another seed gives others.
+    void sameSeedSameData()
+    {
+        const QString a = m_dir.filePath(QStringLiteral("seed-a"));
+        const QString b = m_dir.filePath(QStringLiteral("seed-b"));
+        const QString c = m_dir.filePath(QStringLiteral("seed-c"));
+        const QStringList common = {QStringLiteral("--rows"), QStringLiteral("400"), QStringLiteral("--seed")};
+        QCOMPARE(mkroot(QStringList{QStringLiteral("--root"), a} + common + QStringList{u"42"_qs}), 0);
+        QCOMPARE(mkroot(QStringList{QStringLiteral("--root"), b} + common + QStringList{u"42"_qs}), 0);
+        QCOMPARE(mkroot(QStringList{QStringLiteral("--root"), c} + common + QStringList{u"43"_qs}), 0);
+        DbConnection ca, cb, cc;
+        QVERIFY(ca.open(sqliteAt(a)));
+        QVERIFY(cb.open(sqliteAt(b)));
+        QVERIFY(cc.open(sqliteAt(c)));
+        const QStringList rows = dump(ca);
+        QCOMPARE(rows.size(), 400);
+        QCOMPARE(dump(cb), rows);
+        QVERIFY(dump(cc) != rows);
+
+        if (!test::PgDatabase::available())
+            return;
+        test::PgDatabase pg;
+        QVERIFY(pg.isValid());
+        const QString p = m_dir.filePath(QStringLiteral("seed-pg"));
+        QString output;
+        QCOMPARE(mkroot(QStringList{QStringLiteral("--root"), p, QStringLiteral("--driver"),
+                                    QStringLiteral("postgresql"), QStringLiteral("--pg"), pg.connInfo()} +
+                            common + QStringList{u"42"_qs},
+                        &output),
+                 0);
+        const QString ini = p + QStringLiteral("/etc/zksamples.ini");
+        QCOMPARE(profile::readString(u"DATABASE"_qs, u"Driver"_qs, QString(), ini), u"postgresql"_qs);
+        QCOMPARE(profile::readString(u"DATABASE"_qs, u"Database"_qs, QString(), ini), pg.name());
+        QVERIFY(!QFileInfo::exists(p + QStringLiteral("/data/zksamples.db")));
+        DbSettings s;
+        s.driver = DbDriver::PostgreSql;
+        s.database = pg.name();
+        s.host = profile::readString(u"DATABASE"_qs, u"Host"_qs, QString(), ini);
+        s.port = profile::readInt(u"DATABASE"_qs, u"Port"_qs, 0, ini);
+        s.user = profile::readString(u"DATABASE"_qs, u"User"_qs, QString(), p + QStringLiteral("/etc/zks_db.ini"));
+        DbConnection cp;
+        QVERIFY(cp.open(s));
+        QCOMPARE(dump(cp), rows);
+    }
+
+    void refusesBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no root") << QStringList{u"--rows"_qs, u"10"_qs};
+        QTest::newRow("rows not a number") << QStringList{u"--root"_qs, u"x"_qs, u"--rows"_qs, u"many"_qs};
+        QTest::newRow("unknown driver") << QStringList{u"--root"_qs, u"x"_qs, u"--driver"_qs, u"oracle"_qs};
+        QTest::newRow("postgresql without --pg")
+            << QStringList{u"--root"_qs, u"x"_qs, u"--driver"_qs, u"postgresql"_qs};
+    }
+
+    void refusesBadArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QDir::setCurrent(m_dir.path());
+        QString output;
+        QCOMPARE(mkroot(arguments, &output), 2);
+        QVERIFY(output.contains(u"--root"_qs));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMkroot)
+#include "tst_mkroot.moc"

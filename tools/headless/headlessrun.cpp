@@ -1,0 +1,288 @@
+#include "headlessrun.h"
+
+#include "catalogue/fieldcatalogue.h"
+#include "engine/countqueries.h"
+#include "engine/resulttable.h"
+#include "engine/statisticsrun.h"
+#include "platform/database.h"
+#include "platform/zkserror.h"
+#include "report/dataenvironment.h"
+#include "report/shapecommand.h"
+#include "selection/valueloading.h"
+#include "services/env.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace zks::headless {
+namespace {
+
+const QStringList& resultColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("chr_hostname"), QStringLiteral("num_groupid"), QStringLiteral("num_sid"),
+        QStringLiteral("chr_group"),    QStringLiteral("chr_name"),    QStringLiteral("num_storagenum"),
+        QStringLiteral("num_rate"),
+    };
+    return columns;
+}
+
+/// A row from column values in the order of resultColumns(); a value of another type fails the conversion.
+ResultRow rowFrom(const std::function<QVariant(const QString&)>& value)
+{
+    const auto integer = [&](const QString& column) {
+        bool ok = false;
+        const qint32 n = value(column).toInt(&ok);
+        if (!ok)
+            throw ZksError(ErrorNumber::TypeMismatch, column + QStringLiteral(" is not an integer"));
+        return n;
+    };
+    ResultRow row;
+    row.host = value(QStringLiteral("chr_hostname")).toString();
+    row.groupId = integer(QStringLiteral("num_groupid"));
+    row.sid = integer(QStringLiteral("num_sid"));
+    row.group = value(QStringLiteral("chr_group")).toString();
+    row.name = value(QStringLiteral("chr_name")).toString();
+    row.count = integer(QStringLiteral("num_storagenum"));
+    bool ok = false;
+    row.rate = static_cast<float>(value(QStringLiteral("num_rate")).toDouble(&ok));
+    if (!ok)
+        throw ZksError(ErrorNumber::TypeMismatch, QStringLiteral("num_rate is not a number"));
+    return row;
+}
+
+QString rowText(const ResultRow& r)
+{
+    return QStringList{r.host, QString::number(r.groupId), QString::number(r.sid), r.group,
+                       r.name, QString::number(r.count),   rateLiteral(r.rate)}
+        .join(QLatin1Char('\t'));
+}
+
+QStringList sortedTexts(const QList<ResultRow>& rows)
+{
+    QStringList texts;
+    texts.reserve(rows.size());
+    for (const ResultRow& r : rows)
+        texts << rowText(r);
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+/// Empty when both hold the same rows in any order; otherwise what differs, briefly.
+QString difference(const QString& what, const QList<ResultRow>& expected, const QList<ResultRow>& actual)
+{
+    const QStringList e = sortedTexts(expected);
+    const QStringList a = sortedTexts(actual);
+    if (e == a)
+        return {};
+    QString text = QStringLiteral("%1: %2 rows instead of %3").arg(what).arg(a.size()).arg(e.size());
+    for (qsizetype i = 0; i < qMax(e.size(), a.size()); ++i) {
+        const QString want = i < e.size() ? e.at(i) : QStringLiteral("(none)");
+        const QString got = i < a.size() ? a.at(i) : QStringLiteral("(none)");
+        if (want != got) {
+            text += QStringLiteral("; first difference: [%1] instead of [%2]").arg(got, want);
+            break;
+        }
+    }
+    return text.replace(QLatin1Char('\t'), QLatin1Char('|'));
+}
+
+/// One field of a tab-separated line: tabs and line breaks become spaces.
+QString oneLine(QString text)
+{
+    for (const QChar c : {QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n')})
+        text.replace(c, QLatin1Char(' '));
+    return text.simplified();
+}
+
+void printMessage(const QString& text)
+{
+    std::fprintf(stderr, "zks_headless: message: %s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+QList<ResultRow> expectedRows(const SelectionState& state, const QString& host)
+{
+    QList<ResultRow> rows;
+    for (const GroupInfo& group : state.FirstItems) {
+        if (group.Selected != 1)
+            continue;
+        const qsizetype cells = qMin<qsizetype>(group.ItemCount, group.Items.size());
+        for (qsizetype j = 0; j < cells; ++j) {
+            const GroupItem& item = group.Items.at(j);
+            if (isResultRowSkipped(group, item))
+                continue;
+            rows << ResultRow{host,       group.Value.Id, static_cast<qint32>(j + 1), group.Value.Text, item.Value.Text,
+                              item.Count, item.Rate};
+        }
+    }
+    return rows;
+}
+
+QList<ResultRow> storedRows(DbConnection& connection, const QString& host)
+{
+    Recordset rs;
+    rs.open(QStringLiteral("select ") + resultColumns().join(QStringLiteral(", ")) +
+                QStringLiteral(" from temp_11004 where chr_hostname = '") + sqlLiteralText(host) + QStringLiteral("'"),
+            connection);
+    QList<ResultRow> rows;
+    while (!rs.eof()) {
+        rows << rowFrom([&](const QString& column) { return rs.field(column); });
+        rs.moveNext();
+    }
+    rs.close();
+    return rows;
+}
+
+ReportRows readReportRows(const QString& host)
+{
+    DataCommand& command = DataEnvironment::deTjPrint().command(QStringLiteral("temp_tj"));
+    command.setCommandText(buildStatisticsShapeText(host));
+    ReportRows out;
+    try {
+        const ShapedRecordset& recordset = command.recordset();
+        QSet<QString> seen;
+        for (const ParentRow& parent : recordset.rows) {
+            const QString group = parent.fields.value(QStringLiteral("chr_group")).toString();
+            if (seen.contains(group))
+                out.problems << QStringLiteral("group %1 twice").arg(group);
+            seen.insert(group);
+            out.groups << group;
+            qint32 lastSid = std::numeric_limits<qint32>::min();
+            for (const DataRow& child : parent.children) {
+                const ResultRow row = rowFrom([&](const QString& column) { return child.value(column); });
+                if (row.group != group)
+                    out.problems << QStringLiteral("row of group %1 under group %2").arg(row.group, group);
+                if (row.sid <= lastSid)
+                    out.problems
+                        << QStringLiteral("group %1: num_sid %2 after %3").arg(group).arg(row.sid).arg(lastSid);
+                lastSid = row.sid;
+                out.rows << row;
+            }
+        }
+    } catch (...) {
+        command.closeRecordset();
+        throw;
+    }
+    command.closeRecordset();
+    return out;
+}
+
+QString digest(const QList<ResultRow>& rows)
+{
+    const QByteArray text = sortedTexts(rows).join(QLatin1Char('\n')).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex().left(16));
+}
+
+void HeadlessView::processEvents()
+{
+    if (onEvents)
+        onEvents(label);
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void HeadlessView::showMessage(const QString& text)
+{
+    messages << text;
+    printMessage(text);
+}
+
+void HeadlessView::showReport()
+{
+    if (onReport)
+        onReport();
+    reportShown = true;
+}
+
+RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstField, const QString& secondField,
+                         const RunHooks& hooks)
+{
+    RunOutcome out;
+    Env& env = Env::instance();
+    const QString host = env.HostName();
+
+    SelectionState state;
+    const LoadReply first = loadFirstItems(state, catalogue, firstField);
+    const LoadReply second = first.status == 0 ? loadSecondItems(state, catalogue, secondField) : LoadReply{};
+    for (const QString& m : first.messages + second.messages) {
+        out.messages << m;
+        printMessage(m);
+    }
+    if (first.status != 0 || second.status != 0) {
+        out.failure = QStringLiteral("the values of %1 cannot be loaded (see the log)")
+                          .arg(first.status != 0 ? firstField : secondField);
+        return out;
+    }
+    out.loaded = true;
+
+    if (hooks.beforeRun)
+        hooks.beforeRun();
+    HeadlessView view;
+    view.secondText = secondField;
+    view.onEvents = hooks.onEvents;
+    view.onReport = [&] { out.report = readReportRows(host); };
+    StatisticsRun run(state, catalogue, env, view);
+    run.run(RunCommand::Report);
+
+    out.messages << view.messages;
+    out.reportShown = view.reportShown;
+    out.grandTotal = state.GrandTotal;
+    out.written = expectedRows(state, host);
+    if (!out.reportShown)
+        return out;
+
+    try {
+        out.stored = storedRows(env.Conn(), host);
+    } catch (const ZksError& e) {
+        out.failure = QStringLiteral("the rows cannot be read back: ") + e.numberAndDescription();
+        return out;
+    }
+    for (const QString& d : {difference(QStringLiteral("stored"), out.written, out.stored),
+                             difference(QStringLiteral("report"), out.written, out.report.rows)})
+        if (!d.isEmpty())
+            out.mismatches << d;
+    out.mismatches << out.report.problems;
+    QSet<QString> groups;
+    for (const ResultRow& r : out.written)
+        groups.insert(r.group);
+    if (QSet<QString>(out.report.groups.cbegin(), out.report.groups.cend()) != groups)
+        out.mismatches
+            << QStringLiteral("report: %1 groups instead of %2").arg(out.report.groups.size()).arg(groups.size());
+    return out;
+}
+
+QString summaryLine(int run, const QString& host, const QString& firstField, const QString& secondField,
+                    const RunOutcome& outcome)
+{
+    QStringList fields = {
+        QStringLiteral("run=%1").arg(run),
+        QStringLiteral("host=") + host,
+        QStringLiteral("pair=%1,%2").arg(firstField, secondField),
+        QStringLiteral("result=") + (outcome.ok() ? QStringLiteral("ok") : QStringLiteral("failed")),
+        QStringLiteral("grand=%1").arg(outcome.grandTotal),
+        QStringLiteral("written=%1:%2").arg(outcome.written.size()).arg(digest(outcome.written)),
+    };
+    if (outcome.reportShown) {
+        fields << QStringLiteral("stored=%1:%2").arg(outcome.stored.size()).arg(digest(outcome.stored));
+        fields << QStringLiteral("report=%1/%2:%3")
+                      .arg(outcome.report.groups.size())
+                      .arg(outcome.report.rows.size())
+                      .arg(digest(outcome.report.rows));
+    }
+    for (const QString& m : outcome.messages)
+        fields << QStringLiteral("message=") + oneLine(m);
+    for (const QString& m : outcome.mismatches)
+        fields << QStringLiteral("mismatch=") + oneLine(m);
+    if (!outcome.failure.isEmpty())
+        fields << QStringLiteral("failure=") + oneLine(outcome.failure);
+    return fields.join(QLatin1Char('\t'));
+}
+
+} // namespace zks::headless

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "engine/runview.h"
+#include "selection/selectionstate.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zks {
+class DbConnection;
+class FieldCatalogue;
+} // namespace zks
+
+/// The statistics run of the program without its window: the same loading, counting, writing and
+/// report reading, with a view that records what the window would have shown, and checks that
+/// what the database and the report give back is exactly what the run wrote.
+namespace zks::headless {
+
+/// One row of temp_11004.
+struct ResultRow
+{
+    QString host;
+    qint32 groupId = 0;
+    qint32 sid = 0;
+    QString group;
+    QString name;
+    qint32 count = 0;
+    float rate = 0.0f;
+
+    bool operator==(const ResultRow&) const = default;
+};
+
+/// The rows a run's results call for: one per counted cell the writer does not skip, in writing order.
+QList<ResultRow> expectedRows(const SelectionState& state, const QString& host);
+
+/// The host's rows of temp_11004 as a connection reads them back.
+QList<ResultRow> storedRows(DbConnection& connection, const QString& host);
+
+/// What the report's data environment reads for a host.
+struct ReportRows
+{
+    QStringList groups;    ///< the parent rows' chr_group, in the order the report shows them
+    QList<ResultRow> rows; ///< the child rows, parent after parent, each parent's children in order
+    QStringList problems;  ///< a child under the wrong parent, children out of num_sid order, a parent twice
+};
+
+/// Gives the command temp_tj of deTjPrint the statistics report's text for the host, opens its record
+/// set as the report does, copies the rows and closes the record set again. Throws ZksError as the report would.
+ReportRows readReportRows(const QString& host);
+
+/// A short fingerprint of a set of rows, independent of their order.
+QString digest(const QList<ResultRow>& rows);
+
+/// What a window shows, recorded instead. Messages also go to standard error.
+class HeadlessView final : public RunView
+{
+public:
+    void setRunInProgress(bool running) override { runInProgress = running; }
+    void setProgressVisible(bool visible) override { progressVisible = visible; }
+    void setProgressBar(qint32 value) override { bar = value; }
+    void setProgressLabel(const QString& text) override { label = text; }
+    void processEvents() override;
+    void showMessage(const QString& text) override;
+    QString secondPickerText() const override { return secondText; }
+    void focusSecondPicker() override {}
+    qint32 chartPickerIndex() const override { return 4; }
+    void showReport() override;
+    void showChart() override {}
+
+    QString secondText;
+    /// Called at every event pass of the run with the progress label as it stands ("1%", "2%", ...).
+    std::function<void(const QString& label)> onEvents;
+    /// Called in place of showing the report.
+    std::function<void()> onReport;
+
+    QStringList messages;
+    bool reportShown = false;
+    bool runInProgress = false;
+    bool progressVisible = false;
+    qint32 bar = -1;
+    QString label;
+};
+
+/// One run and what came back.
+struct RunOutcome
+{
+    bool loaded = false;      ///< both fields were found and their values loaded
+    bool reportShown = false; ///< the run got to the report
+    QStringList messages;     ///< message boxes of the loads and the run, in order
+    qint32 grandTotal = 0;
+    QList<ResultRow> written; ///< what the run's results call for
+    QList<ResultRow> stored;  ///< the host's rows read back on the suite connection after the run
+    ReportRows report;        ///< what the report read
+    QStringList mismatches;   ///< every difference between the three, empty when they agree
+    QString failure;          ///< what stopped the driver itself (a load, reading the rows back)
+
+    bool ok() const { return loaded && reportShown && messages.isEmpty() && mismatches.isEmpty() && failure.isEmpty(); }
+};
+
+/// Hooks into a run, for tests that break something at a given moment.
+struct RunHooks
+{
+    /// After the values are loaded, before the run command: the window stands idle there.
+    std::function<void()> beforeRun;
+    /// At every event pass of the run, with the progress label ("2%" comes between counting and writing).
+    std::function<void(const QString& label)> onEvents;
+};
+
+/// Loads the values of the two fields (by their display names) with the selection core, runs the
+/// report command of the engine on Env, reads the report's rows and compares.
+RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstField, const QString& secondField,
+                         const RunHooks& hooks = {});
+
+/// One line that names the run and the fingerprints of what was written, stored and reported.
+QString summaryLine(int run, const QString& host, const QString& firstField, const QString& secondField,
+                    const RunOutcome& outcome);
+
+} // namespace zks::headless

@@ -1,0 +1,121 @@
+// zks_headless: runs the statistics of the program on a suite root without a window and checks
+// that the result table and the report give back exactly what the run wrote.
+#include "headlessrun.h"
+
+#include "catalogue/fieldcatalogue.h"
+#include "platform/suitelibs.h"
+#include "services/apifunction.h"
+#include "services/env.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+// Exit statuses.
+constexpr int Ok = 0;
+constexpr int Mismatch = 1;
+constexpr int EnvFailed = 2;
+constexpr int RunFailed = 3;
+constexpr int Usage = 64;
+
+void print(FILE* stream, const QString& text)
+{
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zks_headless"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs the statistics report of zks_11004 on the suite root ($ZKS_ROOT) without a window: loads the "
+        "values of a pair of fields, counts, writes this computer's rows of temp_11004 and reads them back "
+        "through the report's data environment. Exit status 0 when everything agrees, 1 on a mismatch, 2 when "
+        "the environment cannot be initialised, 3 when a run fails."));
+    parser.addHelpOption();
+    const QCommandLineOption pair(QStringLiteral("pair"),
+                                  QStringLiteral("First and second field by display name, as FIRST,SECOND; given "
+                                                 "several times, the runs take the pairs in turn (default "
+                                                 "样品类型,容器)."),
+                                  QStringLiteral("FIRST,SECOND"));
+    const QCommandLineOption repeat(QStringLiteral("repeat"), QStringLiteral("Number of runs (default 1)."),
+                                    QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption digest(QStringLiteral("digest"),
+                                    QStringLiteral("Print one line per run with fingerprints of the rows written, "
+                                                   "read back and reported."));
+    const QCommandLineOption startWhen(QStringLiteral("start-when"),
+                                       QStringLiteral("Once ready to run, print \"ready\" and wait until FILE exists, "
+                                                      "so that several workstations can start their runs together."),
+                                       QStringLiteral("FILE"));
+    parser.addOptions({pair, repeat, digest, startWhen});
+    parser.process(app);
+
+    QList<QPair<QString, QString>> pairs;
+    for (const QString& text : parser.values(pair)) {
+        const qsizetype comma = text.indexOf(QLatin1Char(','));
+        if (comma <= 0 || comma == text.size() - 1) {
+            print(stderr, QStringLiteral("zks_headless: --pair wants FIRST,SECOND, not: ") + text);
+            return Usage;
+        }
+        pairs.append({text.left(comma), text.mid(comma + 1)});
+    }
+    if (pairs.isEmpty())
+        pairs.append({QStringLiteral("样品类型"), QStringLiteral("容器")});
+    bool repeatOk = false;
+    const int runs = parser.value(repeat).toInt(&repeatOk);
+    if (!repeatOk || runs < 1) {
+        print(stderr, QStringLiteral("zks_headless: --repeat wants a positive number"));
+        return Usage;
+    }
+
+    zks::Env& env = zks::Env::instance();
+    if (env.Init() < 0) {
+        // The window's start-up shows this and ends; Env has already said why.
+        print(stderr, QStringLiteral("Env类环境初始化失败"));
+        return EnvFailed;
+    }
+    char message[128] = {};
+    if (zks_lang_open_proa("zks_11004", message, sizeof message) < 0)
+        print(stderr, QStringLiteral("zks_headless: ") + QString::fromLocal8Bit(message));
+    zks::SetReportLogin();
+
+    int status = Ok;
+    zks::FieldCatalogue& catalogue = zks::FieldCatalogue::instance();
+    if (catalogue.GetSampleInfoTableFields() < 0) {
+        print(stderr, QStringLiteral("zks_headless: the field catalogue of sample_info cannot be read (see the log)"));
+        status = RunFailed;
+    }
+    if (status == Ok && parser.isSet(startWhen)) {
+        print(stdout, QStringLiteral("ready"));
+        QDeadlineTimer deadline(std::chrono::minutes(1));
+        while (!QFileInfo::exists(parser.value(startWhen)) && !deadline.hasExpired())
+            QThread::msleep(5);
+    }
+    for (int run = 1; status == Ok && run <= runs; ++run) {
+        const auto& [first, second] = pairs.at((run - 1) % pairs.size());
+        const qint64 began = QDateTime::currentMSecsSinceEpoch();
+        const zks::headless::RunOutcome outcome = zks::headless::runStatistics(catalogue, first, second);
+        const qint64 ended = QDateTime::currentMSecsSinceEpoch();
+        const QString line = zks::headless::summaryLine(run, env.HostName(), first, second, outcome) +
+                             QStringLiteral("\tbegan=%1\tended=%2").arg(began).arg(ended);
+        if (parser.isSet(digest) || !outcome.ok())
+            print(outcome.ok() ? stdout : stderr, line);
+        if (!outcome.ok())
+            status = outcome.mismatches.isEmpty() ? RunFailed : Mismatch;
+    }
+
+    zks_lang_close();
+    env.Terminate();
+    return status;
+}
