@@ -152,7 +152,7 @@ void benchCharts(int rounds, QStringList& summary)
             if (image.isNull())
                 throw std::runtime_error("a chart rendered to nothing");
         }
-        print(QStringLiteral("  %1 (%2)  ").arg(kind.caption, -10).arg(kind.code, 2) + times.text());
+        print(QStringLiteral("  kind %1  ").arg(kind.code, 2) + times.text() + QStringLiteral("  ") + kind.caption);
         if (times.median() > slowest) {
             slowest = times.median();
             slowestKind = kind.caption;
