@@ -317,6 +317,13 @@ bool DbConnection::reopen()
             pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         }
     }
+    if (m_settings.driver == DbDriver::PostgreSql) {
+        // The same for this session on the server: a commit does not wait for its log to reach the
+        // disk; a server crash loses at most the last moment's commits and never leaves the data
+        // inconsistent. Each result row is its own commit, so a run writes many times faster.
+        QSqlQuery setting(db);
+        setting.exec(QStringLiteral("SET synchronous_commit TO OFF"));
+    }
     return true;
 }
 

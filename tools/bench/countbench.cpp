@@ -122,11 +122,14 @@ QByteArray groupByText(const QString& f1, const QString& f2)
         .toUtf8();
 }
 
-/// A setting of the program's own connection, so that the direct one can work under the same.
-QString programPragma(const char* name)
+/// A setting of the program's own connection ("PRAGMA name" on SQLite, "SHOW name" on
+/// PostgreSQL), so that the direct one can work under the same.
+QString programSetting(const char* name)
 {
+    const bool sqlite = Env::instance().Conn().driver() == DbDriver::Sqlite;
     Recordset rs;
-    rs.open(QStringLiteral("PRAGMA ") + QLatin1String(name), Env::instance().Conn());
+    rs.open((sqlite ? QStringLiteral("PRAGMA ") : QStringLiteral("SHOW ")) + QLatin1String(name),
+            Env::instance().Conn());
     const QString value = rs.eof() ? QString() : rs.field(QLatin1String(name)).toString();
     rs.close();
     return value;
@@ -306,13 +309,17 @@ void benchCounting(const BenchRoot& root, const CountOptions& options, QStringLi
     if (catalogue.GetSampleInfoTableFields() < 0)
         fail(QStringLiteral("the field catalogue does not load"));
     const auto db = DirectDb::open(root);
+    // B works under the settings of the program's connection, so that both wait alike for the disk.
     if (root.driver == DbDriver::Sqlite) {
-        // B works under the settings of the program's connection, so that both wait alike for the disk.
-        const QString sync = programPragma("synchronous");
+        const QString sync = programSetting("synchronous");
         db->exec("PRAGMA synchronous = " + sync.toUtf8());
         db->exec("PRAGMA busy_timeout = " + QByteArray::number(Env::instance().Conn().settings().busyTimeoutMs));
         print(QStringLiteral("  connection of A and B: journal_mode %1, synchronous %2")
-                  .arg(programPragma("journal_mode"), sync));
+                  .arg(programSetting("journal_mode"), sync));
+    } else {
+        const QString sync = programSetting("synchronous_commit");
+        db->exec("SET synchronous_commit TO " + sync.toUtf8());
+        print(QStringLiteral("  connection of A and B: synchronous_commit %1").arg(sync));
     }
 
     for (const PairSpec& pair : benchPairs()) {
