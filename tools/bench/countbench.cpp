@@ -27,12 +27,6 @@ constexpr int Values = 20;
     throw std::runtime_error(text.toStdString());
 }
 
-void print(const QString& line)
-{
-    std::printf("%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
 /// The statistics window as a run sees it, without a screen: it records when each step of the
 /// progress display is reached, which splits a run into its deleting, counting and writing.
 class BenchView final : public RunView
@@ -162,8 +156,8 @@ QString verdict(const Samples& numerator, const Samples& denominator, double tar
         .arg(ratio, QString::number(target), met ? QStringLiteral("met") : QStringLiteral("MISSED"));
 }
 
-Figures measurePhase(const BenchRoot& root, DirectDb& db, SelectionState& state, const FieldCatalogue& catalogue,
-                     const PairSpec& pair, int rounds)
+Figures measurePhase(DirectDb& db, SelectionState& state, const FieldCatalogue& catalogue, const PairSpec& pair,
+                     int rounds)
 {
     Env& env = Env::instance();
     BenchView view(pair.second);
@@ -219,7 +213,6 @@ Figures measurePhase(const BenchRoot& root, DirectDb& db, SelectionState& state,
               .arg(s.inserts.size()));
     if (mismatches)
         print(QStringLiteral("      WARNING: %1 direct counts differ from the program's").arg(mismatches));
-    Q_UNUSED(root)
     return f;
 }
 
@@ -350,7 +343,7 @@ void benchCounting(const BenchRoot& root, const CountOptions& options, QStringLi
             }
             print(indexed ? QStringLiteral("    with %1 (%2, %3, num_state, num_deleted):").arg(index, f1, f2)
                           : QStringLiteral("    without %1 (the demo's other indexes stay):").arg(index));
-            const Figures f = measurePhase(root, *db, state, catalogue, pair, options.rounds);
+            const Figures f = measurePhase(*db, state, catalogue, pair, options.rounds);
             printFigures(f);
             if (indexed && root.rows >= 1000000) {
                 const QString where = QStringLiteral("%1, %2 x %3, with the index").arg(root.label(), f1, f2);

@@ -23,12 +23,6 @@ namespace {
 using namespace zks;
 using namespace zks::bench;
 
-void print(const QString& line)
-{
-    std::printf("%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
 void initEnvOn(const BenchRoot& root)
 {
     qputenv("ZKS_ROOT", root.path.toLocal8Bit());

@@ -41,6 +41,9 @@ double peakMemoryMiB();
 /// Peak resident memory of another process in MiB (VmHWM of /proc/<pid>/status); negative when unknown.
 double peakMemoryMiB(qint64 pid);
 
+/// One line on standard output, flushed at once so that a long run shows its progress.
+void print(const QString& line);
+
 /// Machine and build facts for the head of the output.
 QString machineDescription();
 

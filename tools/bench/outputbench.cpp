@@ -18,20 +18,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace zks::bench {
-namespace {
-
-void print(const QString& line)
-{
-    std::printf("%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
-} // namespace
-
 void benchReport(const BenchRoot& root, const QString& work, int rounds, QStringList& summary)
 {
     constexpr int Groups = 1000;

@@ -12,19 +12,11 @@
 #include <QProcess>
 #include <QThread>
 
-#include <cstdio>
-
 namespace zks::bench {
 namespace {
 
 constexpr qint32 ModuleNo = 11004;
 const QString Fields = QStringLiteral("样品类型,容器");
-
-void print(const QString& line)
-{
-    std::printf("%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
 
 class SilentMessageBox final : public MessageBoxService
 {
