@@ -55,6 +55,16 @@ bool isConnectionLoss(const QSqlError& error)
            error.nativeErrorCode().startsWith(QLatin1String("08"));
 }
 
+// A query or a deletion leaves the data as it was when it runs a second time. Anything else (an
+// insert above all) may already have been carried out by a server that died before it answered.
+bool isSafeToRepeat(const QString& sql)
+{
+    static const QRegularExpression firstWord(QStringLiteral("^\\s*([A-Za-z]+)"));
+    const QString word = firstWord.match(sql).captured(1);
+    return word.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 ||
+           word.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+}
+
 // The data source's own name of a result column's type ("varchar", "int4", "timestamp"); empty when
 // the driver names none. Read from the described result, so it costs no round trip to the server.
 QString odbcTypeName(SQLHSTMT stmt, int position)
@@ -276,6 +286,7 @@ bool DbConnection::open(const DbSettings& settings, QString* error)
 bool DbConnection::reopen()
 {
     m_lastError.clear();
+    m_connectionLost = false;
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase::database(m_name, false).close();
         QSqlDatabase::removeDatabase(m_name);
@@ -370,17 +381,19 @@ QSqlQuery DbConnection::runQuery(const QString& sql)
 {
     const QString text = adaptSql(sql);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!isOpen() && !reopen())
+        if ((m_connectionLost || !isOpen()) && !reopen())
             throw ZksError(ErrorNumber::Unspecified, m_lastError);
         QSqlQuery query(database());
         query.setForwardOnly(true);
         if (query.exec(text))
             return query;
         const QSqlError error = query.lastError();
-        // A server that went away in between: open again once and retry the same statement.
-        if (attempt == 0 && m_settings.driver != DbDriver::Sqlite && isConnectionLoss(error)) {
-            if (reopen())
+        if (m_settings.driver != DbDriver::Sqlite && isConnectionLoss(error)) {
+            // A server that went away in between: a statement that is safe to repeat runs once more
+            // on a new connection. Any other fails, and the next statement opens a new connection.
+            if (attempt == 0 && isSafeToRepeat(text) && reopen())
                 continue;
+            m_connectionLost = true;
         }
         throw ZksError(errorNumber(error), describe(error));
     }
