@@ -1,12 +1,12 @@
 #include "app/zks_frmstat11004.h"
 
 #include "app/commandline.h"
-#include "app/twips.h"
 #include "lang/langmessages.h"
 #include "lang/relabel.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
+#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "services/apifunction.h"
 #include "services/env.h"

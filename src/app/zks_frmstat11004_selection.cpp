@@ -1,8 +1,8 @@
 // The statistics window's pickers, value lists and colour grid.
-#include "app/twips.h"
 #include "app/zks_frmstat11004.h"
 #include "catalogue/fieldcatalogue.h"
 #include "lang/langmessages.h"
+#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "selection/colourgrid.h"
 #include "selection/fieldpickers.h"

@@ -6,6 +6,7 @@
 #include "chart/chartfonts.h"
 #include "chart/statpicprint.h"
 #include "lang/relabel.h"
+#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
 
@@ -16,7 +17,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -66,18 +66,17 @@ zk_statpic::~zk_statpic() = default;
 
 qreal zk_statpic::dpi() const
 {
-    const QScreen* s = screen();
-    return s ? s->logicalDotsPerInchX() : 96.0;
+    return twips::logicalDpi(this).x();
 }
 
 int zk_statpic::toPixels(int twipsValue) const
 {
-    return twipsToPixels(twipsValue, dpi());
+    return twips::toPixels(twipsValue, dpi());
 }
 
 int zk_statpic::toTwips(int pixels) const
 {
-    return pixelsToTwips(pixels, dpi());
+    return twips::fromPixels(pixels, dpi());
 }
 
 void zk_statpic::buildMenus()

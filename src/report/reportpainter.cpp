@@ -1,5 +1,6 @@
 #include "report/reportpainter.h"
 
+#include "platform/twips.h"
 #include "platform/zkserror.h"
 
 #include <QFont>
@@ -13,7 +14,6 @@
 namespace zks {
 namespace {
 
-constexpr double TwipsPerInch = 1440.0;
 constexpr int TwipsPerPoint = 20;
 constexpr int LineWidth = 10; // half a point
 
@@ -34,7 +34,7 @@ void useTwips(QPainter& painter, QPagedPaintDevice& device)
     const QPoint origin = device.pageLayout().paintRectPixels(dpi).topLeft();
     painter.resetTransform();
     painter.translate(-origin);
-    painter.scale(dpi / TwipsPerInch, device.logicalDpiY() / TwipsPerInch);
+    painter.scale(qreal(dpi) / twips::PerInch, qreal(device.logicalDpiY()) / twips::PerInch);
 }
 
 } // namespace
@@ -93,7 +93,7 @@ int printReport(QPagedPaintDevice& device, const ReportDefinition& report, const
 
 QImage renderReportPage(const ReportLayout& layout, int pageIndex, double dotsPerInch)
 {
-    const double scale = dotsPerInch / TwipsPerInch;
+    const double scale = dotsPerInch / twips::PerInch;
     const QSize size(qCeil(layout.geometry.pageSize.width() * scale), qCeil(layout.geometry.pageSize.height() * scale));
     QImage image(size, QImage::Format_RGB32);
     const int dotsPerMeter = qRound(dotsPerInch / 0.0254);
@@ -118,7 +118,7 @@ void writeReportPdf(const QString& fileName, const ReportDefinition& report, con
         QPdfWriter writer(&file);
         writer.setTitle(report.caption);
         writer.setCreator(QStringLiteral("zks_11004"));
-        writer.setResolution(static_cast<int>(TwipsPerInch));
+        writer.setResolution(twips::PerInch);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         printReport(writer, report, data);
     }

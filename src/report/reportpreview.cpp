@@ -1,5 +1,6 @@
 #include "report/reportpreview.h"
 
+#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "report/reportpainter.h"
 #include "services/env.h"
@@ -23,7 +24,6 @@
 namespace zks {
 namespace {
 
-constexpr double TwipsPerInch = 1440.0;
 const int ZoomSteps[] = {50, 75, 100, 125, 150, 200, 300};
 
 QString defaultPdfFile(QWidget* parent)
@@ -68,11 +68,11 @@ ReportPreview::ReportPreview(const ReportDefinition& report, const ShapedRecords
     setModal(true);
     buildControls();
     connectEvents();
-    const double dpiX = logicalDpiX() / TwipsPerInch;
-    const double dpiY = logicalDpiY() / TwipsPerInch;
-    const QRect place = report.windowPlace;
-    move(qRound(place.left() * dpiX), qRound(place.top() * dpiY));
-    resize(qRound(place.width() * dpiX), qRound(place.height() * dpiY));
+    const QRect& place = report.windowPlace;
+    const QRect pixels =
+        twips::toPixels(place.left(), place.top(), place.width(), place.height(), twips::logicalDpi(this));
+    move(pixels.topLeft());
+    resize(pixels.size());
     refreshPage();
 }
 

@@ -1,11 +1,11 @@
 #include "app/commandline.h"
-#include "app/twips.h"
 #include "app/zks_frmstat11004.h"
 #include "demoroot.h"
 #include "fakes.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
+#include "platform/twips.h"
 #include "services/env.h"
 #include "testroot.h"
 
