@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zks {
@@ -51,6 +52,22 @@ ChartData readChart(const ChartGrid& grid)
         data.series.append(series);
     }
     return data;
+}
+
+std::pair<double, double> valueBounds(const ChartData& data, bool stacked)
+{
+    double low = 0.0;
+    double high = 0.0;
+    for (int r = 0; r < data.categories.size(); ++r) {
+        double sum = 0.0;
+        for (const Series& series : data.series) {
+            const double v = series.values.value(r);
+            sum += v;
+            low = std::min(low, stacked ? sum : v);
+            high = std::max(high, stacked ? sum : v);
+        }
+    }
+    return {low, high};
 }
 
 ValueAxis valueAxisFor(double minValue, double maxValue)
