@@ -33,18 +33,6 @@ void logSettingsFailure(const QString& description)
     Env::instance().WriteLog(1, settingsSource(), description);
 }
 
-// Leading and trailing blanks only; tabs and line breaks are part of the value.
-QString trimSpaces(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 enum class SettingKey { Key, Pos, ShowName, LinkTable, LinkField, LinkShowField, Tooltip, Unknown };
 
 SettingKey settingKeyOf(const QString& name)
