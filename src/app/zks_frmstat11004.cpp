@@ -229,10 +229,8 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
         }
 
         FillStatWindow(parsed.firstName, parsed.secondName, storedFirst, storedSecond);
-    } catch (const ZksError& e) {
-        m_env.WriteLog(1, loadSource(), e.numberAndDescription());
     } catch (const std::exception& e) {
-        m_env.WriteLog(1, loadSource(), QString::number(ErrorNumber::Unspecified) + QString::fromUtf8(e.what()));
+        m_env.WriteLog(1, loadSource(), asZksError(e).numberAndDescription());
     }
 }
 

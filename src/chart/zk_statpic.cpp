@@ -28,13 +28,6 @@ constexpr qint32 PrinterError = 482;
 // Print resolution of the chart's picture; finer than this only makes the file larger.
 constexpr qreal ChartPrintDpi = 300.0;
 
-QString describe(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const ZksError*>(&e))
-        return error->numberAndDescription();
-    return QString::number(ErrorNumber::Unspecified) + QString::fromUtf8(e.what());
-}
-
 QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal pointSize)
 {
     auto* result = new QLabel(text, parent);
@@ -171,9 +164,9 @@ void zk_statpic::applyLayout()
     place(cmdClose, l.cmdClose);
 }
 
-void zk_statpic::logFailure(const QString& source, const QString& message)
+void zk_statpic::logFailure(const QString& source, const std::exception& e)
 {
-    Env::instance().WriteLog(1, source, message);
+    Env::instance().WriteLog(1, source, asZksError(e).numberAndDescription());
 }
 
 void zk_statpic::Form_Load()
@@ -189,7 +182,7 @@ void zk_statpic::Form_Load()
         Get_Picture1();
         Form_Resize();
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-Form_Load()"), describe(e));
+        logFailure(QStringLiteral("zk_statpic-Form_Load()"), e);
     }
 }
 
@@ -198,7 +191,7 @@ void zk_statpic::Get_Picture1()
     try {
         drawStatisticsChart(m_state, MSChart1->grid());
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-Get_Picture1()"), describe(e));
+        logFailure(QStringLiteral("zk_statpic-Get_Picture1()"), e);
     }
     MSChart1->update();
 }
@@ -214,7 +207,7 @@ void zk_statpic::mnuCopyPic_Click()
     try {
         MSChart1->copyPicture(m_services.clipboard);
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-mnuCopyPic_Click()"), describe(e));
+        logFailure(QStringLiteral("zk_statpic-mnuCopyPic_Click()"), e);
     }
 }
 
@@ -225,7 +218,7 @@ void zk_statpic::mnuCopyData_Click()
         m_services.clipboard.clear();
         m_services.clipboard.setText(text);
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-mnuCopyData_Click()"), describe(e));
+        logFailure(QStringLiteral("zk_statpic-mnuCopyData_Click()"), e);
     }
 }
 
@@ -257,7 +250,7 @@ void zk_statpic::mnuPrint_Click()
         if (!paintStatPicPage(*printer, page))
             throw ZksError(PrinterError, QStringLiteral("Printer error"));
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-mnuPrint_Click()"), describe(e));
+        logFailure(QStringLiteral("zk_statpic-mnuPrint_Click()"), e);
     }
 }
 
@@ -283,7 +276,7 @@ void zk_statpic::Form_Resize()
         m_layout.lblTitle.height = toTwips(lblTitle->height());
         relayoutStatPic(m_layout, toTwips(width()), toTwips(height()));
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-Form_Resize()"), describe(e));
+        logFailure(QStringLiteral("zk_statpic-Form_Resize()"), e);
     }
     // The rules that ran before a failure keep their effect.
     applyLayout();

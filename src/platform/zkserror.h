@@ -38,4 +38,8 @@ private:
     QByteArray m_what;
 };
 
+/// Any failure as the error it reports: a ZksError as it is, anything else under the unspecified
+/// number with its own text.
+ZksError asZksError(const std::exception& e);
+
 } // namespace zks
