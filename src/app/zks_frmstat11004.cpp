@@ -265,18 +265,15 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
             m_restoreHandlerInstalled = false;
         }
     });
-    attempt([this] {
-        if (zks_mwin_close() < 0)
-            m_env.WriteLog(1, unloadSource(), QStringLiteral("zks_mwin_close error"));
-    });
-    attempt([this] {
-        if (zks_lang_close() < 0)
-            m_env.WriteLog(1, unloadSource(), QStringLiteral("zks_lang_close error"));
-    });
-    attempt([this] {
-        if (zks_gm_freem_close() < 0)
-            m_env.WriteLog(1, unloadSource(), QStringLiteral("Zks_FreeM_close error"));
-    });
+    const auto closeLibrary = [this](qint32 (*close)(), const QString& failure) {
+        attempt([&] {
+            if (close() < 0)
+                m_env.WriteLog(1, unloadSource(), failure);
+        });
+    };
+    closeLibrary(zks_mwin_close, QStringLiteral("zks_mwin_close error"));
+    closeLibrary(zks_lang_close, QStringLiteral("zks_lang_close error"));
+    closeLibrary(zks_gm_freem_close, QStringLiteral("Zks_FreeM_close error"));
     attempt([this] { m_env.Terminate(); });
     endProgram(m_exitCode);
 }
