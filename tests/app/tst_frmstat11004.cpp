@@ -110,7 +110,7 @@ struct Fixture
 
     void setSystem(const QString& key, const QString& value) const
     {
-        profile::writeString(QStringLiteral("SYSTEM"), key, value, root.file(QStringLiteral("etc/zksamples.ini")));
+        root.writeSuiteSetting(QStringLiteral("SYSTEM"), key, value);
     }
 
     QString moduleIni() const { return root.file(QStringLiteral("etc/zks_11004.ini")); }
