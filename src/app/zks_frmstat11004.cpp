@@ -188,10 +188,11 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
                                             m_env.localPath(QStringLiteral("\\etc\\zksamples.ini")));
 
         m_state.IniFilePath = m_env.localPath(QStringLiteral("\\etc\\zks_11004.ini"));
+        const profile::Snapshot moduleSettings(m_state.IniFilePath);
         const QString storedFirst =
-            TRIMCDATA(profile::readString(systemSection(), QStringLiteral("First"), QString(), m_state.IniFilePath));
+            TRIMCDATA(moduleSettings.readString(systemSection(), QStringLiteral("First"), QString()));
         const QString storedSecond =
-            TRIMCDATA(profile::readString(systemSection(), QStringLiteral("Second"), QString(), m_state.IniFilePath));
+            TRIMCDATA(moduleSettings.readString(systemSection(), QStringLiteral("Second"), QString()));
 
         char message[profile::BufferSize] = {};
         if (zks_lang_open_proa("zks_11004", message, profile::BufferSize) < 0) {
