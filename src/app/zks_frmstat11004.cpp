@@ -5,6 +5,7 @@
 #include "lang/relabel.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
+#include "platform/suitefonts.h"
 #include "platform/suitelibs.h"
 #include "platform/twips.h"
 #include "platform/zkserror.h"
@@ -70,6 +71,7 @@ zks_frmstat11004::zks_frmstat11004(Env& env, UiServices services, QWidget* paren
 {
     setObjectName(QStringLiteral("zks_frmstat11004"));
     setWindowTitle(QStringLiteral("选择项目库存统计"));
+    installSuiteFonts();
     setFont(QFont(QStringLiteral("宋体"), 9));
     buildControls();
     connectEvents();

@@ -3,6 +3,7 @@
 #include "chart/chartfonts.h"
 #include "chart/chartgrid.h"
 #include "chart/chartparts.h"
+#include "platform/suitefonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -214,7 +215,7 @@ void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, co
 void paintChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect)
 {
     using namespace chartparts;
-    installSuiteFontSubstitutes();
+    installSuiteFonts();
     const ChartData data = readChart(grid);
     painter.save();
     painter.fillRect(rect, data.backdrop);

@@ -6,6 +6,7 @@
 #include "chart/chartfonts.h"
 #include "chart/statpicprint.h"
 #include "lang/relabel.h"
+#include "platform/suitefonts.h"
 #include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
@@ -44,7 +45,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal p
 zk_statpic::zk_statpic(SelectionState& state, UiServices services, QWidget* owner)
     : QDialog(owner), m_state(state), m_services(services)
 {
-    installSuiteFontSubstitutes();
+    installSuiteFonts();
     setObjectName(QStringLiteral("zk_statpic"));
     setWindowTitle(QStringLiteral("统计图形"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);

@@ -1,5 +1,6 @@
 #include "report/reportpainter.h"
 
+#include "platform/suitefonts.h"
 #include "platform/twips.h"
 #include "platform/zkserror.h"
 
@@ -8,8 +9,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-
-#include <mutex>
 
 namespace zks {
 namespace {
@@ -39,21 +38,9 @@ void useTwips(QPainter& painter, QPagedPaintDevice& device)
 
 } // namespace
 
-void installReportFonts()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const QStringList song = {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL SungtiL GB"),
-                                  QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                                  QStringLiteral("Noto Sans CJK SC")};
-        QFont::insertSubstitutions(QStringLiteral("宋体"), song);
-        QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
-    });
-}
-
 void paintReportPage(QPainter& painter, const ReportLayout& layout, int pageIndex)
 {
-    installReportFonts();
+    installSuiteFonts();
     const ReportPage& page = layout.pages.at(pageIndex);
     painter.save();
     QPen pen(Qt::black);

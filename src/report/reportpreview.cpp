@@ -1,5 +1,6 @@
 #include "report/reportpreview.h"
 
+#include "platform/suitefonts.h"
 #include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "report/reportpainter.h"
@@ -62,7 +63,7 @@ ReportPreview::ReportPreview(const ReportDefinition& report, const ShapedRecords
     : QDialog(parent), m_report(report), m_data(data), m_services(services),
       m_layout(layoutReport(report, data, PageGeometry::a4())), m_chooseFile(defaultPdfFile)
 {
-    installReportFonts();
+    installSuiteFonts();
     setWindowTitle(report.caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setModal(true);

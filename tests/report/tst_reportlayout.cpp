@@ -1,3 +1,4 @@
+#include "platform/suitefonts.h"
 #include "platform/zkserror.h"
 #include "report/reportpainter.h"
 #include "report/rptstorage.h"
@@ -177,7 +178,7 @@ private slots:
 
     void paintsChineseInASongFace()
     {
-        installReportFonts();
+        installSuiteFonts();
         QFont song(QStringLiteral("宋体"));
         QVERIFY2(QFontInfo(song).family().contains(QStringLiteral("UMing")), qPrintable(QFontInfo(song).family()));
         QVERIFY(QFontMetrics(song).inFont(QChar(u'样')));
