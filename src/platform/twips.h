@@ -9,6 +9,8 @@ class QWidget;
 namespace zks::twips {
 
 inline constexpr int PerInch = 1440;
+/// A typographic point (1/72 inch).
+inline constexpr int PerPoint = PerInch / 72;
 
 /// 1/1440 inch to pixels at `dpi`, to the nearest pixel.
 int toPixels(int twips, qreal dpi);

@@ -13,14 +13,13 @@
 namespace zks {
 namespace {
 
-constexpr int TwipsPerPoint = 20;
 constexpr int LineWidth = 10; // half a point
 
 QFont reportFont(const PageText& text)
 {
     QFont font(text.fontName);
     // Sizes in the painter's units (1/1440 inch), so that every device draws the same layout.
-    font.setPixelSize(qRound(text.fontSize * TwipsPerPoint));
+    font.setPixelSize(qRound(text.fontSize * twips::PerPoint));
     font.setBold(text.bold);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
