@@ -2,7 +2,6 @@
 // goes down between the counting and the writing, or restarts while the window stands idle; an
 // SQLite file that another writer keeps locked; a result table that cannot be written.
 #include "platform/database.h"
-#include "platform/profilefile.h"
 #include "platform/zkserror.h"
 #include "privatecluster.h"
 #include "services/env.h"
@@ -399,8 +398,7 @@ private slots:
         QVERIFY2(root.isValid(), qPrintable(root.error()));
         const QString db = mountPoint.filePath(QStringLiteral("zksamples.db"));
         QVERIFY(QFile::copy(root.file(QStringLiteral("data/zksamples.db")), db));
-        QVERIFY(profile::writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"), db,
-                                     root.file(QStringLiteral("etc/zksamples.ini"))));
+        QVERIFY(root.writeSuiteSetting(QStringLiteral("DATABASE"), QStringLiteral("Database"), db));
 
         // Idle with the values loaded, the disk fills up. Deleting the host's rows, of which there
         // are none, writes nothing; the first row written meets the full disk.
