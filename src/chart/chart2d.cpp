@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace zks::chartparts {
 namespace {
@@ -262,7 +263,11 @@ QColor labelColorOn(const QColor& fill)
     return qGray(fill.rgb()) > 120 ? QColor(0x22, 0x22, 0x22) : QColor(Qt::white);
 }
 
-void buildPieChart(QChart& chart, const ChartData& data, const QList<PieCell>& cells, const QRectF& plotArea)
+/// One pie per cell, each in a chart of its own made by newChart(). In one chart the legend would
+/// hold a marker per slice of every pie, and QtCharts takes time in the square of their number to
+/// remove them when the chart goes (seconds for 100 pies of 20 slices).
+void buildPieCharts(const std::function<QChart*()>& newChart, const ChartData& data, const QList<PieCell>& cells,
+                    const QRectF& plotArea)
 {
     const qreal base = std::min(plotArea.width(), plotArea.height());
     for (int r = 0; r < cells.size(); ++r) {
@@ -292,7 +297,7 @@ void buildPieChart(QChart& chart, const ChartData& data, const QList<PieCell>& c
                 slice->setLabelColor(labelColorOn(series.color));
             }
         }
-        chart.addSeries(pie);
+        newChart()->addSeries(pie);
     }
 }
 
@@ -309,23 +314,32 @@ void settle(QChart& chart, const QSizeF& size)
 
 void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot)
 {
+    // Drawn once and thrown away: keeping the scene's item index up to date would cost more than
+    // it saves, most of all with a chart per pie.
     QGraphicsScene scene;
-    auto* chart = new QChart;
-    scene.addItem(chart);
-    chart->setAnimationOptions(QChart::NoAnimation);
-    chart->setBackgroundVisible(false);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setDropShadowEnabled(false);
-    chart->legend()->setVisible(false);
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setFont(chartFont());
+    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     const QFont font = chartFont();
     const int categories = int(data.categories.size());
     // Room under the plot for the category labels, judged from the width each will have.
     const qreal labelWidth = (plot.width() - 50) / qMax(categories, 1) * 0.96;
     const qreal labelHeight =
         data.kind == ChartKind::Pie2d ? 0 : categoryLabelHeight(data.categories, labelWidth, font);
-    chart->setMargins(QMargins(2, 2, 8, 2 + qCeil(labelHeight)));
+    QList<QChart*> charts;
+    const auto newChart = [&] {
+        auto* c = new QChart;
+        scene.addItem(c);
+        c->setAnimationOptions(QChart::NoAnimation);
+        c->setBackgroundVisible(false);
+        c->setPlotAreaBackgroundVisible(false);
+        c->setDropShadowEnabled(false);
+        c->legend()->setVisible(false);
+        c->layout()->setContentsMargins(0, 0, 0, 0);
+        c->setFont(chartFont());
+        c->setMargins(QMargins(2, 2, 8, 2 + qCeil(labelHeight)));
+        charts.append(c);
+        return c;
+    };
+    QChart* chart = newChart();
 
     const QFont captionFont = chartFont(9.5);
     const qreal captionHeight = QFontMetricsF(captionFont).height() + 6;
@@ -334,13 +348,14 @@ void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot)
         settle(*chart, plot.size());
         const QRectF area = chart->plotArea();
         cells = pieCells(int(data.categories.size()), area, captionHeight);
-        buildPieChart(*chart, data, cells, area);
+        buildPieCharts(newChart, data, cells, area);
     } else if (data.kind == ChartKind::XYScatter2d) {
         buildScatterChart(*chart, data);
     } else {
         buildCategoryChart(*chart, data);
     }
-    settle(*chart, plot.size());
+    for (QChart* c : std::as_const(charts))
+        settle(*c, plot.size());
     scene.setSceneRect(QRectF(QPointF(0, 0), plot.size()));
 
     painter.save();

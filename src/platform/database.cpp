@@ -336,9 +336,23 @@ bool DbConnection::reopen()
             return false;
         }
         check.finish();
-        // Several programs share the file; a read-only file keeps its journal mode.
+        // Several programs share the file; a read-only file keeps its journal mode. In WAL mode a
+        // commit need not wait for the disk: the file stays consistent after a crash and at most
+        // the last commits are lost, result rows that the next run writes again. A run then writes
+        // its rows several times faster.
         QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && pragma.next() &&
+            pragma.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+            pragma.finish();
+            pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        }
+    }
+    if (m_settings.driver == DbDriver::PostgreSql) {
+        // The same for this session on the server: a commit does not wait for its log to reach the
+        // disk; a server crash loses at most the last moment's commits and never leaves the data
+        // inconsistent. Each result row is its own commit, so a run writes many times faster.
+        QSqlQuery setting(db);
+        setting.exec(QStringLiteral("SET synchronous_commit TO OFF"));
     }
     return true;
 }

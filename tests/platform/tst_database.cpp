@@ -363,6 +363,21 @@ private slots:
         rs.close();
         rs.open(QStringLiteral("PRAGMA busy_timeout"), *connection(QStringLiteral("sqlite")));
         QVERIFY(rs.field(QStringLiteral("timeout")).toInt() >= 1000);
+        rs.close();
+        // NORMAL: in WAL mode a commit does not wait for the disk.
+        rs.open(QStringLiteral("PRAGMA synchronous"), *connection(QStringLiteral("sqlite")));
+        QCOMPARE(rs.field(QStringLiteral("synchronous")).toInt(), 1);
+    }
+
+    // A run commits every result row on its own; the session does not wait for the log on the disk.
+    void postgresCommitsDoNotWaitForTheDisk()
+    {
+        DbConnection* pg = connection(QStringLiteral("postgresql"));
+        if (!pg)
+            QSKIP("no PostgreSQL server (ZKS_TEST_PG)");
+        Recordset rs;
+        rs.open(QStringLiteral("SHOW synchronous_commit"), *pg);
+        QCOMPARE(rs.field(QStringLiteral("synchronous_commit")).toString(), u"off"_qs);
     }
 
     void refusesWhatCannotBeOpened_data()

@@ -1,0 +1,417 @@
+#include "countbench.h"
+
+#include "catalogue/fieldcatalogue.h"
+#include "engine/countqueries.h"
+#include "engine/resulttable.h"
+#include "engine/runview.h"
+#include "engine/statisticsrun.h"
+#include "measure.h"
+#include "selection/valueloading.h"
+#include "services/env.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace zks::bench {
+namespace {
+
+constexpr int Groups = 30;
+constexpr int Values = 20;
+
+[[noreturn]] void fail(const QString& text)
+{
+    throw std::runtime_error(text.toStdString());
+}
+
+/// The statistics window as a run sees it, without a screen: it records when each step of the
+/// progress display is reached, which splits a run into its deleting, counting and writing.
+class BenchView final : public RunView
+{
+public:
+    explicit BenchView(QString secondText) : m_second(std::move(secondText)) {}
+
+    void reset()
+    {
+        deleted = counted = written = 0;
+        reported = false;
+        messages.clear();
+    }
+
+    void setRunInProgress(bool) override {}
+    void setProgressVisible(bool visible) override
+    {
+        if (!visible)
+            written = now();
+    }
+    void setProgressBar(qint32 value) override
+    {
+        // The bar shows 1 once the old rows are deleted and 2 once the counting is done; the
+        // writing then starts again from 0.
+        if (value == 1 && deleted == 0)
+            deleted = now();
+        else if (value == 2 && deleted > 0 && counted == 0)
+            counted = now();
+    }
+    void setProgressLabel(const QString&) override {}
+    void processEvents() override {}
+    void showMessage(const QString& text) override { messages << text; }
+    QString secondPickerText() const override { return m_second; }
+    void focusSecondPicker() override {}
+    qint32 chartPickerIndex() const override { return 4; }
+    void showReport() override { reported = true; }
+    void showChart() override {}
+
+    double deleted = 0, counted = 0, written = 0;
+    bool reported = false;
+    QStringList messages;
+
+private:
+    QString m_second;
+};
+
+struct Statements
+{
+    QByteArray deleteRows;
+    QList<QByteArray> counts;
+    QList<qint64> expected; ///< what the program counted, to check the direct figures against
+    QList<QByteArray> inserts;
+};
+
+/// The texts the program sends for this state, in its order, from the engine's own builders.
+Statements statementsOf(const SelectionState& state, const FieldCatalogue& catalogue, const QString& host)
+{
+    const TableFieldInfo& first = catalogue.field(state.FirstFieldIndex);
+    const TableFieldInfo& second = catalogue.field(state.SecondFieldIndex);
+    Statements s;
+    s.deleteRows = deleteHostRowsSql(host).toUtf8();
+    for (const GroupInfo& group : state.FirstItems) {
+        if (group.Selected != 1)
+            continue;
+        s.counts << groupCountSql(first, group.Value).value_or(QString()).toUtf8();
+        s.expected << group.Total;
+        for (const GroupItem& item : group.Items) {
+            s.counts << cellCountSql(first, second, group.Value, item.Value).toUtf8();
+            s.expected << item.Count;
+        }
+        for (qsizetype j = 0; j < group.Items.size(); ++j) {
+            const GroupItem& item = group.Items.at(j);
+            if (!isResultRowSkipped(group, item))
+                s.inserts << insertResultRowSql(host, group.Value.Id, static_cast<qint32>(j + 1), group.Value.Text,
+                                                item.Value.Text, item.Count, item.Rate)
+                                 .toUtf8();
+        }
+    }
+    return s;
+}
+
+QByteArray groupByText(const QString& f1, const QString& f2)
+{
+    return QStringLiteral("select %1, %2, count(*) as num_num from sample_info where (num_state = 2 or num_state = "
+                          "11) and num_deleted <> 1 group by %1, %2")
+        .arg(f1, f2)
+        .toUtf8();
+}
+
+/// A setting of the program's own connection ("PRAGMA name" on SQLite, "SHOW name" on
+/// PostgreSQL), so that the direct one can work under the same.
+QString programSetting(const char* name)
+{
+    const bool sqlite = Env::instance().Conn().driver() == DbDriver::Sqlite;
+    Recordset rs;
+    rs.open((sqlite ? QStringLiteral("PRAGMA ") : QStringLiteral("SHOW ")) + QLatin1String(name),
+            Env::instance().Conn());
+    const QString value = rs.eof() ? QString() : rs.field(QLatin1String(name)).toString();
+    rs.close();
+    return value;
+}
+
+struct Figures
+{
+    Samples aCount, aWrite, aRun, bCount, bWrite, bRun, c;
+};
+
+void printFigures(const Figures& f)
+{
+    print(QStringLiteral("      A count   ") + f.aCount.text());
+    print(QStringLiteral("      A write   ") + f.aWrite.text());
+    print(QStringLiteral("      A run     ") + f.aRun.text());
+    print(QStringLiteral("      B count   ") + f.bCount.text());
+    print(QStringLiteral("      B write   ") + f.bWrite.text());
+    print(QStringLiteral("      B run     ") + f.bRun.text());
+    print(QStringLiteral("      C         ") + f.c.text());
+    print(QStringLiteral("      A/B  count %1  write %2  run %3     A/C  count %4  run %5")
+              .arg(ratioText(f.aCount, f.bCount), ratioText(f.aWrite, f.bWrite), ratioText(f.aRun, f.bRun),
+                   ratioText(f.aCount, f.c), ratioText(f.aRun, f.c)));
+}
+
+QString verdict(const Samples& numerator, const Samples& denominator, double target)
+{
+    const QString ratio = ratioText(numerator, denominator);
+    const bool met = !denominator.isEmpty() && numerator.median() / denominator.median() <= target;
+    return QStringLiteral("%1 (target <= %2: %3)")
+        .arg(ratio, QString::number(target), met ? QStringLiteral("met") : QStringLiteral("MISSED"));
+}
+
+Figures measurePhase(DirectDb& db, SelectionState& state, const FieldCatalogue& catalogue, const PairSpec& pair,
+                     int rounds)
+{
+    Env& env = Env::instance();
+    BenchView view(pair.second);
+    StatisticsRun run(state, catalogue, env, view);
+    Figures f;
+
+    const auto runA = [&](bool keep) {
+        view.reset();
+        const double start = now();
+        run.run(RunCommand::Report);
+        const double end = now();
+        if (!view.reported || !view.messages.isEmpty())
+            fail(QStringLiteral("the run did not reach the report: ") + view.messages.join(QStringLiteral(" / ")));
+        if (!keep)
+            return;
+        f.aCount.add(view.counted - view.deleted);
+        f.aWrite.add((view.deleted - start) + (view.written - view.counted));
+        f.aRun.add(end - start);
+    };
+    const QByteArray groupBy = groupByText(catalogue.field(state.FirstFieldIndex).FieldName,
+                                           catalogue.field(state.SecondFieldIndex).FieldName);
+    const auto runC = [&](bool keep) {
+        const double start = now();
+        db.readAll(groupBy);
+        if (keep)
+            f.c.add(now() - start);
+    };
+
+    // One run of each untimed first: it fills the caches and gives the statements B sends.
+    runA(false);
+    runC(false);
+    const Statements s = statementsOf(state, catalogue, env.HostName());
+    qsizetype mismatches = 0;
+    const auto runB = [&] {
+        const double start = now();
+        db.exec(s.deleteRows);
+        const double deleted = now();
+        for (qsizetype i = 0; i < s.counts.size(); ++i)
+            if (db.count(s.counts.at(i)) != s.expected.at(i))
+                ++mismatches;
+        const double counted = now();
+        for (const QByteArray& insert : s.inserts)
+            db.exec(insert);
+        const double end = now();
+        f.bCount.add(counted - deleted);
+        f.bWrite.add((deleted - start) + (end - counted));
+        f.bRun.add(end - start);
+    };
+
+    alternate(rounds, {[&] { runA(true); }, runB, [&] { runC(true); }});
+    print(QStringLiteral("      statements per run: 1 delete, %1 counts, %2 inserts")
+              .arg(s.counts.size())
+              .arg(s.inserts.size()));
+    if (mismatches)
+        print(QStringLiteral("      WARNING: %1 direct counts differ from the program's").arg(mismatches));
+    return f;
+}
+
+} // namespace
+
+QList<PairSpec> benchPairs()
+{
+    return {{QStringLiteral("盒号"), QStringLiteral("体积"), false},
+            {QStringLiteral("来源医院"), QStringLiteral("科室"), true}};
+}
+
+SelectionState pairState(const FieldCatalogue& catalogue, const PairSpec& pair, QString* describes)
+{
+    SelectionState state;
+    if (loadFirstItems(state, catalogue, pair.first).status != 0 ||
+        loadSecondItems(state, catalogue, pair.second).status != 0)
+        fail(QStringLiteral("cannot load the values of %1 and %2").arg(pair.first, pair.second));
+    const qint32 loadedGroups = state.FirstItemCount();
+    const qint32 loadedValues = state.SecondItemCount();
+    if (state.FirstItems.size() > Groups)
+        state.FirstItems.resize(Groups);
+    if (state.SecondItems.size() > Values)
+        state.SecondItems.resize(Values);
+    const TableFieldInfo& first = catalogue.field(state.FirstFieldIndex);
+    const TableFieldInfo& second = catalogue.field(state.SecondFieldIndex);
+    if (pair.padded) {
+        qint32 id = 0;
+        for (const GroupInfo& g : std::as_const(state.FirstItems))
+            id = qMax(id, g.Value.Id);
+        for (qint32 n = 1; state.FirstItems.size() < Groups; ++n) {
+            GroupInfo g;
+            g.Value.Id = ++id;
+            g.Value.Text = QStringLiteral("未登记%1%2").arg(pair.first).arg(n, 2, 10, QLatin1Char('0'));
+            g.Selected = 1;
+            state.FirstItems.append(g);
+        }
+        id = 0;
+        for (const ValueInfo& v : std::as_const(state.SecondItems))
+            id = qMax(id, v.Id);
+        for (qint32 n = 1; state.SecondItems.size() < Values - 1; ++n)
+            state.SecondItems.append(
+                {++id, QStringLiteral("未登记%1%2").arg(pair.second).arg(n, 2, 10, QLatin1Char('0')), 0x808080});
+        if (state.SecondItems.size() < Values)
+            state.SecondItems.append({++id, blankValueText(), 0x404040});
+    }
+    if (state.FirstItemCount() != Groups || state.SecondItemCount() != Values)
+        fail(QStringLiteral("%1 x %2 gives %3 x %4 values, not %5 x %6")
+                 .arg(pair.first, pair.second)
+                 .arg(state.FirstItemCount())
+                 .arg(state.SecondItemCount())
+                 .arg(Groups)
+                 .arg(Values));
+    state.SelectedGroupCount = 0;
+    for (GroupInfo& g : state.FirstItems) {
+        g.Selected = 1;
+        ++state.SelectedGroupCount;
+    }
+    if (describes) {
+        const QString fields =
+            QStringLiteral("%1 x %2 (%3 x %4, %5)")
+                .arg(pair.first, pair.second, first.FieldName, second.FieldName,
+                     first.TypeWord == QLatin1String("long") ? QStringLiteral("numbers") : QStringLiteral("texts"));
+        *describes = pair.padded ? QStringLiteral("%1: the %2 groups and %3 values the program loads, padded to "
+                                                  "%4 x %5 with values that do not occur (the last value the blank "
+                                                  "entry %6)")
+                                       .arg(fields)
+                                       .arg(loadedGroups)
+                                       .arg(loadedValues)
+                                       .arg(Groups)
+                                       .arg(Values)
+                                       .arg(blankValueText())
+                                 : QStringLiteral("%1: the first %2 groups and %3 values the program loads (of %4 "
+                                                  "and %5), every one occurs")
+                                       .arg(fields)
+                                       .arg(Groups)
+                                       .arg(Values)
+                                       .arg(loadedGroups)
+                                       .arg(loadedValues);
+    }
+    return state;
+}
+
+void benchCounting(const BenchRoot& root, const CountOptions& options, QStringList& summary)
+{
+    FieldCatalogue& catalogue = FieldCatalogue::instance();
+    catalogue.reset();
+    if (catalogue.GetSampleInfoTableFields() < 0)
+        fail(QStringLiteral("the field catalogue does not load"));
+    const auto db = DirectDb::open(root);
+    // B works under the settings of the program's connection, so that both wait alike for the disk.
+    if (root.driver == DbDriver::Sqlite) {
+        const QString sync = programSetting("synchronous");
+        db->exec("PRAGMA synchronous = " + sync.toUtf8());
+        db->exec("PRAGMA busy_timeout = " + QByteArray::number(Env::instance().Conn().settings().busyTimeoutMs));
+        print(QStringLiteral("  connection of A and B: journal_mode %1, synchronous %2")
+                  .arg(programSetting("journal_mode"), sync));
+    } else {
+        const QString sync = programSetting("synchronous_commit");
+        db->exec("SET synchronous_commit TO " + sync.toUtf8());
+        print(QStringLiteral("  connection of A and B: synchronous_commit %1").arg(sync));
+    }
+
+    for (const PairSpec& pair : benchPairs()) {
+        QString describes;
+        SelectionState state = pairState(catalogue, pair, &describes);
+        const QString f1 = catalogue.field(state.FirstFieldIndex).FieldName;
+        const QString f2 = catalogue.field(state.SecondFieldIndex).FieldName;
+        const QString index = QStringLiteral("idx_pair_%1_%2").arg(f1, f2);
+        const QByteArray create = QStringLiteral("CREATE INDEX %1 ON sample_info (%2, %3, num_state, num_deleted)")
+                                      .arg(index, f1, f2)
+                                      .toUtf8();
+        print(QStringLiteral("  pair ") + describes);
+        const bool hadIndex = db->hasIndex(index);
+
+        for (const bool indexed : {true, false}) {
+            if (!indexed && root.rows > options.unindexedMaxRows) {
+                print(QStringLiteral("    without %1: not run above %2 rows (--unindexed-max-rows); every query "
+                                     "then reads the table")
+                          .arg(index)
+                          .arg(options.unindexedMaxRows));
+                continue;
+            }
+            if (indexed && !db->hasIndex(index)) {
+                db->exec(create);
+                db->analyze(index);
+            } else if (!indexed) {
+                db->exec("DROP INDEX IF EXISTS " + index.toUtf8());
+            }
+            print(indexed ? QStringLiteral("    with %1 (%2, %3, num_state, num_deleted):").arg(index, f1, f2)
+                          : QStringLiteral("    without %1 (the demo's other indexes stay):").arg(index));
+            const Figures f = measurePhase(*db, state, catalogue, pair, options.rounds);
+            printFigures(f);
+            if (indexed && root.rows >= 1000000) {
+                const QString where = QStringLiteral("%1, %2 x %3, with the index").arg(root.label(), f1, f2);
+                summary << QStringLiteral("%1: A/B run %2; A/B count %3")
+                               .arg(where, verdict(f.aRun, f.bRun, 1.15), verdict(f.aCount, f.bCount, 1.15));
+                if (root.driver == DbDriver::Sqlite)
+                    summary << QStringLiteral("%1: A/C count %2; A/C run %3 (includes writing, which C does not)")
+                                   .arg(where, verdict(f.aCount, f.c, 2.0), ratioText(f.aRun, f.c));
+            }
+        }
+        if (hadIndex && !db->hasIndex(index)) {
+            db->exec(create); // leave the root as it was made
+            db->analyze(index);
+        }
+    }
+}
+
+void benchRunMemory(const BenchRoot& root, QStringList& summary)
+{
+    const QList<PairSpec> pairs = benchPairs();
+    for (int i = 0; i < pairs.size(); ++i) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--probe-run"), root.path, QString::number(i)});
+        if (!child.waitForFinished(30 * 60 * 1000) || child.exitCode() != 0) {
+            print(QStringLiteral("  peak memory, %1 x %2: the probe failed: %3")
+                      .arg(pairs.at(i).first, pairs.at(i).second,
+                           QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
+            continue;
+        }
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+        print(QStringLiteral("  peak memory of a 30 x 20 run, %1 x %2, in a fresh process: %3")
+                  .arg(pairs.at(i).first, pairs.at(i).second, out));
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("peak ([0-9.]+) MiB")).match(out);
+        if (root.rows == 1000000 && m.hasMatch())
+            summary << QStringLiteral("%1, %2 x %3: peak memory of a run %4 MiB (target <= 150 MB: %5)")
+                           .arg(root.label(), pairs.at(i).first, pairs.at(i).second, m.captured(1),
+                                m.captured(1).toDouble() * 1.048576 <= 150 ? QStringLiteral("met")
+                                                                           : QStringLiteral("MISSED"));
+    }
+}
+
+int probeRun(const QString& rootPath, int pairIndex)
+{
+    qputenv("ZKS_ROOT", rootPath.toLocal8Bit());
+    Env& env = Env::instance();
+    if (env.Init() < 0)
+        return 1;
+    try {
+        FieldCatalogue& catalogue = FieldCatalogue::instance();
+        if (catalogue.GetSampleInfoTableFields() < 0)
+            fail(QStringLiteral("the field catalogue does not load"));
+        const PairSpec pair = benchPairs().value(pairIndex);
+        SelectionState state = pairState(catalogue, pair, nullptr);
+        const double before = peakMemoryMiB();
+        BenchView view(pair.second);
+        StatisticsRun run(state, catalogue, env, view);
+        run.run(RunCommand::Report);
+        if (!view.reported)
+            fail(QStringLiteral("the run did not reach the report: ") + view.messages.join(QStringLiteral(" / ")));
+        std::printf("peak %.1f MiB (%.1f MiB before the run: Qt, the connection, the loaded values)\n", peakMemoryMiB(),
+                    before);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    env.Terminate();
+    return 0;
+}
+
+} // namespace zks::bench

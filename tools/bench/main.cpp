@@ -1,0 +1,182 @@
+// zks_bench: what a statistics run, the start-up, the report and the charts cost, each measured
+// side by side with the floor the database or the job sets. A measuring tool, not a test: it
+// prints its figures and never fails on a slow one.
+#include "benchroots.h"
+#include "catalogue/fieldcatalogue.h"
+#include "countbench.h"
+#include "measure.h"
+#include "outputbench.h"
+#include "platform/zkserror.h"
+#include "services/env.h"
+#include "startupbench.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+using namespace zks;
+using namespace zks::bench;
+
+void initEnvOn(const BenchRoot& root)
+{
+    qputenv("ZKS_ROOT", root.path.toLocal8Bit());
+    FieldCatalogue::instance().reset();
+    if (Env::instance().Init() < 0)
+        throw std::runtime_error(
+            (QStringLiteral("cannot open the root: ") + Env::instance().lastError()).toStdString());
+}
+
+QList<qint64> rowCounts(const QString& text, bool* ok)
+{
+    QList<qint64> rows;
+    *ok = true;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QString t = part.trimmed().toLower();
+        qint64 factor = 1;
+        if (t.endsWith(QLatin1Char('k')))
+            factor = 1000;
+        else if (t.endsWith(QLatin1Char('m')))
+            factor = 1000000;
+        if (factor > 1)
+            t.chop(1);
+        bool numberOk = false;
+        const qint64 n = t.toLongLong(&numberOk) * factor;
+        *ok = *ok && numberOk && n >= 0;
+        rows << n;
+    }
+    return rows;
+}
+
+int run(QApplication& app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Measures a 30 x 20 statistics run (the program, its statements straight through the "
+                       "database's C API, one GROUP BY), the start-up, the report and the charts."));
+    parser.addHelpOption();
+    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Sizes of sample_info (100k,1M,5M)."),
+                                        QStringLiteral("LIST"), QStringLiteral("100k,1M,5M"));
+    const QCommandLineOption workOption(QStringLiteral("work"),
+                                        QStringLiteral("Folder of the benchmark's own suite roots, made once and "
+                                                       "reused (/tmp/zks_bench)."),
+                                        QStringLiteral("DIR"), QStringLiteral("/tmp/zks_bench"));
+    const QCommandLineOption pgOption(QStringLiteral("pg"),
+                                      QStringLiteral("libpq conninfo of a PostgreSQL server: measure there too, in "
+                                                     "databases zks_bench_<rows>."),
+                                      QStringLiteral("CONNINFO"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
+                                          QStringLiteral("Repetitions of each method, at least 5 (5)."),
+                                          QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption unindexedOption(
+        QStringLiteral("unindexed-max-rows"),
+        QStringLiteral("Largest root measured without the pair's index as well (100k); each such run reads the "
+                       "table 630 times."),
+        QStringLiteral("N"), QStringLiteral("100k"));
+    const QCommandLineOption partsOption(
+        QStringLiteral("parts"), QStringLiteral("What to measure (counting,memory,startup,report,chart)."),
+        QStringLiteral("LIST"), QStringLiteral("counting,memory,startup,report,chart"));
+    const QCommandLineOption programOption(
+        QStringLiteral("program"),
+        QStringLiteral("The program whose start-up is measured (zks_11004 "
+                       "beside this one)."),
+        QStringLiteral("PATH"),
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("zks_11004")));
+    parser.addOptions({rowsOption, workOption, pgOption, roundsOption, unindexedOption, partsOption, programOption});
+    parser.process(app);
+
+    bool rowsOk = false;
+    const QList<qint64> sizes = rowCounts(parser.value(rowsOption), &rowsOk);
+    bool unindexedOk = false;
+    const QList<qint64> unindexed = rowCounts(parser.value(unindexedOption), &unindexedOk);
+    CountOptions counting;
+    counting.rounds = parser.value(roundsOption).toInt();
+    const QStringList parts = parser.value(partsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!rowsOk || sizes.isEmpty() || sizes.contains(0) || !unindexedOk || unindexed.size() != 1 ||
+        counting.rounds < 5) {
+        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
+        return 2;
+    }
+    counting.unindexedMaxRows = unindexed.first();
+    const QString work = QDir(parser.value(workOption)).absolutePath();
+    QDir().mkpath(work);
+    // The rows the runs write carry their own host name.
+    qputenv("ZKS_HOSTNAME", "zks_bench");
+
+    print(QStringLiteral("zks_bench on ") + machineDescription());
+    print(QStringLiteral("A: the program's run (delete, count, write; src/engine on the Env connection), "
+                         "B: the same statements straight through the C API, C: one GROUP BY with the stock filter; "
+                         "%1 rounds, the order reversed every other round; medians, with min .. max.")
+              .arg(counting.rounds));
+    QStringList summary;
+
+    QList<BenchRoot> roots;
+    for (const qint64 rows : sizes)
+        roots << sqliteRoot(work, rows);
+    if (parser.isSet(pgOption))
+        for (const qint64 rows : sizes)
+            roots << postgresRoot(work, rows, parser.value(pgOption));
+    if (parts.contains(QLatin1String("counting")) || parts.contains(QLatin1String("memory"))) {
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1 (%2)").arg(root.label(), root.path));
+            initEnvOn(root);
+            if (parts.contains(QLatin1String("counting")))
+                benchCounting(root, counting, summary);
+            Env::instance().Terminate();
+            if (parts.contains(QLatin1String("memory")))
+                benchRunMemory(root, summary);
+        }
+    }
+
+    const bool needsSmallRoot = parts.contains(QLatin1String("startup")) || parts.contains(QLatin1String("report"));
+    const BenchRoot small = needsSmallRoot ? sqliteRoot(work, 100000) : BenchRoot();
+    if (parts.contains(QLatin1String("startup"))) {
+        print(QString());
+        FieldCatalogue::instance().reset();
+        benchStartup(small, parser.value(programOption), counting.rounds, summary);
+    }
+    if (parts.contains(QLatin1String("report"))) {
+        print(QString());
+        initEnvOn(small);
+        benchReport(small, work, counting.rounds, summary);
+        Env::instance().Terminate();
+    }
+    if (parts.contains(QLatin1String("chart"))) {
+        print(QString());
+        benchCharts(counting.rounds, summary);
+    }
+
+    print(QString());
+    print(QStringLiteral("== the figures against their targets (informative, never asserted)"));
+    for (const QString& line : std::as_const(summary))
+        print(QStringLiteral("  ") + line);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Windows, reports and charts are drawn without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zks_bench"));
+    try {
+        // The body of a fresh process that measures the peak memory of one run.
+        if (argc == 4 && std::strcmp(argv[1], "--probe-run") == 0)
+            return probeRun(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
+        return run(app);
+    } catch (const ZksError& e) {
+        std::fprintf(stderr, "zks_bench: %s\n", e.numberAndDescription().toLocal8Bit().constData());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zks_bench: %s\n", e.what());
+    }
+    return 1;
+}
