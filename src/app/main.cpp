@@ -4,15 +4,11 @@
 #include "services/env.h"
 
 #include <QApplication>
-#include <QFont>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zks_11004"));
-    // The windows are designed in 宋体; draw it with an installed Song/Ming face, else a CJK sans.
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Micro Hei")});
 
     zks::QtUiServices ui;
     zks::zks_frmstat11004 window(zks::Env::instance(), ui.services());

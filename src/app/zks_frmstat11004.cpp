@@ -1,12 +1,13 @@
 #include "app/zks_frmstat11004.h"
 
 #include "app/commandline.h"
-#include "app/twips.h"
 #include "lang/langmessages.h"
 #include "lang/relabel.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
+#include "platform/suitefonts.h"
 #include "platform/suitelibs.h"
+#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "services/apifunction.h"
 #include "services/env.h"
@@ -70,6 +71,7 @@ zks_frmstat11004::zks_frmstat11004(Env& env, UiServices services, QWidget* paren
 {
     setObjectName(QStringLiteral("zks_frmstat11004"));
     setWindowTitle(QStringLiteral("选择项目库存统计"));
+    installSuiteFonts();
     setFont(QFont(QStringLiteral("宋体"), 9));
     buildControls();
     connectEvents();
@@ -188,10 +190,11 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
                                             m_env.localPath(QStringLiteral("\\etc\\zksamples.ini")));
 
         m_state.IniFilePath = m_env.localPath(QStringLiteral("\\etc\\zks_11004.ini"));
+        const profile::Snapshot moduleSettings(m_state.IniFilePath);
         const QString storedFirst =
-            TRIMCDATA(profile::readString(systemSection(), QStringLiteral("First"), QString(), m_state.IniFilePath));
+            TRIMCDATA(moduleSettings.readString(systemSection(), QStringLiteral("First"), QString()));
         const QString storedSecond =
-            TRIMCDATA(profile::readString(systemSection(), QStringLiteral("Second"), QString(), m_state.IniFilePath));
+            TRIMCDATA(moduleSettings.readString(systemSection(), QStringLiteral("Second"), QString()));
 
         char message[profile::BufferSize] = {};
         if (zks_lang_open_proa("zks_11004", message, profile::BufferSize) < 0) {
@@ -229,10 +232,8 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
         }
 
         FillStatWindow(parsed.firstName, parsed.secondName, storedFirst, storedSecond);
-    } catch (const ZksError& e) {
-        m_env.WriteLog(1, loadSource(), e.numberAndDescription());
     } catch (const std::exception& e) {
-        m_env.WriteLog(1, loadSource(), QString::number(ErrorNumber::Unspecified) + QString::fromUtf8(e.what()));
+        m_env.WriteLog(1, loadSource(), asZksError(e).numberAndDescription());
     }
 }
 
@@ -267,18 +268,15 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
             m_restoreHandlerInstalled = false;
         }
     });
-    attempt([this] {
-        if (zks_mwin_close() < 0)
-            m_env.WriteLog(1, unloadSource(), QStringLiteral("zks_mwin_close error"));
-    });
-    attempt([this] {
-        if (zks_lang_close() < 0)
-            m_env.WriteLog(1, unloadSource(), QStringLiteral("zks_lang_close error"));
-    });
-    attempt([this] {
-        if (zks_gm_freem_close() < 0)
-            m_env.WriteLog(1, unloadSource(), QStringLiteral("Zks_FreeM_close error"));
-    });
+    const auto closeLibrary = [this](qint32 (*close)(), const QString& failure) {
+        attempt([&] {
+            if (close() < 0)
+                m_env.WriteLog(1, unloadSource(), failure);
+        });
+    };
+    closeLibrary(zks_mwin_close, QStringLiteral("zks_mwin_close error"));
+    closeLibrary(zks_lang_close, QStringLiteral("zks_lang_close error"));
+    closeLibrary(zks_gm_freem_close, QStringLiteral("Zks_FreeM_close error"));
     attempt([this] { m_env.Terminate(); });
     endProgram(m_exitCode);
 }

@@ -100,7 +100,7 @@ const TableFieldInfo& zks_frmstat11004::chosenField(qint32 index) const
 {
     const FieldCatalogue& catalogue = FieldCatalogue::instance();
     if (index < 1 || index > catalogue.TableFieldCount())
-        throw ZksError(9, QStringLiteral("Subscript out of range"));
+        throw ZksError(ErrorNumber::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return catalogue.field(index);
 }
 

@@ -1,8 +1,8 @@
 // The statistics window's pickers, value lists and colour grid.
-#include "app/twips.h"
 #include "app/zks_frmstat11004.h"
 #include "catalogue/fieldcatalogue.h"
 #include "lang/langmessages.h"
+#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "selection/colourgrid.h"
 #include "selection/fieldpickers.h"
@@ -33,13 +33,6 @@ QString windowKey(const char* name)
     return QStringLiteral("zks_11004.zks_frmstat11004.") + QLatin1String(name);
 }
 
-QString describe(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const ZksError*>(&e))
-        return error->numberAndDescription();
-    return QString::number(ErrorNumber::Unspecified) + QString::fromUtf8(e.what());
-}
-
 /// Runs one step of a routine; a failure is logged under the routine's source. False when it failed.
 template <typename Step> bool guarded(Env& env, const QString& source, Step&& step)
 {
@@ -47,7 +40,7 @@ template <typename Step> bool guarded(Env& env, const QString& source, Step&& st
         step();
         return true;
     } catch (const std::exception& e) {
-        env.WriteLog(1, source, describe(e));
+        env.WriteLog(1, source, asZksError(e).numberAndDescription());
     }
     return false;
 }

@@ -33,18 +33,6 @@ void logSettingsFailure(const QString& description)
     Env::instance().WriteLog(1, settingsSource(), description);
 }
 
-// Leading and trailing blanks only; tabs and line breaks are part of the value.
-QString trimSpaces(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 enum class SettingKey { Key, Pos, ShowName, LinkTable, LinkField, LinkShowField, Tooltip, Unknown };
 
 SettingKey settingKeyOf(const QString& name)
@@ -238,8 +226,7 @@ qint32 FieldCatalogue::GetSampleInfoTableFields()
         return 0;
     Recordset columns;
     try {
-        m_tableName = QStringLiteral("sample_info");
-        columns.open(QStringLiteral("select top 1 * from ") + m_tableName, Env::instance().Conn(),
+        columns.open(QStringLiteral("select top 1 * from ") + TableName(), Env::instance().Conn(),
                      Recordset::adOpenStatic, Recordset::adLockReadOnly, -1);
         m_fields.clear();
         for (int i = 0; i < columns.fieldCount(); ++i) {
@@ -284,7 +271,7 @@ void FieldCatalogue::GetTableFieldsInfoFromUserDefine()
         field.LinkShowField.clear();
     }
     Recordset settings;
-    if (RsOpen(settings, QStringLiteral("select * from user_define where chr_tablename = '") + m_tableName +
+    if (RsOpen(settings, QStringLiteral("select * from user_define where chr_tablename = '") + TableName() +
                              QStringLiteral("'order by chr_fieldname,chr_keyname")) < 0)
         return;
     for (;;) {
@@ -324,7 +311,6 @@ qint32 FieldCatalogue::FindFieldByShowName(const QString& text) const
 void FieldCatalogue::setFields(QList<TableFieldInfo> fields)
 {
     m_fields = std::move(fields);
-    m_tableName = QStringLiteral("sample_info");
     m_loaded = true;
 }
 

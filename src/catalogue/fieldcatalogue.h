@@ -34,7 +34,8 @@ public:
     const TableFieldInfo& field(qint32 index) const { return m_fields.at(index - 1); }
     qint32 TableFieldCount() const { return static_cast<qint32>(m_fields.size()); }
     bool TableFieldsLoaded() const { return m_loaded; }
-    QString TableName() const { return m_tableName; }
+    /// The table the catalogue describes.
+    static QString TableName() { return QStringLiteral("sample_info"); }
 
     /// Test seam: replaces the catalogue as if loaded.
     void setFields(QList<TableFieldInfo> fields);
@@ -43,7 +44,6 @@ public:
 
 private:
     QList<TableFieldInfo> m_fields;
-    QString m_tableName;
     bool m_loaded = false;
 };
 

@@ -73,22 +73,6 @@ QBarCategoryAxis* categoryAxis(const ChartData& data)
     return axis;
 }
 
-std::pair<double, double> valueBounds(const ChartData& data, bool stacked)
-{
-    double low = 0.0;
-    double high = 0.0;
-    for (int r = 0; r < data.categories.size(); ++r) {
-        double sum = 0.0;
-        for (const Series& series : data.series) {
-            const double v = series.values.value(r);
-            sum += v;
-            low = std::min(low, stacked ? sum : v);
-            high = std::max(high, stacked ? sum : v);
-        }
-    }
-    return {low, high};
-}
-
 QPen linePen(const QColor& color)
 {
     QPen pen(color, 2.5);

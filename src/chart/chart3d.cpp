@@ -265,17 +265,7 @@ void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot)
     const QFont font = chartFont();
     const QFontMetricsF metrics(font);
     const bool stacked = data.kind == ChartKind::Area3d || data.kind == ChartKind::Step3d;
-    double low = 0.0;
-    double high = 0.0;
-    for (int r = 0; r < data.categories.size(); ++r) {
-        double sum = 0.0;
-        for (const Series& series : data.series) {
-            const double v = series.values.value(r);
-            sum += v;
-            low = std::min(low, stacked ? sum : v);
-            high = std::max(high, stacked ? sum : v);
-        }
-    }
+    const auto [low, high] = valueBounds(data, stacked);
 
     Projection pr;
     pr.axis = valueAxisFor(low, high);

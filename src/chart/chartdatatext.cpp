@@ -22,7 +22,7 @@ QString chartDataText(const SelectionState& state)
         if (group.Selected != 1)
             continue;
         if (group.ItemCount > group.Items.size())
-            throw ZksError(9, QStringLiteral("Subscript out of range"));
+            throw ZksError(ErrorNumber::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
         text += group.Value.Text + CrLf;
         text += QStringLiteral("样品类型") + Tab + QStringLiteral("库存数量") + Tab + QStringLiteral("库存百分比") +
                 Tab + CrLf;

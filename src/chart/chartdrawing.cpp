@@ -6,8 +6,6 @@
 namespace zks {
 namespace {
 
-constexpr qint32 SubscriptOutOfRange = 9;
-
 qint16 toCount(qint32 value)
 {
     if (value < 0 || value > 32767)
@@ -74,7 +72,7 @@ void drawStatisticsChart(const SelectionState& state, ChartGrid& chart)
             chart.setRow(r);
             chart.setRowLabel(group.Value.Text);
             if (c > group.Items.size())
-                throw ZksError(SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+                throw ZksError(ErrorNumber::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
             chart.setData(chartValueText(group.Items.at(c - 1).Rate));
             ++r;
         }

@@ -4,13 +4,6 @@
 
 namespace zks {
 
-void installSuiteFontSubstitutes()
-{
-    const QString song = QStringLiteral("宋体");
-    if (QFont::substitutes(song).isEmpty())
-        QFont::insertSubstitutions(song, {QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Micro Hei")});
-}
-
 QFont chartFont(qreal pointSize)
 {
     QFont font;

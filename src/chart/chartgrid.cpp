@@ -47,7 +47,6 @@ void ChartGrid::setChartType(qint32 code)
     if (!ChartKind::isKnown(code))
         invalidValue();
     m_chartType = code;
-    ++m_revision;
 }
 
 void ChartGrid::resizeCells(int rows, int columns)
@@ -70,7 +69,6 @@ void ChartGrid::setColumnCount(qint16 count)
     m_fills.resize(count);
     if (m_column > qMax<qint16>(count, 1))
         m_column = qMax<qint16>(count, 1);
-    ++m_revision;
 }
 
 void ChartGrid::setRowCount(qint16 count)
@@ -81,7 +79,6 @@ void ChartGrid::setRowCount(qint16 count)
     m_rowLabels.resize(count);
     if (m_row > qMax<qint16>(count, 1))
         m_row = qMax<qint16>(count, 1);
-    ++m_revision;
 }
 
 void ChartGrid::setRow(qint16 row)
@@ -103,7 +100,6 @@ void ChartGrid::setColumnLabel(const QString& text)
     if (m_column > columnCount())
         invalidValue();
     m_columnLabels[m_column - 1] = text;
-    ++m_revision;
 }
 
 void ChartGrid::setRowLabel(const QString& text)
@@ -111,7 +107,6 @@ void ChartGrid::setRowLabel(const QString& text)
     if (m_row > rowCount())
         invalidValue();
     m_rowLabels[m_row - 1] = text;
-    ++m_revision;
 }
 
 void ChartGrid::setData(const QString& text)
@@ -123,7 +118,6 @@ void ChartGrid::setData(const QString& text)
     if (!ok)
         throw ZksError(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
     m_cells[(m_row - 1) * columnCount() + (m_column - 1)] = value;
-    ++m_revision;
 }
 
 void ChartGrid::checkSeries(qint16 series) const
@@ -136,20 +130,17 @@ void ChartGrid::setSeriesPen(qint16 series, int red, int green, int blue)
 {
     checkSeries(series);
     m_pens[series - 1] = QColor(channel(red), channel(green), channel(blue));
-    ++m_revision;
 }
 
 void ChartGrid::setSeriesFill(qint16 series, int red, int green, int blue)
 {
     checkSeries(series);
     m_fills[series - 1] = QColor(channel(red), channel(green), channel(blue));
-    ++m_revision;
 }
 
 void ChartGrid::setBackdrop(int red, int green, int blue)
 {
     m_backdrop = QColor(channel(red), channel(green), channel(blue));
-    ++m_revision;
 }
 
 double ChartGrid::value(int row, int column) const

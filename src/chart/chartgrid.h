@@ -73,9 +73,6 @@ public:
     /// fill; whichever of them is set when the other is not; a palette colour when neither is.
     QColor seriesColor(int series) const;
 
-    /// Changes with every operation, so that a view knows when to draw again.
-    quint64 revision() const { return m_revision; }
-
 private:
     void checkSeries(qint16 series) const;
     void resizeCells(int rows, int columns);
@@ -89,7 +86,6 @@ private:
     QColor m_backdrop = Qt::white;
     qint16 m_row = 1;
     qint16 m_column = 1;
-    quint64 m_revision = 0;
 };
 
 } // namespace zks

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class QPainter;
 
 namespace zks {
@@ -51,6 +53,10 @@ struct ValueAxis
     int decimals = 1;
     double at(int tick) const { return low + (high - low) * tick / ticks; }
 };
+
+/// The lowest and highest value drawn, 0 always among them; `stacked` takes each category's running
+/// sums over the series instead of the single values.
+std::pair<double, double> valueBounds(const ChartData& data, bool stacked);
 
 /// 0 to 1 in steps of 0.2 for shares; a wider range with round steps when values leave it.
 ValueAxis valueAxisFor(double minValue, double maxValue);

@@ -3,10 +3,12 @@
 #include "chart/chartfonts.h"
 #include "chart/chartgrid.h"
 #include "chart/chartparts.h"
+#include "platform/suitefonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zks {
@@ -51,6 +53,22 @@ ChartData readChart(const ChartGrid& grid)
         data.series.append(series);
     }
     return data;
+}
+
+std::pair<double, double> valueBounds(const ChartData& data, bool stacked)
+{
+    double low = 0.0;
+    double high = 0.0;
+    for (int r = 0; r < data.categories.size(); ++r) {
+        double sum = 0.0;
+        for (const Series& series : data.series) {
+            const double v = series.values.value(r);
+            sum += v;
+            low = std::min(low, stacked ? sum : v);
+            high = std::max(high, stacked ? sum : v);
+        }
+    }
+    return {low, high};
 }
 
 ValueAxis valueAxisFor(double minValue, double maxValue)
@@ -197,7 +215,7 @@ void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, co
 void paintChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect)
 {
     using namespace chartparts;
-    installSuiteFontSubstitutes();
+    installSuiteFonts();
     const ChartData data = readChart(grid);
     painter.save();
     painter.fillRect(rect, data.backdrop);

@@ -43,14 +43,4 @@ constexpr int StatPicDesignHeight = 7215;
 /// on `layout`; a rule that would give a negative size throws ZksError and leaves the later rules undone.
 void relayoutStatPic(StatPicLayout& layout, int width, int height);
 
-constexpr int TwipsPerInch = 1440;
-/// 1/1440 inch to device pixels at `dpi`, and back.
-inline int twipsToPixels(int twips, qreal dpi)
-{
-    return qRound(twips * dpi / TwipsPerInch);
-}
-inline int pixelsToTwips(int pixels, qreal dpi)
-{
-    return qRound(pixels * TwipsPerInch / dpi);
-}
 } // namespace zks

@@ -1,6 +1,7 @@
 #include "chart/statpicprint.h"
 
 #include "chart/statpiclayout.h"
+#include "platform/twips.h"
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
@@ -15,14 +16,14 @@ bool paintStatPicPage(QPagedPaintDevice& device, const StatPicPrintout& page)
         return false;
     const qreal dpiX = device.logicalDpiX();
     const qreal dpiY = device.logicalDpiY();
-    const qreal pageWidth = device.width() * qreal(TwipsPerInch) / dpiX;
+    const qreal pageWidth = device.width() * qreal(twips::PerInch) / dpiX;
     const int widest = qMax(page.stripWidth, page.chartWidth);
     // A window wider than the page would print off its edge; the printout shrinks to fit instead.
     const qreal fit =
         widest > 0 && StatPicPrintLeft + widest > pageWidth ? qMax(0.1, (pageWidth - StatPicPrintLeft) / widest) : 1.0;
-    const auto x = [&](qreal twipsX) { return twipsX * fit * dpiX / TwipsPerInch; };
-    const auto y = [&](qreal twipsY) { return twipsY * fit * dpiY / TwipsPerInch; };
-    const QPointF strip(StatPicPrintLeft * dpiX / TwipsPerInch, StatPicPrintTop * dpiY / TwipsPerInch);
+    const auto x = [&](qreal twipsX) { return twipsX * fit * dpiX / twips::PerInch; };
+    const auto y = [&](qreal twipsY) { return twipsY * fit * dpiY / twips::PerInch; };
+    const QPointF strip(StatPicPrintLeft * dpiX / twips::PerInch, StatPicPrintTop * dpiY / twips::PerInch);
 
     painter.save();
     painter.translate(strip);

@@ -6,6 +6,8 @@
 #include "chart/chartfonts.h"
 #include "chart/statpicprint.h"
 #include "lang/relabel.h"
+#include "platform/suitefonts.h"
+#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
 
@@ -16,7 +18,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -27,13 +28,6 @@ namespace {
 constexpr qint32 PrinterError = 482;
 // Print resolution of the chart's picture; finer than this only makes the file larger.
 constexpr qreal ChartPrintDpi = 300.0;
-
-QString describe(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const ZksError*>(&e))
-        return error->numberAndDescription();
-    return QString::number(ErrorNumber::Unspecified) + QString::fromUtf8(e.what());
-}
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal pointSize)
 {
@@ -51,7 +45,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal p
 zk_statpic::zk_statpic(SelectionState& state, UiServices services, QWidget* owner)
     : QDialog(owner), m_state(state), m_services(services)
 {
-    installSuiteFontSubstitutes();
+    installSuiteFonts();
     setObjectName(QStringLiteral("zk_statpic"));
     setWindowTitle(QStringLiteral("统计图形"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -66,18 +60,17 @@ zk_statpic::~zk_statpic() = default;
 
 qreal zk_statpic::dpi() const
 {
-    const QScreen* s = screen();
-    return s ? s->logicalDotsPerInchX() : 96.0;
+    return twips::logicalDpi(this).x();
 }
 
 int zk_statpic::toPixels(int twipsValue) const
 {
-    return twipsToPixels(twipsValue, dpi());
+    return twips::toPixels(twipsValue, dpi());
 }
 
 int zk_statpic::toTwips(int pixels) const
 {
-    return pixelsToTwips(pixels, dpi());
+    return twips::fromPixels(pixels, dpi());
 }
 
 void zk_statpic::buildMenus()
@@ -172,9 +165,9 @@ void zk_statpic::applyLayout()
     place(cmdClose, l.cmdClose);
 }
 
-void zk_statpic::logFailure(const QString& source, const QString& message)
+void zk_statpic::logFailure(const QString& source, const std::exception& e)
 {
-    Env::instance().WriteLog(1, source, message);
+    Env::instance().WriteLog(1, source, asZksError(e).numberAndDescription());
 }
 
 void zk_statpic::Form_Load()
@@ -190,7 +183,7 @@ void zk_statpic::Form_Load()
         Get_Picture1();
         Form_Resize();
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-Form_Load()"), describe(e));
+        logFailure(QStringLiteral("zk_statpic-Form_Load()"), e);
     }
 }
 
@@ -199,7 +192,7 @@ void zk_statpic::Get_Picture1()
     try {
         drawStatisticsChart(m_state, MSChart1->grid());
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-Get_Picture1()"), describe(e));
+        logFailure(QStringLiteral("zk_statpic-Get_Picture1()"), e);
     }
     MSChart1->update();
 }
@@ -215,7 +208,7 @@ void zk_statpic::mnuCopyPic_Click()
     try {
         MSChart1->copyPicture(m_services.clipboard);
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-mnuCopyPic_Click()"), describe(e));
+        logFailure(QStringLiteral("zk_statpic-mnuCopyPic_Click()"), e);
     }
 }
 
@@ -226,7 +219,7 @@ void zk_statpic::mnuCopyData_Click()
         m_services.clipboard.clear();
         m_services.clipboard.setText(text);
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-mnuCopyData_Click()"), describe(e));
+        logFailure(QStringLiteral("zk_statpic-mnuCopyData_Click()"), e);
     }
 }
 
@@ -258,7 +251,7 @@ void zk_statpic::mnuPrint_Click()
         if (!paintStatPicPage(*printer, page))
             throw ZksError(PrinterError, QStringLiteral("Printer error"));
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-mnuPrint_Click()"), describe(e));
+        logFailure(QStringLiteral("zk_statpic-mnuPrint_Click()"), e);
     }
 }
 
@@ -284,7 +277,7 @@ void zk_statpic::Form_Resize()
         m_layout.lblTitle.height = toTwips(lblTitle->height());
         relayoutStatPic(m_layout, toTwips(width()), toTwips(height()));
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-Form_Resize()"), describe(e));
+        logFailure(QStringLiteral("zk_statpic-Form_Resize()"), e);
     }
     // The rules that ran before a failure keep their effect.
     applyLayout();

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <exception>
+
 class QFrame;
 class QLabel;
 class QMenu;
@@ -77,7 +79,7 @@ private:
     qreal dpi() const;
     int toPixels(int twipsValue) const;
     int toTwips(int pixels) const;
-    void logFailure(const QString& source, const QString& message);
+    void logFailure(const QString& source, const std::exception& e);
 
     SelectionState& m_state;
     UiServices m_services;

@@ -77,12 +77,8 @@ qint16 writeResultRows(SelectionState& state, Env& env, const std::function<void
                 afterCell(progressPercent(state.ProgressPos, state.ProgressTotal));
             }
         }
-    } catch (const ZksError& e) {
-        env.WriteLog(1, QStringLiteral("zks_frmstat11004-InsertTj()"), e.numberAndDescription());
-        return -1;
     } catch (const std::exception& e) {
-        env.WriteLog(1, QStringLiteral("zks_frmstat11004-InsertTj()"),
-                     ZksError(ErrorNumber::Unspecified, QString::fromUtf8(e.what())).numberAndDescription());
+        env.WriteLog(1, QStringLiteral("zks_frmstat11004-InsertTj()"), asZksError(e).numberAndDescription());
         return -1;
     }
     return 0;

@@ -70,12 +70,9 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
     const auto guarded = [&](const auto& step) {
         try {
             step();
-        } catch (const ZksError& e) {
-            failed = true;
-            logFailure(e);
         } catch (const std::exception& e) {
             failed = true;
-            logFailure(ZksError(ErrorNumber::Unspecified, QString::fromUtf8(e.what())));
+            logFailure(asZksError(e));
         }
     };
 

@@ -115,10 +115,8 @@ void StatisticsRun::run(RunCommand command)
             m_state.ChartTitle = message("SampleVSTitle");
             m_view.showChart();
         }
-    } catch (const ZksError& e) {
-        fail(e);
     } catch (const std::exception& e) {
-        fail(ZksError(ErrorNumber::Unspecified, QString::fromUtf8(e.what())));
+        fail(asZksError(e));
     }
 }
 

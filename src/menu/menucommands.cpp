@@ -18,10 +18,8 @@ template <typename Step> void guarded(const QString& source, Step&& step)
 {
     try {
         step();
-    } catch (const ZksError& e) {
-        Env::instance().WriteLog(1, source, e.numberAndDescription());
     } catch (const std::exception& e) {
-        Env::instance().WriteLog(1, source, QString::number(ErrorNumber::Unspecified) + QString::fromUtf8(e.what()));
+        Env::instance().WriteLog(1, source, asZksError(e).numberAndDescription());
     }
 }
 

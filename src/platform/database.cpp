@@ -11,6 +11,8 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <sql.h>
+#include <sqlext.h>
 #include <sqlite3.h>
 
 namespace zks {
@@ -51,6 +53,31 @@ bool isConnectionLoss(const QSqlError& error)
            text.contains(QLatin1String("connection not open"), Qt::CaseInsensitive) ||
            text.contains(QLatin1String("could not send data"), Qt::CaseInsensitive) ||
            error.nativeErrorCode().startsWith(QLatin1String("08"));
+}
+
+// A query or a deletion leaves the data as it was when it runs a second time. Anything else (an
+// insert above all) may already have been carried out by a server that died before it answered.
+bool isSafeToRepeat(const QString& sql)
+{
+    static const QRegularExpression firstWord(QStringLiteral("^\\s*([A-Za-z]+)"));
+    const QString word = firstWord.match(sql).captured(1);
+    return word.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 ||
+           word.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+}
+
+// The data source's own name of a result column's type ("varchar", "int4", "timestamp"); empty when
+// the driver names none. Read from the described result, so it costs no round trip to the server.
+QString odbcTypeName(SQLHSTMT stmt, int position)
+{
+    static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+    SQLWCHAR name[64] = {};
+    SQLSMALLINT bytes = 0;
+    const SQLRETURN r = SQLColAttributeW(stmt, static_cast<SQLUSMALLINT>(position + 1), SQL_DESC_TYPE_NAME, name,
+                                         sizeof name, &bytes, nullptr);
+    if (!SQL_SUCCEEDED(r) || bytes <= 0)
+        return {};
+    const qsizetype length = qMin<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), std::size(name) - 1);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(name), length);
 }
 
 } // namespace
@@ -114,9 +141,11 @@ int fromDeclaredType(const QString& declared)
         t == QLatin1String("TEXT") || t == QLatin1String("NATIONAL VARCHAR"))
         return VarWChar;
     if (t == QLatin1String("VARCHAR") || t == QLatin1String("CHAR") || t == QLatin1String("CHARACTER") ||
-        t == QLatin1String("CHARACTER VARYING"))
+        t == QLatin1String("CHARACTER VARYING") || t == QLatin1String("BPCHAR"))
         return VarChar;
-    if (t == QLatin1String("DATETIME") || t == QLatin1String("TIMESTAMP") || t == QLatin1String("SMALLDATETIME"))
+    if (t == QLatin1String("DATETIME") || t == QLatin1String("TIMESTAMP") || t == QLatin1String("SMALLDATETIME") ||
+        t == QLatin1String("TIMESTAMPTZ") || t == QLatin1String("TIMESTAMP WITHOUT TIME ZONE") ||
+        t == QLatin1String("TIMESTAMP WITH TIME ZONE"))
         return DbTimeStamp;
     if (t == QLatin1String("DATE"))
         return Date;
@@ -257,6 +286,7 @@ bool DbConnection::open(const DbSettings& settings, QString* error)
 bool DbConnection::reopen()
 {
     m_lastError.clear();
+    m_connectionLost = false;
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase::database(m_name, false).close();
         QSqlDatabase::removeDatabase(m_name);
@@ -365,17 +395,19 @@ QSqlQuery DbConnection::runQuery(const QString& sql)
 {
     const QString text = adaptSql(sql);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!isOpen() && !reopen())
+        if ((m_connectionLost || !isOpen()) && !reopen())
             throw ZksError(ErrorNumber::Unspecified, m_lastError);
         QSqlQuery query(database());
         query.setForwardOnly(true);
         if (query.exec(text))
             return query;
         const QSqlError error = query.lastError();
-        // A server that went away in between: open again once and retry the same statement.
-        if (attempt == 0 && m_settings.driver != DbDriver::Sqlite && isConnectionLoss(error)) {
-            if (reopen())
+        if (m_settings.driver != DbDriver::Sqlite && isConnectionLoss(error)) {
+            // A server that went away in between: a statement that is safe to repeat runs once more
+            // on a new connection. Any other fails, and the next statement opens a new connection.
+            if (attempt == 0 && isSafeToRepeat(text) && reopen())
                 continue;
+            m_connectionLost = true;
         }
         throw ZksError(errorNumber(error), describe(error));
     }
@@ -405,12 +437,16 @@ void Recordset::open(const QString& sql, DbConnection& connection, int cursorTyp
     m_record = m_query.record();
     const QSqlRecord& record = m_record;
     m_types.clear();
+    // Both drivers hand out their statement: SQLite's declared types and the ODBC data source's
+    // type names give the same codes as PostgreSQL's own types.
+    const QVariant handle = m_query.result() ? m_query.result()->handle() : QVariant();
     sqlite3_stmt* stmt = nullptr;
-    if (connection.driver() == DbDriver::Sqlite) {
-        const QVariant handle = m_query.result() ? m_query.result()->handle() : QVariant();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
-            stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
-    }
+    SQLHSTMT odbcStmt = nullptr;
+    if (connection.driver() == DbDriver::Sqlite && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+        stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    if (connection.driver() == DbDriver::Odbc && handle.isValid() &&
+        handle.metaType() == QMetaType::fromType<SQLHANDLE>())
+        odbcStmt = *static_cast<const SQLHSTMT*>(handle.constData());
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
         int code = AdoType::Empty;
@@ -426,7 +462,12 @@ void Recordset::open(const QString& sql, DbConnection& connection, int cursorTyp
             code = AdoType::fromPostgresOid(f.typeID());
             break;
         case DbDriver::Odbc:
-            code = AdoType::fromOdbcSqlType(f.typeID());
+            // psqlODBC's Unicode driver reports every character column as a wide SQL type, varchar too;
+            // the data source's own type name keeps varchar apart from text.
+            if (odbcStmt)
+                code = AdoType::fromDeclaredType(odbcTypeName(odbcStmt, i));
+            if (code == AdoType::Empty)
+                code = AdoType::fromOdbcSqlType(f.typeID());
             break;
         }
         if (code == AdoType::Empty)

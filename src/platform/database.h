@@ -43,7 +43,9 @@ int fromOdbcSqlType(int sqlType);
 } // namespace AdoType
 
 /// The open connection to the suite database. Statements run exactly as given, apart from the one
-/// dialect adaptation in adaptSql(). A connection lost to the server is opened again on the next statement.
+/// dialect adaptation in adaptSql(). A connection lost to the server is opened again: a query or a
+/// deletion that meets the loss runs once more on the new connection; any other statement fails,
+/// since the server may have carried it out before it went away, and the next statement reconnects.
 class DbConnection final
 {
 public:
@@ -73,6 +75,7 @@ public:
 private:
     bool reopen();
     QString m_name;
+    bool m_connectionLost = false;
     QString m_lastError;
     DbSettings m_settings;
 };

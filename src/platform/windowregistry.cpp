@@ -45,6 +45,16 @@ QString serverName(qint32 processNo, qint32 module)
         .arg(module);
 }
 
+/// True when a live window listens on the name.
+bool answers(const QString& name)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    const bool connected = socket.waitForConnected(ConnectTimeoutMs);
+    socket.abort();
+    return connected;
+}
+
 } // namespace
 
 qint32 zks_mwin_open()
@@ -64,11 +74,8 @@ qint32 zks_mwin_findproc(qint32 processNo, qint32 module)
     if (!r.open)
         return -1;
     const QString name = serverName(processNo, module);
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(ConnectTimeoutMs))
+    if (!answers(name))
         return 0;
-    socket.disconnectFromServer();
     const qint32 id = r.nextId++;
     r.found.insert(id, name);
     return id;
@@ -101,12 +108,8 @@ qint32 zks_mwin_addwin(qint32 processNo, quintptr windowHandle, qint32 module)
     // A window that is alive answers on the name: its pair is taken. Anything else under the name
     // is a socket file left by a process that died, which is replaced. (Listening alone would not
     // tell: with access options Qt renames its socket over whatever file holds the name.)
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(ConnectTimeoutMs)) {
-        probe.abort();
+    if (answers(name))
         return -1;
-    }
     QLocalServer::removeServer(name);
     auto server = std::make_shared<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -12,4 +12,11 @@ QString ZksError::numberAndDescription() const
     return QString::number(m_number) + m_description;
 }
 
+ZksError asZksError(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const ZksError*>(&e))
+        return *error;
+    return ZksError(ErrorNumber::Unspecified, QString::fromUtf8(e.what()));
+}
+
 } // namespace zks

@@ -14,6 +14,7 @@ constexpr qint32 TableNotFound = -2147217865; // 0x80040E37
 constexpr qint32 SyntaxError = -2147217900;   // 0x80040E14
 constexpr qint32 NotFound = 3265;             // item not found in the collection
 constexpr qint32 Overflow = 6;
+constexpr qint32 SubscriptOutOfRange = 9;
 constexpr qint32 TypeMismatch = 13;
 constexpr qint32 FileNotFound = 53;
 constexpr qint32 FileAccess = 75;
@@ -37,5 +38,9 @@ private:
     QString m_description;
     QByteArray m_what;
 };
+
+/// Any failure as the error it reports: a ZksError as it is, anything else under the unspecified
+/// number with its own text.
+ZksError asZksError(const std::exception& e);
 
 } // namespace zks

@@ -1,5 +1,6 @@
 #include "report/reportlayout.h"
 
+#include "platform/twips.h"
 #include "platform/zkserror.h"
 
 #include <QPageLayout>
@@ -10,8 +11,6 @@
 
 namespace zks {
 namespace {
-
-constexpr int TwipsPerPoint = 20;
 
 bool isIntegral(const QVariant& value)
 {
@@ -270,13 +269,13 @@ PageGeometry PageGeometry::forPageLayout(const QPageLayout& layout)
 {
     PageGeometry geometry;
     const QSizeF points = layout.fullRect(QPageLayout::Point).size();
-    geometry.pageSize = QSize(qRound(points.width() * TwipsPerPoint), qRound(points.height() * TwipsPerPoint));
+    geometry.pageSize = QSize(qRound(points.width() * twips::PerPoint), qRound(points.height() * twips::PerPoint));
     const QMarginsF device = layout.margins(QPageLayout::Point);
     const QMargins& ours = geometry.margins;
-    geometry.margins = QMargins(qMax(ours.left(), qCeil(device.left() * TwipsPerPoint)),
-                                qMax(ours.top(), qCeil(device.top() * TwipsPerPoint)),
-                                qMax(ours.right(), qCeil(device.right() * TwipsPerPoint)),
-                                qMax(ours.bottom(), qCeil(device.bottom() * TwipsPerPoint)));
+    geometry.margins = QMargins(qMax(ours.left(), qCeil(device.left() * twips::PerPoint)),
+                                qMax(ours.top(), qCeil(device.top() * twips::PerPoint)),
+                                qMax(ours.right(), qCeil(device.right() * twips::PerPoint)),
+                                qMax(ours.bottom(), qCeil(device.bottom() * twips::PerPoint)));
     return geometry;
 }
 

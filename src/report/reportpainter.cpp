@@ -1,5 +1,7 @@
 #include "report/reportpainter.h"
 
+#include "platform/suitefonts.h"
+#include "platform/twips.h"
 #include "platform/zkserror.h"
 
 #include <QFont>
@@ -8,20 +10,16 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
-#include <mutex>
-
 namespace zks {
 namespace {
 
-constexpr double TwipsPerInch = 1440.0;
-constexpr int TwipsPerPoint = 20;
 constexpr int LineWidth = 10; // half a point
 
 QFont reportFont(const PageText& text)
 {
     QFont font(text.fontName);
     // Sizes in the painter's units (1/1440 inch), so that every device draws the same layout.
-    font.setPixelSize(qRound(text.fontSize * TwipsPerPoint));
+    font.setPixelSize(qRound(text.fontSize * twips::PerPoint));
     font.setBold(text.bold);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
@@ -34,26 +32,14 @@ void useTwips(QPainter& painter, QPagedPaintDevice& device)
     const QPoint origin = device.pageLayout().paintRectPixels(dpi).topLeft();
     painter.resetTransform();
     painter.translate(-origin);
-    painter.scale(dpi / TwipsPerInch, device.logicalDpiY() / TwipsPerInch);
+    painter.scale(qreal(dpi) / twips::PerInch, qreal(device.logicalDpiY()) / twips::PerInch);
 }
 
 } // namespace
 
-void installReportFonts()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const QStringList song = {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL SungtiL GB"),
-                                  QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                                  QStringLiteral("Noto Sans CJK SC")};
-        QFont::insertSubstitutions(QStringLiteral("宋体"), song);
-        QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
-    });
-}
-
 void paintReportPage(QPainter& painter, const ReportLayout& layout, int pageIndex)
 {
-    installReportFonts();
+    installSuiteFonts();
     const ReportPage& page = layout.pages.at(pageIndex);
     painter.save();
     QPen pen(Qt::black);
@@ -93,7 +79,7 @@ int printReport(QPagedPaintDevice& device, const ReportDefinition& report, const
 
 QImage renderReportPage(const ReportLayout& layout, int pageIndex, double dotsPerInch)
 {
-    const double scale = dotsPerInch / TwipsPerInch;
+    const double scale = dotsPerInch / twips::PerInch;
     const QSize size(qCeil(layout.geometry.pageSize.width() * scale), qCeil(layout.geometry.pageSize.height() * scale));
     QImage image(size, QImage::Format_RGB32);
     const int dotsPerMeter = qRound(dotsPerInch / 0.0254);
@@ -118,7 +104,7 @@ void writeReportPdf(const QString& fileName, const ReportDefinition& report, con
         QPdfWriter writer(&file);
         writer.setTitle(report.caption);
         writer.setCreator(QStringLiteral("zks_11004"));
-        writer.setResolution(static_cast<int>(TwipsPerInch));
+        writer.setResolution(twips::PerInch);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         printReport(writer, report, data);
     }

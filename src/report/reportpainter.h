@@ -10,10 +10,6 @@ class QPainter;
 
 namespace zks {
 
-/// Maps the report font 宋体 to the Song faces installed here, so that Chinese never draws as boxes.
-/// Called by every painting routine; calling it again does nothing.
-void installReportFonts();
-
 /// Paints one page; the painter's units must be 1/1440 inch with the origin at the page's top-left corner.
 void paintReportPage(QPainter& painter, const ReportLayout& layout, int pageIndex);
 

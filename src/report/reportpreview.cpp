@@ -1,5 +1,7 @@
 #include "report/reportpreview.h"
 
+#include "platform/suitefonts.h"
+#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "report/reportpainter.h"
 #include "services/env.h"
@@ -23,7 +25,6 @@
 namespace zks {
 namespace {
 
-constexpr double TwipsPerInch = 1440.0;
 const int ZoomSteps[] = {50, 75, 100, 125, 150, 200, 300};
 
 QString defaultPdfFile(QWidget* parent)
@@ -62,17 +63,17 @@ ReportPreview::ReportPreview(const ReportDefinition& report, const ShapedRecords
     : QDialog(parent), m_report(report), m_data(data), m_services(services),
       m_layout(layoutReport(report, data, PageGeometry::a4())), m_chooseFile(defaultPdfFile)
 {
-    installReportFonts();
+    installSuiteFonts();
     setWindowTitle(report.caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setModal(true);
     buildControls();
     connectEvents();
-    const double dpiX = logicalDpiX() / TwipsPerInch;
-    const double dpiY = logicalDpiY() / TwipsPerInch;
-    const QRect place = report.windowPlace;
-    move(qRound(place.left() * dpiX), qRound(place.top() * dpiY));
-    resize(qRound(place.width() * dpiX), qRound(place.height() * dpiY));
+    const QRect& place = report.windowPlace;
+    const QRect pixels =
+        twips::toPixels(place.left(), place.top(), place.width(), place.height(), twips::logicalDpi(this));
+    move(pixels.topLeft());
+    resize(pixels.size());
     refreshPage();
 }
 

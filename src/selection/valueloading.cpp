@@ -6,6 +6,7 @@
 #include "platform/zkserror.h"
 #include "selection/colourgrid.h"
 #include "selection/valuetext.h"
+#include "services/apifunction.h"
 #include "services/env.h"
 
 #include <exception>
@@ -41,17 +42,6 @@ qint32 keyFromValue(const QVariant& value)
     if (!key)
         throw ZksError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
     return *key;
-}
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 /// Link names reach the statement as identifiers; settings that are not plain identifiers are refused.
@@ -155,7 +145,7 @@ private:
     QString cleanText(const QVariant& value) const
     {
         const QString text = value.isNull() ? QString() : value.toString();
-        const QString cleaned = m_rules.startUpText ? trimBlanks(text) : gTrimDataPro(text);
+        const QString cleaned = m_rules.startUpText ? trimSpaces(text) : gTrimDataPro(text);
         return cleaned.isEmpty() ? blankValueText() : cleaned;
     }
 

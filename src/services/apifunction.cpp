@@ -49,18 +49,22 @@ qint32 SetReportLogin()
     }
 }
 
+QString trimSpaces(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString TRIMCDATA(const QString& text)
 {
     Env::instance().WriteLog(2, QStringLiteral("zk_function-TRIMCDATA"), QStringLiteral("start"));
     const qsizetype nul = text.indexOf(QChar(u'\0'));
-    QString result = nul >= 0 ? text.left(nul) : text;
-    qsizetype begin = 0;
-    qsizetype end = result.size();
-    while (begin < end && result.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && result.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return result.mid(begin, end - begin);
+    return trimSpaces(nul >= 0 ? text.left(nul) : text);
 }
 
 qint32 GetUserInfo(MessageBoxService& messageBox)

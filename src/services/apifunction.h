@@ -15,6 +15,8 @@ QString GetDBUserName();
 QString GetDBPWD();
 /// Sets "UID=<user>;Password=<password>" as the login of the report connection; 0, or -1 on failure.
 qint32 SetReportLogin();
+/// Trims spaces (code 32 only) at both ends; tabs and line breaks are part of the text.
+QString trimSpaces(const QString& text);
 /// Cuts a text at its first NUL and trims spaces (code 32 only) at both ends.
 QString TRIMCDATA(const QString& text);
 /// Checks the user with the user-rights service; shows "取得用户信息失败" and returns -1 when unavailable.

@@ -49,9 +49,11 @@ qint32 Env::Init()
         return fail(-2, QStringLiteral("settings file not found: ") + ini);
     if (QFile file(ini); !QFileInfo(ini).isFile() || !file.open(QIODevice::ReadOnly))
         return fail(-2, QStringLiteral("settings file not readable: ") + ini);
+    // One read of the file: every setting comes from the same state of it.
+    const profile::Snapshot settingsFile(ini);
 
     const QString section = QStringLiteral("SYSTEM");
-    const QString levelText = profile::readString(section, QStringLiteral("LogLevel"), QString(), ini).trimmed();
+    const QString levelText = settingsFile.readString(section, QStringLiteral("LogLevel"), QString()).trimmed();
     bool levelOk = true;
     const int level = levelText.isEmpty() ? 1 : profile::parseLeadingInt(levelText, &levelOk);
     processLog().configure(localPath(QStringLiteral("\\log")), levelOk ? level : 1);
@@ -59,7 +61,7 @@ qint32 Env::Init()
         processLog().write(1, Source,
                            QStringLiteral("LogLevel '%1' in %2 is not a number, using 1").arg(levelText, ini));
 
-    const QString codePage = profile::readString(section, QStringLiteral("CodePage"), QStringLiteral("GBK"), ini);
+    const QString codePage = settingsFile.readString(section, QStringLiteral("CodePage"), QStringLiteral("GBK"));
     if (!codepage::setActive(codePage)) {
         codepage::setActive(QStringLiteral("GBK"));
         processLog().write(1, Source, QStringLiteral("unknown CodePage '%1' in %2, using GBK").arg(codePage, ini));
@@ -68,15 +70,15 @@ qint32 Env::Init()
     const QString db = QStringLiteral("DATABASE");
     DbSettings settings;
     bool known = true;
-    const QString driver = profile::readString(db, QStringLiteral("Driver"), QStringLiteral("sqlite"), ini);
+    const QString driver = settingsFile.readString(db, QStringLiteral("Driver"), QStringLiteral("sqlite"));
     settings.driver = driverFromName(driver, &known);
     if (!known)
         return fail(-3, QStringLiteral("unknown database Driver '%1' in %2").arg(driver, ini));
-    settings.database = profile::readString(db, QStringLiteral("Database"), QString(), ini);
-    settings.host = profile::readString(db, QStringLiteral("Host"), QString(), ini);
-    settings.dsn = profile::readString(db, QStringLiteral("DSN"), QStringLiteral("zksamples"), ini);
+    settings.database = settingsFile.readString(db, QStringLiteral("Database"), QString());
+    settings.host = settingsFile.readString(db, QStringLiteral("Host"), QString());
+    settings.dsn = settingsFile.readString(db, QStringLiteral("DSN"), QStringLiteral("zksamples"));
     if (settings.driver == DbDriver::PostgreSql) {
-        const QString portText = profile::readString(db, QStringLiteral("Port"), QString(), ini).trimmed();
+        const QString portText = settingsFile.readString(db, QStringLiteral("Port"), QString()).trimmed();
         bool portOk = true;
         settings.port = portText.isEmpty() ? 5432 : profile::parseLeadingInt(portText, &portOk);
         if (!portOk || settings.port <= 0 || settings.port > 65535)

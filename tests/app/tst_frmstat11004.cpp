@@ -1,13 +1,14 @@
 #include "app/commandline.h"
-#include "app/twips.h"
 #include "app/zks_frmstat11004.h"
 #include "demoroot.h"
 #include "fakes.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
+#include "platform/twips.h"
 #include "services/env.h"
 #include "testroot.h"
+#include "windowfixture.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -84,15 +85,9 @@ bool registered(qint32 processNo)
     return zks_mwin_findproc(processNo, 11004) > 0;
 }
 
-/// A demo suite root, the test doubles and the real window on them.
-struct Fixture
+struct Fixture : test::WindowFixture
 {
-    explicit Fixture(int langId = 0) : root(options(langId)), ui(root.file(QStringLiteral("print"))) {}
-    ~Fixture()
-    {
-        if (window && !window->hasEnded())
-            window->Form_Unload(0);
-    }
+    explicit Fixture(int langId = 0) : WindowFixture(options(langId)) {}
 
     static demo::RootOptions options(int langId)
     {
@@ -101,23 +96,12 @@ struct Fixture
         return o;
     }
 
-    zks_frmstat11004& start(const QString& commandLine = QStringLiteral("0"))
-    {
-        window = std::make_unique<zks_frmstat11004>(Env::instance(), ui.services());
-        window->Form_Load(commandLine);
-        return *window;
-    }
-
     void setSystem(const QString& key, const QString& value) const
     {
-        profile::writeString(QStringLiteral("SYSTEM"), key, value, root.file(QStringLiteral("etc/zksamples.ini")));
+        root.writeSuiteSetting(QStringLiteral("SYSTEM"), key, value);
     }
 
     QString moduleIni() const { return root.file(QStringLiteral("etc/zks_11004.ini")); }
-
-    test::TestRoot root;
-    test::FakeUiServices ui;
-    std::unique_ptr<zks_frmstat11004> window;
 };
 
 } // namespace

@@ -1,11 +1,12 @@
-#include "app/twips.h"
 #include "app/zks_frmstat11004.h"
 #include "catalogue/fieldcatalogue.h"
 #include "fakes.h"
 #include "platform/profilefile.h"
+#include "platform/twips.h"
 #include "selection/colourgrid.h"
 #include "services/env.h"
 #include "testroot.h"
+#include "windowfixture.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -76,18 +77,16 @@ void doubleClick(QAbstractItemView* view, const QRect& rect)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
-/// A demo suite root, the test doubles and the real window on them.
-struct Fixture
+struct Fixture : test::WindowFixture
 {
-    Fixture() : root(test::optionsFor(DbDriver::Sqlite, nullptr, 200)), ui(root.file(QStringLiteral("print")))
+    Fixture() : WindowFixture(test::optionsFor(DbDriver::Sqlite, nullptr, 200))
     {
         // The catalogue is loaded once per process; every test brings its own root.
         FieldCatalogue::instance().reset();
     }
     ~Fixture()
     {
-        if (window && !window->hasEnded())
-            window->Form_Unload(0);
+        closeWindow();
         FieldCatalogue::instance().reset();
     }
     Q_DISABLE_COPY_MOVE(Fixture)
@@ -112,17 +111,6 @@ struct Fixture
         profile::writeString(QStringLiteral("SYSTEM"), QStringLiteral("First"), first, ini);
         profile::writeString(QStringLiteral("SYSTEM"), QStringLiteral("Second"), second, ini);
     }
-
-    zks_frmstat11004& start(const QString& commandLine = QStringLiteral("0"))
-    {
-        window = std::make_unique<zks_frmstat11004>(Env::instance(), ui.services());
-        window->Form_Load(commandLine);
-        return *window;
-    }
-
-    test::TestRoot root;
-    test::FakeUiServices ui;
-    std::unique_ptr<zks_frmstat11004> window;
 };
 
 } // namespace

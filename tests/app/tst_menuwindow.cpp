@@ -6,6 +6,7 @@
 #include "platform/suitelibs.h"
 #include "services/env.h"
 #include "testroot.h"
+#include "windowfixture.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -49,25 +50,9 @@ QString buttons(const zks_frmstat11004& window)
     return add ? QStringLiteral("both enabled") : QStringLiteral("neither enabled");
 }
 
-struct Fixture
+struct Fixture : test::WindowFixture
 {
-    Fixture() : root(test::optionsFor(DbDriver::Sqlite, nullptr, 20)), ui(root.file(QStringLiteral("print"))) {}
-    ~Fixture()
-    {
-        if (window && !window->hasEnded())
-            window->Form_Unload(0);
-    }
-
-    zks_frmstat11004& start(const QString& commandLine)
-    {
-        window = std::make_unique<zks_frmstat11004>(Env::instance(), ui.services());
-        window->Form_Load(commandLine);
-        return *window;
-    }
-
-    test::TestRoot root;
-    test::FakeUiServices ui;
-    std::unique_ptr<zks_frmstat11004> window;
+    Fixture() : WindowFixture(test::optionsFor(DbDriver::Sqlite, nullptr, 20)) {}
 };
 
 } // namespace

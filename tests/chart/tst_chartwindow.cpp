@@ -7,6 +7,7 @@
 #include "fakes.h"
 #include "platform/qtuiservices.h"
 #include "platform/suitelibs.h"
+#include "platform/twips.h"
 #include "testroot.h"
 
 #include <QApplication>
@@ -33,9 +34,9 @@ QString run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-int screenPixels(int twips)
+int screenPixels(int designed)
 {
-    return twipsToPixels(twips, QGuiApplication::primaryScreen()->logicalDotsPerInchX());
+    return twips::toPixels(designed, QGuiApplication::primaryScreen()->logicalDotsPerInchX());
 }
 
 bool hasColour(const QImage& image, const QColor& color)
@@ -182,7 +183,7 @@ private slots:
         window.resize(screenPixels(width), screenPixels(height));
         QTRY_COMPARE(window.width(), screenPixels(width));
         const StatPicLayout& layout = window.placement();
-        const int w = pixelsToTwips(window.width(), window.logicalDpiX());
+        const int w = twips::fromPixels(window.width(), window.logicalDpiX());
         QCOMPARE(layout.chart.width, w - 240);
         QCOMPARE(layout.cmdClose.left, w - 1110 - 2580);
         QCOMPARE(window.MSChart1->width(), screenPixels(layout.chart.width));

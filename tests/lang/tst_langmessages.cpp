@@ -1,5 +1,4 @@
 #include "lang/langmessages.h"
-#include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "testroot.h"
 
@@ -35,8 +34,7 @@ private slots:
     {
         m_root = std::make_unique<test::TestRoot>(test::optionsFor(DbDriver::Sqlite, nullptr, 10));
         QVERIFY2(m_root->isValid(), qPrintable(m_root->error()));
-        profile::writeString(QStringLiteral("SYSTEM"), QStringLiteral("LogLevel"), QStringLiteral("2"),
-                             m_root->file(QStringLiteral("etc/zksamples.ini")));
+        QVERIFY(m_root->writeSuiteSetting(QStringLiteral("SYSTEM"), QStringLiteral("LogLevel"), QStringLiteral("2")));
         m_root->writeLanguage(
             0, {
                    QStringLiteral("zks_11004.t.held=Held text"),

@@ -1,6 +1,5 @@
 #include "lang/relabel.h"
 #include "platform/codepage.h"
-#include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "testroot.h"
 
@@ -171,8 +170,7 @@ private slots:
     {
         m_root = std::make_unique<test::TestRoot>(test::optionsFor(DbDriver::Sqlite, nullptr, 10));
         QVERIFY2(m_root->isValid(), qPrintable(m_root->error()));
-        profile::writeString(QStringLiteral("SYSTEM"), QStringLiteral("LogLevel"), QStringLiteral("2"),
-                             m_root->file(QStringLiteral("etc/zksamples.ini")));
+        QVERIFY(m_root->writeSuiteSetting(QStringLiteral("SYSTEM"), QStringLiteral("LogLevel"), QStringLiteral("2")));
     }
 
     void cleanup()

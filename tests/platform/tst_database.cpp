@@ -117,7 +117,9 @@ private slots:
     }
 
     // Every column kind of the demo schema carries the ADO code of its declared type, read from the
-    // engine itself (SQLite's declared type, PostgreSQL's type OID, ODBC's SQL type).
+    // engine itself (SQLite's declared type, PostgreSQL's type OID, the ODBC data source's type name),
+    // alike on every driver: through ODBC a varchar stays apart from text although the driver reports
+    // both as wide character types.
     void demoColumnTypes_data()
     {
         addDriverColumn();
@@ -145,15 +147,9 @@ private slots:
             {"temp_11004", "num_storagenum", AdoType::Integer},
         };
         for (const QString& driver : driverRows())
-            for (const Case& c : cases) {
-                int code = c.code;
-                // psqlODBC's Unicode driver reports every character column as a wide type, so a
-                // PostgreSQL varchar arrives as SQL_WVARCHAR; no data-source option changes that.
-                if (driver == QLatin1String("odbc") && code == AdoType::VarChar)
-                    code = AdoType::VarWChar;
+            for (const Case& c : cases)
                 QTest::addRow("%s/%s.%s", qPrintable(driver), c.table, c.column)
-                    << driver << QString::fromLatin1(c.table) << QString::fromLatin1(c.column) << code;
-            }
+                    << driver << QString::fromLatin1(c.table) << QString::fromLatin1(c.column) << c.code;
     }
 
     void demoColumnTypes()
@@ -201,14 +197,13 @@ private slots:
             if ((QLatin1String(driver) == QLatin1String("postgresql") && !pg) ||
                 (QLatin1String(driver) == QLatin1String("odbc") && !odbc))
                 continue;
-            const bool viaOdbc = QLatin1String(driver) == QLatin1String("odbc");
             row(driver, "c_smallint", AdoType::SmallInt);
             row(driver, "c_bigint", AdoType::BigInt);
             row(driver, "c_real", AdoType::Single);
             row(driver, "c_numeric", AdoType::Numeric);
             row(driver, "c_bool", AdoType::Boolean);
             row(driver, "c_date", AdoType::Date);
-            row(driver, "c_char", viaOdbc ? AdoType::VarWChar : AdoType::VarChar); // SQL_WCHAR, as above
+            row(driver, "c_char", AdoType::VarChar);
             row(driver, "c_text", AdoType::VarWChar);
             row(driver, "c_timestamp", AdoType::DbTimeStamp);
             row(driver, "c_timestamptz", AdoType::DbTimeStamp);

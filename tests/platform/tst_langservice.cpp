@@ -57,7 +57,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, text);
         test::TestRoot root;
-        QVERIFY(profile::writeString(u"SYSTEM"_qs, u"LangId"_qs, u"1"_qs, root.file(u"etc/zksamples.ini"_qs)));
+        QVERIFY(root.writeSuiteSetting(u"SYSTEM"_qs, u"LangId"_qs, u"1"_qs));
         root.writeLanguage(1, {u"; comment"_qs, u"zks_11004.a=样品类型"_qs, u"zks_11004.empty="_qs,
                                u"zks_11004.padded=  x  "_qs, u"zks_11004.twice=first"_qs, u"zks_11004.twice=second"_qs,
                                u"zks_11004.long="_qs + QString(70, QChar(u'长')), u"junk line"_qs});

@@ -72,6 +72,18 @@ QStringList printedLines(const ReportLayout& layout)
     return lines;
 }
 
+QStringList linesOf(const QList<GroupRows>& groups)
+{
+    QStringList lines;
+    for (const GroupRows& g : groups)
+        for (const ItemRow& item : g.items)
+            lines.append(QStringLiteral("%1|%2|%3|%4")
+                             .arg(g.group, item.name)
+                             .arg(item.count)
+                             .arg(formatFieldValue(item.rate, QStringLiteral("0.00%"))));
+    return lines;
+}
+
 QString pdfText(const QString& file, int page)
 {
     QStringList args;

@@ -34,6 +34,9 @@ QString textOf(const ReportPage& page, const QString& control);
 /// Every detail line of the report in print order as "group|item|count|share".
 QStringList printedLines(const ReportLayout& layout);
 
+/// The lines printedLines should find for these groups, the share formatted as the report formats it.
+QStringList linesOf(const QList<GroupRows>& groups);
+
 /// The text pdftotext finds on a page of a PDF file (all pages when page is 0), in reading order.
 QString pdfText(const QString& file, int page = 0);
 

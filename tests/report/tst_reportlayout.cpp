@@ -1,3 +1,4 @@
+#include "platform/suitefonts.h"
 #include "platform/zkserror.h"
 #include "report/reportpainter.h"
 #include "report/rptstorage.h"
@@ -110,15 +111,7 @@ private slots:
         const ReportLayout layout = layoutReport(makeRptStorage(), test::statisticsData(rows));
         const int pages = static_cast<int>(layout.pages.size());
         QVERIFY(pages > 1);
-
-        QStringList expected;
-        for (const GroupRows& g : rows)
-            for (const test::ItemRow& item : g.items)
-                expected.append(QStringLiteral("%1|%2|%3|%4")
-                                    .arg(g.group, item.name)
-                                    .arg(item.count)
-                                    .arg(formatFieldValue(item.rate, QStringLiteral("0.00%"))));
-        QCOMPARE(test::printedLines(layout), expected);
+        QCOMPARE(test::printedLines(layout), test::linesOf(rows));
 
         int groupFooters = 0;
         for (int p = 0; p < pages; ++p) {
@@ -185,7 +178,7 @@ private slots:
 
     void paintsChineseInASongFace()
     {
-        installReportFonts();
+        installSuiteFonts();
         QFont song(QStringLiteral("宋体"));
         QVERIFY2(QFontInfo(song).family().contains(QStringLiteral("UMing")), qPrintable(QFontInfo(song).family()));
         QVERIFY(QFontMetrics(song).inFont(QChar(u'样')));

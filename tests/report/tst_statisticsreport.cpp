@@ -64,18 +64,6 @@ void deleteRun(const QString& host)
     Env::instance().Conn().execute(QStringLiteral("delete from temp_11004 where chr_hostname = ") + literal(host));
 }
 
-QStringList linesOf(const QList<GroupRows>& groups)
-{
-    QStringList lines;
-    for (const GroupRows& g : groups)
-        for (const test::ItemRow& item : g.items)
-            lines.append(QStringLiteral("%1|%2|%3|%4")
-                             .arg(g.group, item.name)
-                             .arg(item.count)
-                             .arg(formatFieldValue(item.rate, QStringLiteral("0.00%"))));
-    return lines;
-}
-
 ReportInputs inputsFor(const QString& host, qint32 grandTotal)
 {
     ReportInputs inputs;
@@ -210,7 +198,7 @@ private slots:
         QVERIFY(!temp_tj().isRecordsetOpen());
         QCOMPARE(temp_tj().commandText(), buildStatisticsShapeText(Host));
 
-        QCOMPARE(test::printedLines(shown.layout), linesOf(mine));
+        QCOMPARE(test::printedLines(shown.layout), test::linesOf(mine));
         QCOMPARE(shown.layout.pages.size(), 1);
         const ReportPage& page = shown.layout.pages.first();
         const QList<QPair<QString, QString>> captions = {
@@ -254,12 +242,12 @@ private slots:
         Shown shown;
         insertRun(Host, first);
         QCOMPARE(showStatisticsReport(inputsFor(Host, 2), ui, nullptr, shown.runner()), 0);
-        QCOMPARE(test::printedLines(shown.layout), linesOf(first));
+        QCOMPARE(test::printedLines(shown.layout), test::linesOf(first));
 
         deleteRun(Host);
         insertRun(Host, second);
         QCOMPARE(showStatisticsReport(inputsFor(Host, 10), ui, nullptr, shown.runner()), 0);
-        QCOMPARE(test::printedLines(shown.layout), linesOf(second));
+        QCOMPARE(test::printedLines(shown.layout), test::linesOf(second));
         QCOMPARE(test::textOf(shown.layout.pages.first(), QStringLiteral("labNum")), QStringLiteral("10"));
         QCOMPARE(shown.previews, 2);
     }

@@ -21,12 +21,6 @@ void writeCredentials(const test::TestRoot& root, const QString& user, const QSt
     QVERIFY(profile::writeString(u"DATABASE"_qs, u"Password"_qs, password, file));
 }
 
-void setLogLevel(const test::TestRoot& root, int level)
-{
-    QVERIFY(profile::writeString(u"SYSTEM"_qs, u"LogLevel"_qs, QString::number(level),
-                                 root.file(QStringLiteral("etc/zksamples.ini"))));
-}
-
 } // namespace
 
 class TestApiFunction : public QObject
@@ -54,7 +48,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         test::TestRoot root;
-        setLogLevel(root, 2);
+        QVERIFY(root.writeSuiteSetting(u"SYSTEM"_qs, u"LogLevel"_qs, u"2"_qs));
         QCOMPARE(root.initEnv(), 0);
         QCOMPARE(TRIMCDATA(text), expected);
         QCOMPARE(root.logMessages(u"zk_function-TRIMCDATA"_qs), QStringList{u"start"_qs});

@@ -38,8 +38,7 @@ qint32 initCapturingStderr(QString* printed)
 
 void setKey(const test::TestRoot& root, const char* section, const char* key, const QString& value)
 {
-    QVERIFY(profile::writeString(QString::fromLatin1(section), QString::fromLatin1(key), value,
-                                 root.file(QStringLiteral("etc/zksamples.ini"))));
+    QVERIFY(root.writeSuiteSetting(QString::fromLatin1(section), QString::fromLatin1(key), value));
 }
 
 // A root whose settings name a PostgreSQL server that nobody listens on.

@@ -2,7 +2,7 @@
 // goes down between the counting and the writing, or restarts while the window stands idle; an
 // SQLite file that another writer keeps locked; a result table that cannot be written.
 #include "platform/database.h"
-#include "platform/profilefile.h"
+#include "platform/zkserror.h"
 #include "privatecluster.h"
 #include "services/env.h"
 #include "testroot.h"
@@ -161,26 +161,38 @@ private slots:
         QVERIFY2(p.err.contains(server), qPrintable(p.err));
     }
 
-    void serverStoppedBetweenCountAndWrite()
+    void serverLostBetweenCountAndWrite_data()
+    {
+        QTest::addColumn<bool>("comesBack");
+        QTest::newRow("stopped") << false;
+        // Back at once: the first insert meets the closed connection and must not be sent again,
+        // since a server that dies after carrying it out but before answering would get it twice.
+        QTest::newRow("restarted") << true;
+    }
+
+    void serverLostBetweenCountAndWrite()
     {
         requireCluster();
+        QFETCH(bool, comesBack);
         Workstation ws(QStringLiteral("lab-1"));
         QVERIFY2(ws.start(*m_pgRoot), qPrintable(ws.error()));
         const qsizetype logged = m_pgRoot->logMessages(InsertSource).size();
 
-        bool stopped = false;
+        bool lost = false;
         RunHooks hooks;
         hooks.onEvents = [&](const QString& label) {
-            if (label == QStringLiteral("2%") && !stopped)
-                stopped = m_cluster->stop();
+            if (label == QStringLiteral("2%") && !lost)
+                lost = comesBack ? m_cluster->restart() : m_cluster->stop();
         };
         const auto restart = qScopeGuard([this] { m_cluster->start(); });
         const RunOutcome broken = ws.run(First, Second, hooks);
-        QVERIFY(stopped);
+        QVERIFY(lost);
         QVERIFY2(broken.grandTotal > 0, "the counting ran before the server went away");
         QCOMPARE(broken.messages, QStringList{windowMessage("WriteDBError")});
         QVERIFY(!broken.reportShown);
         QCOMPARE(newMessages(*m_pgRoot, InsertSource, logged).size(), 1);
+        if (comesBack)
+            QVERIFY(ws.rows(QStringLiteral("lab-1")).isEmpty());
 
         // Once the server is back, the next run works without starting the program again.
         QVERIFY(m_cluster->start());
@@ -216,6 +228,52 @@ private slots:
         QVERIFY(restarted);
         QVERIFY2(after.ok(), qPrintable(describe(after)));
         QCOMPARE(after.stored, before.stored);
+    }
+
+    // On the connection itself: an insert that meets a lost connection fails and is not sent again;
+    // the statement after it, an insert too, runs on a new connection; a query is run again.
+    void insertOnLostConnectionNotRepeated_data() { serverRestartedWhileIdle_data(); }
+
+    void insertOnLostConnectionNotRepeated()
+    {
+        requireCluster();
+        QFETCH(int, driver);
+        DbSettings settings;
+        settings.driver = DbDriver(driver);
+        settings.user = m_cluster->user();
+        if (settings.driver == DbDriver::Odbc) {
+            settings.dsn = QStringLiteral("zksfault");
+        } else {
+            settings.database = QStringLiteral("postgres");
+            settings.host = m_cluster->host();
+            settings.port = m_cluster->port();
+        }
+        DbConnection conn;
+        QString error;
+        QVERIFY2(conn.open(settings, &error), qPrintable(error));
+        const auto insert = [&](int sid) {
+            conn.execute(
+                QStringLiteral("insert into temp_11004 (chr_hostname, num_sid) values ('lab-7', %1)").arg(sid));
+        };
+        const auto sids = [&] {
+            Recordset rs;
+            rs.open(QStringLiteral("select num_sid from temp_11004 where chr_hostname = 'lab-7' order by num_sid"),
+                    conn);
+            QList<int> out;
+            for (; !rs.eof(); rs.moveNext())
+                out << rs.field(QStringLiteral("num_sid")).toInt();
+            return out;
+        };
+        conn.execute(QStringLiteral("delete from temp_11004 where chr_hostname = 'lab-7'"));
+
+        QVERIFY(m_cluster->restart());
+        QVERIFY_THROWS_EXCEPTION(ZksError, insert(1));
+        insert(2);
+        QVERIFY(m_cluster->restart());
+        QCOMPARE(sids(), QList<int>{2});
+        QVERIFY(m_cluster->restart());
+        conn.execute(QStringLiteral("delete from temp_11004 where chr_hostname = 'lab-7'"));
+        QCOMPARE(sids(), QList<int>{});
     }
 
     void resultTableWithoutWriteRight()
@@ -340,8 +398,7 @@ private slots:
         QVERIFY2(root.isValid(), qPrintable(root.error()));
         const QString db = mountPoint.filePath(QStringLiteral("zksamples.db"));
         QVERIFY(QFile::copy(root.file(QStringLiteral("data/zksamples.db")), db));
-        QVERIFY(profile::writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"), db,
-                                     root.file(QStringLiteral("etc/zksamples.ini"))));
+        QVERIFY(root.writeSuiteSetting(QStringLiteral("DATABASE"), QStringLiteral("Database"), db));
 
         // Idle with the values loaded, the disk fills up. Deleting the host's rows, of which there
         // are none, writes nothing; the first row written meets the full disk.

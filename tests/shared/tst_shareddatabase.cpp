@@ -140,30 +140,21 @@ private slots:
             QVERIFY2(ws.start(rootPath), qPrintable(ws.error()));
             QCOMPARE(ws.catalogue().TableName(), QStringLiteral("sample_info"));
 
-            // The pickers offer the same fields under the same type words.
+            // The pickers offer the same fields under the same type codes and words.
             const QList<CatalogueEntry> here = entries(ws.catalogue());
             QStringList differences;
             for (qsizetype i = 0; i < qMax(here.size(), m_catalogue.size()); ++i) {
                 const CatalogueEntry a = i < m_catalogue.size() ? m_catalogue.at(i) : CatalogueEntry{};
                 const CatalogueEntry b = i < here.size() ? here.at(i) : CatalogueEntry{};
-                if (a.fieldName != b.fieldName || a.typeWord != b.typeWord || a.showName != b.showName)
+                if (a.fieldName != b.fieldName || a.typeCode != b.typeCode || a.typeWord != b.typeWord ||
+                    a.showName != b.showName)
                     differences << QStringLiteral("%1 %2 (%3) on SQLite, %4 %5 (%6) here")
                                        .arg(a.fieldName, a.typeWord)
                                        .arg(a.typeCode)
                                        .arg(b.fieldName, b.typeWord)
                                        .arg(b.typeCode);
             }
-            // The Unicode ODBC driver reports a VARCHAR column as wide text (SQL_WVARCHAR, 202, a
-            // "string" field), where SQLite and PostgreSQL report 200, which the catalogue does not
-            // count by. Anything else that differs is a fault here.
-            QStringList varchars;
-            QStringList others;
-            for (const QString& d : differences)
-                (d.startsWith(QStringLiteral("chr_barcode ")) ? varchars : others) << d;
-            QVERIFY2(others.isEmpty(), qPrintable(others.join(QStringLiteral("; "))));
-            if (driver == int(DbDriver::Odbc))
-                QEXPECT_FAIL("odbc", "VARCHAR through the Unicode ODBC driver is a text field", Continue);
-            QVERIFY2(varchars.isEmpty(), qPrintable(varchars.join(QStringLiteral("; "))));
+            QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QStringLiteral("; "))));
 
             QString problem;
             QCOMPARE(runAll(ws, &problem), m_digests);

@@ -1,7 +1,6 @@
 // Several workstations, each a zks_headless process with a root of its own and its own host name,
 // run statistics at the same time on one suite database.
 #include "platform/database.h"
-#include "platform/profilefile.h"
 #include "services/env.h"
 #include "testroot.h"
 #include "workstation.h"
@@ -88,9 +87,8 @@ private slots:
             roots.push_back(std::make_unique<TestRoot>(options));
             QVERIFY2(roots.back()->isValid(), qPrintable(roots.back()->error()));
             if (driver == int(DbDriver::Sqlite))
-                QVERIFY(profile::writeString(QStringLiteral("DATABASE"), QStringLiteral("Database"),
-                                             server.file(QStringLiteral("data/zksamples.db")),
-                                             roots.back()->file(QStringLiteral("etc/zksamples.ini"))));
+                QVERIFY(roots.back()->writeSuiteSetting(QStringLiteral("DATABASE"), QStringLiteral("Database"),
+                                                        server.file(QStringLiteral("data/zksamples.db"))));
         }
 
         // A fifth workstation ran earlier; nobody else may touch its rows.

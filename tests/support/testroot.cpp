@@ -1,6 +1,7 @@
 #include "testroot.h"
 
 #include "platform/codepage.h"
+#include "platform/profilefile.h"
 #include "services/env.h"
 
 #include <QAtomicInt>
@@ -88,6 +89,11 @@ QStringList TestRoot::logMessages(const QString& source) const
         if (e.size() >= 5 && e.at(3) == source)
             messages.append(e.at(4));
     return messages;
+}
+
+bool TestRoot::writeSuiteSetting(const QString& section, const QString& key, const QString& value) const
+{
+    return profile::writeString(section, key, value, file(QStringLiteral("etc/zksamples.ini")));
 }
 
 void TestRoot::writeLanguage(int langId, const QStringList& lines) const

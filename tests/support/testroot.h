@@ -27,6 +27,8 @@ public:
     QList<QStringList> logEntries() const;
     /// The messages of the log entries with the given source.
     QStringList logMessages(const QString& source) const;
+    /// Writes one key of the suite's settings file etc/zksamples.ini; false when it cannot be written.
+    bool writeSuiteSetting(const QString& section, const QString& key, const QString& value) const;
     /// Writes a language file for a language id from key=text lines (in the root's code page).
     void writeLanguage(int langId, const QStringList& lines) const;
 

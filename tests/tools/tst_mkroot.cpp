@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 using namespace zks;
@@ -179,6 +181,82 @@ private slots:
         DbConnection cp;
         QVERIFY(cp.open(s));
         QCOMPARE(dump(cp), rows);
+    }
+
+    // A database that holds samples, or a root's existing SQLite file, is only replaced when told;
+    // a refusal changes nothing, not even the root's files.
+    void replacesDataOnlyWhenTold_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("sqlite") << false << false;
+        if (!test::PgDatabase::available())
+            return;
+        QTest::newRow("postgresql") << true << false;
+        QTest::newRow("postgresql, sample_info without rows") << true << true;
+    }
+
+    void replacesDataOnlyWhenTold()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(bool, emptied);
+        static int serial = 0;
+        const QString base = m_dir.filePath(QStringLiteral("replace-%1").arg(++serial));
+        std::unique_ptr<test::PgDatabase> pg;
+        QStringList database;
+        if (postgres) {
+            pg = std::make_unique<test::PgDatabase>();
+            QVERIFY(pg->isValid());
+            database = {QStringLiteral("--driver"), QStringLiteral("postgresql"), QStringLiteral("--pg"),
+                        pg->connInfo()};
+        }
+        const auto arguments = [&](const QString& root, int rows) {
+            return QStringList{QStringLiteral("--root"), root, QStringLiteral("--rows"), QString::number(rows)} +
+                   database;
+        };
+        const QString first = base + QStringLiteral("/first");
+        QCOMPARE(mkroot(arguments(first, 50)), 0);
+        DbSettings settings = sqliteAt(first);
+        if (postgres) {
+            settings.driver = DbDriver::PostgreSql;
+            settings.database = pg->name();
+            settings.host = demo::connInfoValue(pg->connInfo(), QStringLiteral("host"));
+            settings.port = demo::connInfoValue(pg->connInfo(), QStringLiteral("port")).toInt();
+            settings.user = demo::connInfoValue(pg->connInfo(), QStringLiteral("user"));
+        }
+        const auto samples = [&] {
+            DbConnection conn;
+            if (!conn.open(settings))
+                return -1;
+            Recordset rs;
+            rs.open(QStringLiteral("select count(*) as num_num from sample_info"), conn);
+            return rs.field(QStringLiteral("num_num")).toInt();
+        };
+        if (emptied) {
+            DbConnection conn;
+            QVERIFY(conn.open(settings));
+            conn.execute(QStringLiteral("delete from sample_info"));
+        }
+        // SQLite: the same root again; PostgreSQL: the next workstation's root on the same database.
+        const QString target = postgres ? base + QStringLiteral("/second") : first;
+        const QString settingsFile = first + QStringLiteral("/etc/zks_11004.ini");
+        QVERIFY(profile::writeString(u"Test"_qs, u"Kept"_qs, u"1"_qs, settingsFile));
+
+        QString output;
+        if (emptied) {
+            QCOMPARE(mkroot(arguments(target, 20), &output), 0);
+            QCOMPARE(samples(), 20);
+            return;
+        }
+        QCOMPARE(mkroot(arguments(target, 20), &output), 1);
+        QVERIFY2(output.contains(u"--replace"_qs), qPrintable(output));
+        QVERIFY2(output.contains(postgres ? u"sample_info"_qs : u"zksamples.db"_qs), qPrintable(output));
+        QCOMPARE(samples(), 50);
+        QCOMPARE(profile::readString(u"Test"_qs, u"Kept"_qs, QString(), settingsFile), u"1"_qs);
+        QVERIFY(!postgres || !QFileInfo::exists(target));
+
+        QCOMPARE(mkroot(arguments(target, 20) << QStringLiteral("--replace"), &output), 0);
+        QCOMPARE(samples(), 20);
     }
 
     void refusesBadArguments_data()

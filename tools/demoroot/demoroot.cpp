@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -233,6 +235,47 @@ bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, 
                              "freezer_info, temp_11004"));
     PQfinish(conn);
     return ok;
+}
+
+bool findReplacedData(const RootOptions& o, QString* replaced, QString* error)
+{
+    replaced->clear();
+    if (!o.createDatabase)
+        return true;
+    if (o.driver == DbDriver::Sqlite) {
+        const QString file = QDir(o.root).filePath(QStringLiteral("data/zksamples.db"));
+        if (QFileInfo::exists(file))
+            *replaced = file + QStringLiteral(" already exists");
+        return true;
+    }
+    if (o.pgConnInfo.isEmpty())
+        return true;
+    PGconn* conn = PQconnectdb(o.pgConnInfo.toUtf8().constData());
+    const auto finish = qScopeGuard([&] { PQfinish(conn); });
+    if (PQstatus(conn) != CONNECTION_OK)
+        return setError(error, QStringLiteral("cannot connect to PostgreSQL: ") +
+                                   QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    // The table the demo would drop, as DROP TABLE would find it on the search path.
+    const auto askOne = [&](const char* sql, bool* answer) {
+        PGresult* r = PQexec(conn, sql);
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+        *answer = ok && qstrcmp(PQgetvalue(r, 0, 0), "t") == 0;
+        PQclear(r);
+        if (!ok)
+            setError(error, QString::fromUtf8(PQerrorMessage(conn)).trimmed() + QStringLiteral(" in: ") +
+                                QString::fromUtf8(sql));
+        return ok;
+    };
+    bool tableExists = false;
+    bool hasRows = false;
+    if (!askOne("select to_regclass('sample_info') is not null", &tableExists))
+        return false;
+    if (tableExists && !askOne("select exists (select 1 from sample_info)", &hasRows))
+        return false;
+    if (hasRows)
+        *replaced = QStringLiteral("sample_info in the PostgreSQL database %1 already holds rows")
+                        .arg(QString::fromUtf8(PQdb(conn)));
+    return true;
 }
 
 bool createSuiteRoot(const RootOptions& o, QString* error)

@@ -26,6 +26,11 @@ struct RootOptions
 /// Creates the root's folders, settings, credentials (mode 0600), icon, language files and database.
 bool createSuiteRoot(const RootOptions& options, QString* error = nullptr);
 
+/// Finds the data that createSuiteRoot() would replace: the root's SQLite file when it exists, or the
+/// rows of sample_info in the PostgreSQL database. Sets replaced to a description of it, empty when
+/// nothing would be replaced. Returns false (with error set) when the database cannot be asked.
+bool findReplacedData(const RootOptions& options, QString* replaced, QString* error = nullptr);
+
 /// Creates (replacing) the demo tables and rows in an SQLite file.
 bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, QString* error);
 /// Creates (replacing) the demo tables and rows in a PostgreSQL database.

@@ -32,7 +32,10 @@ int main(int argc, char** argv)
                                   QStringLiteral("ID"), QStringLiteral("0"));
     const QCommandLineOption noComposite(QStringLiteral("no-composite-indexes"),
                                          QStringLiteral("Leave out the composite indexes of the counted pairs."));
-    parser.addOptions({root, rows, seed, driver, pg, dsn, lang, noComposite});
+    const QCommandLineOption replace(QStringLiteral("replace"),
+                                     QStringLiteral("Replace the demo tables of a database that already holds "
+                                                    "samples, or the root's existing SQLite database."));
+    parser.addOptions({root, rows, seed, driver, pg, dsn, lang, noComposite, replace});
     parser.process(app);
 
     zks::demo::RootOptions options;
@@ -55,9 +58,23 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    QString error;
+    // Filling a database drops its tables first: one that holds samples is left alone unless told.
+    if (!parser.isSet(replace)) {
+        QString replaced;
+        if (!zks::demo::findReplacedData(options, &replaced, &error)) {
+            std::fprintf(stderr, "zks_mkroot: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        if (!replaced.isEmpty()) {
+            std::fprintf(stderr, "zks_mkroot: %s; nothing was changed (give --replace to replace it)\n",
+                         replaced.toLocal8Bit().constData());
+            return 1;
+        }
+    }
+
     QElapsedTimer timer;
     timer.start();
-    QString error;
     if (!zks::demo::createSuiteRoot(options, &error)) {
         std::fprintf(stderr, "zks_mkroot: %s\n", error.toLocal8Bit().constData());
         return 1;
