@@ -283,6 +283,13 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
 
 void zks_frmstat11004::closeEvent(QCloseEvent* event)
 {
+    // Shutting down under a run would close the connection it still writes on: the window closes
+    // once the run has ended.
+    if (m_runInProgress) {
+        m_closeAfterRun = true;
+        event->ignore();
+        return;
+    }
     if (!m_ended)
         Form_Unload(0);
     event->accept();

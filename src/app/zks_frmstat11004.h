@@ -146,6 +146,7 @@ private:
     bool m_ended = false;
     int m_exitCode = 0;
     bool m_runInProgress = false;
+    bool m_closeAfterRun = false; ///< a close asked for while a run was in progress
     std::function<void(ReportPreview&)> m_reportPreviewRunner;
     std::function<void(zk_statpic&)> m_chartWindowRunner;
     bool m_storeNamesOnUnload = true;

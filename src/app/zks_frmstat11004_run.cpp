@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace zks {
 namespace {
@@ -93,6 +94,10 @@ void zks_frmstat11004::setRunInProgress(bool running)
             control->setProperty(BlockedByRun, QVariant());
             control->setEnabled(true);
         }
+    }
+    if (!running && m_closeAfterRun) {
+        m_closeAfterRun = false;
+        QTimer::singleShot(0, this, [this] { close(); });
     }
 }
 

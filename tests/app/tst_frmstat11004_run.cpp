@@ -153,6 +153,24 @@ private slots:
             QCOMPARE(c->isEnabled(), c != w.cmdAll2);
     }
 
+    void aCloseDuringARunWaitsForItsEnd()
+    {
+        RunFixture f;
+        QVERIFY(f.ok);
+        zks_frmstat11004& w = *f.window;
+        bool endedDuringRun = true;
+        QTimer::singleShot(0, &w, [&] {
+            w.close();
+            endedDuringRun = w.hasEnded();
+        });
+        QTest::mouseClick(w.CmdConfirm, Qt::LeftButton);
+
+        QVERIFY(!endedDuringRun);
+        QCOMPARE(f.reportsShown, 1);
+        QVERIFY(f.rowsOf(Host) > 0);
+        QTRY_VERIFY(w.hasEnded());
+    }
+
     void theChartCommandOpensTheChartWindowOnTheRun()
     {
         RunFixture f;
