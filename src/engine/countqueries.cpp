@@ -1,5 +1,8 @@
 #include "engine/countqueries.h"
 
+#include "platform/sqlliteral.h"
+#include "services/env.h"
+
 namespace zks {
 namespace {
 
@@ -21,9 +24,7 @@ bool isBlankEntry(const ValueInfo& value)
 
 QString sqlLiteralText(const QString& text)
 {
-    QString out = text;
-    out.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return out;
+    return sqlStringBody(text, Env::instance().Conn().backslashInLiteral());
 }
 
 bool countsById(const TableFieldInfo& field)

@@ -13,7 +13,8 @@ namespace zks {
 /// group or the value is the blank entry "------".
 enum class CellQueryCase { A, B, C, D, E, F, G, H, I };
 
-/// The text of a value inside an SQL string literal: every apostrophe doubled.
+/// The text of a value inside an SQL string literal for the suite connection: every apostrophe
+/// doubled, and every backslash too where that server reads backslashes as escapes.
 QString sqlLiteralText(const QString& text);
 
 /// True when the catalogue's type word makes the field count by Id ("long"); every other word counts by Text.
