@@ -245,7 +245,9 @@ private slots:
         };
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
-        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("atomic.ini*")}, QDir::Files | QDir::Hidden).size(), 1);
+        // Beside the file only its lock file, which stays for the next writer.
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("atomic.ini*")}, QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("atomic.ini"), QStringLiteral("atomic.ini.lock")}));
     }
 };
 
