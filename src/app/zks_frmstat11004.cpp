@@ -251,13 +251,12 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
     // The early exits run before the pickers are filled: storing their empty texts would wipe
     // the names that the running window or the last close stored.
     if (m_storeNamesOnUnload) {
+        // One rewrite for the pair: a program killed on the way leaves the old pair or the new one.
         attempt([this] {
-            profile::writeString(systemSection(), QStringLiteral("FIRST"), cmbFirstGroup->currentText(),
-                                 m_state.IniFilePath);
-        });
-        attempt([this] {
-            profile::writeString(systemSection(), QStringLiteral("SECOND"), cmbSecondGroup->currentText(),
-                                 m_state.IniFilePath);
+            profile::writeStrings(systemSection(),
+                                  {{QStringLiteral("FIRST"), cmbFirstGroup->currentText()},
+                                   {QStringLiteral("SECOND"), cmbSecondGroup->currentText()}},
+                                  m_state.IniFilePath);
         });
     }
     attempt([this] {
