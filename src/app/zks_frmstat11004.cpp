@@ -181,7 +181,8 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
         m_state.ProcessNo = parsed.processNo;
 
         if (m_env.Init() < 0) {
-            m_services.messageBox.information(QStringLiteral("Env类环境初始化失败"));
+            // The language service is not open yet: the reason comes as Env gives it.
+            m_services.messageBox.information(QStringLiteral("Env类环境初始化失败\n") + m_env.lastError());
             endProgram(1);
             return;
         }

@@ -208,6 +208,14 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
     Env& env = Env::instance();
     const QString host = env.HostName();
 
+    for (const QString& field : {firstField, secondField}) {
+        if (catalogue.FindFieldByShowName(field) != 0)
+            continue;
+        out.failure = QStringLiteral("unknown field: %1 is the display name of no column of sample_info").arg(field);
+        env.WriteLog(1, QStringLiteral("zks_headless-runStatistics"), out.failure);
+        return out;
+    }
+
     SelectionState state;
     const LoadReply first = loadFirstItems(state, catalogue, firstField);
     const LoadReply second = first.status == 0 ? loadSecondItems(state, catalogue, secondField) : LoadReply{};

@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     zks::Env& env = zks::Env::instance();
     if (env.Init() < 0) {
         // The window's start-up shows this and ends; Env has already said why.
-        print(stderr, QStringLiteral("Env类环境初始化失败"));
+        print(stderr, QStringLiteral("Env类环境初始化失败\n") + env.lastError());
         return EnvFailed;
     }
     char message[128] = {};
@@ -92,8 +92,11 @@ int main(int argc, char** argv)
 
     int status = Ok;
     zks::FieldCatalogue& catalogue = zks::FieldCatalogue::instance();
-    if (catalogue.GetSampleInfoTableFields() < 0) {
-        print(stderr, QStringLiteral("zks_headless: the field catalogue of sample_info cannot be read (see the log)"));
+    if (const qint32 loaded = catalogue.GetSampleInfoTableFields(); loaded < 0) {
+        print(stderr, loaded == zks::FieldCatalogue::MissingTable
+                          ? QStringLiteral("zks_headless: the database has no table sample_info")
+                          : QStringLiteral("zks_headless: the field catalogue of sample_info cannot be read (see the "
+                                           "log)"));
         status = RunFailed;
     }
     if (status == Ok && parser.isSet(startWhen)) {

@@ -1,6 +1,7 @@
-// Host names and sample values that try to end their SQL string literal early, on a PostgreSQL
-// database whose sessions start with standard_conforming_strings off, as some sites still have it:
-// there a backslash in '...' escapes the quote that follows it.
+// Bad input from outside the program: host names and sample values that try to end their SQL
+// string literal early, on a PostgreSQL database whose sessions start with
+// standard_conforming_strings off, as some sites still have it (there a backslash in '...' escapes
+// the quote that follows it); a field name that no column has.
 #include "platform/database.h"
 #include "platform/sqlliteral.h"
 #include "services/env.h"
@@ -65,7 +66,7 @@ QString runText(const HeadlessProcess& p)
 
 } // namespace
 
-class TestHostileInput : public QObject
+class TestBadInput : public QObject
 {
     Q_OBJECT
 
@@ -185,7 +186,20 @@ private slots:
                                              .arg(own.size())
                                              .arg(own.isEmpty() ? QString() : own.first().name)));
     }
+
+    void unknownFieldIsNamed()
+    {
+        TestRoot root(optionsFor(DbDriver::Sqlite, nullptr, 20));
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        const HeadlessProcess p = runHeadless(root.path(), QStringLiteral("lab-1"),
+                                              {QStringLiteral("--pair"), QStringLiteral("样品类型,血型")});
+        QCOMPARE(p.exitCode, 3);
+        QVERIFY2(p.err.contains(QStringLiteral("unknown field: 血型")), qPrintable(p.err));
+        const QStringList logged = root.logMessages(QStringLiteral("zks_headless-runStatistics"));
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().contains(QStringLiteral("血型")), qPrintable(logged.first()));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestHostileInput)
-#include "tst_hostileinput.moc"
+QTEST_GUILESS_MAIN(TestBadInput)
+#include "tst_badinput.moc"
