@@ -95,7 +95,9 @@ ParsedFile parseBytes(const QByteArray& bytes, bool exists, bool byteOrderMark =
     for (qsizetype i = 0; i < rawLines.size(); ++i) {
         Line line;
         line.raw = rawLines.at(i);
-        const QString& text = texts.at(i);
+        // A carriage return inside a line reads as the blank that a write would store for it.
+        QString text = texts.at(i);
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
         const QString trimmed = text.trimmed();
         line.blank = trimmed.isEmpty();
         if (const std::optional<QString> name = sectionName(trimmed)) {
@@ -233,6 +235,23 @@ qint32 readIntFrom(const ParsedFile& parsed, const QString& section, const QStri
     return parseLeadingInt(text);
 }
 
+// What is stored for a value, so that a read gives it back less the spaces at its ends: a value
+// that a read would change further (other white space at an end, a pair of enclosing quotes) is
+// stored between double quotes, which a read removes again.
+QString storedForm(const QString& value)
+{
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && value.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && value.at(end - 1) == QLatin1Char(' '))
+        --end;
+    const QString core = value.mid(begin, end - begin);
+    if (unquote(core.trimmed()) == core)
+        return value;
+    return QLatin1Char('"') + core + QLatin1Char('"');
+}
+
 // Sets one key in the parsed file: false when the section or key is empty.
 bool setKey(ParsedFile& parsed, const QString& section, const QString& key, const QString& value)
 {
@@ -240,7 +259,7 @@ bool setKey(ParsedFile& parsed, const QString& section, const QString& key, cons
     const QString cleanSection = oneLine(section).trimmed();
     if (cleanKey.isEmpty() || cleanSection.isEmpty())
         return false;
-    const QString cleanValue = oneLine(value);
+    const QString cleanValue = storedForm(oneLine(value));
 
     if (const std::optional<qsizetype> at = findKey(parsed, cleanSection, cleanKey)) {
         // Keep the key as the file spells it; only the value changes.

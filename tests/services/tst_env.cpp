@@ -203,9 +203,17 @@ private slots:
             file.write(QByteArrayLiteral("\xEF\xBB\xBF") + content);
         } else if (fault == u"long password"_qs || fault == u"blank password"_qs) {
             pointAtClosedPort(root);
-            const QString stored = fault == u"long password"_qs ? Password + QString(108, QLatin1Char('x'))
-                                                                : u"\"  "_qs + Password + u"  \""_qs;
-            QVERIFY(profile::writeString(u"DATABASE"_qs, u"Password"_qs, stored, credentials));
+            if (fault == u"long password"_qs) {
+                QVERIFY(profile::writeString(u"DATABASE"_qs, u"Password"_qs, Password + QString(108, QLatin1Char('x')),
+                                             credentials));
+            } else {
+                // As a person would type it into the file: the quotes keep the blanks.
+                const QString user = profile::readString(u"DATABASE"_qs, u"User"_qs, QString(), credentials);
+                QFile file(credentials);
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(
+                    QStringLiteral("[DATABASE]\r\nUser=%1\r\nPassword=\"  %2  \"\r\n").arg(user, Password).toUtf8());
+            }
             named = named.arg(credentials);
         }
         if (fault != u"missing root"_qs && named.contains(QLatin1Char('/')) && !named.contains(QLatin1Char(' ')))
