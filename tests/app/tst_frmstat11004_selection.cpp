@@ -202,10 +202,16 @@ private slots:
         std::sort(inStock.begin(), inStock.end(), [](const auto& a, const auto& b) {
             return a.has_value() != b.has_value() ? !a.has_value() : a && a->toUtf8() < b->toUtf8();
         });
+        // Every blank form is the one entry "------", where the first of them stands.
         QStringList expected;
-        for (const std::optional<QString>& v : inStock)
-            expected << (v && !v->trimmed().isEmpty() ? v->trimmed() : QStringLiteral("------"));
-        QVERIFY2(expected.count(QStringLiteral("------")) >= 2, "the demo rows hold several kinds of blank");
+        int blankForms = 0;
+        for (const std::optional<QString>& v : inStock) {
+            if (v && !v->trimmed().isEmpty())
+                expected << v->trimmed();
+            else if (blankForms++ == 0)
+                expected << QStringLiteral("------");
+        }
+        QVERIFY2(blankForms >= 2, "the demo rows hold several kinds of blank");
 
         zks_frmstat11004& w = f.start();
         QCOMPARE(w.cmbFirstGroup->currentText(), QStringLiteral("疾病"));
