@@ -2,6 +2,7 @@
 
 #include "catalogue/numbers.h"
 #include "catalogue/sqlidentifier.h"
+#include "lang/langmessages.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
 #include "selection/colourgrid.h"
@@ -297,6 +298,27 @@ LoadReply loadStartUpGroups(SelectionState& state, const FieldCatalogue& catalog
     return reply;
 }
 
+QString pickerRefusal(FieldValues::Outcome outcome, const QString& pickerText)
+{
+    const char* key = nullptr;
+    switch (outcome) {
+    case FieldValues::FieldNotFound:
+        key = "FieldNotFound";
+        break;
+    case FieldValues::UnsupportedType:
+        key = "FieldTypeUnsupported";
+        break;
+    case FieldValues::Failed:
+        key = "FieldLoadFailed";
+        break;
+    case FieldValues::Loaded:
+        return {};
+    }
+    QString text = GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.") + QLatin1String(key), QString());
+    text.replace(QStringLiteral("%1"), pickerText);
+    return text;
+}
+
 LoadReply loadFirstItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText)
 {
     const FieldValues read = readFieldValues(catalogue, firstPickerText, firstItemsRules());
@@ -304,6 +326,8 @@ LoadReply loadFirstItems(SelectionState& state, const FieldCatalogue& catalogue,
         return committedFirstLevel(state, read);
     LoadReply reply;
     reply.focusPicker = read.outcome == FieldValues::FieldNotFound;
+    if (!firstPickerText.isEmpty())
+        reply.refusal = pickerRefusal(read.outcome, firstPickerText);
     return reply;
 }
 
@@ -313,6 +337,8 @@ LoadReply loadSecondItems(SelectionState& state, const FieldCatalogue& catalogue
     LoadReply reply;
     if (read.outcome != FieldValues::Loaded) {
         reply.focusPicker = read.outcome == FieldValues::FieldNotFound;
+        if (!secondPickerText.isEmpty())
+            reply.refusal = pickerRefusal(read.outcome, secondPickerText);
         return reply;
     }
     state.SecondFieldIndex = read.fieldIndex;

@@ -61,7 +61,14 @@ struct LoadReply
     QStringList messages;     ///< texts to show in message boxes, in order
     bool focusPicker = false; ///< give the picker that was read the input focus
     bool loaded = false;      ///< the state holds new values: relist them (first level) or rebuild the grid (second)
+    /// Picker loads: why the picked field lists nothing, naming it; empty when it was loaded or no
+    /// field was picked. The picker then goes back to the field whose values are listed.
+    QString refusal;
 };
+
+/// The message for a picked field whose values were not loaded (FieldNotFound, UnsupportedType or
+/// Failed), naming the field as the picker shows it.
+QString pickerRefusal(FieldValues::Outcome outcome, const QString& pickerText);
 
 // The three loads. A load that does not get to its end leaves the state as it was, so the
 // values, their selection and the field index always belong together and match the lists shown.
