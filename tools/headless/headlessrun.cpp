@@ -370,6 +370,7 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
     out.reportShown = view.reportShown;
     out.grandTotal = state.GrandTotal;
     out.written = expectedRows(state, host);
+    out.state = state;
     if (!out.reportShown)
         return out;
 

@@ -97,6 +97,7 @@ struct RunOutcome
     ReportRows report;        ///< what the report read
     QStringList mismatches;   ///< every count unlike the GROUP BY, every difference between the three
     QString failure;          ///< what stopped the driver itself (a load, reading the rows back)
+    SelectionState state;     ///< the selection state the run left, as the chart window would read it
 
     bool ok() const { return loaded && reportShown && messages.isEmpty() && mismatches.isEmpty() && failure.isEmpty(); }
 };
