@@ -263,6 +263,19 @@ private slots:
         QCOMPARE(state.ProgressTotal, 41);
         QCOMPARE(state.FirstItems.at(0).ItemCount, 0);
 
+        // The picker names a field whose values were never loaded: the run refuses, naming it,
+        // instead of counting nothing.
+        SelectionState unloaded = fx.stateFor(QStringLiteral("num_sampletype"), types, QString(), {});
+        view.secondText = QStringLiteral("容器");
+        {
+            StatisticsRun run(unloaded, fx.catalogue(), env, view);
+            QCOMPARE(run.GetGroupSampleInfo(), qint16(-1));
+        }
+        QCOMPARE(view.messages.last(), shippedMessage(QStringLiteral("SecondNotLoaded")).replace(u"%1"_qs, u"容器"_qs));
+        QCOMPARE(view.secondFocused, 3);
+        QCOMPARE(unloaded.FirstItems.at(0).ItemCount, 0);
+        view.messages.removeLast();
+
         // A first-level field that cannot be counted stops at the first counted group, silently.
         view.secondText = QStringLiteral("容器");
         SelectionState dates = fx.stateFor(QStringLiteral("dat_intime"), textValues({QStringLiteral("2020-01-01")}),
