@@ -10,6 +10,8 @@
 #include "services/apifunction.h"
 #include "services/env.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <exception>
 
@@ -83,6 +85,8 @@ public:
             }
         }
         rows.close();
+        if (m_kind == FieldKind::Text)
+            showCollidingTextsAsStored();
         if (m_kind == FieldKind::Coded)
             m_values.append(ValueInfo{0, otherValueText(), 0, {}});
         return m_values;
@@ -151,6 +155,18 @@ private:
             return;
         }
         m_values.append(value);
+    }
+
+    /// Values that cleaning makes look alike (" A", "A" and "A ") are shown as stored: the lists,
+    /// the report's groups and the chart's labels must tell them apart.
+    void showCollidingTextsAsStored()
+    {
+        QHash<QString, int> uses;
+        for (const ValueInfo& v : std::as_const(m_values))
+            ++uses[v.Text];
+        for (ValueInfo& v : m_values)
+            if (!v.Stored.isEmpty() && uses.value(v.Text) > 1)
+                v.Text = v.Stored;
     }
 
     /// The text shown for a stored value that is not blank; the stored text itself when cleaning leaves nothing.

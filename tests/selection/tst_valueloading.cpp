@@ -79,6 +79,7 @@ bool buildFixture(test::DemoDatabase& db, const QString& driver)
     const QList<QStringList> rows = {
         {QStringLiteral("2, 0, 1, 3, NULL, 'v'")},   {QStringLiteral("11, 0, 2, 7, '', 'v'")},
         {QStringLiteral("2, 0, 3, NULL, 'A', 'v'")}, {QStringLiteral("2, 0, 1, 3, 'A B', 'v'")},
+        {QStringLiteral("2, 0, 1, 3, ' A', 'v'")},   {QStringLiteral("11, 0, 2, 7, 'A ', 'v'")},
         {QStringLiteral("1, 0, 2, 9, 'Z', 'v'")}, // not in stock
         {QStringLiteral("2, 1, 1, 5, 'Y', 'v'")}, // deleted
     };
@@ -144,9 +145,10 @@ private slots:
             {"numeric in stock", "startup", "num_n", "0:------|3:3|7:7", "3:3|7:7|0:------", 0},
             {"numeric, every sample", "first", "num_n", "0:------|3:3|5:5|7:7|9:9", "3:3|5:5|7:7|9:9|0:------", 0},
             // NULL and '' are the one blank entry at start-up too.
-            {"text in stock", "startup", "chr_t", "1:------|2:A|3:A B", "", 0},
-            {"text, every sample", "first", "chr_t", "1:------|2:A|3:AB|4:Y|5:Z", "", 0},
-            {"text, second level", "second", "chr_t", "1:------|2:A|3:AB|4:Y|5:Z", "", 0},
+            // Values that cleaning makes look alike are shown as stored.
+            {"text in stock", "startup", "chr_t", "1:------|2: A|3:A|4:A |5:A B", "", 0},
+            {"text, every sample", "first", "chr_t", "1:------|2: A|3:A|4:A |5:AB|6:Y|7:Z", "", 0},
+            {"text, second level", "second", "chr_t", "1:------|2: A|3:A|4:A |5:AB|6:Y|7:Z", "", 0},
         };
         for (const QString& driver : drivers())
             for (const Case& c : cases)

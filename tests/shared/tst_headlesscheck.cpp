@@ -77,8 +77,18 @@ private slots:
         QVERIFY2(root.isValid(), qPrintable(root.error()));
         Workstation ws(QStringLiteral("lab-pc"));
         QVERIFY2(ws.start(root), qPrintable(ws.error()));
+        // Remarks that cleaning makes look alike, and every blank form.
+        int id = 990100;
+        for (const char* remark : {"' A'", "'A'", "'A '", "'A B'", "'AB'", "NULL", "''", "'\t'", "'\r\n'", "'  '"})
+            Env::instance().Conn().execute(QStringLiteral("insert into sample_info (num_id, num_state, num_deleted, "
+                                                          "num_sampletype, chr_remark, chr_sex) values (%1, 2, 0, "
+                                                          "99, %2, ' ')")
+                                               .arg(id++)
+                                               .arg(QLatin1String(remark)));
         for (const auto& [first, second] :
-             QList<QPair<QString, QString>>{{QStringLiteral("性别"), QStringLiteral("样品类型")},
+             QList<QPair<QString, QString>>{{QStringLiteral("备注"), QStringLiteral("性别")},
+                                            {QStringLiteral("性别"), QStringLiteral("备注")},
+                                            {QStringLiteral("性别"), QStringLiteral("样品类型")},
                                             {QStringLiteral("年龄"), QStringLiteral("疾病")},
                                             {QStringLiteral("样品类型"), QStringLiteral("年龄")}}) {
             const headless::RunOutcome o = ws.run(first, second);
