@@ -2,15 +2,15 @@
 
 #include "app/commandline.h"
 #include "lang/langmessages.h"
-#include "lang/relabel.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
 #include "platform/suitefonts.h"
 #include "platform/suitelibs.h"
-#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "services/apifunction.h"
 #include "services/env.h"
+#include "ui/relabel.h"
+#include "ui/widgettwips.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

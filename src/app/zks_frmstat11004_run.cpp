@@ -6,7 +6,7 @@
 #include "engine/runview.h"
 #include "engine/statisticsrun.h"
 #include "platform/zkserror.h"
-#include "report/statisticsreport.h"
+#include "reportwindow/statisticsreport.h"
 #include "services/env.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
-#include "platform/twips.h"
 #include "services/env.h"
 #include "testroot.h"
+#include "ui/widgettwips.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
