@@ -23,8 +23,6 @@
 
 using namespace zks;
 
-Q_DECLARE_METATYPE(zks::DesignedControl)
-
 namespace {
 
 const QString P = QStringLiteral("zks_11004.zks_frmstat11004.");
