@@ -1,7 +1,8 @@
 # Checks that every layer under src/ declares exactly the layers it includes.
 #   cmake -DSOURCE_DIR=<checkout> -P cmake/CheckLayers.cmake
 # A layer is a folder of src/ whose CMakeLists.txt calls zks_add_layer(<folder> ... DEPENDS ...).
-# It fails when a source of a layer includes "<other>/..." of a layer it does not declare as
+# It fails when a folder of src/ builds no layer, when a build file puts src/ itself on an include
+# path, when a source of a layer includes "<other>/..." of a layer it does not declare as
 # zks_<other>, when a declared layer is never included, when the declarations form a cycle, or
 # when a source includes <Qt<Module>/...> of a Qt module that neither the layer nor a layer below
 # it links (so QtWidgets stays out of the layers below ui).
@@ -21,7 +22,7 @@ foreach(list IN LISTS lists)
     file(READ ${src}/${list} text)
     string(REGEX MATCH "zks_add_layer\\(([^)]*)\\)" call "${text}")
     if(NOT call)
-        continue()
+        message(FATAL_ERROR "layering: src/${list} builds no layer; each folder of src/ is one zks_add_layer()")
     endif()
     string(REGEX MATCH "^zks_add_layer\\([ \t\r\n]*([A-Za-z0-9_]+)" head "${call}")
     if(NOT CMAKE_MATCH_1 STREQUAL folder)
@@ -42,6 +43,19 @@ foreach(list IN LISTS lists)
 endforeach()
 
 set(errors "")
+
+# src/ itself on an include path would reach every layer's headers.
+file(GLOB_RECURSE build_lists RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/CMakeLists.txt ${SOURCE_DIR}/src/*/CMakeLists.txt
+     ${SOURCE_DIR}/tools/*/CMakeLists.txt ${SOURCE_DIR}/tests/*/CMakeLists.txt ${SOURCE_DIR}/CMakeLists.txt
+     ${SOURCE_DIR}/cmake/*.cmake)
+foreach(list IN LISTS build_lists)
+    file(STRINGS ${SOURCE_DIR}/${list} lines REGEX "include_directories")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "(PROJECT|CMAKE)_SOURCE_DIR}/src[ \t)]" OR line MATCHES "(PROJECT|CMAKE)_SOURCE_DIR}/src$")
+            list(APPEND errors "${list} puts src/ on an include path: ${line}")
+        endif()
+    endforeach()
+endforeach()
 
 # Cycles, and the Qt modules each layer reaches through the layers below it.
 foreach(layer IN LISTS layers)

@@ -49,6 +49,10 @@ plant(widgets_below_ui platform/twips.h APPEND "#include <QtWidgets/QWidget>"
       EXPECT "src/platform/twips.h includes QtWidgets/QWidget, but layer platform and the layers below it do not link Qt6::Widgets")
 plant(declared_unused menu/CMakeLists.txt REPLACE "zks_services)" WITH "zks_services zks_engine)"
       EXPECT "layer menu declares zks_engine but includes none of its headers")
+plant(src_on_include_path ui/CMakeLists.txt APPEND "target_include_directories(zks_ui PUBLIC \${PROJECT_SOURCE_DIR}/src)"
+      EXPECT "src/ui/CMakeLists.txt puts src/ on an include path")
+plant(folder_without_layer stray/CMakeLists.txt APPEND "add_library(zks_stray STATIC stray.cpp)"
+      EXPECT "src/stray/CMakeLists.txt builds no layer")
 plant(cycle platform/CMakeLists.txt REPLACE "DEPENDS" WITH "DEPENDS zks_services"
       EXPECT "layer platform depends on itself")
 
