@@ -21,7 +21,7 @@ QString kindOf(mode_t mode)
         return QStringLiteral("a directory");
     if (S_ISSOCK(mode))
         return QStringLiteral("a socket");
-    return QStringLiteral("not a regular file");
+    return QStringLiteral("a special file");
 }
 
 QString systemError(int error)
@@ -56,7 +56,7 @@ RegularFile RegularFile::read(const QString& path, qint64 maxBytes)
         file.reason = QStringLiteral("refused %1: it is %2, not a regular file").arg(path, kindOf(st.st_mode));
     } else if (st.st_size > maxBytes) {
         file.status = Status::Refused;
-        file.reason = QStringLiteral("refused %1: %2 bytes, more than the %3 a settings file may have")
+        file.reason = QStringLiteral("refused %1: %2 bytes, more than the %3 that the suite reads of such a file")
                           .arg(path)
                           .arg(st.st_size)
                           .arg(maxBytes);
@@ -80,7 +80,7 @@ RegularFile RegularFile::read(const QString& path, qint64 maxBytes)
             // The file grew while it was read.
             if (bytes.size() > maxBytes) {
                 file.status = Status::Refused;
-                file.reason = QStringLiteral("refused %1: more than the %2 bytes a settings file may have")
+                file.reason = QStringLiteral("refused %1: more than the %2 bytes that the suite reads of such a file")
                                   .arg(path)
                                   .arg(maxBytes);
                 break;
