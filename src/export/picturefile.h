@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+
+namespace zks {
+
+/// Draws a picture into the rectangle given, on whatever painter the file format calls for.
+using PicturePainter = std::function<void(QPainter& painter, const QRectF& rect)>;
+
+/// True when the file's suffix names a picture format writePicture() knows (png, svg).
+bool isPictureFile(const QString& path);
+
+/// Writes a picture of `size` logical pixels: PNG (on white, `scale` image pixels per logical pixel) or SVG (vector,
+/// with a title) by the file's suffix. False with the reason in `error` when it cannot be written.
+bool writePicture(const QString& path, const QSize& size, const PicturePainter& paint, const QString& title,
+                  QString* error, qreal scale = 1.0);
+
+} // namespace zks

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "export/exporttable.h"
+#include "report/rptstorage.h"
+
+namespace zks {
+
+struct ShapedRecordset;
+
+/// The rows the statistics report shows, as the exports write them: groups in report order, each group's cells in
+/// num_sid order.
+ExportTable exportTableOf(const ShapedRecordset& data);
+
+/// Writes the statistics report of the host's rows of temp_11004 as a PDF file, page for page what its preview
+/// exports. Throws ZksError as showing the report would.
+void writeStatisticsReportPdf(const ReportInputs& inputs, const QString& fileName);
+
+} // namespace zks
