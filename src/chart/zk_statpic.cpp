@@ -4,7 +4,9 @@
 #include "chart/chartdatatext.h"
 #include "chart/chartdrawing.h"
 #include "chart/chartfonts.h"
+#include "chart/chartrenderer.h"
 #include "chart/statpicprint.h"
+#include "export/picturefile.h"
 #include "lang/relabel.h"
 #include "platform/suitefonts.h"
 #include "platform/twips.h"
@@ -26,8 +28,6 @@ namespace zks {
 namespace {
 
 constexpr qint32 PrinterError = 482;
-// Print resolution of the chart's picture; finer than this only makes the file larger.
-constexpr qreal ChartPrintDpi = 300.0;
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal pointSize)
 {
@@ -239,9 +239,12 @@ void zk_statpic::mnuPrint_Click()
         page.lineWidth = toTwips(1);
         page.lineColor = Line1->palette().color(QPalette::WindowText);
         // The clipboard keeps the chart's picture, as a copy picture would leave it; the page gets
-        // the same chart drawn at print resolution.
+        // the same chart drawn with the printer's own painter, as vectors.
         MSChart1->copyPicture(m_services.clipboard);
-        page.chart = MSChart1->picture(ChartPrintDpi / dpi());
+        const ChartGrid& grid = MSChart1->grid();
+        page.vectorChart = svgPicture(
+            MSChart1->size(), [&](QPainter& painter, const QRectF& rect) { paintChart(painter, grid, rect); },
+            windowTitle());
         page.chartWidth = toTwips(MSChart1->width());
         page.chartHeight = toTwips(MSChart1->height());
 

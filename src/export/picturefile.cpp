@@ -28,6 +28,24 @@ bool save(const QString& path, const QByteArray& bytes, QString* error)
 
 } // namespace
 
+QByteArray svgPicture(const QSize& size, const PicturePainter& paint, const QString& title)
+{
+    const QRectF rect(QPointF(0, 0), QSizeF(size));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(rect);
+    svg.setTitle(title);
+    QPainter painter(&svg);
+    painter.fillRect(rect, Qt::white);
+    paint(painter, rect);
+    painter.end();
+    return bytes;
+}
+
 bool isPictureFile(const QString& path)
 {
     const QString suffix = suffixOf(path);
@@ -45,17 +63,7 @@ bool writePicture(const QString& path, const QSize& size, const PicturePainter& 
     const QRectF rect(QPointF(0, 0), QSizeF(size));
     QByteArray bytes;
     if (suffixOf(path) == QStringLiteral("svg")) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(rect);
-        svg.setTitle(title);
-        QPainter painter(&svg);
-        painter.fillRect(rect, Qt::white);
-        paint(painter, rect);
-        painter.end();
+        bytes = svgPicture(size, paint, title);
     } else if (suffixOf(path) == QStringLiteral("png")) {
         QImage image((QSizeF(size) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);

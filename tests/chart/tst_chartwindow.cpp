@@ -229,6 +229,8 @@ private slots:
                                          QStringLiteral("-singlefile"), pdf, png});
         const QImage page(png + QStringLiteral(".png"));
         QVERIFY(!page.isNull());
+        if (qEnvironmentVariableIsSet("ZKS_CHART_SHOTS"))
+            page.save(qEnvironmentVariable("ZKS_CHART_SHOTS") + QStringLiteral("/printout.png"));
         const int top = 60 * (1000 + 900) / 1440;
         const QImage chartPart = page.copy(0, top, page.width(), page.height() / 2);
         for (const ValueInfo& value : state.SecondItems) {
@@ -236,6 +238,33 @@ private slots:
             QVERIFY2(hasColour(chartPart, QColor(rgb.red, rgb.green, rgb.blue)), qPrintable(value.Text));
         }
         QVERIFY(!hasColour(page.copy(0, 0, page.width(), top), QColor(204, 51, 26)));
+    }
+
+    void printoutHoldsNoRasterImage_data()
+    {
+        QTest::addColumn<qint32>("kind");
+        QTest::newRow("2D bar") << ChartKind::Bar2d;
+        QTest::newRow("3D bar") << ChartKind::Bar3d;
+        QTest::newRow("pie") << ChartKind::Pie2d;
+    }
+
+    void printoutHoldsNoRasterImage()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+            QSKIP("poppler-utils are not installed");
+        QFETCH(qint32, kind);
+        QTemporaryDir prints;
+        test::FakeUiServices fakes(prints.path());
+        SelectionState state = labRun(kind);
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        window.mnuPrint->trigger();
+        QCOMPARE(fakes.printer.files.size(), 1);
+        // The listing is two heading lines and one line per image.
+        const QStringList lines =
+            run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), fakes.printer.files.first()})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
     }
 
     void printingWithoutAPrinterIsLogged()
