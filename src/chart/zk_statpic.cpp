@@ -4,16 +4,24 @@
 #include "chart/chartdatatext.h"
 #include "chart/chartdrawing.h"
 #include "chart/chartfonts.h"
+#include "chart/chartpicture.h"
 #include "chart/chartrenderer.h"
 #include "chart/statpicprint.h"
+#include "engine/resultexport.h"
+#include "export/csvexport.h"
 #include "export/picturefile.h"
+#include "export/xlsxexport.h"
+#include "lang/exporttexts.h"
+#include "lang/langmessages.h"
 #include "lang/relabel.h"
 #include "platform/suitefonts.h"
 #include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
+#include "services/exportfiles.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -38,6 +46,11 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal p
     result->setFont(font);
     result->adjustSize();
     return result;
+}
+
+QString exportText(const char* key, const char* fallback)
+{
+    return GetLangMsg(QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
 }
 
 } // namespace
@@ -136,6 +149,18 @@ void zk_statpic::buildControls()
     picMschart->setPalette(window);
     MSChart1 = new ChartControl(picMschart);
     MSChart1->setObjectName(QStringLiteral("MSChart1"));
+
+    mnuChart = new QMenu(this);
+    mnuChart->setObjectName(QStringLiteral("mnuChart"));
+    mnuSavePicture = mnuChart->addAction(exportText("SavePicture", "Save picture as…"));
+    mnuSavePicture->setObjectName(QStringLiteral("mnuSavePicture"));
+    mnuExportData = mnuChart->addAction(exportText("ExportData", "Export data…"));
+    mnuExportData->setObjectName(QStringLiteral("mnuExportData"));
+    connect(mnuSavePicture, &QAction::triggered, this, [this] { mnuSavePicture_Click(); });
+    connect(mnuExportData, &QAction::triggered, this, [this] { mnuExportData_Click(); });
+    MSChart1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MSChart1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { mnuChart->popup(MSChart1->mapToGlobal(at)); });
 
     cmdPrint = new QPushButton(QStringLiteral("打印(&P)"), m_client);
     cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
@@ -256,6 +281,48 @@ void zk_statpic::mnuPrint_Click()
     } catch (const std::exception& e) {
         logFailure(QStringLiteral("zk_statpic-mnuPrint_Click()"), e);
     }
+}
+
+QString zk_statpic::mnuSavePicture_Click()
+{
+    const QString file =
+        chooseExportFile(m_services.fileDialog, this, mnuSavePicture->text(), lblTitle->text(),
+                         {{exportText("PngFiles", "PNG picture (*.png)"), QStringLiteral("png")},
+                          {exportText("SvgFiles", "SVG vector picture (*.svg)"), QStringLiteral("svg")}});
+    if (file.isEmpty())
+        return {};
+    QString error;
+    if (writeChartPicture(file, MSChart1->grid(), MSChart1->size(), lblTitle->text(), &error))
+        return file;
+    exportFailed(file, error);
+    return {};
+}
+
+QString zk_statpic::mnuExportData_Click()
+{
+    const QString file = chooseExportFile(m_services.fileDialog, this, mnuExportData->text(), lblTitle->text(),
+                                          {{exportText("XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
+                                           {exportText("CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
+    if (file.isEmpty())
+        return {};
+    const ExportTable table = exportTableOf(m_state);
+    const ExportTexts texts = exportTexts(m_exportLabels.first, m_exportLabels.second, lblTitle->text());
+    QString error;
+    const bool written = QFileInfo(file).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
+                             ? writeCsv(file, table, texts, &error)
+                             : writeXlsx(file, table, texts, m_state.ChartType, &error);
+    if (written)
+        return file;
+    exportFailed(file, error);
+    return {};
+}
+
+void zk_statpic::exportFailed(const QString& file, const QString& error)
+{
+    const QString text =
+        exportText("WriteError", "The file cannot be written: %1").arg(file + QStringLiteral(": ") + error);
+    Env::instance().WriteLog(1, QStringLiteral("zk_statpic-Export()"), text);
+    m_services.messageBox.information(text);
 }
 
 void zk_statpic::cmdPrint_Click()

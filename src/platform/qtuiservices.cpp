@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -35,6 +36,12 @@ std::optional<qint32> QtColorDialog::chooseColor(qint32 initial)
     if (!chosen.isValid())
         return std::nullopt;
     return colorToSuite(chosen);
+}
+
+QString QtFileDialog::saveFileName(QWidget* parent, const QString& caption, const QString& startPath,
+                                   const QStringList& filters, QString* chosenFilter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, startPath, filters.join(QStringLiteral(";;")), chosenFilter);
 }
 
 void QtClipboard::clear()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/exporttable.h"
 #include "platform/uiservices.h"
 #include "report/reportlayout.h"
 
@@ -40,6 +41,11 @@ public:
     bool printReport();
     /// Asks for a file and writes the report there as PDF; the file written, or "" when cancelled.
     QString exportPdf();
+    /// "Export…": asks for a file through the file-dialog service and writes the report there as PDF, or its rows as
+    /// XLSX or CSV, by the format chosen; the file written, or "" when cancelled or failed.
+    QString exportFile();
+    /// The headings and title the XLSX and CSV exports write.
+    void setExportTexts(ExportTexts texts) { m_exportTexts = std::move(texts); }
     /// Replaces the save-file dialog of exportPdf(): returns the chosen file, or "" to cancel.
     void setPdfFileChooser(std::function<QString(QWidget*)> chooser) { m_chooseFile = std::move(chooser); }
 
@@ -53,6 +59,7 @@ public:
     QComboBox* cmbZoom = nullptr;
     QToolButton* cmdPrint = nullptr;
     QToolButton* cmdExport = nullptr;
+    QToolButton* cmdExportFile = nullptr;
     QToolButton* cmdClose = nullptr;
     QScrollArea* scrPage = nullptr;
     QLabel* picPage = nullptr;
@@ -68,6 +75,7 @@ private:
     UiServices m_services;
     ReportLayout m_layout;
     std::function<QString(QWidget*)> m_chooseFile;
+    ExportTexts m_exportTexts;
     int m_page = 1;
     int m_zoom = 100;
 };

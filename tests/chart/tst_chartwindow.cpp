@@ -286,7 +286,7 @@ private slots:
         qputenv("ZKS_PRINT_PDF", pdf.toLocal8Bit());
         test::FakeUiServices fakes(m_prints.path());
         QtPrinter printer;
-        UiServices services{fakes.messageBox, fakes.colorDialog, fakes.clipboard, printer};
+        UiServices services{fakes.messageBox, fakes.colorDialog, fakes.clipboard, printer, fakes.fileDialog};
         SelectionState state = labRun(ChartKind::Pie2d);
         zk_statpic window(state, services);
         window.Form_Load();

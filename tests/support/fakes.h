@@ -68,7 +68,20 @@ private:
     QString m_folder;
 };
 
-/// All four doubles, handed to windows as UiServices.
+/// Answers the save-file dialog from a script: each entry is a path, or "" for a cancellation. The chosen filter is
+/// the first one that names the answer's suffix.
+class ScriptedFileDialog final : public FileDialogService
+{
+public:
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& startPath, const QStringList& filters,
+                         QString* chosenFilter) override;
+    QStringList answers;
+    QStringList captions;
+    QStringList startPaths;
+    QList<QStringList> filters;
+};
+
+/// All the doubles, handed to windows as UiServices.
 struct FakeUiServices
 {
     explicit FakeUiServices(const QString& printFolder) : printer(printFolder) {}
@@ -76,7 +89,8 @@ struct FakeUiServices
     ScriptedColorDialog colorDialog;
     MemoryClipboard clipboard;
     PdfPrinter printer;
-    UiServices services() { return UiServices{messageBox, colorDialog, clipboard, printer}; }
+    ScriptedFileDialog fileDialog;
+    UiServices services() { return UiServices{messageBox, colorDialog, clipboard, printer, fileDialog}; }
 };
 
 } // namespace zks::test
