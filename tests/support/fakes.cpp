@@ -28,7 +28,7 @@ QString ScriptedFileDialog::saveFileName(QWidget* parent, const QString& caption
     startPaths << startPath;
     filters << offered;
     const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
-    if (chosenFilter && !answer.isEmpty()) {
+    if (chosenFilter && !QFileInfo(answer).suffix().isEmpty()) {
         const QString suffix = QStringLiteral("*.") + QFileInfo(answer).suffix().toLower();
         for (const QString& filter : offered)
             if (filter.contains(suffix))

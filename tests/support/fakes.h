@@ -69,7 +69,7 @@ private:
 };
 
 /// Answers the save-file dialog from a script: each entry is a path, or "" for a cancellation. The chosen filter is
-/// the first one that names the answer's suffix.
+/// the one that names the answer's suffix; an answer without a suffix leaves the dialog's default.
 class ScriptedFileDialog final : public FileDialogService
 {
 public:
