@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <QXmlStreamReader>
 
 using namespace zks;
 
@@ -267,6 +268,66 @@ private slots:
         QCOMPARE(lines.size(), 2);
     }
 
+    void theContextMenuSavesThePictureAndExportsTheData()
+    {
+        QTemporaryDir out;
+        test::FakeUiServices fakes(out.path());
+        SelectionState state = labRun(ChartKind::Line2d);
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        QCOMPARE(window.MSChart1->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(window.mnuChart->actions(), (QList<QAction*>{window.mnuSavePicture, window.mnuExportData}));
+        QCOMPARE(window.mnuSavePicture->text(), QStringLiteral("图形另存为…"));
+        QCOMPARE(window.mnuExportData->text(), QStringLiteral("导出数据…"));
+
+        fakes.fileDialog.answers << out.filePath(QStringLiteral("chart.png"))
+                                 << out.filePath(QStringLiteral("chart.svg"))
+                                 << out.filePath(QStringLiteral("data.csv"))
+                                 << out.filePath(QStringLiteral("data.xlsx"));
+        window.mnuSavePicture->trigger();
+        window.mnuSavePicture->trigger();
+        window.mnuExportData->trigger();
+        window.mnuExportData->trigger();
+        QVERIFY(fakes.messageBox.messages.isEmpty());
+        QCOMPARE(fakes.fileDialog.filters.at(0).size(), 2);
+        QVERIFY(fakes.fileDialog.filters.at(2).at(0).contains(QStringLiteral("*.xlsx")));
+
+        // The picture is the chart at its size on screen.
+        QCOMPARE(QImage(out.filePath(QStringLiteral("chart.png"))).convertToFormat(QImage::Format_RGB32),
+                 window.MSChart1->picture().convertToFormat(QImage::Format_RGB32));
+        QFile svg(out.filePath(QStringLiteral("chart.svg")));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&svg);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+
+        // The data: a row per cell of the run, in counting order.
+        QFile csv(out.filePath(QStringLiteral("data.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        qsizetype cells = 0;
+        for (const GroupInfo& group : state.FirstItems)
+            for (const GroupItem& item : group.Items) {
+                ++cells;
+                const QString expected = QStringLiteral("%1,%2,%3,%4,")
+                                             .arg(group.Value.Text, item.Value.Text)
+                                             .arg(item.Count)
+                                             .arg(group.Total);
+                QVERIFY2(lines.value(cells).startsWith(expected), qPrintable(expected));
+                const double share = lines.value(cells).section(u',', 4, 4).toDouble();
+                QVERIFY(qAbs(share - double(item.Rate)) < 1e-6);
+            }
+        QCOMPARE(lines.size(), cells + 1);
+        QVERIFY(QFileInfo(out.filePath(QStringLiteral("data.xlsx"))).size() > 0);
+
+        // A file that cannot be written is said and logged.
+        fakes.fileDialog.answers << QStringLiteral("/nonexistent/chart.png");
+        window.mnuSavePicture->trigger();
+        QCOMPARE(fakes.messageBox.messages.size(), 1);
+        QVERIFY(fakes.messageBox.messages.first().contains(QStringLiteral("/nonexistent/chart.png")));
+    }
+
     void printingWithoutAPrinterIsLogged()
     {
         test::FakeUiServices fakes(m_prints.path());
@@ -339,6 +400,7 @@ private slots:
         QCOMPARE(window.cmdPrint->text(), QStringLiteral("&Print"));
         QCOMPARE(window.mnuPic->title(), QStringLiteral("Chart &Type"));
         QCOMPARE(window.kindItems.at(1)->text(), QStringLiteral("3D Bar"));
+        QCOMPARE(window.mnuSavePicture->text(), QStringLiteral("Save picture as…"));
         // The run's title and today's date replace the designed captions after relabelling.
         QCOMPARE(window.lblTitle->text(), state.ChartTitle);
         QCOMPARE(window.lblDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
