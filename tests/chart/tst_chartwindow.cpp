@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -404,6 +405,45 @@ private slots:
         // The run's title and today's date replace the designed captions after relabelling.
         QCOMPARE(window.lblTitle->text(), state.ChartTitle);
         QCOMPARE(window.lblDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        openLanguage(*m_root);
+    }
+
+    void screenshotsOfTheContextMenu_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::newRow("zh") << 0;
+        QTest::newRow("en") << 1;
+    }
+
+    void screenshotsOfTheContextMenu()
+    {
+        const QString shots = qEnvironmentVariable("ZKS_CHART_SHOTS");
+        if (shots.isEmpty())
+            QSKIP("set ZKS_CHART_SHOTS to a folder to keep pictures of the chart's context menu");
+        QFETCH(int, langId);
+        demo::RootOptions options = test::optionsFor(DbDriver::Sqlite, nullptr, 10);
+        options.langId = langId;
+        test::TestRoot root(options);
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        openLanguage(root);
+        test::FakeUiServices fakes(shots);
+        SelectionState state = labRun(ChartKind::Bar2d);
+        state.RootPath = root.path();
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPoint at = window.MSChart1->mapTo(&window, window.MSChart1->rect().center());
+        window.mnuChart->popup(window.mapToGlobal(at));
+        QVERIFY(QTest::qWaitForWindowExposed(window.mnuChart));
+        window.mnuChart->setActiveAction(window.mnuSavePicture);
+        // The menu is a window of its own: draw it where it stands over the chart window.
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(window.mapFromGlobal(window.mnuChart->pos()), window.mnuChart->grab());
+        painter.end();
+        picture.save(shots + QStringLiteral("/chart-context-menu-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+        window.mnuChart->close();
         openLanguage(*m_root);
     }
 

@@ -480,6 +480,39 @@ private slots:
         QVERIFY(QFileInfo(folder + QStringLiteral("/run.xlsx")).size() > 0);
     }
 
+    void screenshotsOfTheExportCommand_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::newRow("zh") << 0;
+        QTest::newRow("en") << 1;
+    }
+
+    void screenshotsOfTheExportCommand()
+    {
+        const QString shots = qEnvironmentVariable("ZKS_REPORT_SHOTS");
+        if (shots.isEmpty())
+            QSKIP("set ZKS_REPORT_SHOTS to a folder to keep pictures of the preview's Export command");
+        QFETCH(int, langId);
+        openRoot(langId);
+        insertRun(Host, test::manyGroups(6, 4));
+        UiServices ui = services();
+        ReportInputs inputs = inputsFor(Host, 120);
+        inputs.langId = langId;
+        if (langId == 1) {
+            inputs.firstShowName = QStringLiteral("Sample type");
+            inputs.secondShowName = QStringLiteral("Container");
+        }
+        Shown shown;
+        showStatisticsReport(inputs, ui, nullptr, shown.runner([&](ReportPreview& preview) {
+            preview.resize(900, 640);
+            preview.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&preview));
+            preview.cmdExportFile->setDown(true);
+            preview.grab().save(shots +
+                                QStringLiteral("/preview-export-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+        }));
+    }
+
     void aFailedPrintJobIsShownAndLogged()
     {
         QFETCH_GLOBAL(int, driver);
