@@ -14,13 +14,13 @@ ExportTable exportTableOf(const SelectionState& state)
         for (qsizetype j = 0; j < count; ++j) {
             const GroupItem& item = group.Items.at(j);
             if (!isResultRowSkipped(group, item))
-                cells << ExportCell{group.Value.Text, item.Value.Text, item.Count};
+                cells << ExportCell{group.Value.Text, item.Value.Text, item.Count, group.Total};
         }
     }
     QStringList values;
     for (const ValueInfo& value : state.SecondItems)
         values << value.Text;
-    return ExportTable::fromCells(cells, values);
+    return ExportTable::fromCells(cells, values, state.GrandTotal);
 }
 
 } // namespace zks

@@ -2,7 +2,7 @@
 
 namespace zks {
 
-ExportTable ExportTable::fromCells(const QList<ExportCell>& cells, const QStringList& values)
+ExportTable ExportTable::fromCells(const QList<ExportCell>& cells, const QStringList& values, qint64 grandTotal)
 {
     ExportTable table;
     table.m_cells = cells;
@@ -11,12 +11,14 @@ ExportTable ExportTable::fromCells(const QList<ExportCell>& cells, const QString
             table.m_values << value;
             table.m_valueTotals << 0;
         }
+    QList<bool> givenTotals;
     for (const ExportCell& cell : cells) {
         qsizetype g = table.m_groups.indexOf(cell.group);
         if (g < 0) {
             g = table.m_groups.size();
             table.m_groups << cell.group;
-            table.m_groupTotals << 0;
+            table.m_groupTotals << qMax<qint64>(0, cell.groupTotal);
+            givenTotals << (cell.groupTotal >= 0);
         }
         qsizetype v = table.m_values.indexOf(cell.value);
         if (v < 0) {
@@ -24,9 +26,15 @@ ExportTable ExportTable::fromCells(const QList<ExportCell>& cells, const QString
             table.m_values << cell.value;
             table.m_valueTotals << 0;
         }
-        table.m_groupTotals[g] += cell.count;
+        if (!givenTotals.at(g))
+            table.m_groupTotals[g] += cell.count;
         table.m_valueTotals[v] += cell.count;
-        table.m_grandTotal += cell.count;
+    }
+    if (grandTotal >= 0) {
+        table.m_grandTotal = grandTotal;
+    } else {
+        for (const qint64 total : table.m_groupTotals)
+            table.m_grandTotal += total;
     }
     return table;
 }

@@ -12,6 +12,9 @@ struct ExportCell
     QString group;
     QString value;
     qint64 count = 0;
+    /// The run's total of the group, which also counts the group's samples that no second-level value took;
+    /// negative when unknown, then the sum of the group's cells stands for it.
+    qint64 groupTotal = -1;
 };
 
 /// A run's results as the exports write them: the cells in report order with the totals they add up to.
@@ -20,12 +23,15 @@ class ExportTable final
 public:
     /// The cells in order; groups and second-level values keep the order of their first cell. `values` may list
     /// second-level values ahead, so that columns without any cell still show in the cross table.
-    static ExportTable fromCells(const QList<ExportCell>& cells, const QStringList& values = {});
+    /// `grandTotal` is the run's total; negative for the sum of the group totals.
+    static ExportTable fromCells(const QList<ExportCell>& cells, const QStringList& values = {},
+                                 qint64 grandTotal = -1);
 
     const QList<ExportCell>& cells() const { return m_cells; }
     const QStringList& groups() const { return m_groups; }
     const QStringList& values() const { return m_values; }
     qint64 groupTotal(const QString& group) const;
+    /// The sum of the value's cells.
     qint64 valueTotal(const QString& value) const;
     qint64 grandTotal() const { return m_grandTotal; }
     /// The count of one cross-table cell; 0 where the run wrote no cell.

@@ -5,17 +5,28 @@
 #include "report/shapecommand.h"
 #include "report/shapeddata.h"
 
+#include <cmath>
+
 namespace zks {
 
-ExportTable exportTableOf(const ShapedRecordset& data)
+ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal)
 {
     QList<ExportCell> cells;
-    for (const ParentRow& parent : data.rows)
+    for (const ParentRow& parent : data.rows) {
+        // The rows keep count and share; the total they were taken of comes back from any counted cell.
+        qint64 total = -1;
+        for (const DataRow& child : parent.children) {
+            const qint64 count = child.value(QStringLiteral("num_storagenum")).toLongLong();
+            const double rate = child.value(QStringLiteral("num_rate")).toDouble();
+            if (count > 0 && rate > 0)
+                total = std::llround(double(count) / rate);
+        }
         for (const DataRow& child : parent.children)
             cells << ExportCell{child.value(QStringLiteral("chr_group")).toString(),
                                 child.value(QStringLiteral("chr_name")).toString(),
-                                child.value(QStringLiteral("num_storagenum")).toLongLong()};
-    return ExportTable::fromCells(cells);
+                                child.value(QStringLiteral("num_storagenum")).toLongLong(), total};
+    }
+    return ExportTable::fromCells(cells, {}, grandTotal);
 }
 
 void writeStatisticsReportPdf(const ReportInputs& inputs, const QString& fileName)

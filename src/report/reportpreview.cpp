@@ -237,9 +237,9 @@ QString ReportPreview::exportFile()
     try {
         bool written = true;
         if (suffix == QStringLiteral("xlsx"))
-            written = writeXlsx(file, exportTableOf(m_data), m_exportTexts, 1, &error);
+            written = writeXlsx(file, exportTableOf(m_data, m_exportGrandTotal), m_exportTexts, 1, &error);
         else if (suffix == QStringLiteral("csv"))
-            written = writeCsv(file, exportTableOf(m_data), m_exportTexts, &error);
+            written = writeCsv(file, exportTableOf(m_data, m_exportGrandTotal), m_exportTexts, &error);
         else
             writeReportPdf(file, m_report, m_data);
         if (written)

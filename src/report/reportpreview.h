@@ -46,6 +46,8 @@ public:
     QString exportFile();
     /// The headings and title the XLSX and CSV exports write.
     void setExportTexts(ExportTexts texts) { m_exportTexts = std::move(texts); }
+    /// The run's total, which the XLSX and CSV exports take the shares of the grand total of.
+    void setExportGrandTotal(qint64 total) { m_exportGrandTotal = total; }
     /// Replaces the save-file dialog of exportPdf(): returns the chosen file, or "" to cancel.
     void setPdfFileChooser(std::function<QString(QWidget*)> chooser) { m_chooseFile = std::move(chooser); }
 
@@ -76,6 +78,7 @@ private:
     ReportLayout m_layout;
     std::function<QString(QWidget*)> m_chooseFile;
     ExportTexts m_exportTexts;
+    qint64 m_exportGrandTotal = -1;
     int m_page = 1;
     int m_zoom = 100;
 };

@@ -38,6 +38,7 @@ qint32 showStatisticsReport(const ReportInputs& inputs, UiServices& services, QW
         ReportPreview preview(report, command.recordset(), services, parent);
         preview.setExportTexts(
             exportTexts(fieldLabel(inputs.firstShowName), fieldLabel(inputs.secondShowName), report.caption));
+        preview.setExportGrandTotal(inputs.grandTotal);
         if (runPreview)
             runPreview(preview);
         else

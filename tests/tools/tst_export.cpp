@@ -23,6 +23,7 @@ namespace {
 
 const QString Blank = QStringLiteral("------");
 const QString Other = QStringLiteral("_Other");
+const QString Host = QStringLiteral("export-ws");
 
 struct Ran
 {
@@ -187,6 +188,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty());
+        qputenv("ZKS_HOSTNAME", Host.toUtf8());
         m_root = std::make_unique<test::TestRoot>();
         QVERIFY2(m_root->isValid(), qPrintable(m_root->error()));
         m_out = std::make_unique<QTemporaryDir>();
@@ -231,14 +233,12 @@ private slots:
         // Every count of two real values is the grouped query's; every pair the query finds is there.
         const GroupedCounts reference(m_root->file(QStringLiteral("data/zksamples.db")), nameColumn(firstColumn),
                                       nameColumn(secondColumn));
-        QMap<QString, qint64> groupSums;
-        qint64 grand = 0;
+        QMap<QString, qint64> groupTotals;
         QSet<std::pair<QString, QString>> seen;
         bool blanks = false;
         for (const QStringList& r : records.mid(1)) {
             QCOMPARE(r.size(), 6);
-            groupSums[r.at(0)] += r.at(2).toLongLong();
-            grand += r.at(2).toLongLong();
+            groupTotals[r.at(0)] = r.at(3).toLongLong();
             seen.insert({r.at(0), r.at(1)});
             blanks = blanks || r.at(0) == Blank || r.at(1) == Blank;
             if (isRealValue(r.at(0)) && isRealValue(r.at(1)))
@@ -249,12 +249,24 @@ private slots:
         for (auto it = reference.counts().cbegin(); it != reference.counts().cend(); ++it)
             if (isRealValue(it.key().first) && isRealValue(it.key().second) && it.value() > 0)
                 QVERIFY2(seen.contains(it.key()), qPrintable(it.key().first + u'|' + it.key().second));
-        // Totals and shares add up, as fractions that read back exactly.
+        // A group's total is all its samples in stock, also those without a second-level value.
+        QMap<QString, qint64> inStock;
+        for (auto it = reference.counts().cbegin(); it != reference.counts().cend(); ++it)
+            inStock[it.key().first] += it.value();
+        qint64 grand = 0;
+        for (auto it = groupTotals.cbegin(); it != groupTotals.cend(); ++it) {
+            grand += it.value();
+            if (isRealValue(it.key()))
+                QVERIFY2(it.value() == inStock.value(it.key()), qPrintable(it.key()));
+        }
+        // The shares are the report's, as fractions that read back exactly.
+        const QMap<std::pair<QString, QString>, double> rates = reportRates();
         for (const QStringList& r : records.mid(1)) {
             const qint64 count = r.at(2).toLongLong();
-            QCOMPARE(r.at(3).toLongLong(), groupSums.value(r.at(0)));
-            const double ofGroup = groupSums.value(r.at(0)) ? double(count) / double(groupSums.value(r.at(0))) : 0.0;
-            QCOMPARE(r.at(4).toDouble(), ofGroup);
+            const qint64 total = groupTotals.value(r.at(0));
+            QCOMPARE(r.at(3).toLongLong(), total);
+            QCOMPARE(r.at(4).toDouble(), total ? double(count) / double(total) : 0.0);
+            QVERIFY2(qAbs(r.at(4).toDouble() - rates.value({r.at(0), r.at(1)}, -1)) < 1e-6, qPrintable(r.join(u'|')));
             QCOMPARE(r.at(5).toDouble(), double(count) / double(grand));
         }
 
@@ -302,9 +314,9 @@ private slots:
                 else if (isRealValue(group) && isRealValue(value))
                     QCOMPARE(n, reference.counts().value({group, value}));
             }
-            QCOMPARE(row.value().value(totalCol).toLongLong(), totalRow ? grand : groupSums.value(group));
+            QCOMPARE(row.value().value(totalCol).toLongLong(), totalRow ? grand : groupTotals.value(group));
         }
-        QCOMPARE(groups, groupSums.size());
+        QCOMPARE(groups, groupTotals.size());
         // A native line chart, as the kind asked for, drawing the cross table.
         const QByteArray chart = zipMember(xlsx, QStringLiteral("xl/charts/chart1.xml"));
         QVERIFY(chart.contains("<c:lineChart>"));
@@ -462,6 +474,26 @@ private slots:
     }
 
 private:
+    /// The shares of this computer's rows of temp_11004, which the report shows.
+    QMap<std::pair<QString, QString>, double> reportRates() const
+    {
+        QMap<std::pair<QString, QString>, double> rates;
+        const QString name = QStringLiteral("rates");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+            db.open();
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("select chr_group, chr_name, num_rate from temp_11004 where chr_hostname = ?"));
+            q.addBindValue(Host);
+            q.exec();
+            while (q.next())
+                rates[{q.value(0).toString(), q.value(1).toString()}] = q.value(2).toDouble();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return rates;
+    }
+
     std::unique_ptr<test::TestRoot> m_root;
     std::unique_ptr<QTemporaryDir> m_out;
 };
