@@ -149,7 +149,7 @@ int main(int argc, char** argv)
                                   QStringLiteral("First-level and second-level field by display name (required)."),
                                   QStringLiteral("FIRST,SECOND"));
     const QCommandLineOption values(QStringLiteral("values"),
-                                    QStringLiteral("The first-level values to count, in this order (default: all)."),
+                                    QStringLiteral("The first-level values to count (default: all)."),
                                     QStringLiteral("V1,V2,..."));
     const QCommandLineOption csv(
         QStringLiteral("csv"), QStringLiteral("Write the results as CSV (UTF-8 with byte-order mark), one row a cell."),
@@ -226,6 +226,8 @@ int main(int argc, char** argv)
     }
     const qint32 langId = request.langId >= 0 ? request.langId : zks_lang_getlangid();
 
+    // The run's messages come out in the one line of its failure.
+    zks::headless::echoMessages = false;
     zks::headless::RunHooks hooks;
     hooks.chooseGroups = [&](zks::SelectionState& state) { return chooseGroups(state, request.values); };
     zks::headless::RunOutcome outcome =

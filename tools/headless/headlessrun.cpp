@@ -104,6 +104,8 @@ QString oneLine(QString text)
 
 void printMessage(const QString& text)
 {
+    if (!echoMessages)
+        return;
     std::fprintf(stderr, "%s: message: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),
                  text.toLocal8Bit().constData());
 }

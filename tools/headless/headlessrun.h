@@ -19,6 +19,10 @@ class FieldCatalogue;
 /// what the database and the report give back is exactly what the run wrote.
 namespace zks::headless {
 
+/// Whether the messages of loads and runs also go to standard error as they come (on by default); a command that
+/// reports them itself turns it off.
+inline bool echoMessages = true;
+
 /// One row of temp_11004.
 struct ResultRow
 {
