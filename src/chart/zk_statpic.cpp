@@ -291,8 +291,11 @@ QString zk_statpic::mnuSavePicture_Click()
                           {exportText("SvgFiles", "SVG vector picture (*.svg)"), QStringLiteral("svg")}});
     if (file.isEmpty())
         return {};
+    const std::optional<QSize> size = m_services.fileDialog.pictureSize(this, mnuSavePicture->text(), MSChart1->size());
+    if (!size)
+        return {};
     QString error;
-    if (writeChartPicture(file, MSChart1->grid(), MSChart1->size(), lblTitle->text(), &error))
+    if (writeChartPicture(file, MSChart1->grid(), *size, lblTitle->text(), &error))
         return file;
     exportFailed(file, error);
     return {};

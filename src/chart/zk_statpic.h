@@ -43,7 +43,8 @@ public:
     void mnuClose_Click();
     void cmdPrint_Click();
     void cmdClose_Click();
-    /// "Save picture as…": the chart at its size on screen as PNG or SVG; the file written, or "".
+    /// "Save picture as…": the chart as PNG or SVG at a size the user picks, its size on screen at first; the file
+    /// written, or "".
     QString mnuSavePicture_Click();
     /// "Export data…": the run's results as XLSX (with the chart kind shown) or CSV; the file written, or "".
     QString mnuExportData_Click();

@@ -46,6 +46,7 @@ class QtFileDialog final : public FileDialogService
 public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& startPath, const QStringList& filters,
                          QString* chosenFilter) override;
+    std::optional<QSize> pictureSize(QWidget* parent, const QString& caption, const QSize& initial) override;
 };
 
 /// One set of the real services for the program's life.

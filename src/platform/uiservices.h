@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPagedPaintDevice>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +58,8 @@ public:
     virtual ~FileDialogService() = default;
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& startPath,
                                  const QStringList& filters, QString* chosenFilter) = 0;
+    /// Asks for the size in pixels of a picture about to be saved, offering `initial`; nullopt when cancelled.
+    virtual std::optional<QSize> pictureSize(QWidget* parent, const QString& caption, const QSize& initial) = 0;
 };
 
 /// The user-facing services a window receives through its constructor.

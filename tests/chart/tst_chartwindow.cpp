@@ -281,19 +281,24 @@ private slots:
         QCOMPARE(window.mnuSavePicture->text(), QStringLiteral("图形另存为…"));
         QCOMPARE(window.mnuExportData->text(), QStringLiteral("导出数据…"));
 
-        fakes.fileDialog.answers << out.filePath(QStringLiteral("chart.png"))
+        fakes.fileDialog.sizeAnswers << std::nullopt << QSize(1200, 800);
+        fakes.fileDialog.answers << out.filePath(QStringLiteral("cancelled.png"))
+                                 << out.filePath(QStringLiteral("big.png")) << out.filePath(QStringLiteral("chart.png"))
                                  << out.filePath(QStringLiteral("chart.svg"))
                                  << out.filePath(QStringLiteral("data.csv"))
                                  << out.filePath(QStringLiteral("data.xlsx"));
-        window.mnuSavePicture->trigger();
-        window.mnuSavePicture->trigger();
+        for (int i = 0; i < 4; ++i)
+            window.mnuSavePicture->trigger();
         window.mnuExportData->trigger();
         window.mnuExportData->trigger();
-        QVERIFY(fakes.messageBox.messages.isEmpty());
+        QVERIFY2(fakes.messageBox.messages.isEmpty(), qPrintable(fakes.messageBox.messages.join(u'\n')));
         QCOMPARE(fakes.fileDialog.filters.at(0).size(), 2);
-        QVERIFY(fakes.fileDialog.filters.at(2).at(0).contains(QStringLiteral("*.xlsx")));
+        QVERIFY(fakes.fileDialog.filters.at(4).at(0).contains(QStringLiteral("*.xlsx")));
 
-        // The picture is the chart at its size on screen.
+        // The size offered is the chart's on screen; the one picked is the picture's.
+        QCOMPARE(fakes.fileDialog.offeredSizes.first(), window.MSChart1->size());
+        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("cancelled.png"))));
+        QCOMPARE(QImage(out.filePath(QStringLiteral("big.png"))).size(), QSize(1200, 800));
         QCOMPARE(QImage(out.filePath(QStringLiteral("chart.png"))).convertToFormat(QImage::Format_RGB32),
                  window.MSChart1->picture().convertToFormat(QImage::Format_RGB32));
         QFile svg(out.filePath(QStringLiteral("chart.svg")));

@@ -75,7 +75,17 @@ class ScriptedFileDialog final : public FileDialogService
 public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& startPath, const QStringList& filters,
                          QString* chosenFilter) override;
+    /// Answers from sizeAnswers (nullopt: cancelled); with none left, takes the size offered.
+    std::optional<QSize> pictureSize(QWidget* parent, const QString& caption, const QSize& initial) override
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(caption);
+        offeredSizes << initial;
+        return sizeAnswers.isEmpty() ? std::optional<QSize>(initial) : sizeAnswers.takeFirst();
+    }
     QStringList answers;
+    QList<std::optional<QSize>> sizeAnswers;
+    QList<QSize> offeredSizes;
     QStringList captions;
     QStringList startPaths;
     QList<QStringList> filters;
