@@ -1,7 +1,7 @@
 #include "chart/chartpicture.h"
 
 #include "chart/chartrenderer.h"
-#include "export/picturefile.h"
+#include "exports/picturefile.h"
 
 namespace zks {
 

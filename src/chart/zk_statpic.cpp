@@ -8,17 +8,17 @@
 #include "chart/chartrenderer.h"
 #include "chart/statpicprint.h"
 #include "engine/resultexport.h"
-#include "export/csvexport.h"
-#include "export/picturefile.h"
-#include "export/xlsxexport.h"
+#include "exports/csvexport.h"
+#include "exports/picturefile.h"
+#include "exports/xlsxexport.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
-#include "lang/relabel.h"
 #include "platform/suitefonts.h"
-#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
 #include "services/exportfiles.h"
+#include "ui/relabel.h"
+#include "ui/widgettwips.h"
 
 #include <QDate>
 #include <QFileInfo>

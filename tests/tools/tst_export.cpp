@@ -4,9 +4,9 @@
 #include "fakes.h"
 #include "headlessrun.h"
 #include "platform/uiservices.h"
-#include "report/reportpreview.h"
+#include "reportwindow/reportpreview.h"
 #include "report/rptstorage.h"
-#include "report/statisticsreport.h"
+#include "reportwindow/statisticsreport.h"
 #include "services/env.h"
 #include "testroot.h"
 

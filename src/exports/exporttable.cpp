@@ -1,4 +1,4 @@
-#include "export/exporttable.h"
+#include "exports/exporttable.h"
 
 namespace zks {
 

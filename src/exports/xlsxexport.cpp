@@ -1,4 +1,4 @@
-#include "export/xlsxexport.h"
+#include "exports/xlsxexport.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/exporttable.h"
+#include "exports/exporttable.h"
 
 #include <QString>
 

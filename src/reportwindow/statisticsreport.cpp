@@ -1,10 +1,10 @@
-#include "report/statisticsreport.h"
+#include "reportwindow/statisticsreport.h"
 
 #include "lang/exporttexts.h"
 #include "platform/zkserror.h"
 #include "report/dataenvironment.h"
-#include "report/reportpreview.h"
 #include "report/shapecommand.h"
+#include "reportwindow/reportpreview.h"
 
 #include <exception>
 

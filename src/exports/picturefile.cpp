@@ -1,4 +1,4 @@
-#include "export/picturefile.h"
+#include "exports/picturefile.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
-#include "report/reportpreview.h"
+#include "reportwindow/reportpreview.h"
 
-#include "export/csvexport.h"
-#include "export/xlsxexport.h"
+#include "exports/csvexport.h"
+#include "exports/xlsxexport.h"
 #include "lang/langmessages.h"
 #include "platform/suitefonts.h"
-#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
 #include "report/reportpainter.h"
 #include "services/env.h"
 #include "services/exportfiles.h"
+#include "ui/widgettwips.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "export/csvexport.h"
+#include "exports/csvexport.h"
 
 #include <QLocale>
 #include <QSaveFile>
