@@ -16,7 +16,8 @@ class FieldCatalogue;
 
 /// The statistics run of the program without its window: the same loading, counting, writing and
 /// report reading, with a view that records what the window would have shown, and checks that
-/// what the database and the report give back is exactly what the run wrote.
+/// every count equals one GROUP BY over the same database, and that what the database and the
+/// report give back is exactly what the run wrote.
 namespace zks::headless {
 
 /// Whether the messages of loads and runs also go to standard error as they come (on by default); a command that
@@ -98,9 +99,9 @@ struct RunOutcome
     QList<ResultRow> written; ///< what the run's results call for
     QList<ResultRow> stored;  ///< the host's rows read back on the suite connection after the run
     ReportRows report;        ///< what the report read
-    QStringList mismatches;   ///< every difference between the three, empty when they agree
+    QStringList mismatches;   ///< every count unlike the GROUP BY, every difference between the three
     QString failure;          ///< what stopped the driver itself (a load, reading the rows back)
-    SelectionState state;     ///< the selection with the run's counts, as the window holds it after the run
+    SelectionState state;     ///< the selection state the run left, as the chart window would read it
 
     bool ok() const { return loaded && reportShown && messages.isEmpty() && mismatches.isEmpty() && failure.isEmpty(); }
 };

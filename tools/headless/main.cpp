@@ -1,5 +1,6 @@
 // zks_headless: runs the statistics of the program on a suite root without a window and checks
-// that the result table and the report give back exactly what the run wrote.
+// its counts against a GROUP BY over the same database, and that the result table and the report
+// give back exactly what the run wrote.
 #include "headlessrun.h"
 
 #include "catalogue/fieldcatalogue.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral(
         "Runs the statistics report of zks_11004 on the suite root ($ZKS_ROOT) without a window: loads the "
         "values of a pair of fields, counts, writes this computer's rows of temp_11004 and reads them back "
-        "through the report's data environment. Exit status 0 when everything agrees, 1 on a mismatch, 2 when "
+        "through the report's data environment, checking every count against a GROUP BY of its own. Exit status 0 when "
+        "everything agrees, 1 on a mismatch, 2 when "
         "the environment cannot be initialised, 3 when a run fails."));
     parser.addHelpOption();
     const QCommandLineOption pair(QStringLiteral("pair"),
