@@ -15,7 +15,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+
 #include <QXmlStreamReader>
+#include <zlib.h>
 
 using namespace zks;
 
@@ -92,9 +94,53 @@ QList<QStringList> parseCsv(const QString& text)
 /// The cells of one sheet of a workbook, by row and column (both from 0), shared strings resolved.
 using Sheet = QMap<int, QMap<int, QString>>;
 
+quint32 le(const QByteArray& bytes, qsizetype at, int width)
+{
+    quint32 n = 0;
+    for (int i = width - 1; i >= 0; --i)
+        n = (n << 8) | quint8(bytes.at(at + i));
+    return n;
+}
+
+/// One member of a zip archive, found through its central directory and inflated; empty when missing.
 QByteArray zipMember(const QString& file, const QString& member)
 {
-    return output(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
+    QFile zip(file);
+    if (!zip.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = zip.readAll();
+    const qsizetype end = bytes.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0 || end + 22 > bytes.size())
+        return {};
+    qsizetype at = le(bytes, end + 16, 4);
+    for (quint32 n = le(bytes, end + 10, 2); n > 0 && at + 46 <= bytes.size(); --n) {
+        const quint32 method = le(bytes, at + 10, 2);
+        const quint32 packed = le(bytes, at + 20, 4);
+        const quint32 size = le(bytes, at + 24, 4);
+        const quint32 nameLength = le(bytes, at + 28, 2);
+        const quint32 skip = le(bytes, at + 30, 2) + le(bytes, at + 32, 2);
+        const quint32 local = le(bytes, at + 42, 4);
+        const QByteArray name = bytes.mid(at + 46, nameLength);
+        at += 46 + nameLength + skip;
+        if (name != member.toUtf8())
+            continue;
+        const qsizetype data = local + 30 + le(bytes, local + 26, 2) + le(bytes, local + 28, 2);
+        if (method == 0)
+            return bytes.mid(data, size);
+        QByteArray out(qsizetype(size), Qt::Uninitialized);
+        z_stream stream = {};
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData() + data));
+        stream.avail_in = packed;
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = size;
+        // Raw deflate, as zip stores it.
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return {};
+        const int status = inflate(&stream, Z_FINISH);
+        inflateEnd(&stream);
+        return status == Z_STREAM_END ? out : QByteArray();
+    }
+    return {};
 }
 
 int columnIndex(QStringView letters)
@@ -187,7 +233,6 @@ class TestExport : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty());
         qputenv("ZKS_HOSTNAME", Host.toUtf8());
         m_root = std::make_unique<test::TestRoot>();
         QVERIFY2(m_root->isValid(), qPrintable(m_root->error()));
