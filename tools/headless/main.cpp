@@ -4,8 +4,6 @@
 #include "headlessrun.h"
 
 #include "catalogue/fieldcatalogue.h"
-#include "platform/suitelibs.h"
-#include "services/apifunction.h"
 #include "services/env.h"
 
 #include <QCommandLineParser>
@@ -82,25 +80,21 @@ int main(int argc, char** argv)
     }
 
     zks::Env& env = zks::Env::instance();
-    if (env.Init() < 0) {
-        // The window's start-up shows this and ends; Env has already said why.
+    QString failure;
+    int status = Ok;
+    switch (zks::headless::startUp(-1, &failure)) {
+    case zks::headless::StartUp::Ready:
+        break;
+    case zks::headless::StartUp::EnvFailed:
+        // The first line as the window shows it, then what to fix.
         print(stderr, QStringLiteral("Env类环境初始化失败\n") + env.lastError());
         return EnvFailed;
-    }
-    char message[128] = {};
-    if (zks_lang_open_proa("zks_11004", message, sizeof message) < 0)
-        print(stderr, QStringLiteral("zks_headless: ") + QString::fromLocal8Bit(message));
-    zks::SetReportLogin();
-
-    int status = Ok;
-    zks::FieldCatalogue& catalogue = zks::FieldCatalogue::instance();
-    if (const qint32 loaded = catalogue.GetSampleInfoTableFields(); loaded < 0) {
-        print(stderr, loaded == zks::FieldCatalogue::MissingTable
-                          ? QStringLiteral("zks_headless: the database has no table sample_info")
-                          : QStringLiteral("zks_headless: the field catalogue of sample_info cannot be read (see the "
-                                           "log)"));
+    case zks::headless::StartUp::CatalogueFailed:
+        print(stderr, QStringLiteral("zks_headless: ") + failure);
         status = RunFailed;
+        break;
     }
+    zks::FieldCatalogue& catalogue = zks::FieldCatalogue::instance();
     if (status == Ok && parser.isSet(startWhen)) {
         print(stdout, QStringLiteral("ready"));
         QDeadlineTimer deadline(std::chrono::minutes(1));
@@ -120,7 +114,6 @@ int main(int argc, char** argv)
             status = outcome.mismatches.isEmpty() ? RunFailed : Mismatch;
     }
 
-    zks_lang_close();
-    env.Terminate();
+    zks::headless::shutDown();
     return status;
 }
