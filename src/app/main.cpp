@@ -1,6 +1,6 @@
 // zks_11004: stock statistics of the sample repository.
 #include "app/zks_frmstat11004.h"
-#include "services/env.h"
+#include "suite/suite.h"
 #include "ui/qtuiservices.h"
 
 #include <QApplication>
@@ -10,8 +10,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zks_11004"));
 
+    zks::Suite suite;
     zks::QtUiServices ui;
-    zks::zks_frmstat11004 window(zks::Env::instance(), ui.services());
+    zks::zks_frmstat11004 window(suite, ui.services());
     // The argument text as one piece: a field name may hold a blank that the shell split off.
     window.Form_Load(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
     if (window.hasEnded())

@@ -18,6 +18,7 @@ class QTableWidget;
 namespace zks {
 
 class Env;
+class Suite;
 class ReportPreview;
 class zk_statpic;
 struct TableFieldInfo;
@@ -31,7 +32,7 @@ class zks_frmstat11004 final : public QWidget
     Q_OBJECT
 
 public:
-    zks_frmstat11004(Env& env, UiServices services, QWidget* parent = nullptr);
+    zks_frmstat11004(Suite& suite, UiServices services, QWidget* parent = nullptr);
     ~zks_frmstat11004() override;
 
     // Start-up and shutdown.
@@ -45,8 +46,8 @@ public:
 
     // Initial filling.
     void InitWindowTexts();
-    void FillStatWindow(const QString& commandFirst, const QString& commandSecond, const QString& storedFirst,
-                        const QString& storedSecond);
+    void FillStatWindow(qint32 catalogueStatus, const QString& commandFirst, const QString& commandSecond,
+                        const QString& storedFirst, const QString& storedSecond);
 
     // Grouping-field pickers and value loading.
     void FlushCmbFist();
@@ -86,6 +87,7 @@ public:
     SelectionState& state() { return m_state; }
     const SelectionState& state() const { return m_state; }
     Env& env() { return m_env; }
+    Suite& suite() { return m_suite; }
     UiServices& services() { return m_services; }
 
     // Controls, under their designed names.
@@ -142,6 +144,7 @@ private:
     /// The two early exits of the start-up: shutdown without storing the pickers' texts.
     void earlyExit(int exitCode);
 
+    Suite& m_suite;
     Env& m_env;
     UiServices m_services;
     SelectionState m_state;

@@ -8,6 +8,7 @@
 #include "platform/zkserror.h"
 #include "reportwindow/statisticsreport.h"
 #include "services/env.h"
+#include "suite/suite.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -55,13 +56,13 @@ private:
 qint16 zks_frmstat11004::GetGroupSampleInfo()
 {
     WindowRunView view(*this);
-    return StatisticsRun(m_state, FieldCatalogue::instance(), m_env, view).GetGroupSampleInfo();
+    return StatisticsRun(m_state, m_suite.catalogue(), m_env, view).GetGroupSampleInfo();
 }
 
 qint16 zks_frmstat11004::InsertTj()
 {
     WindowRunView view(*this);
-    return StatisticsRun(m_state, FieldCatalogue::instance(), m_env, view).InsertTj();
+    return StatisticsRun(m_state, m_suite.catalogue(), m_env, view).InsertTj();
 }
 
 void zks_frmstat11004::CmdConfirm_Click()
@@ -71,7 +72,7 @@ void zks_frmstat11004::CmdConfirm_Click()
     if (m_runInProgress)
         return;
     WindowRunView view(*this);
-    StatisticsRun(m_state, FieldCatalogue::instance(), m_env, view).run(RunCommand::Report);
+    StatisticsRun(m_state, m_suite.catalogue(), m_env, view).run(RunCommand::Report);
 }
 
 void zks_frmstat11004::cmdPicture_Click()
@@ -79,7 +80,7 @@ void zks_frmstat11004::cmdPicture_Click()
     if (m_runInProgress)
         return;
     WindowRunView view(*this);
-    StatisticsRun(m_state, FieldCatalogue::instance(), m_env, view).run(RunCommand::Chart);
+    StatisticsRun(m_state, m_suite.catalogue(), m_env, view).run(RunCommand::Chart);
 }
 
 void zks_frmstat11004::setRunInProgress(bool running)
@@ -104,7 +105,7 @@ void zks_frmstat11004::setRunInProgress(bool running)
 
 const TableFieldInfo& zks_frmstat11004::chosenField(qint32 index) const
 {
-    const FieldCatalogue& catalogue = FieldCatalogue::instance();
+    const FieldCatalogue& catalogue = m_suite.catalogue();
     if (index < 1 || index > catalogue.TableFieldCount())
         throw ZksError(ErrorNumber::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return catalogue.field(index);
@@ -118,12 +119,12 @@ void zks_frmstat11004::showReport()
     inputs.firstShowName = chosenField(m_state.FirstFieldIndex).ShowName;
     inputs.secondShowName = chosenField(m_state.SecondFieldIndex).ShowName;
     inputs.langId = m_state.LangId;
-    showStatisticsReport(inputs, m_services, this, m_reportPreviewRunner);
+    showStatisticsReport(m_suite.dataEnvironment(), inputs, m_services, this, m_reportPreviewRunner);
 }
 
 void zks_frmstat11004::showChart()
 {
-    showChartWindow(m_state, m_services, this, m_chartWindowRunner);
+    showChartWindow(m_state, m_suite.catalogue(), m_services, this, m_chartWindowRunner);
 }
 
 } // namespace zks

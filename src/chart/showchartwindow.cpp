@@ -4,10 +4,10 @@
 
 namespace zks {
 
-void showChartWindow(SelectionState& state, UiServices& services, QWidget* owner, const ChartWindowRunner& runWindow)
+void showChartWindow(SelectionState& state, const FieldCatalogue& catalogue, UiServices& services, QWidget* owner,
+                     const ChartWindowRunner& runWindow)
 {
     zk_statpic window(state, services, owner);
-    const FieldCatalogue& catalogue = FieldCatalogue::instance();
     const auto label = [&](qint32 index) {
         return index >= 1 && index <= catalogue.TableFieldCount() ? catalogue.field(index).ShowName : QString();
     };

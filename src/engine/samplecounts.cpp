@@ -86,7 +86,7 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
         group.ItemCount = secondCount;
         group.Items = QList<GroupItem>(secondCount);
 
-        const std::optional<QString> groupSql = groupCountSql(first, group.Value);
+        const std::optional<QString> groupSql = groupCountSql(first, group.Value, connection.backslashInLiteral());
         if (!groupSql)
             return CountStatus::FirstTypeUnsupported;
         guarded([&] {
@@ -100,7 +100,8 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
             item.Value = state.SecondItems.at(j);
             guarded([&] {
                 if (const std::optional<qint32> count =
-                        runCount(cellCountSql(first, second, group.Value, item.Value), connection))
+                        runCount(cellCountSql(first, second, group.Value, item.Value, connection.backslashInLiteral()),
+                                 connection))
                     item.Count = *count;
             });
             item.Rate = group.Total == 0

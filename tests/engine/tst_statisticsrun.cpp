@@ -118,7 +118,7 @@ private slots:
         state.ProgressPos = 2;
 
         RecordingView view;
-        StatisticsRun run(state, fx.catalogue(), Env::instance(), view);
+        StatisticsRun run(state, fx.catalogue(), fx.env(), view);
         QCOMPARE(run.InsertTj(), qint16(0));
 
         QCOMPARE(view.bars, (QList<qint32>{37, 50, 62, 75, 87, 100}));
@@ -154,7 +154,7 @@ private slots:
         state.ProgressPos = 2;
 
         RecordingView view;
-        StatisticsRun run(state, fx.catalogue(), Env::instance(), view);
+        StatisticsRun run(state, fx.catalogue(), fx.env(), view);
         QCOMPARE(run.InsertTj(), qint16(-1));
         QCOMPARE(hostRows(fx, Host), (QList<Row>{{1, 1, QStringLiteral("g"), QStringLiteral("a"), 1, 0.5f}}));
         QCOMPARE(view.bars, QList<qint32>{60});
@@ -181,7 +181,7 @@ private slots:
         state.ChartTitle = QStringLiteral("untouched");
         RecordingView view;
         view.secondText = QStringLiteral("容器");
-        StatisticsRun run(state, fx.catalogue(), Env::instance(), view);
+        StatisticsRun run(state, fx.catalogue(), fx.env(), view);
         run.run(RunCommand::Report);
 
         QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(QLatin1Char('\n'))));
@@ -238,7 +238,7 @@ private slots:
         RecordingView view;
         view.secondText = QStringLiteral("容器");
         {
-            StatisticsRun run(state, fx.catalogue(), Env::instance(), view);
+            StatisticsRun run(state, fx.catalogue(), fx.env(), view);
             run.run(RunCommand::Report);
             run.run(RunCommand::Chart);
         }
@@ -252,7 +252,7 @@ private slots:
                         QStringLiteral("num_container"), fx.codedValues(QStringLiteral("num_container")));
         RecordingView emptyView;
         emptyView.secondText = QStringLiteral("容器");
-        StatisticsRun run(empty, fx.catalogue(), Env::instance(), emptyView);
+        StatisticsRun run(empty, fx.catalogue(), fx.env(), emptyView);
         run.run(RunCommand::Chart);
         QCOMPARE(emptyView.messages, QStringList{shippedMessage(QStringLiteral("NoData"))});
         QVERIFY(!emptyView.calls.contains(QStringLiteral("chart")));
@@ -305,7 +305,7 @@ private slots:
         if (failure == QLatin1String("hand-over"))
             view.onHandOver = [] { throw ZksError(5, QStringLiteral("Invalid procedure call or argument")); };
 
-        StatisticsRun run(state, fx.catalogue(), Env::instance(), view);
+        StatisticsRun run(state, fx.catalogue(), fx.env(), view);
         run.run(static_cast<RunCommand>(command));
 
         // Every way out gives the commands back.

@@ -9,6 +9,7 @@
 #include "platform/zkserror.h"
 #include "services/env.h"
 #include "startupbench.h"
+#include "suite/suite.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -23,13 +24,12 @@ namespace {
 using namespace zks;
 using namespace zks::bench;
 
-void initEnvOn(const BenchRoot& root)
+void initEnvOn(Suite& suite, const BenchRoot& root)
 {
     qputenv("ZKS_ROOT", root.path.toLocal8Bit());
-    FieldCatalogue::instance().reset();
-    if (Env::instance().Init() < 0)
-        throw std::runtime_error(
-            (QStringLiteral("cannot open the root: ") + Env::instance().lastError()).toStdString());
+    suite.catalogue().reset();
+    if (suite.env().Init() < 0)
+        throw std::runtime_error((QStringLiteral("cannot open the root: ") + suite.env().lastError()).toStdString());
 }
 
 QList<qint64> rowCounts(const QString& text, bool* ok)
@@ -97,6 +97,7 @@ int run(QApplication& app)
     CountOptions counting;
     counting.rounds = parser.value(roundsOption).toInt();
     const QStringList parts = parser.value(partsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    Suite suite;
     if (!rowsOk || sizes.isEmpty() || sizes.contains(0) || !unindexedOk || unindexed.size() != 1 ||
         counting.rounds < 5) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
@@ -125,10 +126,10 @@ int run(QApplication& app)
         for (const BenchRoot& root : std::as_const(roots)) {
             print(QString());
             print(QStringLiteral("== %1 (%2)").arg(root.label(), root.path));
-            initEnvOn(root);
+            initEnvOn(suite, root);
             if (parts.contains(QLatin1String("counting")))
-                benchCounting(root, counting, summary);
-            Env::instance().Terminate();
+                benchCounting(suite.catalogue(), root, counting, summary);
+            suite.env().Terminate();
             if (parts.contains(QLatin1String("memory")))
                 benchRunMemory(root, summary);
         }
@@ -138,14 +139,13 @@ int run(QApplication& app)
     const BenchRoot small = needsSmallRoot ? sqliteRoot(work, 100000) : BenchRoot();
     if (parts.contains(QLatin1String("startup"))) {
         print(QString());
-        FieldCatalogue::instance().reset();
         benchStartup(small, parser.value(programOption), counting.rounds, summary);
     }
     if (parts.contains(QLatin1String("report"))) {
         print(QString());
-        initEnvOn(small);
-        benchReport(small, work, counting.rounds, summary);
-        Env::instance().Terminate();
+        initEnvOn(suite, small);
+        benchReport(suite.env(), small, work, counting.rounds, summary);
+        suite.env().Terminate();
     }
     if (parts.contains(QLatin1String("chart"))) {
         print(QString());

@@ -19,6 +19,7 @@
 #include "report/reportexport.h"
 #include "selection/valuelists.h"
 #include "services/env.h"
+#include "suite/suite.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -82,7 +83,7 @@ QSize windowChartSize()
     return {zks::twips::toPixels(layout.chart.width, 96.0), zks::twips::toPixels(layout.chart.height, 96.0)};
 }
 
-int writeOutputs(const Request& request, zks::SelectionState& state, qint32 langId)
+int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState& state, qint32 langId)
 {
     using namespace zks;
     const QString firstLabel = fieldLabel(request.first);
@@ -98,13 +99,13 @@ int writeOutputs(const Request& request, zks::SelectionState& state, qint32 lang
         return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.xlsx, error));
     if (!request.pdf.isEmpty()) {
         ReportInputs inputs;
-        inputs.hostName = Env::instance().HostName();
+        inputs.hostName = suite.env().HostName();
         inputs.grandTotal = state.GrandTotal;
         inputs.firstShowName = request.first;
         inputs.secondShowName = request.second;
         inputs.langId = langId;
         try {
-            writeStatisticsReportPdf(inputs, request.pdf);
+            writeStatisticsReportPdf(suite.dataEnvironment(), inputs, request.pdf);
         } catch (const std::exception& e) {
             return fail(
                 WriteFailed,
@@ -214,14 +215,16 @@ int main(int argc, char** argv)
     if (request.csv.isEmpty() && request.xlsx.isEmpty() && request.pdf.isEmpty() && request.chart.isEmpty())
         return fail(Usage, QStringLiteral("nothing to write: give --csv, --xlsx, --pdf or --chart (see --help)"));
 
+    zks::Suite suite;
     QString failure;
-    switch (zks::headless::startUp(request.langId, &failure)) {
+    switch (zks::headless::startUp(suite, request.langId, &failure)) {
     case zks::headless::StartUp::Ready:
         break;
     case zks::headless::StartUp::EnvFailed:
         return fail(EnvFailed, failure);
+    case zks::headless::StartUp::UserRefused:
     case zks::headless::StartUp::CatalogueFailed:
-        zks::headless::shutDown();
+        zks::headless::shutDown(suite);
         return fail(RunFailed, failure);
     }
     const qint32 langId = request.langId >= 0 ? request.langId : zks_lang_getlangid();
@@ -230,8 +233,7 @@ int main(int argc, char** argv)
     zks::headless::echoMessages = false;
     zks::headless::RunHooks hooks;
     hooks.chooseGroups = [&](zks::SelectionState& state) { return chooseGroups(state, request.values); };
-    zks::headless::RunOutcome outcome =
-        zks::headless::runStatistics(zks::FieldCatalogue::instance(), request.first, request.second, hooks);
+    zks::headless::RunOutcome outcome = zks::headless::runStatistics(suite, request.first, request.second, hooks);
     int status = Ok;
     if (!outcome.ok()) {
         QStringList why = outcome.messages + outcome.mismatches;
@@ -242,8 +244,8 @@ int main(int argc, char** argv)
         status = fail(RunFailed, QStringLiteral("the run of %1,%2 failed: %3")
                                      .arg(request.first, request.second, why.join(QStringLiteral("; "))));
     } else {
-        status = writeOutputs(request, outcome.state, langId);
+        status = writeOutputs(suite, request, outcome.state, langId);
     }
-    zks::headless::shutDown();
+    zks::headless::shutDown(suite);
     return status;
 }
