@@ -5,6 +5,7 @@
 #include "lang/relabel.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
+#include "platform/qttranslations.h"
 #include "platform/suitefonts.h"
 #include "platform/suitelibs.h"
 #include "platform/twips.h"
@@ -202,6 +203,7 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
             m_services.messageBox.information(TRIMCDATA(codepage::fromBuffer(message, profile::BufferSize)));
         }
         m_state.LangId = zks_lang_getlangid();
+        installQtTranslations(m_state.LangId);
 
         InitWindowTexts();
 

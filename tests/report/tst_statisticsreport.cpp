@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
@@ -397,12 +398,24 @@ private slots:
                      preview.cmdFirst->click();
                      QCOMPARE(preview.currentPage(), 1);
 
+                     // Opened fitted to the width of the view; the whole page fits on command.
+                     preview.show();
+                     QVERIFY(QTest::qWaitForWindowExposed(&preview));
+                     const QSize view = preview.scrPage->viewport()->size();
+                     QVERIFY(preview.cmdFitWidth->isChecked());
+                     const int fitted = preview.picPage->pixmap().width();
+                     QVERIFY2(fitted <= view.width() && fitted > view.width() * 9 / 10,
+                              qPrintable(QStringLiteral("%1 in %2").arg(fitted).arg(view.width())));
+                     preview.cmdFitPage->click();
+                     QVERIFY(!preview.cmdFitWidth->isChecked());
+                     QVERIFY(preview.picPage->pixmap().height() <= preview.scrPage->viewport()->height());
+                     QVERIFY(preview.picPage->pixmap().width() < fitted);
+                     preview.setZoom(100);
                      const int width100 = preview.picPage->pixmap().width();
                      preview.cmbZoom->setCurrentIndex(preview.cmbZoom->findData(200));
                      QCOMPARE(preview.zoom(), 200);
                      QVERIFY(qAbs(preview.picPage->pixmap().width() - 2 * width100) <= 2);
-                     preview.setZoom(100);
-                     preview.show();
+                     preview.cmdFitWidth->click();
                      keep(preview.grab().toImage(), QStringLiteral("preview.png"));
 
                      m_fakes->printer.cancel = true;
