@@ -252,14 +252,16 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
         return;
     // The early exits run before the pickers are filled: storing their empty texts would wipe
     // the names that the running window or the last close stored.
+    // The window goes first: what follows writes files and closes services, and the user has
+    // nothing more to see of it.
+    hide();
     if (m_storeNamesOnUnload) {
+        // Both names in one rewrite of the file: one write to wait for instead of two.
         attempt([this] {
-            profile::writeString(systemSection(), QStringLiteral("FIRST"), cmbFirstGroup->currentText(),
-                                 m_state.IniFilePath);
-        });
-        attempt([this] {
-            profile::writeString(systemSection(), QStringLiteral("SECOND"), cmbSecondGroup->currentText(),
-                                 m_state.IniFilePath);
+            profile::writeStrings(systemSection(),
+                                  {{QStringLiteral("FIRST"), cmbFirstGroup->currentText()},
+                                   {QStringLiteral("SECOND"), cmbSecondGroup->currentText()}},
+                                  m_state.IniFilePath);
         });
     }
     attempt([this] {
