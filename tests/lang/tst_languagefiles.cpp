@@ -56,6 +56,7 @@ QStringList requiredKeys()
     for (const char* item :
          {"First", "Previous", "Page", "Next", "Last", "Zoom", "FitWidth", "FitPage", "Print", "ExportPdf", "Close"})
         keys << QStringLiteral("zks_11004.rptStorage.Preview.") + QLatin1String(item);
+    keys << QStringLiteral("zks_11004.rptStorage.Continued");
     return keys;
 }
 

@@ -261,16 +261,17 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("firstHeading");
         QTest::addColumn<QString>("secondHeading");
+        QTest::addColumn<QString>("footer");
         const QStringList english = {QStringLiteral("样品类型=Sample type"), QStringLiteral("容器=Container")};
         QTest::newRow("Chinese, no space")
             << 0 << QStringList() << QStringLiteral("样品类型") << QStringLiteral("样品类型-容器统计报表")
-            << QStringLiteral("样品类型") << QStringLiteral("容器");
+            << QStringLiteral("样品类型") << QStringLiteral("容器") << QStringLiteral("共:|1|页|第:|1|页");
         QTest::newRow("English, one space")
             << 1 << english << QStringLiteral("样品类型") << QStringLiteral("Sample type-Container Statistics Report")
-            << QStringLiteral("Sample type") << QStringLiteral("Container");
+            << QStringLiteral("Sample type") << QStringLiteral("Container") << QStringLiteral("Page|1|of|1||");
         QTest::newRow("no language entry, apostrophe escaped")
             << 1 << english << QStringLiteral("O'Neil's") << QStringLiteral("O''Neil''s-Container Statistics Report")
-            << QStringLiteral("O''Neil''s") << QStringLiteral("Container");
+            << QStringLiteral("O''Neil''s") << QStringLiteral("Container") << QStringLiteral("Page|1|of|1||");
     }
     void titleAndHeadingsFollowTheLanguage()
     {
@@ -283,6 +284,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, firstHeading);
         QFETCH(QString, secondHeading);
+        QFETCH(QString, footer);
         openRoot(langId, texts);
         insertRun(Host, {{QStringLiteral("g"), {{QStringLiteral("x"), 1, 1.0}}}});
         ReportInputs inputs = inputsFor(Host, 1234567);
@@ -296,6 +298,11 @@ private slots:
         QCOMPARE(test::textOf(page, QStringLiteral("Label6")), firstHeading);
         QCOMPARE(test::textOf(page, QStringLiteral("labName")), secondHeading);
         QCOMPARE(test::textOf(page, QStringLiteral("labNum")), QStringLiteral("1234567"));
+        // The footer's six places from left to right: English names the page before the count.
+        QStringList places;
+        for (const char* label : {"Label15", "Label14", "Label16", "Label17", "Label19", "Label18"})
+            places << test::textOf(page, QLatin1String(label));
+        QCOMPARE(places.join(QLatin1Char('|')), footer);
     }
 
     void failuresReachTheCallerAndLeaveNothingOpen()
