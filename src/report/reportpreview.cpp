@@ -243,7 +243,8 @@ void ReportPreview::refreshPage()
     if (pageCount() == 0)
         return;
     const qreal ratio = devicePixelRatioF();
-    QImage image = renderReportPage(m_layout, m_page - 1, logicalDpiX() * m_zoom / 100.0 * ratio);
+    QImage image =
+        renderReportPage(m_layout, m_page - 1, logicalDpiX() * m_zoom / 100.0 * ratio, TextRendering::Screen);
     image.setDevicePixelRatio(ratio);
     picPage->setPixmap(QPixmap::fromImage(image));
 }
