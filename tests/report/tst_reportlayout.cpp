@@ -241,6 +241,21 @@ private slots:
         }
         QVERIFY(titleInk > 200);
         QCOMPARE(strayInk, 0);
+
+        // On screen the same page reads darker, with its texts in the same places.
+        const auto ink = [](const QImage& picture) {
+            int n = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    n += qGray(picture.pixel(x, y)) < 96;
+            return n;
+        };
+        const QImage paper = renderReportPage(layout, 0, 96);
+        const QImage screen = renderReportPage(layout, 0, 96, TextRendering::Screen);
+        keep(screen, QStringLiteral("layout-page1-screen.png"));
+        QCOMPARE(screen.size(), paper.size());
+        QVERIFY2(ink(screen) > ink(paper) * 3 / 2,
+                 qPrintable(QStringLiteral("%1 against %2").arg(ink(screen)).arg(ink(paper))));
     }
 
     void writesAPdfWithPageFiguresOnEveryPage()
