@@ -1,8 +1,8 @@
 // zks_11004: stock statistics of the sample repository.
 #include "app/closerequest.h"
 #include "app/zks_frmstat11004.h"
-#include "platform/qtuiservices.h"
 #include "services/env.h"
+#include "ui/qtuiservices.h"
 
 #include <QApplication>
 

@@ -354,7 +354,28 @@ bool DbConnection::reopen()
         QSqlQuery setting(db);
         setting.exec(QStringLiteral("SET synchronous_commit TO OFF"));
     }
+    settleStandardStrings(db);
     return true;
+}
+
+void DbConnection::settleStandardStrings(QSqlDatabase& db)
+{
+    m_backslash = BackslashInLiteral::Literal;
+    if (m_settings.driver == DbDriver::Sqlite)
+        return;
+    // A server (or database, or user) set to standard_conforming_strings = off reads a backslash in
+    // '...' as an escape: a value ending in a backslash would then end the literal early. The
+    // session turns it on; where the server keeps it off, literals double their backslashes.
+    // Through ODBC the source need not be PostgreSQL: a server that knows no such setting is taken
+    // to read literals as standard SQL does.
+    QSqlQuery setting(db);
+    setting.exec(QStringLiteral("SET standard_conforming_strings = on"));
+    setting.finish();
+    QSqlQuery show(db);
+    if (!show.exec(QStringLiteral("show standard_conforming_strings")) || !show.next())
+        return;
+    if (show.value(0).toString().trimmed().compare(QLatin1String("on"), Qt::CaseInsensitive) != 0)
+        m_backslash = BackslashInLiteral::Escape;
 }
 
 void DbConnection::close()
@@ -475,7 +496,19 @@ void Recordset::open(const QString& sql, DbConnection& connection, int cursorTyp
         m_types.append(code);
     }
     m_open = true;
+    fetchNext();
+}
+
+void Recordset::fetchNext()
+{
+    // next() answers false both at the end of the rows and when the row cannot be read; only the
+    // error tells them apart, and a failed read must not pass for the end of the result.
     m_valid = m_query.next();
+    if (!m_valid && m_query.lastError().isValid()) {
+        const QSqlError error = m_query.lastError();
+        m_query.finish();
+        throw ZksError(errorNumber(error), describe(error));
+    }
 }
 
 bool Recordset::eof() const
@@ -489,7 +522,7 @@ void Recordset::moveNext()
     requireOpen();
     if (!m_valid)
         throw ZksError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
-    m_valid = m_query.next();
+    fetchNext();
 }
 
 QVariant Recordset::field(const QString& name) const

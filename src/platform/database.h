@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sqlliteral.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -72,12 +74,19 @@ public:
 
     QSqlDatabase database() const;
 
+    /// How the server of this session reads a backslash in a string literal. Every PostgreSQL
+    /// session, direct or through ODBC, turns standard_conforming_strings on when it connects; this
+    /// says Escape where the server kept it off, so that literals double their backslashes too.
+    BackslashInLiteral backslashInLiteral() const { return m_backslash; }
+
 private:
     bool reopen();
+    void settleStandardStrings(QSqlDatabase& db);
     QString m_name;
     bool m_connectionLost = false;
     QString m_lastError;
     DbSettings m_settings;
+    BackslashInLiteral m_backslash = BackslashInLiteral::Literal;
 };
 
 /// A static, read-only result read front to back, closed before the next one is opened.
@@ -91,12 +100,14 @@ public:
     ~Recordset() = default;
     Q_DISABLE_COPY_MOVE(Recordset)
 
-    /// Opens the query, positioned on the first row. Throws ZksError on failure.
+    /// Opens the query, positioned on the first row. Throws ZksError on failure, also when the first
+    /// row cannot be read.
     void open(const QString& sql, DbConnection& connection, int cursorType = adOpenStatic,
               int lockType = adLockReadOnly, int options = -1);
     bool isOpen() const { return m_open; }
     /// True when no current row is left; at once for an empty result.
     bool eof() const;
+    /// Moves to the following row. Throws ZksError when the row cannot be read, which is not the end.
     void moveNext();
     /// The value of the named column in the current row; a null QVariant for NULL. Throws when
     /// there is no such column or no current row.
@@ -109,6 +120,7 @@ public:
 
 private:
     void requireOpen() const;
+    void fetchNext();
     QSqlQuery m_query;
     QSqlRecord m_record; // the columns, read once at open
     QList<int> m_types;

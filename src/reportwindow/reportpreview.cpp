@@ -1,0 +1,335 @@
+#include "reportwindow/reportpreview.h"
+
+#include "exports/csvexport.h"
+#include "exports/xlsxexport.h"
+#include "lang/langmessages.h"
+#include "platform/suitefonts.h"
+#include "platform/zkserror.h"
+#include "report/reportexport.h"
+#include "report/reportpainter.h"
+#include "services/env.h"
+#include "services/exportfiles.h"
+#include "ui/widgettwips.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPagedPaintDevice>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace zks {
+namespace {
+
+const int ZoomSteps[] = {50, 75, 100, 125, 150, 200, 300};
+
+/// A text of the preview in the interface language; the English text when the language file lacks it.
+QString previewText(const char* item, const char* english)
+{
+    return GetLangMsg2(QStringLiteral("zks_11004.rptStorage.Preview.") + QLatin1String(item), QLatin1String(english));
+}
+
+QString defaultPdfFile(QWidget* parent)
+{
+    return QFileDialog::getSaveFileName(parent, previewText("ExportPdf", "Export to PDF"),
+                                        QDir::home().filePath(QStringLiteral("Report.pdf")),
+                                        QStringLiteral("PDF (*.pdf)"));
+}
+
+QToolButton* toolButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& text)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setText(text);
+    button->setToolTip(text);
+    button->setAutoRaise(true);
+    return button;
+}
+
+/// A button that says what it does, with the desktop theme's icon where there is one.
+QToolButton* textButton(QWidget* parent, const QString& themeIcon, const QString& text)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(QIcon::fromTheme(themeIcon));
+    button->setText(text);
+    button->setToolTip(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+ReportPreview::ReportPreview(const ReportDefinition& report, const ShapedRecordset& data, UiServices services,
+                             QWidget* parent)
+    : QDialog(parent), m_report(report), m_data(data), m_services(services),
+      m_layout(layoutReport(report, data, PageGeometry::a4())), m_chooseFile(defaultPdfFile)
+{
+    installSuiteFonts();
+    setWindowTitle(report.caption);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setModal(true);
+    buildControls();
+    connectEvents();
+    const QRect& place = report.windowPlace;
+    const QRect pixels =
+        twips::toPixels(place.left(), place.top(), place.width(), place.height(), twips::logicalDpi(this));
+    move(pixels.topLeft());
+    resize(pixels.size());
+    // Opened fitted to the width, so that a line of the report reads without scrolling sideways.
+    QDialog::layout()->activate();
+    m_fit = Fit::Width;
+    applyFit();
+    refreshPage();
+}
+
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::buildControls()
+{
+    cmdFirst = toolButton(this, QStyle::SP_MediaSkipBackward, previewText("First", "First page"));
+    cmdPrevious = toolButton(this, QStyle::SP_MediaSeekBackward, previewText("Previous", "Previous page"));
+    spnPage = new QSpinBox(this);
+    spnPage->setRange(1, qMax(1, pageCount()));
+    spnPage->setToolTip(previewText("Page", "Page"));
+    lblPageCount = new QLabel(QStringLiteral("/ %1").arg(pageCount()), this);
+    cmdNext = toolButton(this, QStyle::SP_MediaSeekForward, previewText("Next", "Next page"));
+    cmdLast = toolButton(this, QStyle::SP_MediaSkipForward, previewText("Last", "Last page"));
+    cmbZoom = new QComboBox(this);
+    for (int step : ZoomSteps)
+        cmbZoom->addItem(QStringLiteral("%1%").arg(step), step);
+    cmbZoom->setCurrentIndex(cmbZoom->findData(m_zoom));
+    cmbZoom->setToolTip(previewText("Zoom", "Zoom"));
+    cmdFitWidth = textButton(this, QStringLiteral("zoom-fit-width"), previewText("FitWidth", "Fit width"));
+    cmdFitPage = textButton(this, QStringLiteral("zoom-fit-best"), previewText("FitPage", "Whole page"));
+    cmdFitWidth->setCheckable(true);
+    cmdFitPage->setCheckable(true);
+    cmdPrint = textButton(this, QStringLiteral("document-print"), previewText("Print", "Print"));
+    cmdExport = textButton(this, QStringLiteral("document-save-as"), previewText("ExportPdf", "Export to PDF"));
+    cmdExportFile = textButton(this, QStringLiteral("document-export"),
+                               GetLangMsg(QStringLiteral("export.Export"), QStringLiteral("Export…")));
+    cmdExportFile->setObjectName(QStringLiteral("cmdExportFile"));
+    cmdClose = toolButton(this, QStyle::SP_DialogCloseButton, previewText("Close", "Close"));
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 4, 4, 4);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdFirst, cmdPrevious, spnPage, lblPageCount, cmdNext, cmdLast,
+                                                      cmbZoom, cmdFitWidth, cmdFitPage, cmdPrint, cmdExport,
+                                                      cmdExportFile})
+        bar->addWidget(w);
+    bar->addStretch();
+    bar->addWidget(cmdClose);
+
+    picPage = new QLabel;
+    picPage->setAlignment(Qt::AlignCenter);
+    picPage->setBackgroundRole(QPalette::Dark);
+    picPage->setAutoFillBackground(true);
+    scrPage = new QScrollArea(this);
+    scrPage->setWidget(picPage);
+    scrPage->setWidgetResizable(true);
+    scrPage->setAlignment(Qt::AlignCenter);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(scrPage, 1);
+}
+
+void ReportPreview::connectEvents()
+{
+    connect(cmdFirst, &QToolButton::clicked, this, [this] { showPage(1); });
+    connect(cmdPrevious, &QToolButton::clicked, this, [this] { showPage(m_page - 1); });
+    connect(cmdNext, &QToolButton::clicked, this, [this] { showPage(m_page + 1); });
+    connect(cmdLast, &QToolButton::clicked, this, [this] { showPage(pageCount()); });
+    connect(spnPage, &QSpinBox::valueChanged, this, [this](int page) { showPage(page); });
+    connect(cmbZoom, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_fit = Fit::None;
+        setZoom(cmbZoom->itemData(index).toInt());
+    });
+    connect(cmdFitWidth, &QToolButton::clicked, this, [this] { fitToWidth(); });
+    connect(cmdFitPage, &QToolButton::clicked, this, [this] { fitToPage(); });
+    connect(cmdPrint, &QToolButton::clicked, this, [this] { printReport(); });
+    connect(cmdExport, &QToolButton::clicked, this, [this] { exportPdf(); });
+    connect(cmdExportFile, &QToolButton::clicked, this, [this] { exportFile(); });
+    connect(cmdClose, &QToolButton::clicked, this, &QDialog::accept);
+}
+
+void ReportPreview::showPage(int page)
+{
+    const int wanted = qBound(1, page, qMax(1, pageCount()));
+    if (wanted == m_page)
+        return;
+    m_page = wanted;
+    refreshPage();
+}
+
+void ReportPreview::setZoom(int percent)
+{
+    const int wanted = qBound(10, percent, 400);
+    if (wanted != m_zoom) {
+        m_zoom = wanted;
+        refreshPage();
+    }
+    showZoom();
+}
+
+void ReportPreview::fitToWidth()
+{
+    m_fit = Fit::Width;
+    applyFit();
+}
+
+void ReportPreview::fitToPage()
+{
+    m_fit = Fit::Page;
+    applyFit();
+}
+
+void ReportPreview::applyFit()
+{
+    if (m_fit == Fit::None) {
+        showZoom();
+        return;
+    }
+    // The page's size in pixels at 100 %, against the room the scroll area leaves it.
+    const QSizeF page = QSizeF(m_layout.geometry.pageSize) * (logicalDpiX() / 1440.0);
+    // The scroll area's own size, not its viewport's: that one follows only once the bars are settled.
+    const int margin = 8;
+    const QSize room = scrPage->contentsRect().size() - QSize(margin, margin);
+    if (m_fit == Fit::Width) {
+        // A page fitted to the width is taller than the room: leave space for the vertical bar.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrPage);
+        setZoom(int(100.0 * (room.width() - bar) / page.width()));
+    } else {
+        setZoom(int(100.0 * qMin(room.width() / page.width(), room.height() / page.height())));
+    }
+}
+
+void ReportPreview::showZoom()
+{
+    const QSignalBlocker block(cmbZoom);
+    // A zoom between the steps shows in an entry of its own at the top of the list.
+    if (cmbZoom->count() > int(std::size(ZoomSteps)))
+        cmbZoom->removeItem(0);
+    int index = cmbZoom->findData(m_zoom);
+    if (index < 0) {
+        cmbZoom->insertItem(0, QStringLiteral("%1%").arg(m_zoom), m_zoom);
+        index = 0;
+    }
+    cmbZoom->setCurrentIndex(index);
+    cmdFitWidth->setChecked(m_fit == Fit::Width);
+    cmdFitPage->setChecked(m_fit == Fit::Page);
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_fit != Fit::None)
+        applyFit();
+}
+
+void ReportPreview::refreshPage()
+{
+    {
+        const QSignalBlocker block(spnPage);
+        spnPage->setValue(m_page);
+    }
+    cmdFirst->setEnabled(m_page > 1);
+    cmdPrevious->setEnabled(m_page > 1);
+    cmdNext->setEnabled(m_page < pageCount());
+    cmdLast->setEnabled(m_page < pageCount());
+    if (pageCount() == 0)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    QImage image =
+        renderReportPage(m_layout, m_page - 1, logicalDpiX() * m_zoom / 100.0 * ratio, TextRendering::Screen);
+    image.setDevicePixelRatio(ratio);
+    picPage->setPixmap(QPixmap::fromImage(image));
+}
+
+bool ReportPreview::printReport()
+{
+    try {
+        std::unique_ptr<QPagedPaintDevice> device = m_services.printer.open(this, true, m_report.caption);
+        if (!device)
+            return false;
+        zks::printReport(*device, m_report, m_data);
+        device.reset(); // sends the job
+        return true;
+    } catch (const ZksError& e) {
+        reportFailure(QStringLiteral("PrintReport()"), e.numberAndDescription());
+    } catch (const std::exception& e) {
+        reportFailure(QStringLiteral("PrintReport()"), QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+QString ReportPreview::exportPdf()
+{
+    QString file = m_chooseFile ? m_chooseFile(this) : QString();
+    if (file.isEmpty())
+        return {};
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".pdf");
+    try {
+        writeReportPdf(file, m_report, m_data);
+        return file;
+    } catch (const ZksError& e) {
+        reportFailure(QStringLiteral("ExportReport()"), e.numberAndDescription());
+    } catch (const std::exception& e) {
+        reportFailure(QStringLiteral("ExportReport()"), QString::fromUtf8(e.what()));
+    }
+    return {};
+}
+
+QString ReportPreview::exportFile()
+{
+    const auto text = [](const char* key, const char* fallback) {
+        return GetLangMsg(QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
+    };
+    const QString file = chooseExportFile(m_services.fileDialog, this, text("Export", "Export…"), m_report.caption,
+                                          {{text("PdfFiles", "PDF document (*.pdf)"), QStringLiteral("pdf")},
+                                           {text("XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
+                                           {text("CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
+    if (file.isEmpty())
+        return {};
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    QString error;
+    try {
+        bool written = true;
+        if (suffix == QStringLiteral("xlsx"))
+            written = writeXlsx(file, exportTableOf(m_data, m_exportGrandTotal), m_exportTexts, 1, &error);
+        else if (suffix == QStringLiteral("csv"))
+            written = writeCsv(file, exportTableOf(m_data, m_exportGrandTotal), m_exportTexts, &error);
+        else
+            writeReportPdf(file, m_report, m_data);
+        if (written)
+            return file;
+    } catch (const ZksError& e) {
+        error = e.numberAndDescription();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    reportFailure(QStringLiteral("ExportReport()"),
+                  text("WriteError", "The file cannot be written: %1").arg(file + QStringLiteral(": ") + error));
+    return {};
+}
+
+void ReportPreview::reportFailure(const QString& routine, const QString& text)
+{
+    Env::instance().WriteLog(1, m_report.name + QStringLiteral("-") + routine, text);
+    m_services.messageBox.information(text);
+}
+
+} // namespace zks

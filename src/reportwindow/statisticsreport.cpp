@@ -1,0 +1,54 @@
+#include "reportwindow/statisticsreport.h"
+
+#include "lang/exporttexts.h"
+#include "platform/zkserror.h"
+#include "report/dataenvironment.h"
+#include "report/shapecommand.h"
+#include "reportwindow/reportpreview.h"
+
+#include <exception>
+
+namespace zks {
+namespace {
+
+/// Closes the command's record set however the showing ends.
+class RecordsetCloser final
+{
+public:
+    explicit RecordsetCloser(DataCommand& command) : m_command(command) {}
+    ~RecordsetCloser() { m_command.closeRecordset(); }
+    Q_DISABLE_COPY_MOVE(RecordsetCloser)
+
+private:
+    DataCommand& m_command;
+};
+
+} // namespace
+
+qint32 showStatisticsReport(const ReportInputs& inputs, UiServices& services, QWidget* parent,
+                            const PreviewRunner& runPreview)
+{
+    try {
+        DataCommand& command = DataEnvironment::deTjPrint().command(QStringLiteral("temp_tj"));
+        command.setCommandText(buildStatisticsShapeText(inputs.hostName));
+        ReportDefinition& report = rptStorage();
+        setStatisticsCaptions(report, inputs);
+
+        const RecordsetCloser closer(command);
+        ReportPreview preview(report, command.recordset(), services, parent);
+        preview.setExportTexts(
+            exportTexts(fieldLabel(inputs.firstShowName), fieldLabel(inputs.secondShowName), report.caption));
+        preview.setExportGrandTotal(inputs.grandTotal);
+        if (runPreview)
+            runPreview(preview);
+        else
+            preview.exec();
+        return 0;
+    } catch (const ZksError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ZksError(ErrorNumber::Unspecified, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace zks

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/uiservices.h"
+
+class QWidget;
+
+namespace zks {
+
+/// The real services: QMessageBox, QColorDialog, QClipboard, QFileDialog and QPrinter (the default printer,
+/// or a PDF file when $ZKS_PRINT_PDF names one).
+class QtMessageBox final : public MessageBoxService
+{
+public:
+    explicit QtMessageBox(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+    void information(const QString& text) override;
+
+private:
+    QWidget* m_parent;
+};
+
+class QtColorDialog final : public ColorDialogService
+{
+public:
+    std::optional<qint32> chooseColor(qint32 initial) override;
+};
+
+class QtClipboard final : public ClipboardService
+{
+public:
+    void clear() override;
+    void setText(const QString& text) override;
+    QString text() const override;
+    void setImage(const QImage& image) override;
+    QImage image() const override;
+};
+
+class QtPrinter final : public PrinterService
+{
+public:
+    std::unique_ptr<QPagedPaintDevice> open(QWidget* parent, bool withDialog, const QString& jobName) override;
+};
+
+class QtFileDialog final : public FileDialogService
+{
+public:
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& startPath, const QStringList& filters,
+                         QString* chosenFilter) override;
+    std::optional<QSize> pictureSize(QWidget* parent, const QString& caption, const QSize& initial) override;
+};
+
+/// One set of the real services for the program's life.
+class QtUiServices final
+{
+public:
+    QtMessageBox messageBox;
+    QtColorDialog colorDialog;
+    QtClipboard clipboard;
+    QtPrinter printer;
+    QtFileDialog fileDialog;
+    UiServices services() { return UiServices{messageBox, colorDialog, clipboard, printer, fileDialog}; }
+};
+
+} // namespace zks
