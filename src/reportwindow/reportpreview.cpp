@@ -123,9 +123,9 @@ void ReportPreview::buildControls()
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 4, 4, 4);
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdFirst, cmdPrevious, spnPage, lblPageCount, cmdNext, cmdLast,
-                                                      cmbZoom, cmdFitWidth, cmdFitPage, cmdPrint, cmdExport,
-                                                      cmdExportFile})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cmdFirst, cmdPrevious, spnPage, lblPageCount, cmdNext, cmdLast, cmbZoom,
+                                         cmdFitWidth, cmdFitPage, cmdPrint, cmdExport, cmdExportFile})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(cmdClose);
