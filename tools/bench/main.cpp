@@ -8,6 +8,7 @@
 #include "outputbench.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
+#include "shutdownbench.h"
 #include "startupbench.h"
 #include "suite/suite.h"
 
@@ -140,6 +141,7 @@ int run(QApplication& app)
     if (parts.contains(QLatin1String("startup"))) {
         print(QString());
         benchStartup(small, parser.value(programOption), counting.rounds, summary);
+        benchShutdown(small, parser.value(programOption), counting.rounds, summary);
     }
     if (parts.contains(QLatin1String("report"))) {
         print(QString());
