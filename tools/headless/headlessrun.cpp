@@ -5,10 +5,12 @@
 #include "engine/resulttable.h"
 #include "engine/statisticsrun.h"
 #include "platform/database.h"
+#include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "report/dataenvironment.h"
 #include "report/shapecommand.h"
 #include "selection/valueloading.h"
+#include "services/apifunction.h"
 #include "services/env.h"
 
 #include <QCoreApplication>
@@ -102,7 +104,10 @@ QString oneLine(QString text)
 
 void printMessage(const QString& text)
 {
-    std::fprintf(stderr, "zks_headless: message: %s\n", text.toLocal8Bit().constData());
+    if (!echoMessages)
+        return;
+    std::fprintf(stderr, "%s: message: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
 }
 
 /// One level's entries, and which of them a stored value belongs to, by the rules the lists are
@@ -357,6 +362,11 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
     }
     out.loaded = true;
 
+    if (hooks.chooseGroups) {
+        out.failure = hooks.chooseGroups(state);
+        if (!out.failure.isEmpty())
+            return out;
+    }
     if (hooks.beforeRun)
         hooks.beforeRun();
     HeadlessView view;
@@ -398,6 +408,35 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
         out.mismatches
             << QStringLiteral("report: %1 groups instead of %2").arg(out.report.groups.size()).arg(groups.size());
     return out;
+}
+
+StartUp startUp(qint32 langId, QString* failure)
+{
+    Env& env = Env::instance();
+    if (env.Init() < 0) {
+        // The window's start-up shows this and ends; Env has said why.
+        if (failure)
+            *failure = QStringLiteral("Env类环境初始化失败: ") + env.lastError();
+        return StartUp::EnvFailed;
+    }
+    char message[128] = {};
+    const qint32 opened = langId < 0 ? zks_lang_open_proa("zks_11004", message, sizeof message)
+                                     : zks_lang_open_langid("zks_11004", langId, message, sizeof message);
+    if (opened < 0)
+        printMessage(QString::fromLocal8Bit(message));
+    SetReportLogin();
+    if (FieldCatalogue::instance().GetSampleInfoTableFields() < 0) {
+        if (failure)
+            *failure = QStringLiteral("the field catalogue of sample_info cannot be read (see the log)");
+        return StartUp::CatalogueFailed;
+    }
+    return StartUp::Ready;
+}
+
+void shutDown()
+{
+    zks_lang_close();
+    Env::instance().Terminate();
 }
 
 QString summaryLine(int run, const QString& host, const QString& firstField, const QString& secondField,

@@ -20,6 +20,10 @@ class FieldCatalogue;
 /// report give back is exactly what the run wrote.
 namespace zks::headless {
 
+/// Whether the messages of loads and runs also go to standard error as they come (on by default); a command that
+/// reports them itself turns it off.
+inline bool echoMessages = true;
+
 /// One row of temp_11004.
 struct ResultRow
 {
@@ -102,9 +106,11 @@ struct RunOutcome
     bool ok() const { return loaded && reportShown && messages.isEmpty() && mismatches.isEmpty() && failure.isEmpty(); }
 };
 
-/// Hooks into a run, for tests that break something at a given moment.
+/// Hooks into a run, for tests that break something at a given moment and for commands that choose what to count.
 struct RunHooks
 {
+    /// After the values are loaded: picks the groups to count; a non-empty answer stops the run with that failure.
+    std::function<QString(SelectionState& state)> chooseGroups;
     /// After the values are loaded, before the run command: the window stands idle there.
     std::function<void()> beforeRun;
     /// At every event pass of the run, with the progress label ("2%" comes between counting and writing).
@@ -115,6 +121,17 @@ struct RunHooks
 /// report command of the engine on Env, reads the report's rows and compares.
 RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstField, const QString& secondField,
                          const RunHooks& hooks = {});
+
+/// The start-up of the program without its window: Env on $ZKS_ROOT, the language file (the suite's LangId setting
+/// when langId is negative), the report login and the field catalogue of sample_info.
+enum class StartUp {
+    Ready,
+    EnvFailed,       ///< Env cannot be initialised; `failure` says why
+    CatalogueFailed, ///< the field catalogue cannot be read
+};
+StartUp startUp(qint32 langId, QString* failure);
+/// Closes what startUp() opened.
+void shutDown();
 
 /// One line that names the run and the fingerprints of what was written, stored and reported.
 QString summaryLine(int run, const QString& host, const QString& firstField, const QString& secondField,
