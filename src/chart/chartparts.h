@@ -16,6 +16,7 @@ class QPainter;
 namespace zks {
 
 class ChartGrid;
+struct ChartCellArea;
 
 namespace chartparts {
 
@@ -76,8 +77,8 @@ void paintCategoryLabels(QPainter& painter, const QStringList& labels, const QLi
 qreal legendWidth(const ChartData& data, const QFont& font, qreal chartWidth);
 void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, const QRectF& area);
 
-void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot);
-void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot);
+void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot, QList<ChartCellArea>* areas);
+void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot, QList<ChartCellArea>* areas);
 
 } // namespace chartparts
 } // namespace zks

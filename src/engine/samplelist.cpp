@@ -72,6 +72,32 @@ QString columnsSql(const QList<SampleListColumn>& columns)
 
 } // namespace
 
+std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, const FieldCatalogue& catalogue,
+                                                   qint32 groupIndex, std::optional<qint32> valueIndex)
+{
+    const auto inRange = [](qint32 i, qint32 count) { return i >= 0 && i < count; };
+    if (!inRange(groupIndex, state.FirstItemCount()) || (valueIndex && !inRange(*valueIndex, state.SecondItemCount())))
+        return std::nullopt;
+    if (!inRange(state.FirstFieldIndex - 1, catalogue.TableFieldCount()) ||
+        !inRange(state.SecondFieldIndex - 1, catalogue.TableFieldCount()))
+        return std::nullopt;
+    SampleListRequest request;
+    request.first = catalogue.field(state.FirstFieldIndex);
+    request.second = catalogue.field(state.SecondFieldIndex);
+    request.group = state.FirstItems.at(groupIndex).Value;
+    if (valueIndex)
+        request.value = state.SecondItems.at(*valueIndex);
+    for (const TableFieldInfo& field : catalogue.TableFields())
+        if (field.FieldName.compare(QLatin1String("num_freezer"), Qt::CaseInsensitive) == 0)
+            request.freezer = field;
+    return request;
+}
+
+QString sampleListSubject(const SampleListRequest& request)
+{
+    return request.value ? request.group.Text + QStringLiteral(" / ") + request.value->Text : request.group.Text;
+}
+
 QString SampleListQuery::selectSql() const
 {
     return QStringLiteral("select ") + columnsSql(columns) + QStringLiteral(" from sample_info where ") + condition +

@@ -12,6 +12,7 @@
 namespace zks {
 
 class DbConnection;
+class FieldCatalogue;
 
 /// What a column of a sample list shows.
 enum class SampleColumn { Code, Barcode, Position, ContainerPosition, Freezer, RegisterDate, FirstField, SecondField };
@@ -34,6 +35,14 @@ struct SampleListRequest
     /// The catalogue's record of the freezer column, when it has one: a link table gives the freezer's name.
     std::optional<TableFieldInfo> freezer;
 };
+
+/// The request for a cell of the state's last run: the group at `groupIndex` of FirstItems and, unless
+/// nullopt, the value at `valueIndex` of SecondItems (both from 0); nullopt when an index or a field is
+/// out of range. The freezer column's record is taken from the catalogue when it lists one.
+std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, const FieldCatalogue& catalogue,
+                                                   qint32 groupIndex, std::optional<qint32> valueIndex);
+/// "group / value", or the group alone, as the list's window and files name the cell.
+QString sampleListSubject(const SampleListRequest& request);
 
 /// The statement of a sample list in its parts. The condition is the one its count statement counts with.
 struct SampleListQuery
