@@ -206,6 +206,10 @@ QList<QStringList> readSamplePage(DbConnection& connection, const SampleListQuer
                 text = displayText(rs.field(QStringLiteral("n") + index));
             if (text.isEmpty())
                 text = displayText(rs.field(QStringLiteral("c") + index));
+            // SQLite keeps dates as ISO texts; they show as the other engines' dates do.
+            if (query.columns.at(i).kind == SampleColumn::RegisterDate && text.contains(QLatin1Char('T')))
+                if (const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate); stamp.isValid())
+                    text = stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             row << text;
         }
         rows << row;

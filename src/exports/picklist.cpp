@@ -9,7 +9,8 @@
 namespace zks {
 namespace {
 
-/// The width of each column: its widest text, the columns narrowed in proportion when they do not fit.
+/// The width of each column: its widest text, the columns widened in proportion to fill the width. Columns wider
+/// than the page together are narrowed in proportion, their texts cut short.
 QList<qreal> columnWidths(const RowTable& table, const QFontMetricsF& body, const QFontMetricsF& bold, qreal width)
 {
     const qreal pad = body.averageCharWidth() * 2;
@@ -24,10 +25,21 @@ QList<qreal> columnWidths(const RowTable& table, const QFontMetricsF& body, cons
     qreal sum = 0;
     for (qreal w : widths)
         sum += w;
-    if (sum > width && sum > 0)
+    if (sum > 0 && width > 0)
         for (qreal& w : widths)
             w = w * width / sum;
     return widths;
+}
+
+/// The natural width of the table's texts in a font.
+qreal naturalWidth(const RowTable& table, const QFont& font, QPaintDevice* device)
+{
+    QFont bold = font;
+    bold.setBold(true);
+    qreal sum = 0;
+    for (qreal w : columnWidths(table, QFontMetricsF(font, device), QFontMetricsF(bold, device), -1))
+        sum += w;
+    return sum;
 }
 
 } // namespace
@@ -38,6 +50,14 @@ int printPickList(QPagedPaintDevice& device, const RowTable& table, const PickLi
     const QRectF page = QRectF(0, 0, device.width(), device.height());
     QFont bodyFont = font;
     bodyFont.setPointSizeF(9);
+    // A smaller type, down to 6 points, before texts are cut short.
+    const qreal room = device.width();
+    for (qreal size = 9; size > 6; size -= 0.5) {
+        bodyFont.setPointSizeF(size);
+        const qreal tick = QFontMetricsF(bodyFont, &device).height() * 1.6 * 1.2;
+        if (naturalWidth(table, bodyFont, &device) <= room - tick)
+            break;
+    }
     QFont boldFont = bodyFont;
     boldFont.setBold(true);
     QFont titleFont = bodyFont;

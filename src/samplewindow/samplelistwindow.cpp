@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -55,6 +56,13 @@ SampleListWindow::SampleListWindow(DbConnection& connection, const SampleListQue
     setWindowTitle(text("Title", "Samples: %1 (%2)").arg(subject).arg(m_count));
     setWindowModality(Qt::WindowModal);
 
+    // The title again inside the window, where it stays in sight and in pictures of the window.
+    lblTitle = new QLabel(windowTitle(), this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont bold = lblTitle->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    lblTitle->setFont(bold);
     txtFilter = new QLineEdit(this);
     txtFilter->setObjectName(QStringLiteral("txtFilter"));
     txtFilter->setPlaceholderText(text("Filter", "Filter"));
@@ -85,7 +93,9 @@ SampleListWindow::SampleListWindow(DbConnection& connection, const SampleListQue
     cmdClose = button("cmdClose", text("Close", "Close"));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(txtFilter, 1);
+    top->addWidget(lblTitle, 1);
+    top->addWidget(txtFilter);
+    txtFilter->setMinimumWidth(260);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdCopy);
     buttons->addWidget(cmdExport);

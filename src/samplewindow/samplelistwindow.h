@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -46,6 +47,7 @@ public:
     /// Shows only the rows with the text in some column, reading the rest of the list first.
     void setFilter(const QString& text);
 
+    QLabel* lblTitle = nullptr;
     QLineEdit* txtFilter = nullptr;
     QTableView* grdSamples = nullptr;
     QPushButton* cmdCopy = nullptr;
