@@ -161,7 +161,12 @@ void zks_frmstat11004::openSampleList(qint32 groupIndex, std::optional<qint32> v
         if (!query)
             return;
         QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
-        SampleListWindow window(m_env.Conn(), *query, sampleListSubject(*request), m_services, owner);
+        // The title shows what the last run counted, when it counted this group.
+        const GroupInfo& group = m_state.FirstItems.at(groupIndex);
+        std::optional<qint64> counted;
+        if (group.Selected == 1 && group.Items.size() == m_state.SecondItems.size())
+            counted = valueIndex ? group.Items.at(*valueIndex).Count : group.Total;
+        SampleListWindow window(m_env.Conn(), *query, sampleListSubject(*request), counted, m_services, owner);
         if (m_sampleListRunner)
             m_sampleListRunner(window);
         else

@@ -41,11 +41,12 @@ public:
 } // namespace
 
 SampleListWindow::SampleListWindow(DbConnection& connection, const SampleListQuery& query, const QString& subject,
-                                   UiServices services, QWidget* owner)
+                                   std::optional<qint64> count, UiServices services, QWidget* owner)
     : QDialog(owner), m_connection(connection), m_services(services), m_subject(subject)
 {
     setObjectName(QStringLiteral("SampleListWindow"));
-    m_count = countListedSamples(connection, query);
+    // The run counted with the list's own condition; counting again would read the table once more.
+    m_count = count ? *count : countListedSamples(connection, query);
     m_model = new SampleListModel(connection, query, this);
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(m_model);

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,10 +26,11 @@ class SampleListWindow final : public QDialog
     Q_OBJECT
 
 public:
-    /// `subject` names the cell ("血清 / 冻存管 2ml"). Reads the count and the first page; throws ZksError
-    /// when they cannot be read.
+    /// `subject` names the cell ("血清 / 冻存管 2ml"); `count` is the number its run counted, which the title
+    /// shows, or nullopt to count with the list's own count statement. Reads the first page; throws ZksError
+    /// when it cannot be read.
     SampleListWindow(DbConnection& connection, const SampleListQuery& query, const QString& subject,
-                     UiServices services, QWidget* owner = nullptr);
+                     std::optional<qint64> count, UiServices services, QWidget* owner = nullptr);
     ~SampleListWindow() override;
 
     /// The number of listed samples, as the title shows it.
