@@ -9,6 +9,7 @@
 #include "platform/zkserror.h"
 #include "samplelistbench.h"
 #include "services/env.h"
+#include "shutdownbench.h"
 #include "startupbench.h"
 
 #include <QApplication>
@@ -141,6 +142,7 @@ int run(QApplication& app)
         print(QString());
         FieldCatalogue::instance().reset();
         benchStartup(small, parser.value(programOption), counting.rounds, summary);
+        benchShutdown(small, parser.value(programOption), counting.rounds, summary);
     }
     if (parts.contains(QLatin1String("report"))) {
         print(QString());
