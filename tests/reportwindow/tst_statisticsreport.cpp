@@ -140,6 +140,7 @@ private:
     void openRoot(int langId = 0, const QStringList& extraTexts = {})
     {
         QFETCH_GLOBAL(int, driver);
+        g_suite = nullptr;
         m_root.reset();
         m_pg.reset();
         if (DbDriver(driver) == DbDriver::PostgreSql)
@@ -147,6 +148,7 @@ private:
         demo::RootOptions options = test::optionsFor(DbDriver(driver), m_pg.get(), 50);
         options.langId = langId;
         m_root = std::make_unique<test::TestRoot>(options);
+        g_suite = &m_root->suite();
         QVERIFY2(m_root->isValid(), qPrintable(m_root->error()));
         if (!extraTexts.isEmpty()) {
             QStringList lines =
@@ -155,7 +157,6 @@ private:
                     .split(QLatin1Char('\n'));
             m_root->writeLanguage(langId, lines + extraTexts);
         }
-        g_suite = &m_root->suite();
         QCOMPARE(m_root->initEnv(), 0);
         char message[128] = {};
         QCOMPARE(zks_lang_open_proa("zks_11004", message, 128), 0);
@@ -177,7 +178,9 @@ private slots:
     void cleanup()
     {
         zks_lang_close();
-        temp_tj().closeRecordset();
+        if (g_suite)
+            temp_tj().closeRecordset();
+        g_suite = nullptr;
         m_root.reset();
         m_pg.reset();
     }
