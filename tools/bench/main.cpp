@@ -6,11 +6,13 @@
 #include "countbench.h"
 #include "measure.h"
 #include "outputbench.h"
+#include "platform/uiservices.h"
 #include "platform/zkserror.h"
 #include "samplelistbench.h"
 #include "services/env.h"
 #include "shutdownbench.h"
 #include "startupbench.h"
+#include "suite/startup.h"
 #include "suite/suite.h"
 
 #include <QApplication>
@@ -26,12 +28,30 @@ namespace {
 using namespace zks;
 using namespace zks::bench;
 
+/// Messages of the start-up, printed.
+class PrintedMessages final : public MessageBoxService
+{
+public:
+    void information(const QString& text) override { print(QStringLiteral("  message: ") + text); }
+};
+
+/// The program's start-up on the root, without a window.
 void initEnvOn(Suite& suite, const BenchRoot& root)
 {
     qputenv("ZKS_ROOT", root.path.toLocal8Bit());
     suite.catalogue().reset();
-    if (suite.env().Init() < 0)
-        throw std::runtime_error((QStringLiteral("cannot open the root: ") + suite.env().lastError()).toStdString());
+    PrintedMessages messages;
+    const StartUpReply reply = startUp(suite, messages, StartUpPlan{});
+    if (reply.status != StartUpStatus::Ready) {
+        const QString why = reply.envMessage.isEmpty() ? QStringLiteral("the user is unknown") : reply.envMessage;
+        throw std::runtime_error((QStringLiteral("cannot open the root: ") + why).toStdString());
+    }
+}
+
+/// The program's shutdown of what initEnvOn() opened.
+void closeEnv(Suite& suite)
+{
+    shutDown(suite, std::nullopt);
 }
 
 QList<qint64> rowCounts(const QString& text, bool* ok)
@@ -131,7 +151,7 @@ int run(QApplication& app)
             initEnvOn(suite, root);
             if (parts.contains(QLatin1String("counting")))
                 benchCounting(suite.catalogue(), root, counting, summary);
-            suite.env().Terminate();
+            closeEnv(suite);
             if (parts.contains(QLatin1String("memory")))
                 benchRunMemory(root, summary);
         }
@@ -148,7 +168,7 @@ int run(QApplication& app)
         print(QString());
         initEnvOn(suite, small);
         benchReport(suite.env(), small, work, counting.rounds, summary);
-        suite.env().Terminate();
+        closeEnv(suite);
     }
     if (parts.contains(QLatin1String("chart"))) {
         print(QString());
@@ -160,7 +180,7 @@ int run(QApplication& app)
             print(QStringLiteral("== %1: opening a sample list").arg(root.label()));
             initEnvOn(suite, root);
             benchSampleList(suite.catalogue(), root, counting.rounds, summary);
-            suite.env().Terminate();
+            closeEnv(suite);
         }
 
     print(QString());
