@@ -1,3 +1,4 @@
+#include "backends.h"
 #include "chart/chartcontrol.h"
 #include "chart/chartdatatext.h"
 #include "chart/chartdrawing.h"
@@ -202,7 +203,7 @@ private slots:
     void printingGivesOnePageWithHeaderAndChart()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("poppler-utils are not installed");
+            ZKS_SKIP_OR_FAIL("poppler-utils are not installed");
         QTemporaryDir prints;
         test::FakeUiServices fakes(prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
