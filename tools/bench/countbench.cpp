@@ -9,7 +9,7 @@
 #include "selection/valueloading.h"
 #include "services/env.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
 
