@@ -17,6 +17,9 @@ install(FILES data/zks_11004.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applic
 install(FILES data/zks_11004.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 install(DIRECTORY data/language DESTINATION ${CMAKE_INSTALL_DATADIR}/zks_11004)
 install(FILES data/zksamples.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/zks_11004/pic)
+# The scheduled-report examples: a systemd user service and timer that run zks_export every morning.
+install(FILES data/systemd/zks-export.service data/systemd/zks-export.timer
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zks-11004/examples)
 
 # The Debian package: cpack -G DEB in the release build folder. Debian wants a copyright file and
 # a changelog in the package's doc folder; the changelog is made here from the project's version.

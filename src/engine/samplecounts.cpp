@@ -57,8 +57,12 @@ qint32 checkedAdd(qint32 a, qint32 b)
 CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catalogue, const QString& secondPickerText,
                               DbConnection& connection, const std::function<void(const ZksError&)>& logFailure)
 {
-    if (catalogue.FindFieldByShowName(secondPickerText) == 0)
+    const qint32 picked = catalogue.FindFieldByShowName(secondPickerText);
+    if (picked == 0)
         return CountStatus::SecondFieldMissing;
+    // Counting against the values of another field, or none, would report a plausible zero.
+    if (picked != state.SecondFieldIndex)
+        return CountStatus::SecondValuesMissing;
 
     state.ProgressTotal = 0;
     state.GrandTotal = 0;

@@ -25,7 +25,8 @@ public:
     Q_DISABLE_COPY_MOVE(StatisticsRun)
 
     /// The counting step: 0, or -1 when the second-level field is missing (after the message
-    /// "Please Select the Second Item!" and focus on the picker), the first-level type cannot be
+    /// "Please Select the Second Item!" and focus on the picker), the second-level values loaded are
+    /// not those of the picker's field (with a message naming it), the first-level type cannot be
     /// counted, or a count failed.
     qint16 GetGroupSampleInfo();
     /// The writing step with the progress display after every cell: 0, or -1 after a failure.
