@@ -1,6 +1,8 @@
 #include "engine/countqueries.h"
 
 #include "catalogue/sqlidentifier.h"
+#include "platform/sqlliteral.h"
+#include "services/env.h"
 
 namespace zks {
 namespace {
@@ -101,9 +103,7 @@ QString storedText(const ValueInfo& value)
 
 QString sqlLiteralText(const QString& text)
 {
-    QString out = text;
-    out.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return out;
+    return sqlStringBody(text, Env::instance().Conn().backslashInLiteral());
 }
 
 bool countsById(const TableFieldInfo& field)

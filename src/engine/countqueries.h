@@ -21,7 +21,8 @@ enum class EntryKind {
     OtherCode,  ///< "_Other" of a coded field: every code that is not a key of the link table, NULL included
 };
 
-/// The text of a value inside an SQL string literal: every apostrophe doubled.
+/// The text of a value inside an SQL string literal for the suite connection: every apostrophe
+/// doubled, and every backslash too where that server reads backslashes as escapes.
 QString sqlLiteralText(const QString& text);
 
 /// True when the catalogue's type word makes the field count by Id ("long"); every other word counts by Text.

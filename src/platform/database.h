@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sqlliteral.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -72,12 +74,19 @@ public:
 
     QSqlDatabase database() const;
 
+    /// How the server of this session reads a backslash in a string literal. Every PostgreSQL
+    /// session, direct or through ODBC, turns standard_conforming_strings on when it connects; this
+    /// says Escape where the server kept it off, so that literals double their backslashes too.
+    BackslashInLiteral backslashInLiteral() const { return m_backslash; }
+
 private:
     bool reopen();
+    void settleStandardStrings(QSqlDatabase& db);
     QString m_name;
     bool m_connectionLost = false;
     QString m_lastError;
     DbSettings m_settings;
+    BackslashInLiteral m_backslash = BackslashInLiteral::Literal;
 };
 
 /// A static, read-only result read front to back, closed before the next one is opened.
