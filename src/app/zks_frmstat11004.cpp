@@ -11,6 +11,7 @@
 #include "platform/zkserror.h"
 #include "services/apifunction.h"
 #include "services/env.h"
+#include "ui/qttranslations.h"
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
 
@@ -223,6 +224,7 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
             m_services.messageBox.information(TRIMCDATA(codepage::fromBuffer(message, profile::BufferSize)));
         }
         m_state.LangId = zks_lang_getlangid();
+        installQtTranslations(m_state.LangId);
 
         InitWindowTexts();
 
@@ -277,6 +279,9 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
     Q_UNUSED(cancel)
     if (m_ended)
         return;
+    // The window goes first: what follows writes files and closes services, and the user has
+    // nothing more to see of it.
+    hide();
     // The early exits run before the pickers are filled: storing their empty texts would wipe
     // the names that the running window or the last close stored.
     // Only a pair whose values were loaded is stored: the next start opens on what was counted.

@@ -190,6 +190,19 @@ void zk_statpic::applyLayout()
     place(cmdClose, l.cmdClose);
 }
 
+void zk_statpic::yieldMenuAccessKeys()
+{
+    // Two window shortcuts on one key make Qt cycle the focus between them instead of acting.
+    // As on common desktops, a menu's access key wins: a button that shares it keeps its
+    // caption (and the menu item runs the same command) but gives up the key.
+    QList<QKeySequence> menuKeys;
+    for (const QAction* menu : menuBar->actions())
+        menuKeys << QKeySequence::mnemonic(menu->text());
+    for (QPushButton* button : {cmdPrint, cmdClose})
+        if (!button->shortcut().isEmpty() && menuKeys.contains(button->shortcut()))
+            button->setShortcut(QKeySequence());
+}
+
 void zk_statpic::logFailure(const QString& source, const std::exception& e)
 {
     Env::instance().WriteLog(1, source, asZksError(e).numberAndDescription());
@@ -199,6 +212,7 @@ void zk_statpic::Form_Load()
 {
     try {
         FlushWindow(this, m_state.RootPath, m_state.LangType);
+        yieldMenuAccessKeys();
         lblTitle->setText(m_state.ChartTitle);
         lblTitle->adjustSize();
         lblDate->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));

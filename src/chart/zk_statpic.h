@@ -87,6 +87,7 @@ private:
     void buildControls();
     void buildMenus();
     void applyLayout();
+    void yieldMenuAccessKeys();
     qreal dpi() const;
     int toPixels(int twipsValue) const;
     int toTwips(int pixels) const;

@@ -35,6 +35,10 @@ public:
     /// The zoom in percent of the page's real size.
     int zoom() const { return m_zoom; }
     void setZoom(int percent);
+    /// The zoom at which the page fills the width of the view, or the whole page fits in it; kept
+    /// when the window changes its size, until a zoom step is chosen.
+    void fitToWidth();
+    void fitToPage();
     const ReportLayout& layout() const { return m_layout; }
 
     /// Prints every page through the printer service with its dialog; false when the user cancelled.
@@ -59,6 +63,8 @@ public:
     QToolButton* cmdNext = nullptr;
     QToolButton* cmdLast = nullptr;
     QComboBox* cmbZoom = nullptr;
+    QToolButton* cmdFitWidth = nullptr;
+    QToolButton* cmdFitPage = nullptr;
     QToolButton* cmdPrint = nullptr;
     QToolButton* cmdExport = nullptr;
     QToolButton* cmdExportFile = nullptr;
@@ -66,8 +72,15 @@ public:
     QScrollArea* scrPage = nullptr;
     QLabel* picPage = nullptr;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    enum class Fit { None, Width, Page };
+
     void buildControls();
+    void applyFit();
+    void showZoom();
     void connectEvents();
     void refreshPage();
     void reportFailure(const QString& routine, const QString& text);
@@ -81,6 +94,7 @@ private:
     qint64 m_exportGrandTotal = -1;
     int m_page = 1;
     int m_zoom = 100;
+    Fit m_fit = Fit::None;
 };
 
 } // namespace zks

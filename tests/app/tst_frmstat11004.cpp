@@ -355,6 +355,27 @@ private slots:
             else
                 QVERIFY2(!shown.contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(name));
         }
+        // Every caption fits its designed place in the window's own fonts, with a button's and a
+        // frame's margins, and the colour heading fits its column inside the cell's padding.
+        const auto fits = [](const QWidget* w, QString text, int room) {
+            text.remove(QLatin1Char('&'));
+            const int needed = QFontMetrics(w->font()).horizontalAdvance(text);
+            return needed <= room
+                       ? QString()
+                       : QStringLiteral("%1 \"%2\" needs %3 of %4 px").arg(w->objectName(), text).arg(needed).arg(room);
+        };
+        QStringList tooWide;
+        for (const QPushButton* b : window.findChildren<QPushButton*>())
+            tooWide << fits(b, b->text(), b->width() - 4);
+        for (const QLabel* l : window.findChildren<QLabel*>())
+            if (l->isVisibleTo(&window))
+                tooWide << fits(l, l->text(), l->width());
+        for (const QGroupBox* g : window.findChildren<QGroupBox*>())
+            tooWide << fits(g, g->title(), g->width() - 16);
+        tooWide << fits(window.MSHFlexGrid1, window.MSHFlexGrid1->item(0, 2)->text(),
+                        window.MSHFlexGrid1->columnWidth(2) - 6);
+        tooWide.removeAll(QString());
+        QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QStringLiteral("; "))));
     }
 
     void collectModeAppendsTheDesignedCaptions()

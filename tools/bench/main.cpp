@@ -8,6 +8,7 @@
 #include "outputbench.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
+#include "shutdownbench.h"
 #include "startupbench.h"
 
 #include <QApplication>
@@ -140,6 +141,7 @@ int run(QApplication& app)
         print(QString());
         FieldCatalogue::instance().reset();
         benchStartup(small, parser.value(programOption), counting.rounds, summary);
+        benchShutdown(small, parser.value(programOption), counting.rounds, summary);
     }
     if (parts.contains(QLatin1String("report"))) {
         print(QString());
