@@ -16,6 +16,7 @@ class QPainter;
 namespace zks {
 
 class ChartGrid;
+struct ChartCellArea;
 
 namespace chartparts {
 
@@ -86,8 +87,8 @@ LegendPlan planLegend(const ChartData& data, const QFont& font, const QSizeF& ch
 void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, const QRectF& area,
                  const LegendPlan& plan);
 
-void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot);
-void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot);
+void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot, QList<ChartCellArea>* areas);
+void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot, QList<ChartCellArea>* areas);
 
 } // namespace chartparts
 } // namespace zks

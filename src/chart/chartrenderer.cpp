@@ -233,7 +233,7 @@ void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, co
 
 } // namespace chartparts
 
-void paintChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect)
+void paintChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect, QList<ChartCellArea>* areas)
 {
     using namespace chartparts;
     installSuiteFonts();
@@ -247,12 +247,20 @@ void paintChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect)
     const QRectF plot = rect.adjusted(8, 10, -legend - 6, -8);
     if (plot.width() > 40 && plot.height() > 40) {
         if (ChartKind::isThreeD(data.kind))
-            paint3d(painter, data, plot);
+            paint3d(painter, data, plot, areas);
         else
-            paint2d(painter, data, plot);
+            paint2d(painter, data, plot, areas);
     }
     paintLegend(painter, data, font, legendArea, legendPlan);
     painter.restore();
+}
+
+std::optional<ChartCellArea> cellAreaAt(const QList<ChartCellArea>& areas, const QPointF& point)
+{
+    for (auto it = areas.crbegin(); it != areas.crend(); ++it)
+        if (it->area.contains(point))
+            return *it;
+    return std::nullopt;
 }
 
 QImage renderChart(const ChartGrid& grid, const QSize& size, qreal scale)

@@ -412,6 +412,13 @@ QString DbConnection::adaptSql(const QString& sql) const
     return QStringLiteral("select ") + m.captured(2) + QStringLiteral(" limit ") + m.captured(1) + m.captured(3);
 }
 
+QString DbConnection::pageSql(const QString& sql, qint64 limit, qint64 offset) const
+{
+    // Every engine we reach (ODBC goes to PostgreSQL) reads LIMIT and OFFSET after the ORDER BY.
+    return sql + QStringLiteral(" limit ") + QString::number(limit) + QStringLiteral(" offset ") +
+           QString::number(offset);
+}
+
 QSqlQuery DbConnection::runQuery(const QString& sql)
 {
     const QString text = adaptSql(sql);

@@ -69,6 +69,9 @@ public:
     /// Rewrites "select top N ..." for engines without TOP; every other text is returned unchanged.
     QString adaptSql(const QString& sql) const;
 
+    /// One page of an ordered query: at most `limit` rows from row `offset` (counted from 0) on.
+    QString pageSql(const QString& sql, qint64 limit, qint64 offset) const;
+
     /// Prepares and runs a query for a Recordset; throws ZksError on failure.
     QSqlQuery runQuery(const QString& sql);
 

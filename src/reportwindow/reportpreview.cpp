@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPagedPaintDevice>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -136,6 +137,7 @@ void ReportPreview::buildControls()
     picPage->setAutoFillBackground(true);
     scrPage = new QScrollArea(this);
     scrPage->setWidget(picPage);
+    picPage->installEventFilter(this);
     scrPage->setWidgetResizable(true);
     scrPage->setAlignment(Qt::AlignCenter);
 
@@ -256,6 +258,50 @@ void ReportPreview::refreshPage()
         renderReportPage(m_layout, m_page - 1, logicalDpiX() * m_zoom / 100.0 * ratio, TextRendering::Screen);
     image.setDevicePixelRatio(ratio);
     picPage->setPixmap(QPixmap::fromImage(image));
+}
+
+const DataRow* ReportPreview::detailAt(int page, const QPoint& twips) const
+{
+    if (page < 1 || page > pageCount())
+        return nullptr;
+    for (const PlacedSection& section : m_layout.pages.at(page - 1).sections) {
+        if (section.kind != SectionKind::Detail || section.group < 0 || section.detail < 0)
+            continue;
+        if (twips.y() < section.top || twips.y() >= section.top + section.height)
+            continue;
+        if (section.group >= m_data.rows.size() || section.detail >= m_data.rows.at(section.group).children.size())
+            return nullptr;
+        return &m_data.rows.at(section.group).children.at(section.detail);
+    }
+    return nullptr;
+}
+
+QPoint ReportPreview::pageTwipsAt(const QPoint& picturePos) const
+{
+    // The picture is centred in picPage; it has logicalDpiX() * zoom pixels per inch.
+    const QSizeF shown = picPage->pixmap().deviceIndependentSize();
+    const QPointF onPage = QPointF(picturePos) - QPointF((picPage->width() - shown.width()) / 2.0,
+                                                         (picPage->height() - shown.height()) / 2.0);
+    const qreal perInch = logicalDpiX() * m_zoom / 100.0;
+    return (onPage * 1440.0 / perInch).toPoint();
+}
+
+bool ReportPreview::activateDetailAt(const QPoint& picturePos)
+{
+    const DataRow* detail = detailAt(m_page, pageTwipsAt(picturePos));
+    if (!detail || !m_onDetail)
+        return false;
+    m_onDetail(*detail);
+    return true;
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == picPage && event->type() == QEvent::MouseButtonDblClick) {
+        activateDetailAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool ReportPreview::printReport()

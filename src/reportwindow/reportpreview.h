@@ -52,6 +52,17 @@ public:
     void setExportTexts(ExportTexts texts) { m_exportTexts = std::move(texts); }
     /// The run's total, which the XLSX and CSV exports take the shares of the grand total of.
     void setExportGrandTotal(qint64 total) { m_exportGrandTotal = total; }
+    /// Called with the record of a detail line when the user double-clicks it.
+    using DetailHandler = std::function<void(const DataRow& detail)>;
+    void setDetailHandler(DetailHandler handler) { m_onDetail = std::move(handler); }
+    /// The detail record printed at a place of a page (counted from 1, the place in 1/1440 inch from the
+    /// page's top-left corner); nullptr when no detail line is there.
+    const DataRow* detailAt(int page, const QPoint& twips) const;
+    /// The place on the shown page, in 1/1440 inch, of a point of the page picture picPage.
+    QPoint pageTwipsAt(const QPoint& picturePos) const;
+    /// Hands the detail line under a point of picPage to the detail handler; false when there is none.
+    bool activateDetailAt(const QPoint& picturePos);
+
     /// Replaces the save-file dialog of exportPdf(): returns the chosen file, or "" to cancel.
     void setPdfFileChooser(std::function<QString(QWidget*)> chooser) { m_chooseFile = std::move(chooser); }
 
@@ -73,6 +84,7 @@ public:
     QLabel* picPage = nullptr;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -90,6 +102,7 @@ private:
     UiServices m_services;
     ReportLayout m_layout;
     std::function<QString(QWidget*)> m_chooseFile;
+    DetailHandler m_onDetail;
     ExportTexts m_exportTexts;
     qint64 m_exportGrandTotal = -1;
     int m_page = 1;

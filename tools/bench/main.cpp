@@ -7,6 +7,7 @@
 #include "measure.h"
 #include "outputbench.h"
 #include "platform/zkserror.h"
+#include "samplelistbench.h"
 #include "services/env.h"
 #include "shutdownbench.h"
 #include "startupbench.h"
@@ -80,8 +81,8 @@ int run(QApplication& app)
                        "table 630 times."),
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
-        QStringLiteral("parts"), QStringLiteral("What to measure (counting,memory,startup,report,chart)."),
-        QStringLiteral("LIST"), QStringLiteral("counting,memory,startup,report,chart"));
+        QStringLiteral("parts"), QStringLiteral("What to measure (counting,memory,startup,report,chart,samplelist)."),
+        QStringLiteral("LIST"), QStringLiteral("counting,memory,startup,report,chart,samplelist"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
         QStringLiteral("The program whose start-up is measured (zks_11004 "
@@ -153,6 +154,14 @@ int run(QApplication& app)
         print(QString());
         benchCharts(counting.rounds, summary);
     }
+    if (parts.contains(QLatin1String("samplelist")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1: opening a sample list").arg(root.label()));
+            initEnvOn(root);
+            benchSampleList(root, counting.rounds, summary);
+            Env::instance().Terminate();
+        }
 
     print(QString());
     print(QStringLiteral("== the figures against their targets (informative, never asserted)"));
