@@ -55,7 +55,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so the shared libraries do not name them: the database drivers, the
-# platform plugin and the fonts the Chinese texts are drawn with.
+# platform plugin, the fonts the texts are drawn with (Song/Ming for Chinese, a serif for Latin
+# letters) and Qt's own translations of its dialogs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc, qt6-qpa-plugins, fonts-arphic-uming, fonts-wqy-microhei")
+    "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc, qt6-qpa-plugins, fonts-arphic-uming, fonts-wqy-microhei, fonts-dejavu-core, qt6-translations-l10n")
 include(CPack)
