@@ -163,7 +163,9 @@ private slots:
             }
             QVERIFY2(nonZeroCells > 0, p.name);
             QCOMPARE(state.GrandTotal, grand);
-            QCOMPARE(state.ProgressTotal, counted * state.SecondItemCount() + 2);
+            // The steps of the whole run: two, one per count statement, one per cell to write.
+            QCOMPARE(state.ProgressTotal,
+                     2 + counted * (1 + state.SecondItemCount()) + counted * state.SecondItemCount());
         }
 
         // The data meets the forms that matter: the apostrophe value and the blank group are counted.
@@ -200,7 +202,7 @@ private slots:
             fx.stateFor(QStringLiteral("num_sampletype"), fx.codedValues(QStringLiteral("num_sampletype")),
                         QStringLiteral("num_container"), {});
         QCOMPARE(count(empty, fx, containerName), CountStatus::Done);
-        QCOMPARE(empty.ProgressTotal, 2);
+        QCOMPARE(empty.ProgressTotal, 2 + empty.FirstItemCount());
         QVERIFY(empty.GrandTotal > 0);
         for (const GroupInfo& g : std::as_const(empty.FirstItems)) {
             QCOMPARE(g.ItemCount, 0);
@@ -279,7 +281,7 @@ private slots:
                      qPrintable(line));
         // The group totals were still counted, and the step ran to its end.
         QVERIFY(failing.FirstItems.at(0).Total > 0);
-        QCOMPARE(failing.ProgressTotal, 2 * 3 + 2);
+        QCOMPARE(failing.ProgressTotal, 2 + 2 * 4 + 2 * 3);
         QCOMPARE(failing.GrandTotal, failing.FirstItems.at(0).Total + failing.FirstItems.at(1).Total);
     }
 };

@@ -1,3 +1,4 @@
+#include "engine/resulttable.h"
 #include "engine/statisticsrun.h"
 #include "enginefixture.h"
 #include "platform/zkserror.h"
@@ -185,8 +186,12 @@ private slots:
         QCOMPARE(view.calls, (QStringList{QStringLiteral("block"), QStringLiteral("show"), QStringLiteral("hide"),
                                           QStringLiteral("report"), QStringLiteral("unblock")}));
         const qint32 cells = state.FirstItemCount() * state.SecondItemCount();
-        QCOMPARE(view.bars.size(), 3 + cells);
-        QCOMPARE(view.bars.mid(0, 3), (QList<qint32>{0, 1, 2}));
+        // 0 and 1 before the counting, a step after every count statement, one when the counting is
+        // done, and one after every cell written.
+        const qint32 statements = state.FirstItemCount() * (1 + state.SecondItemCount());
+        QCOMPARE(view.bars.size(), 3 + statements + cells);
+        QCOMPARE(view.bars.mid(0, 2), (QList<qint32>{0, 1}));
+        QVERIFY(view.bars.at(2) >= 2);
         QCOMPARE(view.bars.last(), 100);
         QVERIFY(std::is_sorted(view.bars.cbegin(), view.bars.cend()));
         QVERIFY(!view.blockedAtEvents.contains(false));
@@ -276,7 +281,7 @@ private slots:
                                       << 1;
         QTest::newRow("write") << int(RunCommand::Report) << QStringLiteral("write")
                                << QStringList{shippedMessage(QStringLiteral("WriteDBError"))}
-                               << 7; // two of 54 cells written before the refused third: 4 * 100 / 56
+                               << -1; // two of 54 cells written before the refused third, see below
 
         QTest::newRow("delete, report") << int(RunCommand::Report) << QStringLiteral("delete") << QStringList() << 0;
         QTest::newRow("delete, chart") << int(RunCommand::Chart) << QStringLiteral("delete") << QStringList() << 0;
@@ -309,6 +314,8 @@ private slots:
         QCOMPARE(view.calls.first(), QStringLiteral("block"));
         QCOMPARE(view.calls.last(), QStringLiteral("unblock"));
         QVERIFY(!view.runInProgress && !run.isRunning());
+        if (bar == -1) // the steps of deleting, counting and the two cells of 56 + the count statements
+            bar = progressPercent(state.ProgressTotal - 54 + 2, state.ProgressTotal);
         QCOMPARE(view.bar, bar);
         if (bar == 1)
             QCOMPARE(view.label, QStringLiteral("1%"));

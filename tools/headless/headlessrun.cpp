@@ -3,6 +3,7 @@
 #include "catalogue/fieldcatalogue.h"
 #include "engine/countqueries.h"
 #include "engine/resulttable.h"
+#include "engine/samplecounts.h"
 #include "engine/statisticsrun.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
@@ -226,7 +227,17 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
         hooks.beforeRun();
     HeadlessView view;
     view.secondText = secondField;
-    view.onEvents = hooks.onEvents;
+    bool counted = false;
+    view.onEvents = [&](const QString& label) {
+        if (hooks.onEvents)
+            hooks.onEvents(label);
+        // The counting moves ProgressPos on by one per statement from 2; the writing from there.
+        if (!counted && hooks.afterCounting && state.ProgressTotal > 0 &&
+            state.ProgressPos == 2 + countStatementTotal(state, env.countMethod())) {
+            counted = true;
+            hooks.afterCounting();
+        }
+    };
     view.onReport = [&] { out.report = readReportRows(host); };
     StatisticsRun run(state, catalogue, env, view);
     run.run(RunCommand::Report);

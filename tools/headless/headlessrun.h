@@ -105,8 +105,10 @@ struct RunHooks
 {
     /// After the values are loaded, before the run command: the window stands idle there.
     std::function<void()> beforeRun;
-    /// At every event pass of the run, with the progress label ("2%" comes between counting and writing).
+    /// At every event pass of the run, with the progress label.
     std::function<void(const QString& label)> onEvents;
+    /// At the first event pass after every count statement has come back, before the first row is written.
+    std::function<void()> afterCounting;
 };
 
 /// Loads the values of the two fields (by their display names) with the selection core, runs the
