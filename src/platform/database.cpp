@@ -194,7 +194,8 @@ bool readPipelined(PGconn* pg, StatementOutcome& out, WaitingTicker& ticker)
             PQclear(result);
             return true;
         }
-        if (status == PGRES_TUPLES_OK) {
+        // The rows may come one result each (the Qt driver reads in single-row mode), ended by an empty result.
+        if (status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) {
             const int rows = PQntuples(result);
             const int columns = PQnfields(result);
             out.rows.reserve(rows);
@@ -588,7 +589,7 @@ bool DbConnection::runPipelined(const QStringList& statements,
 {
     if ((m_connectionLost || !isOpen()) && !reopen())
         return false; // the plain path reports the failure of each statement
-    PGconn* pg = driverHandle<PGconn>(database(), "PGconn*");
+    PGconn* pg = driverHandle<PGconn>(database(), "pg_conn*");
     if (!pg || PQstatus(pg) != CONNECTION_OK || PQtransactionStatus(pg) != PQTRANS_IDLE ||
         PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQenterPipelineMode(pg) != 1)
         return false;
