@@ -14,11 +14,19 @@ if(ZKS_SANITIZE)
     target_link_options(zks_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# zks_add_layer(name SOURCES... DEPENDS...) builds one layer as a static library.
+# zks_add_layer(name SOURCES... DEPENDS...) builds one layer as the static library zks_<name>.
+# DEPENDS names the layers (zks_<layer>) whose headers the layer includes, and the libraries it
+# uses. A layer's headers are addressed as "<name>/x.h" from an include root of its own under the
+# build folder, which reaches only the layer and the layers that link it: a header of a layer
+# outside the declared ones does not compile. The layering test checks that DEPENDS names exactly
+# the layers the sources include.
 function(zks_add_layer name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     add_library(zks_${name} STATIC ${ARG_SOURCES})
-    target_include_directories(zks_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    set(root ${PROJECT_BINARY_DIR}/layers/${name})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
+    target_include_directories(zks_${name} PUBLIC ${root})
     target_link_libraries(zks_${name} PUBLIC zks_options ${ARG_DEPENDS})
 endfunction()
 

@@ -1,7 +1,7 @@
 // zks_11004: stock statistics of the sample repository.
 #include "app/zks_frmstat11004.h"
-#include "platform/qtuiservices.h"
 #include "services/env.h"
+#include "ui/qtuiservices.h"
 
 #include <QApplication>
 

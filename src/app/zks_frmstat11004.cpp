@@ -1,21 +1,23 @@
 #include "app/zks_frmstat11004.h"
 
 #include "app/commandline.h"
+#include "app/zks_frmstat11004_controls.h"
 #include "lang/langmessages.h"
-#include "lang/relabel.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
 #include "platform/suitefonts.h"
 #include "platform/suitelibs.h"
-#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "services/apifunction.h"
 #include "services/env.h"
+#include "ui/relabel.h"
+#include "ui/widgettwips.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -54,12 +56,42 @@ template <typename Step> void attempt(Step step)
     }
 }
 
-template <typename T> T* makeControl(QWidget* parent, const char* name, int left, int top, int width, int height)
+QWidget* createControl(ControlKind kind, QWidget* parent)
 {
-    auto* control = new T(parent);
-    control->setObjectName(QLatin1String(name));
-    twips::place(control, left, top, width, height);
-    return control;
+    switch (kind) {
+    case ControlKind::Frame:
+        return new QGroupBox(parent);
+    case ControlKind::Label:
+        return new QLabel(parent);
+    case ControlKind::ComboBox:
+        return new QComboBox(parent);
+    case ControlKind::List:
+        return new QListWidget(parent);
+    case ControlKind::Grid:
+        return new QTableWidget(parent);
+    case ControlKind::ProgressBar:
+        return new QProgressBar(parent);
+    case ControlKind::Button:
+        return new QPushButton(parent);
+    }
+    Q_UNREACHABLE();
+}
+
+void setCaption(QWidget* control, const QString& caption)
+{
+    if (auto* frame = qobject_cast<QGroupBox*>(control))
+        frame->setTitle(caption);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(caption);
+    else if (auto* button = qobject_cast<QPushButton*>(control))
+        button->setText(caption);
+}
+
+/// The control built under `name`, as the class its member holds.
+template <typename T> void bindControl(T*& member, const QHash<QString, QWidget*>& built, const char* name)
+{
+    member = qobject_cast<T*>(built.value(QLatin1String(name)));
+    Q_ASSERT(member);
 }
 
 } // namespace
@@ -78,7 +110,8 @@ zks_frmstat11004::zks_frmstat11004(Env& env, UiServices services, QWidget* paren
 
     // A fixed single border: the client area keeps its designed size and the window opens centred.
     const QPointF dpi = twips::logicalDpi(this);
-    setFixedSize(twips::toPixels(9720, dpi.x()), twips::toPixels(6105, dpi.y()));
+    setFixedSize(twips::toPixels(DesignedClientSize.width(), dpi.x()),
+                 twips::toPixels(DesignedClientSize.height(), dpi.y()));
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -91,44 +124,42 @@ zks_frmstat11004::~zks_frmstat11004()
 
 void zks_frmstat11004::buildControls()
 {
-    Frame1 = makeControl<QGroupBox>(this, "Frame1", 120, 75, 4500, 1050);
-    Frame1->setTitle(QStringLiteral("统计选择"));
-    Label1 = makeControl<QLabel>(Frame1, "Label1", 195, 315, 900, 180);
-    Label1->setText(QStringLiteral("一级项目："));
-    cmbFirstGroup = makeControl<QComboBox>(Frame1, "cmbFirstGroup", 1305, 255, 3165, 300);
-    Label2 = makeControl<QLabel>(Frame1, "Label2", 195, 690, 900, 180);
-    Label2->setText(QStringLiteral("二级项目："));
-    cmbSecondGroup = makeControl<QComboBox>(Frame1, "cmbSecondGroup", 1305, 630, 3165, 300);
+    QHash<QString, QWidget*> built;
+    for (const DesignedControl& designed : designedControls()) {
+        QWidget* parent = designed.parent.isEmpty() ? this : built.value(designed.parent);
+        QWidget* control = createControl(designed.kind, parent);
+        control->setObjectName(designed.name);
+        twips::place(control, designed.place.x(), designed.place.y(), designed.place.width(), designed.place.height());
+        if (!designed.caption.isEmpty())
+            setCaption(control, designed.caption);
+        built.insert(designed.name, control);
+    }
+    bindControl(Frame1, built, "Frame1");
+    bindControl(Label1, built, "Label1");
+    bindControl(cmbFirstGroup, built, "cmbFirstGroup");
+    bindControl(Label2, built, "Label2");
+    bindControl(cmbSecondGroup, built, "cmbSecondGroup");
+    bindControl(Frame3, built, "Frame3");
+    bindControl(lblType, built, "lblType");
+    bindControl(cmbPictype, built, "cmbPictype");
+    bindControl(Frame2, built, "Frame2");
+    bindControl(lstLeft, built, "lstLeft");
+    bindControl(cmdSingle1, built, "cmdSingle1");
+    bindControl(cmdAll1, built, "cmdAll1");
+    bindControl(cmdSingle2, built, "cmdSingle2");
+    bindControl(cmdAll2, built, "cmdAll2");
+    bindControl(Frame5, built, "Frame5");
+    bindControl(lstSelect, built, "lstSelect");
+    bindControl(Frame4, built, "Frame4");
+    bindControl(MSHFlexGrid1, built, "MSHFlexGrid1");
+    bindControl(labProgress, built, "labProgress");
+    bindControl(ProgressBar1, built, "ProgressBar1");
+    bindControl(CmdConfirm, built, "CmdConfirm");
+    bindControl(cmdPicture, built, "cmdPicture");
+    bindControl(cmdAdd, built, "cmdAdd");
+    bindControl(cmdDeleteFromMenu, built, "cmdDeleteFromMenu");
+    bindControl(CmdClose, built, "CmdClose");
 
-    Frame3 = makeControl<QGroupBox>(this, "Frame3", 4710, 75, 4920, 1050);
-    Frame3->setTitle(QStringLiteral("图形"));
-    lblType = makeControl<QLabel>(Frame3, "lblType", 105, 330, 900, 180);
-    lblType->setText(QStringLiteral("类    型："));
-    cmbPictype = makeControl<QComboBox>(Frame3, "cmbPictype", 1950, 270, 2805, 300);
-
-    Frame2 = makeControl<QGroupBox>(this, "Frame2", 135, 1155, 1875, 4020);
-    Frame2->setTitle(QStringLiteral("待统计"));
-    lstLeft = makeControl<QListWidget>(Frame2, "lstLeft", 60, 225, 1755, 3660);
-
-    cmdSingle1 = makeControl<QPushButton>(this, "cmdSingle1", 2205, 2385, 360, 330);
-    cmdSingle1->setText(QStringLiteral(">"));
-    cmdAll1 = makeControl<QPushButton>(this, "cmdAll1", 2205, 2940, 360, 330);
-    cmdAll1->setText(QStringLiteral(">>"));
-    cmdSingle2 = makeControl<QPushButton>(this, "cmdSingle2", 2205, 3495, 360, 330);
-    cmdSingle2->setText(QStringLiteral("<"));
-    cmdAll2 = makeControl<QPushButton>(this, "cmdAll2", 2205, 4050, 360, 330);
-    cmdAll2->setText(QStringLiteral("<<"));
-
-    Frame5 = makeControl<QGroupBox>(this, "Frame5", 2745, 1155, 1875, 4020);
-    Frame5->setTitle(QStringLiteral("统计"));
-    lstSelect = makeControl<QListWidget>(Frame5, "lstSelect", 60, 225, 1710, 3660);
-
-    Frame4 = makeControl<QGroupBox>(this, "Frame4", 4695, 1155, 4905, 4020);
-    Frame4->setTitle(QStringLiteral("颜色设置"));
-    MSHFlexGrid1 = makeControl<QTableWidget>(Frame4, "MSHFlexGrid1", 75, 210, 4650, 3780);
-
-    labProgress = makeControl<QLabel>(this, "labProgress", 285, 5295, 420, 180);
-    labProgress->setText(QStringLiteral("100%"));
     QFont progressFont(QStringLiteral("宋体"), 9);
     progressFont.setBold(true);
     labProgress->setFont(progressFont);
@@ -137,21 +168,9 @@ void zks_frmstat11004::buildControls()
     labProgress->setPalette(progressPalette);
     labProgress->hide();
 
-    ProgressBar1 = makeControl<QProgressBar>(this, "ProgressBar1", 840, 5250, 8775, 270);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-
-    CmdConfirm = makeControl<QPushButton>(this, "CmdConfirm", 150, 5625, 1560, 375);
-    CmdConfirm->setText(QStringLiteral("报表统计(&T)"));
-    cmdPicture = makeControl<QPushButton>(this, "cmdPicture", 2145, 5610, 1560, 375);
-    cmdPicture->setText(QStringLiteral("图形报表(P)"));
-    cmdAdd = makeControl<QPushButton>(this, "cmdAdd", 4140, 5625, 1560, 375);
-    cmdAdd->setText(QStringLiteral("添加到菜单(&M)"));
-    cmdDeleteFromMenu = makeControl<QPushButton>(this, "cmdDeleteFromMenu", 6135, 5595, 1560, 375);
-    cmdDeleteFromMenu->setText(QStringLiteral("从菜单删除(&D)"));
-    CmdClose = makeControl<QPushButton>(this, "CmdClose", 8130, 5625, 1560, 375);
-    CmdClose->setText(QStringLiteral("关闭(&C)"));
 }
 
 void zks_frmstat11004::connectEvents()

@@ -6,7 +6,7 @@
 #include "engine/runview.h"
 #include "engine/statisticsrun.h"
 #include "platform/zkserror.h"
-#include "report/statisticsreport.h"
+#include "reportwindow/statisticsreport.h"
 #include "services/env.h"
 
 #include <QApplication>
@@ -66,7 +66,8 @@ qint16 zks_frmstat11004::InsertTj()
 
 void zks_frmstat11004::CmdConfirm_Click()
 {
-    // A click queued before the buttons were disabled still arrives while the run writes.
+    // The run processes events while it writes, and a click queued before the buttons were
+    // disabled still arrives then: it must not start a second run over the rows being written.
     if (m_runInProgress)
         return;
     WindowRunView view(*this);

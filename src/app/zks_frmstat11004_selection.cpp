@@ -2,7 +2,6 @@
 #include "app/zks_frmstat11004.h"
 #include "catalogue/fieldcatalogue.h"
 #include "lang/langmessages.h"
-#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "selection/colourgrid.h"
 #include "selection/fieldpickers.h"
@@ -10,6 +9,7 @@
 #include "selection/valueloading.h"
 #include "services/apifunction.h"
 #include "services/env.h"
+#include "ui/widgettwips.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -5,11 +5,11 @@
 #include "chart/chartdrawing.h"
 #include "chart/chartfonts.h"
 #include "chart/statpicprint.h"
-#include "lang/relabel.h"
 #include "platform/suitefonts.h"
-#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
+#include "ui/relabel.h"
+#include "ui/widgettwips.h"
 
 #include <QDate>
 #include <QFrame>

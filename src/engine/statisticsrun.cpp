@@ -70,21 +70,13 @@ void StatisticsRun::showStep(qint32 barValue)
 
 void StatisticsRun::run(RunCommand command)
 {
-    // The window processes events while a run writes; a click that still gets through must not
-    // start a second run over the rows the first one is writing.
-    if (m_running)
-        return;
     if (m_state.SelectedGroupCount == 0) {
         m_view.showMessage(message("MustSelectOneGroup"));
         return;
     }
 
-    m_running = true;
     m_view.setRunInProgress(true);
-    const auto release = qScopeGuard([this] {
-        m_running = false;
-        m_view.setRunInProgress(false);
-    });
+    const auto release = qScopeGuard([this] { m_view.setRunInProgress(false); });
 
     const QString source = command == RunCommand::Report ? QStringLiteral("zks_frmstat11004-CmdConfirm_Click()")
                                                          : QStringLiteral("zks_frmstat11004-cmdPicture_Click()");

@@ -31,9 +31,9 @@ public:
     qint16 GetGroupSampleInfo();
     /// The writing step with the progress display after every cell: 0, or -1 after a failure.
     qint16 InsertTj();
-    /// The whole click of a run command. Does nothing while a run of this object is in progress.
+    /// The whole click of a run command. The caller keeps a second click out while a run is in
+    /// progress: the view's setRunInProgress marks it.
     void run(RunCommand command);
-    bool isRunning() const { return m_running; }
 
 private:
     void showStep(qint32 barValue);
@@ -42,7 +42,6 @@ private:
     const FieldCatalogue& m_catalogue;
     Env& m_env;
     RunView& m_view;
-    bool m_running = false;
     qint32 m_lastBar = 0; ///< the bar's value last shown in this run
 };
 

@@ -3,8 +3,6 @@
 #include <QPointF>
 #include <QRect>
 
-class QWidget;
-
 /// Places and sizes are designed in 1/1440 inch; on screen they become pixels at the screen's logical DPI.
 namespace zks::twips {
 
@@ -18,13 +16,7 @@ int toPixels(int twips, qreal dpi);
 /// Pixels at `dpi` back to 1/1440 inch, to the nearest unit.
 int fromPixels(int pixels, qreal dpi);
 
-/// The logical DPI of the screen a widget is on (96 when there is no screen).
-QPointF logicalDpi(const QWidget* widget);
-
 /// A rectangle given as left, top, width and height in 1/1440 inch, in pixels.
 QRect toPixels(int left, int top, int width, int height, QPointF dpi);
-
-/// Sets a widget's geometry from a place designed in 1/1440 inch (relative to its parent).
-void place(QWidget* widget, int left, int top, int width, int height);
 
 } // namespace zks::twips

@@ -1,13 +1,14 @@
 #include "app/commandline.h"
 #include "app/zks_frmstat11004.h"
+#include "app/zks_frmstat11004_controls.h"
 #include "demoroot.h"
 #include "fakes.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
-#include "platform/twips.h"
 #include "services/env.h"
 #include "testroot.h"
+#include "ui/widgettwips.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
@@ -49,6 +50,27 @@ const QList<QPair<QString, QString>>& designedCaptions()
         {QStringLiteral("CmdClose"), QStringLiteral("关闭(&C)")},
     };
     return captions;
+}
+
+bool isOfKind(const QWidget* w, ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::Frame:
+        return qobject_cast<const QGroupBox*>(w);
+    case ControlKind::Label:
+        return qobject_cast<const QLabel*>(w);
+    case ControlKind::ComboBox:
+        return qobject_cast<const QComboBox*>(w);
+    case ControlKind::List:
+        return qobject_cast<const QListWidget*>(w);
+    case ControlKind::Grid:
+        return qobject_cast<const QTableWidget*>(w);
+    case ControlKind::ProgressBar:
+        return qobject_cast<const QProgressBar*>(w);
+    case ControlKind::Button:
+        return qobject_cast<const QPushButton*>(w);
+    }
+    return false;
 }
 
 QString captionOf(const QWidget* w)
@@ -113,55 +135,48 @@ class TestFrmStat11004 : public QObject
 private slots:
     void controlsAtTheirPlaces_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("parent");
-        QTest::addColumn<QRect>("place"); // 1/1440 inch: left, top, width, height
-        const QString w = QStringLiteral("zks_frmstat11004");
-        const auto row = [](const char* name, const QString& parent, int l, int t, int width, int h) {
-            QTest::newRow(name) << QString::fromLatin1(name) << parent << QRect(l, t, width, h);
-        };
-        row("Frame1", w, 120, 75, 4500, 1050);
-        row("Label1", QStringLiteral("Frame1"), 195, 315, 900, 180);
-        row("cmbFirstGroup", QStringLiteral("Frame1"), 1305, 255, 3165, 300);
-        row("Label2", QStringLiteral("Frame1"), 195, 690, 900, 180);
-        row("cmbSecondGroup", QStringLiteral("Frame1"), 1305, 630, 3165, 300);
-        row("Frame3", w, 4710, 75, 4920, 1050);
-        row("lblType", QStringLiteral("Frame3"), 105, 330, 900, 180);
-        row("cmbPictype", QStringLiteral("Frame3"), 1950, 270, 2805, 300);
-        row("Frame2", w, 135, 1155, 1875, 4020);
-        row("lstLeft", QStringLiteral("Frame2"), 60, 225, 1755, 3660);
-        row("cmdSingle1", w, 2205, 2385, 360, 330);
-        row("cmdAll1", w, 2205, 2940, 360, 330);
-        row("cmdSingle2", w, 2205, 3495, 360, 330);
-        row("cmdAll2", w, 2205, 4050, 360, 330);
-        row("Frame5", w, 2745, 1155, 1875, 4020);
-        row("lstSelect", QStringLiteral("Frame5"), 60, 225, 1710, 3660);
-        row("Frame4", w, 4695, 1155, 4905, 4020);
-        row("MSHFlexGrid1", QStringLiteral("Frame4"), 75, 210, 4650, 3780);
-        row("labProgress", w, 285, 5295, 420, 180);
-        row("ProgressBar1", w, 840, 5250, 8775, 270);
-        row("CmdConfirm", w, 150, 5625, 1560, 375);
-        row("cmdPicture", w, 2145, 5610, 1560, 375);
-        row("cmdAdd", w, 4140, 5625, 1560, 375);
-        row("cmdDeleteFromMenu", w, 6135, 5595, 1560, 375);
-        row("CmdClose", w, 8130, 5625, 1560, 375);
+        QTest::addColumn<DesignedControl>("designed");
+        for (const DesignedControl& designed : designedControls())
+            QTest::newRow(qPrintable(designed.name)) << designed;
     }
 
     void controlsAtTheirPlaces()
     {
-        QFETCH(QString, name);
-        QFETCH(QString, parent);
-        QFETCH(QRect, place);
+        QFETCH(DesignedControl, designed);
         test::FakeUiServices ui(QDir::tempPath());
         zks_frmstat11004 window(Env::instance(), ui.services());
-        auto* control = window.findChild<QWidget*>(name);
+        auto* control = window.findChild<QWidget*>(designed.name);
         QVERIFY(control);
-        QCOMPARE(control->parentWidget()->objectName(), parent);
+        QVERIFY2(isOfKind(control, designed.kind), control->metaObject()->className());
+        QCOMPARE(control->parentWidget()->objectName(),
+                 designed.parent.isEmpty() ? QStringLiteral("zks_frmstat11004") : designed.parent);
         const QPointF dpi = twips::logicalDpi(&window);
-        QCOMPARE(control->geometry(), twips::toPixels(place.x(), place.y(), place.width(), place.height(), dpi));
-        for (const auto& [captioned, caption] : designedCaptions())
-            if (captioned == name)
-                QCOMPARE(captionOf(control), caption);
+        const QRect place = designed.place;
+        const QRect pixels(qRound(place.x() * dpi.x() / 1440), qRound(place.y() * dpi.y() / 1440),
+                           qRound(place.width() * dpi.x() / 1440), qRound(place.height() * dpi.y() / 1440));
+        QCOMPARE(control->geometry(), pixels);
+        if (!designed.caption.isEmpty())
+            QCOMPARE(captionOf(control), designed.caption);
+    }
+
+    // In 1/1440 inch, every control lies inside what it sits in and clear of its neighbours.
+    void controlsFitTheirParentsWithoutOverlap()
+    {
+        const QList<DesignedControl>& controls = designedControls();
+        QHash<QString, QRect> places;
+        for (const DesignedControl& c : controls)
+            places.insert(c.name, c.place);
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            const DesignedControl& c = controls.at(i);
+            const QSize room = c.parent.isEmpty() ? DesignedClientSize : places.value(c.parent).size();
+            QVERIFY2(c.parent.isEmpty() || places.contains(c.parent), qPrintable(c.name));
+            QVERIFY2(QRect(QPoint(0, 0), room).contains(c.place), qPrintable(c.name));
+            for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                const DesignedControl& other = controls.at(j);
+                if (other.parent == c.parent)
+                    QVERIFY2(!c.place.intersects(other.place), qPrintable(c.name + QStringLiteral(" / ") + other.name));
+            }
+        }
     }
 
     void windowFrameAndProgressLabel()

@@ -3,7 +3,7 @@
 #include "chart/zk_statpic.h"
 #include "fakes.h"
 #include "lang/langmessages.h"
-#include "report/reportpreview.h"
+#include "reportwindow/reportpreview.h"
 #include "selection/valueloading.h"
 #include "services/apifunction.h"
 #include "services/env.h"

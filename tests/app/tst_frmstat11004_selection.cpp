@@ -2,10 +2,10 @@
 #include "catalogue/fieldcatalogue.h"
 #include "fakes.h"
 #include "platform/profilefile.h"
-#include "platform/twips.h"
 #include "selection/colourgrid.h"
 #include "services/env.h"
 #include "testroot.h"
+#include "ui/widgettwips.h"
 #include "windowfixture.h"
 
 #include <QComboBox>

@@ -5,10 +5,10 @@
 #include "chart/zk_statpic.h"
 #include "chartfixture.h"
 #include "fakes.h"
-#include "platform/qtuiservices.h"
 #include "platform/suitelibs.h"
 #include "platform/twips.h"
 #include "testroot.h"
+#include "ui/qtuiservices.h"
 
 #include <QApplication>
 #include <QDate>

@@ -49,6 +49,56 @@ class TestCountQueries : public QObject
     Q_OBJECT
 
 private slots:
+    // Statements of values that are neither blank nor "_Other", against tests/engine/golden/*.sql.
+    // After a deliberate change of a statement, ZKS_UPDATE_GOLDEN=1 writes the files anew for review.
+    void goldenStatements_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sql");
+        const TableFieldInfo num1 = field("num_sampletype", "long");
+        const TableFieldInfo num2 = field("num_container", "long");
+        const TableFieldInfo txt1 = field("chr_hospital", "string");
+        // Any word but "long" counts by text in the cell statements.
+        const TableFieldInfo txt2 = field("chr_barcode", "200");
+        const ValueInfo groupNum = value(-7, QStringLiteral("血清"));
+        const ValueInfo groupText = value(2, QStringLiteral("O'Neil"));
+        const ValueInfo itemNum = value(3, QStringLiteral("96孔板"));
+        const ValueInfo itemText = value(1, QStringLiteral("it's"));
+        const auto cell = [](const char* name, const TableFieldInfo& first, const TableFieldInfo& second,
+                             const ValueInfo& group, const ValueInfo& item, CellQueryCase expected) {
+            QCOMPARE(cellQueryCase(first, second, group, item), expected);
+            QTest::newRow(name) << QStringLiteral("%1.sql").arg(QLatin1String(name))
+                                << cellCountSql(first, second, group, item);
+        };
+        cell("cell-A", num1, num2, groupNum, itemNum, CellQueryCase::A);
+        cell("cell-B", num1, txt2, groupNum, itemText, CellQueryCase::B);
+        cell("cell-D", txt1, num2, groupText, itemNum, CellQueryCase::D);
+        cell("cell-F", txt1, txt2, groupText, itemText, CellQueryCase::F);
+        // A linked field counts by Id whatever its text shows.
+        QTest::newRow("group-long") << QStringLiteral("group-long.sql")
+                                    << groupCountSql(num1, value(-12, QStringLiteral("血清"))).value_or(QString());
+        QTest::newRow("group-string")
+            << QStringLiteral("group-string.sql")
+            << groupCountSql(txt1, value(5, QStringLiteral("St. Mary's 医院"))).value_or(QString());
+    }
+
+    void goldenStatements()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sql);
+        QFile golden(qEnvironmentVariable("ZKS_SOURCE_DIR") + QStringLiteral("/tests/engine/golden/") + file);
+        if (qEnvironmentVariableIntValue("ZKS_UPDATE_GOLDEN") == 1) {
+            QVERIFY(golden.open(QIODevice::WriteOnly));
+            golden.write(sql.toUtf8() + '\n');
+            return;
+        }
+        QVERIFY2(golden.open(QIODevice::ReadOnly), qPrintable(golden.fileName()));
+        QString expected = QString::fromUtf8(golden.readAll());
+        QVERIFY(expected.endsWith(QLatin1Char('\n')));
+        expected.chop(1);
+        QCOMPARE(sql, expected);
+    }
+
     void groupQuery_data()
     {
         QTest::addColumn<TableFieldInfo>("first");
@@ -58,10 +108,6 @@ private slots:
         const TableFieldInfo coded = field("num_sampletype", "long");
         const TableFieldInfo text = field("chr_hospital", "string");
         const QString F1 = text.FieldName;
-        // A linked field counts by Id whatever its text shows.
-        QTest::newRow("long") << coded << value(-12, QStringLiteral("血清"))
-                              << cat({GHEAD, QStringLiteral("num_deleted <> 1 and "), coded.FieldName,
-                                      QStringLiteral(" = "), QStringLiteral("-12")});
         QTest::newRow("long _Other") << coded << value(0, QStringLiteral("_Other"))
                                      << cat({GHEAD, QStringLiteral("num_deleted <> 1 and "), coded.FieldName,
                                              QStringLiteral(" = "), QStringLiteral("0")});
@@ -69,10 +115,6 @@ private slots:
                                       << cat({GHEAD, QStringLiteral("num_deleted <> 1 and ("), F1,
                                               QStringLiteral("= '"), QStringLiteral("------"), QStringLiteral("'"),
                                               QStringLiteral(" or "), F1, QStringLiteral("= ' ')")});
-        QTest::newRow("string apostrophe")
-            << text << value(5, QStringLiteral("St. Mary's 医院"))
-            << cat({GHEAD, QStringLiteral("num_deleted <> 1 and "), F1, QStringLiteral("= '"),
-                    QStringLiteral("St. Mary''s 医院"), QStringLiteral("'")});
     }
 
     void groupQuery()
@@ -116,22 +158,14 @@ private slots:
         const QString N1 = QStringLiteral("-7"), N2 = QStringLiteral("3");
         const auto s = [](const char* piece) { return QString::fromUtf8(piece); };
 
-        QTest::newRow("A") << num1 << num2 << groupNum << itemNum << int(CellQueryCase::A)
-                           << cat({HEAD, F2n, s(" = "), N2, s(" and "), F1n, s("= "), N1, TAIL});
-        QTest::newRow("B") << num1 << txt2 << groupNum << itemText << int(CellQueryCase::B)
-                           << cat({HEAD, F2t, s(" = '"), T2, s("'"), s(" and "), F1n, s("= "), N1, TAIL});
         QTest::newRow("C") << num1 << txt2 << groupNum << itemBlank << int(CellQueryCase::C)
                            << cat({HEADP,     F2t,      s(" = '"),    B,         s("' or "), F2t,       s(" = ' '"),
                                    s(" or "), F2t,      s(" = '  '"), s(" or "), F2t,        s(" = '"), CRLF,
                                    s(" '"),   s(" ) "), s(" and "),   F1n,       s("= "),    N1,        TAIL});
-        QTest::newRow("D") << txt1 << num2 << groupText << itemNum << int(CellQueryCase::D)
-                           << cat({HEAD, F2n, s(" = "), N2, s(" and "), F1t, s("= '"), T1, s("'"), TAIL});
         QTest::newRow("E") << txt1 << num2 << groupBlank << itemNum << int(CellQueryCase::E)
                            << cat({HEAD,   F2n,       s(" = "), N2,          s(" and ("), F1t, s("= '"),      B,
                                    s("'"), s(" or "), F1t,      s(" = ' '"), s(" or "),   F1t, s(" = '   '"), s(" or "),
                                    F1t,    s(" = '"), CRLF,     s(" '"),     s(")"),      TAIL});
-        QTest::newRow("F") << txt1 << txt2 << groupText << itemText << int(CellQueryCase::F)
-                           << cat({HEAD, F2t, s(" = '"), T2, s("'"), s(" and "), F1t, s("= '"), T1, s("'"), TAIL});
         QTest::newRow("G") << txt1 << txt2 << groupText << itemBlank << int(CellQueryCase::G)
                            << cat({HEADP,     F2t,         s(" = '"),    B,         s("' or "), F2t,       s(" = ' '"),
                                    s(" or "), F2t,         s(" = '  '"), s(" or "), F2t,        s(" = '"), CRLF,

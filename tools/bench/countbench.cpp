@@ -10,7 +10,7 @@
 #include "selection/valueloading.h"
 #include "services/env.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>

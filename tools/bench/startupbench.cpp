@@ -2,9 +2,9 @@
 
 #include "app/zks_frmstat11004.h"
 #include "measure.h"
-#include "platform/qtuiservices.h"
 #include "platform/suitelibs.h"
 #include "services/env.h"
+#include "ui/qtuiservices.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "report/reportpreview.h"
+#include "reportwindow/reportpreview.h"
 
 #include "platform/suitefonts.h"
-#include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "report/reportpainter.h"
 #include "services/env.h"
+#include "ui/widgettwips.h"
 
 #include <QComboBox>
 #include <QDir>

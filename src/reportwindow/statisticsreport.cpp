@@ -1,9 +1,9 @@
-#include "report/statisticsreport.h"
+#include "reportwindow/statisticsreport.h"
 
 #include "platform/zkserror.h"
 #include "report/dataenvironment.h"
-#include "report/reportpreview.h"
 #include "report/shapecommand.h"
+#include "reportwindow/reportpreview.h"
 
 #include <exception>
 

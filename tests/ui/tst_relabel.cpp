@@ -1,7 +1,7 @@
-#include "lang/relabel.h"
 #include "platform/codepage.h"
 #include "platform/suitelibs.h"
 #include "testroot.h"
+#include "ui/relabel.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "lang/relabel.h"
+#include "ui/relabel.h"
 
 #include "lang/langmessages.h"
 #include "platform/codepage.h"

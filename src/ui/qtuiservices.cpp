@@ -1,4 +1,4 @@
-#include "platform/qtuiservices.h"
+#include "ui/qtuiservices.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,18 +10,6 @@
 #include <QPrinterInfo>
 
 namespace zks {
-
-QColor colorFromSuite(qint32 bgr)
-{
-    const auto v = static_cast<quint32>(bgr);
-    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
-}
-
-qint32 colorToSuite(const QColor& color)
-{
-    return static_cast<qint32>(static_cast<quint32>(color.red()) | (static_cast<quint32>(color.green()) << 8) |
-                               (static_cast<quint32>(color.blue()) << 16));
-}
 
 void QtMessageBox::information(const QString& text)
 {

@@ -1,0 +1,63 @@
+# Runs the layering check on copies of src/, each with one fault planted, and fails unless the
+# check refuses every fault with the message that names it. The untouched copy must pass.
+#   cmake -DSOURCE_DIR=<checkout> -DWORK_DIR=<scratch folder> -P wrongincludes.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(failures "")
+
+# plant(<case> <file under src> APPEND <line> | REPLACE <text> WITH <text>, then PASSES or EXPECT <regex>)
+function(plant name file mode text)
+    cmake_parse_arguments(ARG "PASSES" "WITH;EXPECT" "" ${ARGN})
+    set(copy ${WORK_DIR}/${name})
+    file(REMOVE_RECURSE ${copy})
+    file(COPY ${SOURCE_DIR}/src DESTINATION ${copy})
+    if(mode STREQUAL "APPEND")
+        file(APPEND ${copy}/src/${file} "${text}\n")
+    elseif(mode STREQUAL "REPLACE")
+        file(READ ${copy}/src/${file} content)
+        string(FIND "${content}" "${text}" at)
+        if(at EQUAL -1)
+            list(APPEND failures "${name}: src/${file} no longer holds '${text}'")
+            set(failures ${failures} PARENT_SCOPE)
+            return()
+        endif()
+        string(REPLACE "${text}" "${ARG_WITH}" content "${content}")
+        file(WRITE ${copy}/src/${file} "${content}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${copy} -P ${SOURCE_DIR}/cmake/CheckLayers.cmake
+                    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
+    if(ARG_PASSES)
+        if(NOT result EQUAL 0)
+            list(APPEND failures "${name}: the check refused an untouched copy: ${out}")
+        endif()
+    elseif(result EQUAL 0)
+        list(APPEND failures "${name}: the check passed")
+    elseif(NOT out MATCHES "${ARG_EXPECT}")
+        list(APPEND failures "${name}: the check failed without saying '${ARG_EXPECT}': ${out}")
+    endif()
+    file(REMOVE_RECURSE ${copy})
+    set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
+plant(untouched platform/twips.h APPEND "" PASSES)
+plant(undeclared_layer chart/chartgrid.h APPEND "#include \"engine/samplecounts.h\""
+      EXPECT "src/chart/chartgrid.h includes engine/samplecounts.h, but layer chart does not declare zks_engine")
+plant(chart_without_selection chart/CMakeLists.txt REPLACE " zks_selection" WITH ""
+      EXPECT "src/chart/chartdatatext.h includes selection/selectionstate.h, but layer chart does not declare zks_selection")
+plant(widgets_below_ui platform/twips.h APPEND "#include <QtWidgets/QWidget>"
+      EXPECT "src/platform/twips.h includes QtWidgets/QWidget, but layer platform and the layers below it do not link Qt6::Widgets")
+plant(declared_unused menu/CMakeLists.txt REPLACE "zks_services)" WITH "zks_services zks_engine)"
+      EXPECT "layer menu declares zks_engine but includes none of its headers")
+plant(src_on_include_path ui/CMakeLists.txt APPEND "target_include_directories(zks_ui PUBLIC \${PROJECT_SOURCE_DIR}/src)"
+      EXPECT "src/ui/CMakeLists.txt puts src/ on an include path")
+plant(folder_without_layer stray/CMakeLists.txt APPEND "add_library(zks_stray STATIC stray.cpp)"
+      EXPECT "src/stray/CMakeLists.txt builds no layer")
+plant(cycle platform/CMakeLists.txt REPLACE "DEPENDS" WITH "DEPENDS zks_services"
+      EXPECT "layer platform depends on itself")
+
+if(failures)
+    list(JOIN failures "\n  " text)
+    message(FATAL_ERROR "wrong includes not refused:\n  ${text}")
+endif()
+message(STATUS "the layering check refuses every planted fault")
