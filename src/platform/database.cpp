@@ -550,6 +550,7 @@ void DbConnection::runEach(const QStringList& statements, const std::function<vo
         return;
 
     WaitingTicker ticker(guardedWaiting);
+    // SQLite calls back every few thousand steps of a statement; once for the whole list.
     const auto installProgress = [&](bool on) {
         if (m_settings.driver != DbDriver::Sqlite || !waiting || !isOpen())
             return;
@@ -557,11 +558,11 @@ void DbConnection::runEach(const QStringList& statements, const std::function<vo
             sqlite3_progress_handler(lite, on ? 2000 : 0, on ? &WaitingTicker::sqliteProgress : nullptr,
                                      on ? &ticker : nullptr);
     };
+    installProgress(true);
+    const auto uninstall = qScopeGuard([&] { installProgress(false); });
     for (qsizetype i = 0; i < statements.size(); ++i) {
         StatementOutcome out;
         try {
-            installProgress(true);
-            const auto uninstall = qScopeGuard([&] { installProgress(false); });
             QSqlQuery query = runQuery(statements.at(i));
             const int columns = query.record().count();
             while (query.next()) {
