@@ -213,6 +213,49 @@ bool readPipelined(PGconn* pg, StatementOutcome& out, WaitingTicker& ticker)
     }
 }
 
+/// A SQLite value as the Qt driver gives it.
+QVariant sqliteValue(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                          sqlite3_column_bytes(stmt, column)));
+    }
+}
+
+/// Runs one statement on the SQLite connection itself and reads every row into out.
+void runOnSqlite(sqlite3* lite, const QByteArray& sql, StatementOutcome& out)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(lite, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc == SQLITE_OK && stmt) {
+        const int columns = sqlite3_column_count(stmt);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row << sqliteValue(stmt, c);
+            out.rows << row;
+        }
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(lite));
+        out.rows.clear();
+        out.errorNumber = errorNumber(QString(), text);
+        out.errorDescription = text;
+    }
+    sqlite3_finalize(stmt);
+}
+
 } // namespace
 
 DbDriver driverFromName(const QString& name, bool* ok)
@@ -513,6 +556,8 @@ QSqlDatabase DbConnection::database() const
 
 QString DbConnection::adaptSql(const QString& sql) const
 {
+    if (!sql.contains(QLatin1String("top"), Qt::CaseInsensitive))
+        return sql;
     // None of the engines we reach speaks TOP; "select top N rest" becomes "select rest limit N".
     // A closing semicolon stays behind the limit.
     static const QRegularExpression top(QStringLiteral("^\\s*select\\s+top\\s+(\\d+)\\s+(.*?)(\\s*;\\s*)?$"),
@@ -562,6 +607,15 @@ void DbConnection::runEach(const QStringList& statements, const std::function<vo
     const auto uninstall = qScopeGuard([&] { installProgress(false); });
     for (qsizetype i = 0; i < statements.size(); ++i) {
         StatementOutcome out;
+        // On SQLite the statement goes to the engine itself: the same text, without the Qt layer's
+        // work around it, which costs as much as a small count.
+        sqlite3* lite =
+            m_settings.driver == DbDriver::Sqlite && isOpen() ? driverHandle<sqlite3>(database(), "sqlite3*") : nullptr;
+        if (lite) {
+            runOnSqlite(lite, adaptSql(statements.at(i)).toUtf8(), out);
+            done(i, out);
+            continue;
+        }
         try {
             QSqlQuery query = runQuery(statements.at(i));
             const int columns = query.record().count();
