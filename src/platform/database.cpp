@@ -578,7 +578,7 @@ void DbConnection::requireIdle() const
 }
 
 void DbConnection::runEach(const QStringList& statements, const std::function<void(qsizetype, StatementOutcome&)>& done,
-                           const std::function<void()>& waiting)
+                           const std::function<void()>& waiting, bool stopAtFailure)
 {
     requireIdle();
     // The caller's waiting function runs while the connection is marked busy.
@@ -591,7 +591,7 @@ void DbConnection::runEach(const QStringList& statements, const std::function<vo
     };
     if (statements.isEmpty())
         return;
-    if (m_settings.driver == DbDriver::PostgreSql && runPipelined(statements, done, guardedWaiting))
+    if (m_settings.driver == DbDriver::PostgreSql && runPipelined(statements, done, guardedWaiting, stopAtFailure))
         return;
 
     WaitingTicker ticker(guardedWaiting);
@@ -614,6 +614,8 @@ void DbConnection::runEach(const QStringList& statements, const std::function<vo
         if (lite) {
             runOnSqlite(lite, adaptSql(statements.at(i)).toUtf8(), out);
             done(i, out);
+            if (stopAtFailure && out.failed())
+                return;
             continue;
         }
         try {
@@ -635,12 +637,14 @@ void DbConnection::runEach(const QStringList& statements, const std::function<vo
             out.errorDescription = e.description();
         }
         done(i, out);
+        if (stopAtFailure && out.failed())
+            return;
     }
 }
 
 bool DbConnection::runPipelined(const QStringList& statements,
                                 const std::function<void(qsizetype, StatementOutcome&)>& done,
-                                const std::function<void()>& waiting)
+                                const std::function<void()>& waiting, bool stopAtFailure)
 {
     if ((m_connectionLost || !isOpen()) && !reopen())
         return false; // the plain path reports the failure of each statement
@@ -661,9 +665,12 @@ bool DbConnection::runPipelined(const QStringList& statements,
         texts << adaptSql(sql).toUtf8();
     qsizetype sent = 0;
     bool broken = false;
+    bool stopped = false;
     StatementOutcome brokenOutcome;
     for (qsizetype received = 0; received < texts.size(); ++received) {
-        while (!broken && sent < texts.size() && sent - received < Window) {
+        if (stopped && received >= sent)
+            break;
+        while (!broken && !stopped && sent < texts.size() && sent - received < Window) {
             // Each statement is followed by a sync point: it runs and commits on its own, and a
             // failure ends only that statement.
             if (PQsendQueryParams(pg, texts.at(sent).constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1 ||
@@ -682,6 +689,7 @@ bool DbConnection::runPipelined(const QStringList& statements,
             brokenOutcome = out;
             brokenOutcome.rows.clear();
         }
+        stopped = stopped || (stopAtFailure && out.failed());
         done(received, out);
     }
     // A connection in a state the Qt driver cannot go on from is opened again for the next statement.

@@ -86,15 +86,17 @@ public:
     /// has come back. On PostgreSQL they travel in libpq's pipeline mode, a sync point after each,
     /// so that the whole list costs about one round trip. While a statement is under way, waiting is
     /// called every few tens of milliseconds (SQLite and PostgreSQL; an ODBC statement blocks).
+    /// With stopAtFailure no statement is sent after one has failed; on PostgreSQL those already on
+    /// their way still run, and done hears of them.
     void runEach(const QStringList& statements, const std::function<void(qsizetype, StatementOutcome&)>& done,
-                 const std::function<void()>& waiting = {});
+                 const std::function<void()>& waiting = {}, bool stopAtFailure = false);
 
     QSqlDatabase database() const;
 
 private:
     bool reopen();
     bool runPipelined(const QStringList& statements, const std::function<void(qsizetype, StatementOutcome&)>& done,
-                      const std::function<void()>& waiting);
+                      const std::function<void()>& waiting, bool stopAtFailure);
     void requireIdle() const;
     QString m_name;
     bool m_connectionLost = false;

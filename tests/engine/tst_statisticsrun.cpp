@@ -154,7 +154,12 @@ private slots:
         RecordingView view;
         StatisticsRun run(state, fx.catalogue(), Env::instance(), view);
         QCOMPARE(run.InsertTj(), qint16(-1));
-        QCOMPARE(hostRows(fx, Host), (QList<Row>{{1, 1, QStringLiteral("g"), QStringLiteral("a"), 1, 0.5f}}));
+        // Nothing is sent after the failure; on PostgreSQL the rows that were already on their way
+        // in the pipeline are written all the same.
+        QList<Row> expected = {{1, 1, QStringLiteral("g"), QStringLiteral("a"), 1, 0.5f}};
+        if (fx.driver() == DbDriver::PostgreSql)
+            expected << Row{1, 3, QStringLiteral("g"), QStringLiteral("c"), 0, 0.0f};
+        QCOMPARE(hostRows(fx, Host), expected);
         QCOMPARE(view.bars, QList<qint32>{60});
         const QStringList logged = fx.root().logMessages(QStringLiteral("zks_frmstat11004-InsertTj()"));
         QCOMPARE(logged.size(), 1);
