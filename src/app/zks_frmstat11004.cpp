@@ -2,6 +2,7 @@
 
 #include "app/commandline.h"
 #include "app/zks_frmstat11004_controls.h"
+#include "catalogue/fieldcatalogue.h"
 #include "lang/langmessages.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
@@ -262,6 +263,14 @@ void zks_frmstat11004::InitWindowTexts()
     lblType->setText(GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.lblType"), QString()));
 }
 
+bool zks_frmstat11004::pickersShowLoadedFields() const
+{
+    const FieldCatalogue& catalogue = FieldCatalogue::instance();
+    const qint32 first = catalogue.FindFieldByShowName(cmbFirstGroup->currentText());
+    const qint32 second = catalogue.FindFieldByShowName(cmbSecondGroup->currentText());
+    return first != 0 && first == m_state.FirstFieldIndex && second != 0 && second == m_state.SecondFieldIndex;
+}
+
 void zks_frmstat11004::Form_Unload(qint16 cancel)
 {
     Q_UNUSED(cancel)
@@ -269,7 +278,8 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
         return;
     // The early exits run before the pickers are filled: storing their empty texts would wipe
     // the names that the running window or the last close stored.
-    if (m_storeNamesOnUnload) {
+    // Only a pair whose values were loaded is stored: the next start opens on what was counted.
+    if (m_storeNamesOnUnload && pickersShowLoadedFields()) {
         attempt([this] {
             profile::writeString(systemSection(), QStringLiteral("FIRST"), cmbFirstGroup->currentText(),
                                  m_state.IniFilePath);

@@ -123,6 +123,8 @@ private:
     void connectEvents();
     void cmbFirstGroup_Click();
     void cmbSecondGroup_Click();
+    /// True when both pickers show the fields whose values are loaded.
+    bool pickersShowLoadedFields() const;
     /// Blocks the commands that would change what a run reads, while a run is in progress.
     void setRunInProgress(bool running);
     /// Hand-over of a finished run to the report (report command) and to the chart window (chart command).

@@ -137,28 +137,54 @@ void fillPicker(Env& env, QComboBox* picker, const QComboBox* otherPicker, const
     QStringList entries;
     guarded(env, source,
             [&] { entries = pickerEntries(FieldCatalogue::instance().TableFields(), otherPicker->currentText()); });
+    bool firstEntry = true;
     for (const QString& entry : std::as_const(entries)) {
-        // The first entry becomes current as it is added, which loads its values at once.
+        // The first entry becomes current as it is added, which loads its values at once. Only
+        // the first: a field whose values cannot be loaded leaves the picker without an entry.
         guarded(env, source, [&] {
             picker->addItem(entry);
-            if (picker->currentIndex() < 0)
+            if (firstEntry && picker->currentIndex() < 0)
                 picker->setCurrentIndex(0);
         });
+        firstEntry = false;
     }
+}
+
+int entryOf(const QComboBox* picker, const QString& name)
+{
+    return picker->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
 void selectPickerEntry(QComboBox* picker, const QString& name)
 {
     // A name that is not an entry (an empty one included) leaves the picker on the entry it shows.
-    const int index = picker->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index = entryOf(picker, name);
     if (index >= 0)
         picker->setCurrentIndex(index);
 }
 
-void applyLoadReply(MessageBoxService& messageBox, const LoadReply& reply, QComboBox* picker)
+/// The picker's entry of the field whose values are listed, -1 when no field's are.
+int listedEntry(const QComboBox* picker, qint32 fieldIndex)
+{
+    const FieldCatalogue& catalogue = FieldCatalogue::instance();
+    if (fieldIndex < 1 || fieldIndex > catalogue.TableFieldCount())
+        return -1;
+    return entryOf(picker, GetSQLStrJR(catalogue.field(fieldIndex).ShowName));
+}
+
+void applyLoadReply(MessageBoxService& messageBox, const LoadReply& reply, QComboBox* picker, qint32 listedField)
 {
     for (const QString& message : reply.messages)
         messageBox.information(message);
+    if (!reply.loaded && !reply.refusal.isEmpty()) {
+        // The picker shows the field whose values are listed, so that the lists, the run and the
+        // names stored at close never disagree with it. Going back is no new selection.
+        {
+            const QSignalBlocker quiet(picker);
+            picker->setCurrentIndex(listedEntry(picker, listedField));
+        }
+        messageBox.information(reply.refusal);
+    }
     if (reply.focusPicker)
         picker->setFocus();
 }
@@ -209,13 +235,16 @@ void zks_frmstat11004::FillStatWindow(const QString& commandFirst, const QString
 
     showValueLists(*this, valueListsAfterLoad(m_state));
 
-    if (commandFirst.isEmpty() && commandSecond.isEmpty()) {
-        selectPickerEntry(cmbFirstGroup, storedFirst);
-        selectPickerEntry(cmbSecondGroup, storedSecond);
-    } else {
-        selectPickerEntry(cmbFirstGroup, commandFirst);
-        selectPickerEntry(cmbSecondGroup, commandSecond);
-    }
+    const bool fromCommandLine = !commandFirst.isEmpty() || !commandSecond.isEmpty();
+    const QString first = fromCommandLine ? commandFirst : storedFirst;
+    const QString second = fromCommandLine ? commandSecond : storedSecond;
+    // The second picker does not list the field the first showed while it was filled: a pair that
+    // would end with both pickers on one field keeps the second picker's own entry, and the first
+    // picker stays where it is.
+    const QString secondAfter = entryOf(cmbSecondGroup, second) >= 0 ? second : cmbSecondGroup->currentText();
+    if (first.isEmpty() || first != secondAfter)
+        selectPickerEntry(cmbFirstGroup, first);
+    selectPickerEntry(cmbSecondGroup, second);
 }
 
 void zks_frmstat11004::FlushCmbFist()
@@ -231,14 +260,14 @@ void zks_frmstat11004::FlushCmbSecond()
 qint16 zks_frmstat11004::GetGroupInfo()
 {
     const LoadReply reply = loadStartUpGroups(m_state, FieldCatalogue::instance(), cmbFirstGroup->currentText());
-    applyLoadReply(m_services.messageBox, reply, cmbFirstGroup);
+    applyLoadReply(m_services.messageBox, reply, cmbFirstGroup, m_state.FirstFieldIndex);
     return reply.status;
 }
 
 void zks_frmstat11004::gGetFirstItemsInfo()
 {
     const LoadReply reply = loadFirstItems(m_state, FieldCatalogue::instance(), cmbFirstGroup->currentText());
-    applyLoadReply(m_services.messageBox, reply, cmbFirstGroup);
+    applyLoadReply(m_services.messageBox, reply, cmbFirstGroup, m_state.FirstFieldIndex);
     if (reply.loaded)
         showValueLists(*this, valueListsAfterLoad(m_state));
 }
@@ -246,7 +275,7 @@ void zks_frmstat11004::gGetFirstItemsInfo()
 void zks_frmstat11004::OptMode_Click()
 {
     const LoadReply reply = loadSecondItems(m_state, FieldCatalogue::instance(), cmbSecondGroup->currentText());
-    applyLoadReply(m_services.messageBox, reply, cmbSecondGroup);
+    applyLoadReply(m_services.messageBox, reply, cmbSecondGroup, m_state.SecondFieldIndex);
     if (reply.loaded)
         rebuildColourGrid(MSHFlexGrid1, m_state);
 }

@@ -1,10 +1,17 @@
 #include "chart/showchartwindow.h"
 
+#include "catalogue/fieldcatalogue.h"
+
 namespace zks {
 
 void showChartWindow(SelectionState& state, UiServices& services, QWidget* owner, const ChartWindowRunner& runWindow)
 {
     zk_statpic window(state, services, owner);
+    const FieldCatalogue& catalogue = FieldCatalogue::instance();
+    const auto label = [&](qint32 index) {
+        return index >= 1 && index <= catalogue.TableFieldCount() ? catalogue.field(index).ShowName : QString();
+    };
+    window.setExportLabels(label(state.FirstFieldIndex), label(state.SecondFieldIndex));
     window.Form_Load();
     if (runWindow)
         runWindow(window);

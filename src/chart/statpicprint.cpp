@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QSvgRenderer>
 
 namespace zks {
 
@@ -42,8 +43,13 @@ bool paintStatPicPage(QPagedPaintDevice& device, const StatPicPrintout& page)
     painter.drawLine(QPointF(x(page.lineX1), y(page.lineY1)), QPointF(x(page.lineX2), y(page.lineY2)));
     painter.restore();
 
-    if (!page.chart.isNull()) {
-        const QRectF target(strip.x(), strip.y() + y(page.stripHeight), x(page.chartWidth), y(page.chartHeight));
+    const QRectF target(strip.x(), strip.y() + y(page.stripHeight), x(page.chartWidth), y(page.chartHeight));
+    QSvgRenderer vector(page.vectorChart);
+    if (!page.vectorChart.isEmpty() && vector.isValid()) {
+        // Lines and text stay vectors on the page, sharp at any zoom.
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        vector.render(&painter, target);
+    } else if (!page.chart.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(target, page.chart);
     }

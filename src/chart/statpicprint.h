@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -30,8 +31,9 @@ struct StatPicPrintout
     int lineY2 = 0;
     int lineWidth = 15; ///< one screen pixel
     QColor lineColor = Qt::black;
-    QImage chart;       ///< the chart's picture
-    int chartWidth = 0; ///< the chart's size on screen
+    QImage chart;           ///< the chart's picture, when it is a raster
+    QByteArray vectorChart; ///< the chart as SVG, drawn as vectors with the device's painter; wins over `chart`
+    int chartWidth = 0;     ///< the chart's size on screen
     int chartHeight = 0;
 };
 

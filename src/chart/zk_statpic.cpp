@@ -4,14 +4,24 @@
 #include "chart/chartdatatext.h"
 #include "chart/chartdrawing.h"
 #include "chart/chartfonts.h"
+#include "chart/chartpicture.h"
+#include "chart/chartrenderer.h"
 #include "chart/statpicprint.h"
+#include "engine/resultexport.h"
+#include "exports/csvexport.h"
+#include "exports/picturefile.h"
+#include "exports/xlsxexport.h"
+#include "lang/exporttexts.h"
+#include "lang/langmessages.h"
 #include "platform/suitefonts.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
+#include "services/exportfiles.h"
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -26,8 +36,6 @@ namespace zks {
 namespace {
 
 constexpr qint32 PrinterError = 482;
-// Print resolution of the chart's picture; finer than this only makes the file larger.
-constexpr qreal ChartPrintDpi = 300.0;
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal pointSize)
 {
@@ -38,6 +46,11 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal p
     result->setFont(font);
     result->adjustSize();
     return result;
+}
+
+QString exportText(const char* key, const char* fallback)
+{
+    return GetLangMsg(QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
 }
 
 } // namespace
@@ -136,6 +149,18 @@ void zk_statpic::buildControls()
     picMschart->setPalette(window);
     MSChart1 = new ChartControl(picMschart);
     MSChart1->setObjectName(QStringLiteral("MSChart1"));
+
+    mnuChart = new QMenu(this);
+    mnuChart->setObjectName(QStringLiteral("mnuChart"));
+    mnuSavePicture = mnuChart->addAction(exportText("SavePicture", "Save picture as…"));
+    mnuSavePicture->setObjectName(QStringLiteral("mnuSavePicture"));
+    mnuExportData = mnuChart->addAction(exportText("ExportData", "Export data…"));
+    mnuExportData->setObjectName(QStringLiteral("mnuExportData"));
+    connect(mnuSavePicture, &QAction::triggered, this, [this] { mnuSavePicture_Click(); });
+    connect(mnuExportData, &QAction::triggered, this, [this] { mnuExportData_Click(); });
+    MSChart1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MSChart1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { mnuChart->popup(MSChart1->mapToGlobal(at)); });
 
     cmdPrint = new QPushButton(QStringLiteral("打印(&P)"), m_client);
     cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
@@ -239,9 +264,12 @@ void zk_statpic::mnuPrint_Click()
         page.lineWidth = toTwips(1);
         page.lineColor = Line1->palette().color(QPalette::WindowText);
         // The clipboard keeps the chart's picture, as a copy picture would leave it; the page gets
-        // the same chart drawn at print resolution.
+        // the same chart drawn with the printer's own painter, as vectors.
         MSChart1->copyPicture(m_services.clipboard);
-        page.chart = MSChart1->picture(ChartPrintDpi / dpi());
+        const ChartGrid& grid = MSChart1->grid();
+        page.vectorChart = svgPicture(
+            MSChart1->size(), [&](QPainter& painter, const QRectF& rect) { paintChart(painter, grid, rect); },
+            windowTitle());
         page.chartWidth = toTwips(MSChart1->width());
         page.chartHeight = toTwips(MSChart1->height());
 
@@ -253,6 +281,51 @@ void zk_statpic::mnuPrint_Click()
     } catch (const std::exception& e) {
         logFailure(QStringLiteral("zk_statpic-mnuPrint_Click()"), e);
     }
+}
+
+QString zk_statpic::mnuSavePicture_Click()
+{
+    const QString file =
+        chooseExportFile(m_services.fileDialog, this, mnuSavePicture->text(), lblTitle->text(),
+                         {{exportText("PngFiles", "PNG picture (*.png)"), QStringLiteral("png")},
+                          {exportText("SvgFiles", "SVG vector picture (*.svg)"), QStringLiteral("svg")}});
+    if (file.isEmpty())
+        return {};
+    const std::optional<QSize> size = m_services.fileDialog.pictureSize(this, mnuSavePicture->text(), MSChart1->size());
+    if (!size)
+        return {};
+    QString error;
+    if (writeChartPicture(file, MSChart1->grid(), *size, lblTitle->text(), &error))
+        return file;
+    exportFailed(file, error);
+    return {};
+}
+
+QString zk_statpic::mnuExportData_Click()
+{
+    const QString file = chooseExportFile(m_services.fileDialog, this, mnuExportData->text(), lblTitle->text(),
+                                          {{exportText("XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
+                                           {exportText("CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
+    if (file.isEmpty())
+        return {};
+    const ExportTable table = exportTableOf(m_state);
+    const ExportTexts texts = exportTexts(m_exportLabels.first, m_exportLabels.second, lblTitle->text());
+    QString error;
+    const bool written = QFileInfo(file).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
+                             ? writeCsv(file, table, texts, &error)
+                             : writeXlsx(file, table, texts, m_state.ChartType, &error);
+    if (written)
+        return file;
+    exportFailed(file, error);
+    return {};
+}
+
+void zk_statpic::exportFailed(const QString& file, const QString& error)
+{
+    const QString text =
+        exportText("WriteError", "The file cannot be written: %1").arg(file + QStringLiteral(": ") + error);
+    Env::instance().WriteLog(1, QStringLiteral("zk_statpic-Export()"), text);
+    m_services.messageBox.information(text);
 }
 
 void zk_statpic::cmdPrint_Click()

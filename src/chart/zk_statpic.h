@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <exception>
+#include <utility>
 
 class QFrame;
 class QLabel;
@@ -42,6 +43,11 @@ public:
     void mnuClose_Click();
     void cmdPrint_Click();
     void cmdClose_Click();
+    /// "Save picture as…": the chart as PNG or SVG at a size the user picks, its size on screen at first; the file
+    /// written, or "".
+    QString mnuSavePicture_Click();
+    /// "Export data…": the run's results as XLSX (with the chart kind shown) or CSV; the file written, or "".
+    QString mnuExportData_Click();
     /// Lays the parts out again for the window's size.
     void Form_Resize();
 
@@ -49,6 +55,8 @@ public:
     void showModal();
 
     const StatPicLayout& placement() const { return m_layout; }
+    /// The labels of the two fields, the headings of the exported data's first columns.
+    void setExportLabels(const QString& first, const QString& second) { m_exportLabels = {first, second}; }
 
     // Controls, under their designed names.
     QMenuBar* menuBar = nullptr;
@@ -59,6 +67,9 @@ public:
     QAction* mnuClose = nullptr;
     QMenu* mnuPic = nullptr;
     QList<QAction*> kindItems; ///< in menu order, named as the kinds' menu items
+    QMenu* mnuChart = nullptr; ///< the chart's context menu
+    QAction* mnuSavePicture = nullptr;
+    QAction* mnuExportData = nullptr;
     QWidget* picTj = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblJYRQ = nullptr;
@@ -80,11 +91,13 @@ private:
     int toPixels(int twipsValue) const;
     int toTwips(int pixels) const;
     void logFailure(const QString& source, const std::exception& e);
+    void exportFailed(const QString& file, const QString& error);
 
     SelectionState& m_state;
     UiServices m_services;
     QWidget* m_client = nullptr;
     StatPicLayout m_layout;
+    std::pair<QString, QString> m_exportLabels;
 };
 
 } // namespace zks

@@ -1,23 +1,103 @@
 #include "engine/countqueries.h"
 
+#include "catalogue/sqlidentifier.h"
+
 namespace zks {
 namespace {
 
-// Each statement keeps its own set of blank forms and its own spacing; the other programs of the
-// suite count with the same texts, so the differences stay as they are.
+// The statements of ordinary values keep their own spacing; the other programs of the suite count
+// with the same texts. The special entries have one condition each, the same in every statement.
 const QString Head = QStringLiteral("select count(*) as num_num from sample_info where ");
-const QString HeadP = QStringLiteral("select count(*) as num_num from sample_info where (");
 const QString GroupHead =
     QStringLiteral("select count(*) as num_num from sample_info where (num_state = 2 or num_state = 11) and ");
 const QString Tail = QStringLiteral(" and (num_state = 2 or num_state = 11) and num_deleted <> 1");
-const QString CrLf = QStringLiteral("\r\n");
 
 bool isBlankEntry(const ValueInfo& value)
 {
     return value.Text == blankValueText();
 }
 
+/// The condition of a first-level group inside a cell statement.
+QString firstCondition(const TableFieldInfo& first, const ValueInfo& group)
+{
+    if (const std::optional<QString> special = specialEntryCondition(first, group))
+        return *special;
+    if (countsById(first))
+        return first.FieldName + QStringLiteral("= ") + QString::number(group.Id);
+    return first.FieldName + QStringLiteral("= '") + sqlLiteralText(storedText(group)) + QStringLiteral("'");
+}
+
+/// The condition of a second-level value inside a cell statement.
+QString secondCondition(const TableFieldInfo& second, const ValueInfo& value)
+{
+    if (const std::optional<QString> special = specialEntryCondition(second, value))
+        return *special;
+    if (countsById(second))
+        return second.FieldName + QStringLiteral(" = ") + QString::number(value.Id);
+    return second.FieldName + QStringLiteral(" = '") + sqlLiteralText(storedText(value)) + QStringLiteral("'");
+}
+
 } // namespace
+
+bool isCodedField(const TableFieldInfo& field)
+{
+    return countsById(field) && !field.LinkTable.trimmed().isEmpty() && isPlainIdentifier(field.LinkTable) &&
+           isPlainIdentifier(field.LinkField);
+}
+
+EntryKind entryKindOf(const TableFieldInfo& field, const ValueInfo& value)
+{
+    // A stored text that reads "------" is an ordinary value: the load records it as stored.
+    if (!countsById(field))
+        return isBlankEntry(value) && value.Stored.isEmpty() ? EntryKind::BlankText : EntryKind::Ordinary;
+    if (isCodedField(field))
+        return value.Id == 0 && value.Text == otherValueText() ? EntryKind::OtherCode : EntryKind::Ordinary;
+    return isBlankEntry(value) ? EntryKind::NullNumber : EntryKind::Ordinary;
+}
+
+QString blankTextCondition(const QString& column)
+{
+    // Spaces, tabs, CR and LF removed leave '' exactly for the blank texts. The characters stand
+    // in the literals themselves, since the engines name them by different functions.
+    QString stripped = column;
+    for (const char* c : {" ", "\t", "\r", "\n"})
+        stripped =
+            QStringLiteral("replace(") + stripped + QStringLiteral(", '") + QLatin1String(c) + QStringLiteral("', '')");
+    return QLatin1Char('(') + column + QStringLiteral(" is null or ") + stripped + QStringLiteral(" = '')");
+}
+
+QString nullNumberCondition(const QString& column)
+{
+    return QLatin1Char('(') + column + QStringLiteral(" is null)");
+}
+
+QString otherCodeCondition(const TableFieldInfo& field)
+{
+    const QString& f = field.FieldName;
+    return QLatin1Char('(') + f + QStringLiteral(" is null or ") + f + QStringLiteral(" not in (select ") +
+           field.LinkField + QStringLiteral(" from ") + field.LinkTable + QStringLiteral(" where ") + field.LinkField +
+           QStringLiteral(" is not null))");
+}
+
+std::optional<QString> specialEntryCondition(const TableFieldInfo& field, const ValueInfo& value)
+{
+    switch (entryKindOf(field, value)) {
+    case EntryKind::BlankText:
+        return blankTextCondition(field.FieldName);
+    case EntryKind::NullNumber:
+        return nullNumberCondition(field.FieldName);
+    case EntryKind::OtherCode:
+        return otherCodeCondition(field);
+    case EntryKind::Ordinary:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString storedText(const ValueInfo& value)
+{
+    return value.Stored.isEmpty() ? value.Text : value.Stored;
+}
 
 QString sqlLiteralText(const QString& text)
 {
@@ -35,30 +115,31 @@ CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& s
                             const ValueInfo& value)
 {
     const bool secondById = countsById(second);
+    const bool blankGroup = entryKindOf(first, group) == EntryKind::BlankText;
+    const bool blankValue = entryKindOf(second, value) == EntryKind::BlankText;
     if (countsById(first)) {
         if (secondById)
             return CellQueryCase::A;
-        return isBlankEntry(value) ? CellQueryCase::C : CellQueryCase::B;
+        return blankValue ? CellQueryCase::C : CellQueryCase::B;
     }
     if (secondById)
-        return isBlankEntry(group) ? CellQueryCase::E : CellQueryCase::D;
-    if (isBlankEntry(group))
-        return isBlankEntry(value) ? CellQueryCase::I : CellQueryCase::H;
-    return isBlankEntry(value) ? CellQueryCase::G : CellQueryCase::F;
+        return blankGroup ? CellQueryCase::E : CellQueryCase::D;
+    if (blankGroup)
+        return blankValue ? CellQueryCase::I : CellQueryCase::H;
+    return blankValue ? CellQueryCase::G : CellQueryCase::F;
 }
 
 std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group)
 {
+    if (first.TypeWord != QLatin1String("long") && first.TypeWord != QLatin1String("string"))
+        return std::nullopt;
+    if (const std::optional<QString> special = specialEntryCondition(first, group))
+        return GroupHead + QStringLiteral("num_deleted <> 1 and ") + *special;
     const QString& f1 = first.FieldName;
     if (first.TypeWord == QLatin1String("long"))
         return GroupHead + QStringLiteral("num_deleted <> 1 and ") + f1 + QStringLiteral(" = ") +
                QString::number(group.Id);
-    if (first.TypeWord != QLatin1String("string"))
-        return std::nullopt;
-    const QString t1 = sqlLiteralText(group.Text);
-    if (isBlankEntry(group))
-        return GroupHead + QStringLiteral("num_deleted <> 1 and (") + f1 + QStringLiteral("= '") + t1 +
-               QStringLiteral("'") + QStringLiteral(" or ") + f1 + QStringLiteral("= ' ')");
+    const QString t1 = sqlLiteralText(storedText(group));
     return GroupHead + QStringLiteral("num_deleted <> 1 and ") + f1 + QStringLiteral("= '") + t1 + QStringLiteral("'");
 }
 
@@ -69,8 +150,10 @@ QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, 
     const QString& f2 = second.FieldName;
     const QString n1 = QString::number(group.Id);
     const QString n2 = QString::number(value.Id);
-    const QString t1 = sqlLiteralText(group.Text);
-    const QString t2 = sqlLiteralText(value.Text);
+    const QString t1 = sqlLiteralText(storedText(group));
+    const QString t2 = sqlLiteralText(storedText(value));
+    if (specialEntryCondition(first, group) || specialEntryCondition(second, value))
+        return Head + secondCondition(second, value) + QStringLiteral(" and ") + firstCondition(first, group) + Tail;
 
     switch (cellQueryCase(first, second, group, value)) {
     case CellQueryCase::A:
@@ -78,39 +161,18 @@ QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, 
     case CellQueryCase::B:
         return Head + f2 + QStringLiteral(" = '") + t2 + QStringLiteral("'") + QStringLiteral(" and ") + f1 +
                QStringLiteral("= ") + n1 + Tail;
-    case CellQueryCase::C:
-        return HeadP + f2 + QStringLiteral(" = '") + t2 + QStringLiteral("' or ") + f2 + QStringLiteral(" = ' '") +
-               QStringLiteral(" or ") + f2 + QStringLiteral(" = '  '") + QStringLiteral(" or ") + f2 +
-               QStringLiteral(" = '") + CrLf + QStringLiteral(" '") + QStringLiteral(" ) ") + QStringLiteral(" and ") +
-               f1 + QStringLiteral("= ") + n1 + Tail;
     case CellQueryCase::D:
         return Head + f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and ") + f1 + QStringLiteral("= '") + t1 +
                QStringLiteral("'") + Tail;
-    case CellQueryCase::E:
-        return Head + f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and (") + f1 + QStringLiteral("= '") + t1 +
-               QStringLiteral("'") + QStringLiteral(" or ") + f1 + QStringLiteral(" = ' '") + QStringLiteral(" or ") +
-               f1 + QStringLiteral(" = '   '") + QStringLiteral(" or ") + f1 + QStringLiteral(" = '") + CrLf +
-               QStringLiteral(" '") + QStringLiteral(")") + Tail;
     case CellQueryCase::F:
         return Head + f2 + QStringLiteral(" = '") + t2 + QStringLiteral("'") + QStringLiteral(" and ") + f1 +
                QStringLiteral("= '") + t1 + QStringLiteral("'") + Tail;
+    case CellQueryCase::C:
+    case CellQueryCase::E:
     case CellQueryCase::G:
-        return HeadP + f2 + QStringLiteral(" = '") + t2 + QStringLiteral("' or ") + f2 + QStringLiteral(" = ' '") +
-               QStringLiteral(" or ") + f2 + QStringLiteral(" = '  '") + QStringLiteral(" or ") + f2 +
-               QStringLiteral(" = '") + CrLf + QStringLiteral("'") + QStringLiteral(" )and ") + f1 +
-               QStringLiteral("= '") + t1 + QStringLiteral("'") + Tail;
     case CellQueryCase::H:
-        return Head + f2 + QStringLiteral(" = '") + t2 + QStringLiteral("' ") + QStringLiteral(" and (") + f1 +
-               QStringLiteral("= '") + t1 + QStringLiteral("' or ") + f1 + QStringLiteral("= ' '") +
-               QStringLiteral(" or ") + f1 + QStringLiteral("= '    '") + QStringLiteral(" or ") + f1 +
-               QStringLiteral("= '") + CrLf + QStringLiteral("'") + QStringLiteral(")") + Tail;
     case CellQueryCase::I:
-        return HeadP + f2 + QStringLiteral(" = '") + t2 + QStringLiteral("' or ") + f2 + QStringLiteral(" = ' '") +
-               QStringLiteral(" or ") + f2 + QStringLiteral(" = '  '") + QStringLiteral(" or ") + f2 +
-               QStringLiteral(" = '") + CrLf + QStringLiteral("'") + QStringLiteral(" )and (") + f1 +
-               QStringLiteral("= '") + t1 + QStringLiteral("' or ") + f1 + QStringLiteral("= ' '") +
-               QStringLiteral(" or ") + f1 + QStringLiteral("= '    '") + QStringLiteral(" or ") + f1 +
-               QStringLiteral("= '") + CrLf + QStringLiteral("'") + QStringLiteral(")") + Tail;
+        break; // a blank entry: its condition is built above
     }
     return {};
 }

@@ -13,11 +13,38 @@ namespace zks {
 /// group or the value is the blank entry "------".
 enum class CellQueryCase { A, B, C, D, E, F, G, H, I };
 
+/// The entries that stand for more than one stored value, and ordinary values.
+enum class EntryKind {
+    Ordinary,   ///< one stored value: compared with "=" as the value's own statement says
+    BlankText,  ///< "------" of a text field: NULL, '' and every text of spaces, tabs, CR and LF only
+    NullNumber, ///< "------" of a numeric field without a link table: NULL
+    OtherCode,  ///< "_Other" of a coded field: every code that is not a key of the link table, NULL included
+};
+
 /// The text of a value inside an SQL string literal: every apostrophe doubled.
 QString sqlLiteralText(const QString& text);
 
 /// True when the catalogue's type word makes the field count by Id ("long"); every other word counts by Text.
 bool countsById(const TableFieldInfo& field);
+
+/// True for a "long" field whose link table is set and named by plain identifiers: its values are
+/// the link table's rows and "_Other".
+bool isCodedField(const TableFieldInfo& field);
+
+/// What the value stands for in the statements of its field.
+EntryKind entryKindOf(const TableFieldInfo& field, const ValueInfo& value);
+
+/// The condition on a column that the blank entry of a text field stands for.
+QString blankTextCondition(const QString& column);
+/// The condition on a numeric column that its "------" entry stands for.
+QString nullNumberCondition(const QString& column);
+/// The condition on a coded field's column that its "_Other" entry stands for.
+QString otherCodeCondition(const TableFieldInfo& field);
+/// The condition of a special entry (nullopt for an ordinary value).
+std::optional<QString> specialEntryCondition(const TableFieldInfo& field, const ValueInfo& value);
+
+/// The text a text value is compared with: the stored value, or Text when none is recorded.
+QString storedText(const ValueInfo& value);
 
 /// The form of the cell statement for these two fields and this group and value.
 CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,

@@ -1,16 +1,12 @@
 #include "engine/groupedcounts.h"
 
 #include "engine/countqueries.h"
+#include "selection/valueloading.h"
 
 #include <QMetaType>
 
 namespace zks {
 namespace {
-
-bool isBlankEntry(const ValueInfo& value)
-{
-    return value.Text == blankValueText();
-}
 
 bool isNumericStored(const QVariant& stored)
 {
@@ -48,66 +44,60 @@ bool equalsText(const QVariant& stored, const QString& text)
     return !stored.isNull() && stored.toString() == text;
 }
 
-bool equalsAnyText(const QVariant& stored, const QStringList& texts)
+/// A stored value of one column with what the grouped statement says of it beside the value.
+struct Stored
 {
-    return !stored.isNull() && texts.contains(stored.toString());
-}
+    const QVariant& value;
+    bool isKey; ///< coded fields: the value is a key of the link table
+};
 
-const QString CrLf = QStringLiteral("\r\n");
-
-// The conditions below are those of groupCountSql() and cellCountSql() on one column each.
-
-bool groupTotalMatches(const TableFieldInfo& first, const ValueInfo& group, const QVariant& stored)
+// The condition that the value's own count statements put on the column (countqueries.cpp).
+bool entryMatches(const TableFieldInfo& field, const ValueInfo& entry, const Stored& stored)
 {
-    if (countsById(first))
-        return equalsNumber(stored, group.Id);
-    if (isBlankEntry(group))
-        return equalsAnyText(stored, {group.Text, QStringLiteral(" ")});
-    return equalsText(stored, group.Text);
-}
-
-bool cellGroupMatches(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                      const QVariant& stored)
-{
-    if (countsById(first))
-        return equalsNumber(stored, group.Id);
-    if (!isBlankEntry(group))
-        return equalsText(stored, group.Text);
-    if (countsById(second)) // case E
-        return equalsAnyText(stored,
-                             {group.Text, QStringLiteral(" "), QStringLiteral("   "), CrLf + QStringLiteral(" ")});
-    return equalsAnyText(stored, {group.Text, QStringLiteral(" "), QStringLiteral("    "), CrLf}); // cases H, I
-}
-
-bool cellValueMatches(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& value,
-                      const QVariant& stored)
-{
-    if (countsById(second))
-        return equalsNumber(stored, value.Id);
-    if (!isBlankEntry(value))
-        return equalsText(stored, value.Text);
-    if (countsById(first)) // case C
-        return equalsAnyText(stored,
-                             {value.Text, QStringLiteral(" "), QStringLiteral("  "), CrLf + QStringLiteral(" ")});
-    return equalsAnyText(stored, {value.Text, QStringLiteral(" "), QStringLiteral("  "), CrLf}); // cases G, I
+    switch (entryKindOf(field, entry)) {
+    case EntryKind::BlankText:
+        return isBlankStoredText(stored.value); // blankTextCondition()
+    case EntryKind::NullNumber:
+        return stored.value.isNull();
+    case EntryKind::OtherCode:
+        return !stored.isKey;
+    case EntryKind::Ordinary:
+        break;
+    }
+    if (countsById(field))
+        return equalsNumber(stored.value, entry.Id);
+    return equalsText(stored.value, storedText(entry));
 }
 
 // One key per stored value that the conditions can tell apart: its NULL-ness, whether it is a
-// number, and its text.
-QString storedKey(const QVariant& stored)
+// number, its text, and whether it is a key of the link table.
+QString storedKey(const Stored& stored)
 {
-    if (stored.isNull())
+    if (stored.value.isNull())
         return QStringLiteral("null");
-    return (isNumericStored(stored) ? QStringLiteral("n:") : QStringLiteral("t:")) + stored.toString();
+    return (isNumericStored(stored.value) ? QStringLiteral("n") : QStringLiteral("t")) +
+           (stored.isKey ? QStringLiteral("k:") : QStringLiteral(":")) + stored.value.toString();
+}
+
+/// "case when F in (select key ...) then 1 else 0 end": whether a coded field's value is a key.
+QString keyColumn(const TableFieldInfo& field, const char* name)
+{
+    return QStringLiteral(", case when ") + field.FieldName + QStringLiteral(" in (select ") + field.LinkField +
+           QStringLiteral(" from ") + field.LinkTable + QStringLiteral(" where ") + field.LinkField +
+           QStringLiteral(" is not null) then 1 else 0 end as ") + QLatin1String(name);
 }
 
 } // namespace
 
 QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second)
 {
+    // A coded field's "_Other" counts the codes outside its link table: each group row says whether
+    // its code is a key, worked out once per row of the result, not once per sample.
     return QStringLiteral("select ") + first.FieldName + QStringLiteral(", ") + second.FieldName +
-           QStringLiteral(", count(*) as num_num from sample_info where (num_state = 2 or num_state = 11) and "
-                          "num_deleted <> 1 group by ") +
+           QStringLiteral(", count(*) as num_num") +
+           (isCodedField(first) ? keyColumn(first, "num_firstkey") : QString()) +
+           (isCodedField(second) ? keyColumn(second, "num_secondkey") : QString()) +
+           QStringLiteral(" from sample_info where (num_state = 2 or num_state = 11) and num_deleted <> 1 group by ") +
            first.FieldName + QStringLiteral(", ") + second.FieldName;
 }
 
@@ -118,46 +108,56 @@ GroupedCounts::GroupedCounts(const TableFieldInfo& first, const TableFieldInfo& 
 {
 }
 
-const GroupedCounts::FirstMatches& GroupedCounts::firstMatches(const QVariant& stored)
+qsizetype GroupedCounts::columnCount() const
 {
+    return 3 + isCodedField(m_first) + isCodedField(m_second);
+}
+
+const QList<qsizetype>& GroupedCounts::firstMatches(const QVariant& value, bool isKey)
+{
+    const Stored stored{value, isKey};
     const QString key = storedKey(stored);
     auto it = m_firstSeen.find(key);
     if (it != m_firstSeen.end())
         return *it;
-    FirstMatches matches;
-    for (qsizetype g = 0; g < m_groups.size(); ++g) {
-        if (groupTotalMatches(m_first, m_groups.at(g), stored))
-            matches.totals << g;
-        if (cellGroupMatches(m_first, m_second, m_groups.at(g), stored))
-            matches.cells << g;
-    }
+    QList<qsizetype> matches;
+    for (qsizetype g = 0; g < m_groups.size(); ++g)
+        if (entryMatches(m_first, m_groups.at(g), stored))
+            matches << g;
     return *m_firstSeen.insert(key, matches);
 }
 
-const QList<qsizetype>& GroupedCounts::secondMatches(const QVariant& stored)
+const QList<qsizetype>& GroupedCounts::secondMatches(const QVariant& value, bool isKey)
 {
+    const Stored stored{value, isKey};
     const QString key = storedKey(stored);
     auto it = m_secondSeen.find(key);
     if (it != m_secondSeen.end())
         return *it;
     QList<qsizetype> matches;
     for (qsizetype v = 0; v < m_values.size(); ++v)
-        if (cellValueMatches(m_first, m_second, m_values.at(v), stored))
+        if (entryMatches(m_second, m_values.at(v), stored))
             matches << v;
     return *m_secondSeen.insert(key, matches);
 }
 
-void GroupedCounts::add(const QVariant& firstStored, const QVariant& secondStored, qint64 count)
+bool GroupedCounts::add(const QVariantList& row, qint64 count)
 {
-    const FirstMatches& first = firstMatches(firstStored);
-    for (const qsizetype g : first.totals)
+    if (row.size() < columnCount())
+        return false;
+    qsizetype column = 3;
+    const bool firstIsKey = isCodedField(m_first) && row.at(column++).toInt() == 1;
+    const bool secondIsKey = isCodedField(m_second) && row.at(column).toInt() == 1;
+    const QList<qsizetype>& groups = firstMatches(row.at(0), firstIsKey);
+    if (groups.isEmpty())
+        return true;
+    for (const qsizetype g : groups)
         m_totals[g] += count;
-    if (first.cells.isEmpty())
-        return;
-    const QList<qsizetype>& second = secondMatches(secondStored);
-    for (const qsizetype g : first.cells)
-        for (const qsizetype v : second)
+    const QList<qsizetype>& values = secondMatches(row.at(1), secondIsKey);
+    for (const qsizetype g : groups)
+        for (const qsizetype v : values)
             m_cells[g * m_values.size() + v] += count;
+    return true;
 }
 
 } // namespace zks

@@ -11,7 +11,8 @@
 namespace zks {
 
 /// The one statement of a grouped run: the samples in stock counted by every (first, second) pair
-/// of stored values.
+/// of stored values (columns 0, 1 and num_num), and for each coded field whether the row's code is a
+/// key of its link table (1 or 0; the first field's column before the second's).
 QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second);
 
 /// The rows of the grouped statement mapped onto a run's groups and cells. Each stored value is
@@ -23,20 +24,18 @@ public:
     GroupedCounts(const TableFieldInfo& first, const TableFieldInfo& second, const QList<ValueInfo>& groups,
                   const QList<ValueInfo>& values);
 
-    /// Adds one row of the grouped statement.
-    void add(const QVariant& firstStored, const QVariant& secondStored, qint64 count);
+    /// The columns a row of the grouped statement holds.
+    qsizetype columnCount() const;
+    /// Adds one row of the grouped statement with its count; false when the row has too few columns.
+    bool add(const QVariantList& row, qint64 count);
 
     qint64 total(qsizetype group) const { return m_totals.at(group); }
     qint64 cell(qsizetype group, qsizetype value) const { return m_cells.at(group * m_values.size() + value); }
 
 private:
-    struct FirstMatches
-    {
-        QList<qsizetype> totals; ///< groups whose total statement counts the value
-        QList<qsizetype> cells;  ///< groups whose cell statements count the value in the first column
-    };
-    const FirstMatches& firstMatches(const QVariant& stored);
-    const QList<qsizetype>& secondMatches(const QVariant& stored);
+    /// The groups, and the values, whose statements count a stored value in their column.
+    const QList<qsizetype>& firstMatches(const QVariant& value, bool isKey);
+    const QList<qsizetype>& secondMatches(const QVariant& value, bool isKey);
 
     TableFieldInfo m_first;
     TableFieldInfo m_second;
@@ -44,7 +43,7 @@ private:
     QList<ValueInfo> m_values;
     QList<qint64> m_totals;
     QList<qint64> m_cells;
-    QHash<QString, FirstMatches> m_firstSeen;
+    QHash<QString, QList<qsizetype>> m_firstSeen;
     QHash<QString, QList<qsizetype>> m_secondSeen;
 };
 

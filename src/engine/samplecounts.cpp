@@ -141,13 +141,11 @@ void countGrouped(SelectionState& state, const TableFieldInfo& first, const Tabl
             guarded([&] {
                 if (outcome.failed())
                     throw ZksError(outcome.errorNumber, outcome.errorDescription);
-                for (const QVariantList& row : std::as_const(outcome.rows)) {
-                    if (row.size() < 3)
+                for (const QVariantList& row : std::as_const(outcome.rows))
+                    if (row.size() < 3 || !counts.add(row, toCount(row.at(2))))
                         throw ZksError(ErrorNumber::NotFound, QStringLiteral("Item cannot be found in the collection "
                                                                              "corresponding to the requested name or "
                                                                              "ordinal."));
-                    counts.add(row.at(0), row.at(1), toCount(row.at(2)));
-                }
                 haveCounts = true;
             });
             ++state.ProgressPos;
@@ -187,8 +185,12 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
                               DbConnection& connection, const std::function<void(const ZksError&)>& logFailure,
                               CountMethod method, const CountCallbacks& callbacks)
 {
-    if (catalogue.FindFieldByShowName(secondPickerText) == 0)
+    const qint32 picked = catalogue.FindFieldByShowName(secondPickerText);
+    if (picked == 0)
         return CountStatus::SecondFieldMissing;
+    // Counting against the values of another field, or none, would report a plausible zero.
+    if (picked != state.SecondFieldIndex)
+        return CountStatus::SecondValuesMissing;
 
     state.ProgressTotal = 0;
     state.GrandTotal = 0;

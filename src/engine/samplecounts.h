@@ -17,6 +17,7 @@ class ZksError;
 enum class CountStatus {
     Done,                 ///< every count ran
     SecondFieldMissing,   ///< the second-level picker's text names no catalogue field; nothing was changed
+    SecondValuesMissing,  ///< the picker names a field whose values are not the ones loaded; nothing was changed
     FirstTypeUnsupported, ///< the first-level type word is neither "long" nor "string"
     CountFailed,          ///< the step ran to its end, but at least one count failed (each failure was logged)
 };

@@ -46,6 +46,12 @@ qint16 StatisticsRun::GetGroupSampleInfo()
         m_view.showMessage(QStringLiteral("Please Select the Second Item!"));
         m_view.focusSecondPicker();
         return -1;
+    case CountStatus::SecondValuesMissing: {
+        QString text = message("SecondNotLoaded");
+        m_view.showMessage(text.replace(QStringLiteral("%1"), m_view.secondPickerText()));
+        m_view.focusSecondPicker();
+        return -1;
+    }
     case CountStatus::FirstTypeUnsupported:
     case CountStatus::CountFailed:
         break;

@@ -26,7 +26,8 @@ public:
 
     /// The counting step, by the suite's CountMethod, moving the progress display after every
     /// statement: 0, or -1 when the second-level field is missing (after the message
-    /// "Please Select the Second Item!" and focus on the picker), the first-level type cannot be
+    /// "Please Select the Second Item!" and focus on the picker), the second-level values loaded are
+    /// not those of the picker's field (with a message naming it), the first-level type cannot be
     /// counted, or a count failed.
     qint16 GetGroupSampleInfo();
     /// The writing step with the progress display after every cell: 0, or -1 after a failure.

@@ -783,7 +783,19 @@ void Recordset::open(const QString& sql, DbConnection& connection, int cursorTyp
         m_types.append(code);
     }
     m_open = true;
+    fetchNext();
+}
+
+void Recordset::fetchNext()
+{
+    // next() answers false both at the end of the rows and when the row cannot be read; only the
+    // error tells them apart, and a failed read must not pass for the end of the result.
     m_valid = m_query.next();
+    if (!m_valid && m_query.lastError().isValid()) {
+        const QSqlError error = m_query.lastError();
+        m_query.finish();
+        throw ZksError(errorNumber(error), describe(error));
+    }
 }
 
 bool Recordset::eof() const
@@ -797,7 +809,7 @@ void Recordset::moveNext()
     requireOpen();
     if (!m_valid)
         throw ZksError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
-    m_valid = m_query.next();
+    fetchNext();
 }
 
 QVariant Recordset::field(const QString& name) const

@@ -117,12 +117,14 @@ public:
     ~Recordset() = default;
     Q_DISABLE_COPY_MOVE(Recordset)
 
-    /// Opens the query, positioned on the first row. Throws ZksError on failure.
+    /// Opens the query, positioned on the first row. Throws ZksError on failure, also when the first
+    /// row cannot be read.
     void open(const QString& sql, DbConnection& connection, int cursorType = adOpenStatic,
               int lockType = adLockReadOnly, int options = -1);
     bool isOpen() const { return m_open; }
     /// True when no current row is left; at once for an empty result.
     bool eof() const;
+    /// Moves to the following row. Throws ZksError when the row cannot be read, which is not the end.
     void moveNext();
     /// The value of the named column in the current row; a null QVariant for NULL. Throws when
     /// there is no such column or no current row.
@@ -135,6 +137,7 @@ public:
 
 private:
     void requireOpen() const;
+    void fetchNext();
     QSqlQuery m_query;
     QSqlRecord m_record; // the columns, read once at open
     QList<int> m_types;

@@ -29,13 +29,20 @@ LanguageState& state()
 qint32 zks_lang_open_proa(const char* project, char* message, qint32 size)
 {
     using namespace zks;
+    const qint32 langId = profile::readInt(QStringLiteral("SYSTEM"), QStringLiteral("LangId"), 0,
+                                           suite::localPath(suite::rootPath(), QStringLiteral("\\etc\\zksamples.ini")));
+    return zks_lang_open_langid(project, langId, message, size);
+}
+
+qint32 zks_lang_open_langid(const char* project, qint32 langId, char* message, qint32 size)
+{
+    using namespace zks;
     LanguageState& s = state();
     QMutexLocker lock(&s.mutex);
     s.open = false;
     s.texts.clear();
     const QString root = suite::rootPath();
-    s.langId = profile::readInt(QStringLiteral("SYSTEM"), QStringLiteral("LangId"), 0,
-                                suite::localPath(root, QStringLiteral("\\etc\\zksamples.ini")));
+    s.langId = langId;
     const QString projectName = codepage::fromBuffer(project, 128);
     const QString path = suite::localPath(root, QStringLiteral("language/%1/%2.txt").arg(s.langId).arg(projectName));
     QFile file(path);

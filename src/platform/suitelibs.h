@@ -9,6 +9,8 @@
 
 // Language service: texts by key from <root>/language/<LangId>/<project>.txt.
 qint32 zks_lang_open_proa(const char* project, char* message, qint32 size);
+// The same for a given language id instead of the suite's LangId setting.
+qint32 zks_lang_open_langid(const char* project, qint32 langId, char* message, qint32 size);
 qint32 zks_lang_getlangid();
 qint32 zks_lang_getmsgA(const char* request, char* text, qint32 size, char* text2, qint32 size2);
 qint32 zks_lang_close();

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QImage>
 #include <QPagedPaintDevice>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -48,6 +50,18 @@ public:
     virtual std::unique_ptr<QPagedPaintDevice> open(QWidget* parent, bool withDialog, const QString& jobName) = 0;
 };
 
+/// The save-file dialog. `filters` are dialog filters ("CSV (*.csv)"); the answer is the chosen path, or "" when
+/// the user cancelled, with the chosen filter in `chosenFilter`.
+class FileDialogService
+{
+public:
+    virtual ~FileDialogService() = default;
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& startPath,
+                                 const QStringList& filters, QString* chosenFilter) = 0;
+    /// Asks for the size in pixels of a picture about to be saved, offering `initial`; nullopt when cancelled.
+    virtual std::optional<QSize> pictureSize(QWidget* parent, const QString& caption, const QSize& initial) = 0;
+};
+
 /// The user-facing services a window receives through its constructor.
 struct UiServices
 {
@@ -55,6 +69,7 @@ struct UiServices
     ColorDialogService& colorDialog;
     ClipboardService& clipboard;
     PrinterService& printer;
+    FileDialogService& fileDialog;
 };
 
 /// Colours as the suite stores them (0x00BBGGRR) and as Qt draws them.

@@ -1,9 +1,14 @@
 #include "reportwindow/reportpreview.h"
 
+#include "exports/csvexport.h"
+#include "exports/xlsxexport.h"
+#include "lang/langmessages.h"
 #include "platform/suitefonts.h"
 #include "platform/zkserror.h"
+#include "report/reportexport.h"
 #include "report/reportpainter.h"
 #include "services/env.h"
+#include "services/exportfiles.h"
 #include "ui/widgettwips.h"
 
 #include <QComboBox>
@@ -96,12 +101,15 @@ void ReportPreview::buildControls()
     cmbZoom->setToolTip(QStringLiteral("Zoom"));
     cmdPrint = textButton(this, QStringLiteral("document-print"), QStringLiteral("Print"));
     cmdExport = textButton(this, QStringLiteral("document-save-as"), QStringLiteral("Export to PDF"));
+    cmdExportFile = textButton(this, QStringLiteral("document-export"),
+                               GetLangMsg(QStringLiteral("export.Export"), QStringLiteral("Export…")));
+    cmdExportFile->setObjectName(QStringLiteral("cmdExportFile"));
     cmdClose = toolButton(this, QStyle::SP_DialogCloseButton, QStringLiteral("Close"));
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 4, 4, 4);
     for (QWidget* w : std::initializer_list<QWidget*>{cmdFirst, cmdPrevious, spnPage, lblPageCount, cmdNext, cmdLast,
-                                                      cmbZoom, cmdPrint, cmdExport})
+                                                      cmbZoom, cmdPrint, cmdExport, cmdExportFile})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(cmdClose);
@@ -133,6 +141,7 @@ void ReportPreview::connectEvents()
             [this](int index) { setZoom(cmbZoom->itemData(index).toInt()); });
     connect(cmdPrint, &QToolButton::clicked, this, [this] { printReport(); });
     connect(cmdExport, &QToolButton::clicked, this, [this] { exportPdf(); });
+    connect(cmdExportFile, &QToolButton::clicked, this, [this] { exportFile(); });
     connect(cmdClose, &QToolButton::clicked, this, &QDialog::accept);
 }
 
@@ -209,6 +218,39 @@ QString ReportPreview::exportPdf()
     } catch (const std::exception& e) {
         reportFailure(QStringLiteral("ExportReport()"), QString::fromUtf8(e.what()));
     }
+    return {};
+}
+
+QString ReportPreview::exportFile()
+{
+    const auto text = [](const char* key, const char* fallback) {
+        return GetLangMsg(QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
+    };
+    const QString file = chooseExportFile(m_services.fileDialog, this, text("Export", "Export…"), m_report.caption,
+                                          {{text("PdfFiles", "PDF document (*.pdf)"), QStringLiteral("pdf")},
+                                           {text("XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
+                                           {text("CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
+    if (file.isEmpty())
+        return {};
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    QString error;
+    try {
+        bool written = true;
+        if (suffix == QStringLiteral("xlsx"))
+            written = writeXlsx(file, exportTableOf(m_data, m_exportGrandTotal), m_exportTexts, 1, &error);
+        else if (suffix == QStringLiteral("csv"))
+            written = writeCsv(file, exportTableOf(m_data, m_exportGrandTotal), m_exportTexts, &error);
+        else
+            writeReportPdf(file, m_report, m_data);
+        if (written)
+            return file;
+    } catch (const ZksError& e) {
+        error = e.numberAndDescription();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    reportFailure(QStringLiteral("ExportReport()"),
+                  text("WriteError", "The file cannot be written: %1").arg(file + QStringLiteral(": ") + error));
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exports/exporttable.h"
 #include "platform/uiservices.h"
 #include "report/reportlayout.h"
 
@@ -40,6 +41,13 @@ public:
     bool printReport();
     /// Asks for a file and writes the report there as PDF; the file written, or "" when cancelled.
     QString exportPdf();
+    /// "Export…": asks for a file through the file-dialog service and writes the report there as PDF, or its rows as
+    /// XLSX or CSV, by the format chosen; the file written, or "" when cancelled or failed.
+    QString exportFile();
+    /// The headings and title the XLSX and CSV exports write.
+    void setExportTexts(ExportTexts texts) { m_exportTexts = std::move(texts); }
+    /// The run's total, which the XLSX and CSV exports take the shares of the grand total of.
+    void setExportGrandTotal(qint64 total) { m_exportGrandTotal = total; }
     /// Replaces the save-file dialog of exportPdf(): returns the chosen file, or "" to cancel.
     void setPdfFileChooser(std::function<QString(QWidget*)> chooser) { m_chooseFile = std::move(chooser); }
 
@@ -53,6 +61,7 @@ public:
     QComboBox* cmbZoom = nullptr;
     QToolButton* cmdPrint = nullptr;
     QToolButton* cmdExport = nullptr;
+    QToolButton* cmdExportFile = nullptr;
     QToolButton* cmdClose = nullptr;
     QScrollArea* scrPage = nullptr;
     QLabel* picPage = nullptr;
@@ -68,6 +77,8 @@ private:
     UiServices m_services;
     ReportLayout m_layout;
     std::function<QString(QWidget*)> m_chooseFile;
+    ExportTexts m_exportTexts;
+    qint64 m_exportGrandTotal = -1;
     int m_page = 1;
     int m_zoom = 100;
 };

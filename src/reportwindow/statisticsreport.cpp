@@ -1,5 +1,6 @@
 #include "reportwindow/statisticsreport.h"
 
+#include "lang/exporttexts.h"
 #include "platform/zkserror.h"
 #include "report/dataenvironment.h"
 #include "report/shapecommand.h"
@@ -35,6 +36,9 @@ qint32 showStatisticsReport(const ReportInputs& inputs, UiServices& services, QW
 
         const RecordsetCloser closer(command);
         ReportPreview preview(report, command.recordset(), services, parent);
+        preview.setExportTexts(
+            exportTexts(fieldLabel(inputs.firstShowName), fieldLabel(inputs.secondShowName), report.caption));
+        preview.setExportGrandTotal(inputs.grandTotal);
         if (runPreview)
             runPreview(preview);
         else

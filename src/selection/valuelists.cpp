@@ -20,7 +20,8 @@ MoveReply moveOne(QStringList& source, qsizetype& sourceCurrent, QStringList& ta
     // The entry that took the moved one's place is highlighted, so repeated moves walk down the list.
     sourceCurrent = source.isEmpty() ? -1 : qMin(sourceCurrent, source.size() - 1);
     for (GroupInfo& group : state.FirstItems) {
-        if (group.Value.Text == text) {
+        // Values whose shown texts are alike are told apart by their selection.
+        if (group.Value.Text == text && group.Selected != selected) {
             group.Selected = selected;
             break;
         }

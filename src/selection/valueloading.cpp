@@ -2,6 +2,7 @@
 
 #include "catalogue/numbers.h"
 #include "catalogue/sqlidentifier.h"
+#include "lang/langmessages.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
 #include "selection/colourgrid.h"
@@ -9,6 +10,9 @@
 #include "services/apifunction.h"
 #include "services/env.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <exception>
 
 namespace zks {
@@ -81,10 +85,15 @@ public:
             }
         }
         rows.close();
+        if (m_kind == FieldKind::Text)
+            showCollidingTextsAsStored();
         if (m_kind == FieldKind::Coded)
-            m_values.append(ValueInfo{0, otherValueText(), 0});
+            m_values.append(ValueInfo{0, otherValueText(), 0, {}});
         return m_values;
     }
+
+    /// True when a guarded step failed: the values read are then not the field's values.
+    bool failed() const { return m_failed; }
 
 private:
     /// Runs one step; under guarded rules a failure is logged and reported as false, otherwise it propagates.
@@ -102,6 +111,7 @@ private:
         } catch (const std::exception& e) {
             logFailure(m_rules.source, QString::fromUtf8(e.what()));
         }
+        m_failed = true;
         return false;
     }
 
@@ -118,22 +128,27 @@ private:
             break;
         case FieldKind::Numeric:
             step([&] {
-                value.Id = keyFromValue(rows.field(QStringLiteral("num_did")));
-                value.Text = QString::number(value.Id);
+                const QVariant stored = rows.field(QStringLiteral("num_did"));
+                // NULL is an entry of its own, apart from a real 0.
+                value.Id = keyFromValue(stored);
+                value.Text = stored.isNull() ? blankValueText() : QString::number(value.Id);
             });
             break;
         case FieldKind::Text: {
-            QString text;
-            if (!step([&] { text = cleanText(rows.field(QStringLiteral("chr_dname"))); }))
+            QVariant stored;
+            if (!step([&] { stored = rows.field(QStringLiteral("chr_dname")); }))
                 break;
-            if (text == blankValueText()) {
-                // Picker loads show all blank values as one entry; the start-up load keeps each.
-                if (!m_rules.startUpText && m_blankListed)
+            if (isBlankStoredText(stored)) {
+                // Every blank form is one entry, which counts them all.
+                if (m_blankListed)
                     return;
                 m_blankListed = true;
+                value.Text = blankValueText();
+            } else {
+                value.Stored = stored.toString();
+                value.Text = shownText(value.Stored);
             }
             value.Id = static_cast<qint32>(m_values.size() + 1);
-            value.Text = text;
             break;
         }
         case FieldKind::Other:
@@ -142,11 +157,23 @@ private:
         m_values.append(value);
     }
 
-    QString cleanText(const QVariant& value) const
+    /// Values that cleaning makes look alike (" A", "A" and "A ") are shown as stored: the lists,
+    /// the report's groups and the chart's labels must tell them apart.
+    void showCollidingTextsAsStored()
     {
-        const QString text = value.isNull() ? QString() : value.toString();
-        const QString cleaned = m_rules.startUpText ? trimSpaces(text) : gTrimDataPro(text);
-        return cleaned.isEmpty() ? blankValueText() : cleaned;
+        QHash<QString, int> uses;
+        for (const ValueInfo& v : std::as_const(m_values))
+            ++uses[v.Text];
+        for (ValueInfo& v : m_values)
+            if (!v.Stored.isEmpty() && uses.value(v.Text) > 1)
+                v.Text = v.Stored;
+    }
+
+    /// The text shown for a stored value that is not blank; the stored text itself when cleaning leaves nothing.
+    QString shownText(const QString& stored) const
+    {
+        const QString cleaned = m_rules.startUpText ? trimSpaces(stored) : gTrimDataPro(stored);
+        return cleaned.isEmpty() ? stored : cleaned;
     }
 
     const TableFieldInfo& m_field;
@@ -154,6 +181,7 @@ private:
     const ValueLoadRules& m_rules;
     QList<ValueInfo> m_values;
     bool m_blankListed = false;
+    bool m_failed = false;
 };
 
 LoadReply committedFirstLevel(SelectionState& state, const FieldValues& read)
@@ -174,6 +202,16 @@ LoadReply committedFirstLevel(SelectionState& state, const FieldValues& read)
 }
 
 } // namespace
+
+bool isBlankStoredText(const QVariant& value)
+{
+    if (value.isNull())
+        return true;
+    const QString text = value.toString();
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    });
+}
 
 FieldKind fieldKindOf(const TableFieldInfo& field)
 {
@@ -238,8 +276,11 @@ FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pick
     if (kind == FieldKind::Coded && !linkNamesAreSafe(field, rules.source))
         kind = FieldKind::Numeric;
     try {
-        result.values = ValueReader(field, kind, rules).read();
-        result.outcome = FieldValues::Loaded;
+        ValueReader reader(field, kind, rules);
+        result.values = reader.read();
+        result.outcome = reader.failed() ? FieldValues::Failed : FieldValues::Loaded;
+        if (reader.failed())
+            result.values.clear();
     } catch (const ZksError& e) {
         logFailure(rules.source, e.numberAndDescription());
         result.outcome = FieldValues::Failed;
@@ -273,6 +314,27 @@ LoadReply loadStartUpGroups(SelectionState& state, const FieldCatalogue& catalog
     return reply;
 }
 
+QString pickerRefusal(FieldValues::Outcome outcome, const QString& pickerText)
+{
+    const char* key = nullptr;
+    switch (outcome) {
+    case FieldValues::FieldNotFound:
+        key = "FieldNotFound";
+        break;
+    case FieldValues::UnsupportedType:
+        key = "FieldTypeUnsupported";
+        break;
+    case FieldValues::Failed:
+        key = "FieldLoadFailed";
+        break;
+    case FieldValues::Loaded:
+        return {};
+    }
+    QString text = GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.") + QLatin1String(key), QString());
+    text.replace(QStringLiteral("%1"), pickerText);
+    return text;
+}
+
 LoadReply loadFirstItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText)
 {
     const FieldValues read = readFieldValues(catalogue, firstPickerText, firstItemsRules());
@@ -280,6 +342,8 @@ LoadReply loadFirstItems(SelectionState& state, const FieldCatalogue& catalogue,
         return committedFirstLevel(state, read);
     LoadReply reply;
     reply.focusPicker = read.outcome == FieldValues::FieldNotFound;
+    if (!firstPickerText.isEmpty())
+        reply.refusal = pickerRefusal(read.outcome, firstPickerText);
     return reply;
 }
 
@@ -289,6 +353,8 @@ LoadReply loadSecondItems(SelectionState& state, const FieldCatalogue& catalogue
     LoadReply reply;
     if (read.outcome != FieldValues::Loaded) {
         reply.focusPicker = read.outcome == FieldValues::FieldNotFound;
+        if (!secondPickerText.isEmpty())
+            reply.refusal = pickerRefusal(read.outcome, secondPickerText);
         return reply;
     }
     state.SecondFieldIndex = read.fieldIndex;

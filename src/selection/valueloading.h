@@ -28,14 +28,18 @@ struct ValueLoadRules
 {
     QString source; ///< log source of the load
     StockFilter filter = StockFilter::None;
-    bool startUpText = false;   ///< trim blanks at the ends only, every blank value its own "------"
-    bool guardEachStep = false; ///< a failing step costs only its member; otherwise the load stops
+    bool startUpText = false;   ///< shown texts trimmed of blanks at the ends only
+    bool guardEachStep = false; ///< every failing step is logged; otherwise the first failure stops the load
 };
 
 /// The rules of the start-up load, the first picker's load and the second picker's load.
 ValueLoadRules startUpGroupRules();
 ValueLoadRules firstItemsRules();
 ValueLoadRules secondItemsRules();
+
+/// True for a stored text that the blank entry "------" stands for: NULL, '' or only spaces, tabs,
+/// CR and LF.
+bool isBlankStoredText(const QVariant& value);
 
 /// The values a load read.
 struct FieldValues
@@ -47,7 +51,7 @@ struct FieldValues
 };
 
 /// Resolves the picker text to a field and reads its values by the rules. Failures are logged
-/// under the rules' source.
+/// under the rules' source; a load in which any step failed is Failed and holds no values.
 FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pickerText, const ValueLoadRules& rules);
 
 /// What the window must do after a load.
@@ -57,7 +61,14 @@ struct LoadReply
     QStringList messages;     ///< texts to show in message boxes, in order
     bool focusPicker = false; ///< give the picker that was read the input focus
     bool loaded = false;      ///< the state holds new values: relist them (first level) or rebuild the grid (second)
+    /// Picker loads: why the picked field lists nothing, naming it; empty when it was loaded or no
+    /// field was picked. The picker then goes back to the field whose values are listed.
+    QString refusal;
 };
+
+/// The message for a picked field whose values were not loaded (FieldNotFound, UnsupportedType or
+/// Failed), naming the field as the picker shows it.
+QString pickerRefusal(FieldValues::Outcome outcome, const QString& pickerText);
 
 // The three loads. A load that does not get to its end leaves the state as it was, so the
 // values, their selection and the field index always belong together and match the lists shown.

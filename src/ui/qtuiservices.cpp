@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
 #include <QMessageBox>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSpinBox>
 
 namespace zks {
 
@@ -23,6 +28,36 @@ std::optional<qint32> QtColorDialog::chooseColor(qint32 initial)
     if (!chosen.isValid())
         return std::nullopt;
     return colorToSuite(chosen);
+}
+
+QString QtFileDialog::saveFileName(QWidget* parent, const QString& caption, const QString& startPath,
+                                   const QStringList& filters, QString* chosenFilter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, startPath, filters.join(QStringLiteral(";;")), chosenFilter);
+}
+
+std::optional<QSize> QtFileDialog::pictureSize(QWidget* parent, const QString& caption, const QSize& initial)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    auto* width = new QSpinBox(&dialog);
+    auto* height = new QSpinBox(&dialog);
+    for (QSpinBox* box : {width, height}) {
+        box->setRange(16, 20000);
+        box->setSuffix(QStringLiteral(" px"));
+    }
+    width->setValue(initial.width());
+    height->setValue(initial.height());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QFormLayout(&dialog);
+    layout->addRow(QStringLiteral("↔"), width);
+    layout->addRow(QStringLiteral("↕"), height);
+    layout->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return QSize(width->value(), height->value());
 }
 
 void QtClipboard::clear()

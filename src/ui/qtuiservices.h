@@ -6,7 +6,7 @@ class QWidget;
 
 namespace zks {
 
-/// The real services: QMessageBox, QColorDialog, QClipboard and QPrinter (the default printer,
+/// The real services: QMessageBox, QColorDialog, QClipboard, QFileDialog and QPrinter (the default printer,
 /// or a PDF file when $ZKS_PRINT_PDF names one).
 class QtMessageBox final : public MessageBoxService
 {
@@ -41,6 +41,14 @@ public:
     std::unique_ptr<QPagedPaintDevice> open(QWidget* parent, bool withDialog, const QString& jobName) override;
 };
 
+class QtFileDialog final : public FileDialogService
+{
+public:
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& startPath, const QStringList& filters,
+                         QString* chosenFilter) override;
+    std::optional<QSize> pictureSize(QWidget* parent, const QString& caption, const QSize& initial) override;
+};
+
 /// One set of the real services for the program's life.
 class QtUiServices final
 {
@@ -49,7 +57,8 @@ public:
     QtColorDialog colorDialog;
     QtClipboard clipboard;
     QtPrinter printer;
-    UiServices services() { return UiServices{messageBox, colorDialog, clipboard, printer}; }
+    QtFileDialog fileDialog;
+    UiServices services() { return UiServices{messageBox, colorDialog, clipboard, printer, fileDialog}; }
 };
 
 } // namespace zks

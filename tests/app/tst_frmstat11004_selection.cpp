@@ -202,10 +202,16 @@ private slots:
         std::sort(inStock.begin(), inStock.end(), [](const auto& a, const auto& b) {
             return a.has_value() != b.has_value() ? !a.has_value() : a && a->toUtf8() < b->toUtf8();
         });
+        // Every blank form is the one entry "------", where the first of them stands.
         QStringList expected;
-        for (const std::optional<QString>& v : inStock)
-            expected << (v && !v->trimmed().isEmpty() ? v->trimmed() : QStringLiteral("------"));
-        QVERIFY2(expected.count(QStringLiteral("------")) >= 2, "the demo rows hold several kinds of blank");
+        int blankForms = 0;
+        for (const std::optional<QString>& v : inStock) {
+            if (v && !v->trimmed().isEmpty())
+                expected << v->trimmed();
+            else if (blankForms++ == 0)
+                expected << QStringLiteral("------");
+        }
+        QVERIFY2(blankForms >= 2, "the demo rows hold several kinds of blank");
 
         zks_frmstat11004& w = f.start();
         QCOMPARE(w.cmbFirstGroup->currentText(), QStringLiteral("疾病"));
@@ -241,6 +247,13 @@ private slots:
         QTest::newRow("unknown stored name")
             << QStringLiteral("0") << QStringLiteral("no such field") << QStringLiteral("年龄")
             << QStringLiteral("样品类型") << QStringLiteral("年龄");
+        // The second picker does not list the field the first showed while it was filled; a pair
+        // that would leave both pickers on one field keeps the second picker's own entry.
+        QTest::newRow("command line, second not listed") << QStringLiteral("7,容器,样品类型") << QString() << QString()
+                                                         << QStringLiteral("样品类型") << QStringLiteral("容器");
+        QTest::newRow("stored, one field twice")
+            << QStringLiteral("0") << QStringLiteral("性别") << QStringLiteral("性别") << QStringLiteral("样品类型")
+            << QStringLiteral("性别");
     }
 
     void preselection()
@@ -264,6 +277,60 @@ private slots:
         QCOMPARE(cellText(w.MSHFlexGrid1, 0, 1), second);
         verifyGridShowsSecondLevel(w.MSHFlexGrid1, w.state());
         QCOMPARE(f.ui.messageBox.messages, QStringList());
+        f.closeWindow();
+        const QString ini = f.root.file(QStringLiteral("etc/zks_11004.ini"));
+        QCOMPARE(profile::readString(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), QString(), ini), first);
+        QCOMPARE(profile::readString(QStringLiteral("SYSTEM"), QStringLiteral("SECOND"), QString(), ini), second);
+    }
+
+    void pickedFieldThatLoadsNothing_data()
+    {
+        QTest::addColumn<bool>("secondPicker");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first, unsupported type")
+            << false << QStringLiteral("条码") << QStringLiteral("项目“条码”的类型不能统计，仍按原项目统计！");
+        QTest::newRow("second, unsupported type")
+            << true << QStringLiteral("条码") << QStringLiteral("项目“条码”的类型不能统计，仍按原项目统计！");
+        QTest::newRow("first, lookup table gone")
+            << false << QStringLiteral("项目") << QStringLiteral("读取项目“项目”的值失败，仍按原项目统计！");
+        QTest::newRow("second, lookup table gone")
+            << true << QStringLiteral("项目") << QStringLiteral("读取项目“项目”的值失败，仍按原项目统计！");
+    }
+
+    // The picker goes back to the field whose values are listed and says why; the lists, the run
+    // and the names stored at close stay on that field.
+    void pickedFieldThatLoadsNothing()
+    {
+        QFETCH(bool, secondPicker);
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        Fixture f;
+        QVERIFY(f.exec({QStringLiteral("DROP TABLE project_info")}));
+        f.storeNames(QStringLiteral("性别"), QStringLiteral("容器"));
+        zks_frmstat11004& w = f.start();
+        QCOMPARE(f.ui.messageBox.messages, QStringList());
+        QComboBox* picker = secondPicker ? w.cmbSecondGroup : w.cmbFirstGroup;
+        const QString listed = picker->currentText();
+        const QStringList listedValues = texts(w.lstSelect);
+        const QString gridHeading = cellText(w.MSHFlexGrid1, 0, 1);
+        const qint32 firstIndex = w.state().FirstFieldIndex;
+        const qint32 secondIndex = w.state().SecondFieldIndex;
+
+        picker->setCurrentIndex(picker->findText(field));
+        QCOMPARE(picker->currentText(), listed);
+        QCOMPARE(f.ui.messageBox.messages, QStringList{message});
+        QCOMPARE(texts(w.lstSelect), listedValues);
+        QCOMPARE(cellText(w.MSHFlexGrid1, 0, 1), gridHeading);
+        QCOMPARE(w.state().FirstFieldIndex, firstIndex);
+        QCOMPARE(w.state().SecondFieldIndex, secondIndex);
+
+        f.closeWindow();
+        const QString ini = f.root.file(QStringLiteral("etc/zks_11004.ini"));
+        QCOMPARE(profile::readString(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), QString(), ini),
+                 QStringLiteral("性别"));
+        QCOMPARE(profile::readString(QStringLiteral("SYSTEM"), QStringLiteral("SECOND"), QString(), ini),
+                 QStringLiteral("容器"));
     }
 
     void movesBetweenTheLists()

@@ -14,12 +14,14 @@
 #include <QDate>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <QXmlStreamReader>
 
 using namespace zks;
 
@@ -229,6 +231,8 @@ private slots:
                                          QStringLiteral("-singlefile"), pdf, png});
         const QImage page(png + QStringLiteral(".png"));
         QVERIFY(!page.isNull());
+        if (qEnvironmentVariableIsSet("ZKS_CHART_SHOTS"))
+            page.save(qEnvironmentVariable("ZKS_CHART_SHOTS") + QStringLiteral("/printout.png"));
         const int top = 60 * (1000 + 900) / 1440;
         const QImage chartPart = page.copy(0, top, page.width(), page.height() / 2);
         for (const ValueInfo& value : state.SecondItems) {
@@ -236,6 +240,98 @@ private slots:
             QVERIFY2(hasColour(chartPart, QColor(rgb.red, rgb.green, rgb.blue)), qPrintable(value.Text));
         }
         QVERIFY(!hasColour(page.copy(0, 0, page.width(), top), QColor(204, 51, 26)));
+    }
+
+    void printoutHoldsNoRasterImage_data()
+    {
+        QTest::addColumn<qint32>("kind");
+        QTest::newRow("2D bar") << ChartKind::Bar2d;
+        QTest::newRow("3D bar") << ChartKind::Bar3d;
+        QTest::newRow("pie") << ChartKind::Pie2d;
+    }
+
+    void printoutHoldsNoRasterImage()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+            QSKIP("poppler-utils are not installed");
+        QFETCH(qint32, kind);
+        QTemporaryDir prints;
+        test::FakeUiServices fakes(prints.path());
+        SelectionState state = labRun(kind);
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        window.mnuPrint->trigger();
+        QCOMPARE(fakes.printer.files.size(), 1);
+        // The listing is two heading lines and one line per image.
+        const QStringList lines =
+            run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), fakes.printer.files.first()})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+    }
+
+    void theContextMenuSavesThePictureAndExportsTheData()
+    {
+        QTemporaryDir out;
+        test::FakeUiServices fakes(out.path());
+        SelectionState state = labRun(ChartKind::Line2d);
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        QCOMPARE(window.MSChart1->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(window.mnuChart->actions(), (QList<QAction*>{window.mnuSavePicture, window.mnuExportData}));
+        QCOMPARE(window.mnuSavePicture->text(), QStringLiteral("图形另存为…"));
+        QCOMPARE(window.mnuExportData->text(), QStringLiteral("导出数据…"));
+
+        fakes.fileDialog.sizeAnswers << std::nullopt << QSize(1200, 800);
+        fakes.fileDialog.answers << out.filePath(QStringLiteral("cancelled.png"))
+                                 << out.filePath(QStringLiteral("big.png")) << out.filePath(QStringLiteral("chart.png"))
+                                 << out.filePath(QStringLiteral("chart.svg"))
+                                 << out.filePath(QStringLiteral("data.csv"))
+                                 << out.filePath(QStringLiteral("data.xlsx"));
+        for (int i = 0; i < 4; ++i)
+            window.mnuSavePicture->trigger();
+        window.mnuExportData->trigger();
+        window.mnuExportData->trigger();
+        QVERIFY2(fakes.messageBox.messages.isEmpty(), qPrintable(fakes.messageBox.messages.join(u'\n')));
+        QCOMPARE(fakes.fileDialog.filters.at(0).size(), 2);
+        QVERIFY(fakes.fileDialog.filters.at(4).at(0).contains(QStringLiteral("*.xlsx")));
+
+        // The size offered is the chart's on screen; the one picked is the picture's.
+        QCOMPARE(fakes.fileDialog.offeredSizes.first(), window.MSChart1->size());
+        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("cancelled.png"))));
+        QCOMPARE(QImage(out.filePath(QStringLiteral("big.png"))).size(), QSize(1200, 800));
+        QCOMPARE(QImage(out.filePath(QStringLiteral("chart.png"))).convertToFormat(QImage::Format_RGB32),
+                 window.MSChart1->picture().convertToFormat(QImage::Format_RGB32));
+        QFile svg(out.filePath(QStringLiteral("chart.svg")));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&svg);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+
+        // The data: a row per cell of the run, in counting order.
+        QFile csv(out.filePath(QStringLiteral("data.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        qsizetype cells = 0;
+        for (const GroupInfo& group : state.FirstItems)
+            for (const GroupItem& item : group.Items) {
+                ++cells;
+                const QString expected = QStringLiteral("%1,%2,%3,%4,")
+                                             .arg(group.Value.Text, item.Value.Text)
+                                             .arg(item.Count)
+                                             .arg(group.Total);
+                QVERIFY2(lines.value(cells).startsWith(expected), qPrintable(expected));
+                const double share = lines.value(cells).section(u',', 4, 4).toDouble();
+                QVERIFY(qAbs(share - double(item.Rate)) < 1e-6);
+            }
+        QCOMPARE(lines.size(), cells + 1);
+        QVERIFY(QFileInfo(out.filePath(QStringLiteral("data.xlsx"))).size() > 0);
+
+        // A file that cannot be written is said and logged.
+        fakes.fileDialog.answers << QStringLiteral("/nonexistent/chart.png");
+        window.mnuSavePicture->trigger();
+        QCOMPARE(fakes.messageBox.messages.size(), 1);
+        QVERIFY(fakes.messageBox.messages.first().contains(QStringLiteral("/nonexistent/chart.png")));
     }
 
     void printingWithoutAPrinterIsLogged()
@@ -257,7 +353,7 @@ private slots:
         qputenv("ZKS_PRINT_PDF", pdf.toLocal8Bit());
         test::FakeUiServices fakes(m_prints.path());
         QtPrinter printer;
-        UiServices services{fakes.messageBox, fakes.colorDialog, fakes.clipboard, printer};
+        UiServices services{fakes.messageBox, fakes.colorDialog, fakes.clipboard, printer, fakes.fileDialog};
         SelectionState state = labRun(ChartKind::Pie2d);
         zk_statpic window(state, services);
         window.Form_Load();
@@ -310,9 +406,49 @@ private slots:
         QCOMPARE(window.cmdPrint->text(), QStringLiteral("&Print"));
         QCOMPARE(window.mnuPic->title(), QStringLiteral("Chart &Type"));
         QCOMPARE(window.kindItems.at(1)->text(), QStringLiteral("3D Bar"));
+        QCOMPARE(window.mnuSavePicture->text(), QStringLiteral("Save picture as…"));
         // The run's title and today's date replace the designed captions after relabelling.
         QCOMPARE(window.lblTitle->text(), state.ChartTitle);
         QCOMPARE(window.lblDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        openLanguage(*m_root);
+    }
+
+    void screenshotsOfTheContextMenu_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::newRow("zh") << 0;
+        QTest::newRow("en") << 1;
+    }
+
+    void screenshotsOfTheContextMenu()
+    {
+        const QString shots = qEnvironmentVariable("ZKS_CHART_SHOTS");
+        if (shots.isEmpty())
+            QSKIP("set ZKS_CHART_SHOTS to a folder to keep pictures of the chart's context menu");
+        QFETCH(int, langId);
+        demo::RootOptions options = test::optionsFor(DbDriver::Sqlite, nullptr, 10);
+        options.langId = langId;
+        test::TestRoot root(options);
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        openLanguage(root);
+        test::FakeUiServices fakes(shots);
+        SelectionState state = labRun(ChartKind::Bar2d);
+        state.RootPath = root.path();
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPoint at = window.MSChart1->mapTo(&window, window.MSChart1->rect().center());
+        window.mnuChart->popup(window.mapToGlobal(at));
+        QVERIFY(QTest::qWaitForWindowExposed(window.mnuChart));
+        window.mnuChart->setActiveAction(window.mnuSavePicture);
+        // The menu is a window of its own: draw it where it stands over the chart window.
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(window.mapFromGlobal(window.mnuChart->pos()), window.mnuChart->grab());
+        painter.end();
+        picture.save(shots + QStringLiteral("/chart-context-menu-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+        window.mnuChart->close();
         openLanguage(*m_root);
     }
 

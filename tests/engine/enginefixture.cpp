@@ -30,6 +30,7 @@ const QList<DemoField>& demoFields()
         {"chr_disease", "string", QStringLiteral("疾病"), "", "", ""},
         {"chr_sex", "string", QStringLiteral("性别"), "", "", ""},
         {"num_age", "long", QStringLiteral("年龄"), "", "", ""},
+        {"num_volume", "long", QStringLiteral("体积"), "", "", ""},
         {"dat_intime", "date", QStringLiteral("入库时间"), "", "", ""},
     };
     return fields;
@@ -50,6 +51,8 @@ void addDriverRows()
     QTest::newRow("sqlite") << int(DbDriver::Sqlite);
     if (PgDatabase::available())
         QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
+    if (odbcAvailable())
+        QTest::newRow("odbc") << int(DbDriver::Odbc);
 }
 
 EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_driver(driver)
@@ -79,27 +82,42 @@ EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_drive
         return;
     }
 
-    // Blanks as older data holds them, in stock and out of it, so that every blank form of the
-    // count statements meets rows.
-    const QStringList blanks = {QStringLiteral("------"), QStringLiteral(" "),    QStringLiteral("  "),
-                                QStringLiteral("   "),    QStringLiteral("    "), QStringLiteral("\r\n"),
-                                QStringLiteral("\r\n ")};
+    // Messy values as older data holds them, in stock and out of it: every blank form, inner and
+    // outer blanks, an apostrophe, a backslash, codes missing from the lookup table, NULL and 0.
+    const QVariantList texts = {QVariant(),
+                                QString(),
+                                QStringLiteral(" "),
+                                QStringLiteral("  "),
+                                QStringLiteral("    "),
+                                QStringLiteral("\t"),
+                                QStringLiteral("\r\n"),
+                                QStringLiteral("\r\n "),
+                                QStringLiteral("------"),
+                                QStringLiteral("A B"),
+                                QStringLiteral(" A"),
+                                QStringLiteral("A "),
+                                QStringLiteral("O'Brien"),
+                                QStringLiteral("C:\\temp\\")};
+    const QStringList codes = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("99"),
+                               QStringLiteral("NULL")};
+    const QStringList ages = {QStringLiteral("NULL"), QStringLiteral("0"), QStringLiteral("30")};
+    const auto text = [](const QVariant& v) { return v.isNull() ? QStringLiteral("NULL") : literal(v.toString()); };
     qint32 id = 100000;
-    for (qsizetype i = 0; i < blanks.size(); ++i)
-        for (qsizetype k = 0; k < blanks.size(); ++k) {
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        for (qsizetype k = 0; k < texts.size(); ++k) {
             const int state = (i + k) % 5 == 0 ? 1 : (i + k) % 2 == 0 ? 2 : 11;
             const int deleted = (i * k) % 7 == 3 ? 1 : 0;
+            const QString container = (i * k) % 11 == 5 ? QStringLiteral("NULL") : QString::number(1 + k % 5);
             if (!exec(QStringLiteral("insert into sample_info (num_id, num_state, num_deleted, num_sampletype, "
-                                     "num_container, chr_hospital, chr_disease, chr_sex) values (%1, %2, %3, %4, %5, "
-                                     "%6, %7, %8)")
+                                     "num_container, num_age, chr_hospital, chr_disease, chr_sex) values (%1, %2, "
+                                     "%3, %4, %5, %6, %7, %8, %9)")
                           .arg(id++)
                           .arg(state)
                           .arg(deleted)
-                          .arg(i % 3)
-                          .arg(1 + k % 5)
-                          .arg(literal(k % 2 ? QStringLiteral("St. Mary's 医院") : QStringLiteral("协和医院")),
-                               literal(blanks.at(i)), literal(blanks.at(k))))) {
-                m_error = QStringLiteral("cannot add the blank rows");
+                          .arg(codes.at((i + k) % codes.size()), container, ages.at((i + 2 * k) % ages.size()),
+                               literal(k % 2 ? QStringLiteral("St. Mary's 医院") : QStringLiteral("协和医院")),
+                               text(texts.at(i)), text(texts.at(k))))) {
+                m_error = QStringLiteral("cannot add the messy rows");
                 return;
             }
         }

@@ -13,7 +13,7 @@
 
 namespace zks::test {
 
-/// Adds the column "driver" with a row for SQLite and, when a server is named, PostgreSQL.
+/// Adds the column "driver" with a row for SQLite and, when they are named, PostgreSQL and ODBC.
 void addDriverRows();
 
 /// A demo suite root on one database, with Env initialised on it, the language service open, the

@@ -2,6 +2,7 @@
 #include "engine/statisticsrun.h"
 #include "enginefixture.h"
 #include "platform/zkserror.h"
+#include "selection/valueloading.h"
 #include "services/env.h"
 
 #include <QtTest>
@@ -11,7 +12,6 @@ using namespace zks::test;
 
 namespace {
 
-const QString Blank = QStringLiteral("------");
 const QString Host = QStringLiteral("lab-pc");
 
 QString literal(const QVariant& value)
@@ -60,32 +60,32 @@ bool addMessyRows(const EngineFixture& fx)
     return true;
 }
 
-/// The values a field's list holds: every stored value of the stock (a coded field: its lookup
-/// table and "_Other"), the blank entry for a text field, and a value that does not occur.
-QList<ValueInfo> listedValues(const EngineFixture& fx, const QString& fieldName)
+/// The values the program lists for the pair, as a picker change loads them (every stored value,
+/// one blank entry, NULL of a number, "_Other"), and for an uncoded field one value that no sample holds.
+SelectionState loadedState(const EngineFixture& fx, const QString& first, const QString& second)
 {
-    const TableFieldInfo& f = fx.catalogue().field(fx.index(fieldName));
-    if (!f.LinkTable.isEmpty())
-        return fx.codedValues(fieldName);
-    const bool numeric = f.TypeWord == QLatin1String("long");
-    QList<ValueInfo> values;
-    QStringList seen;
-    qint32 id = 0;
-    for (const QVariantList& row :
-         fx.rows(QStringLiteral("select distinct %1 from sample_info where num_state in (2, 11) and num_deleted <> 1")
-                     .arg(fieldName))) {
-        const QVariant v = row.at(0);
-        if (v.isNull() || (!numeric && v.toString().trimmed().isEmpty()))
-            continue;
-        values << ValueInfo{numeric ? v.toInt() : ++id, v.toString(), 0};
+    SelectionState state;
+    const TableFieldInfo& f1 = fx.catalogue().field(fx.index(first));
+    const TableFieldInfo& f2 = fx.catalogue().field(fx.index(second));
+    if (loadFirstItems(state, fx.catalogue(), f1.ShowName).status != 0 ||
+        loadSecondItems(state, fx.catalogue(), f2.ShowName).status != 0)
+        return {};
+    const auto absent = [](const TableFieldInfo& f, qint32 id) {
+        if (f.TypeWord == QLatin1String("long"))
+            return ValueInfo{12345, QStringLiteral("12345"), 0};
+        return ValueInfo{id, QStringLiteral("未登记"), 0, QStringLiteral("未登记")};
+    };
+    if (f1.LinkTable.isEmpty()) {
+        GroupInfo g;
+        g.Value = absent(f1, state.FirstItemCount() + 1);
+        state.FirstItems << g;
     }
-    if (numeric) {
-        values << ValueInfo{12345, QStringLiteral("12345"), 0};
-    } else {
-        values << ValueInfo{++id, QStringLiteral("未登记"), 0};
-        values << ValueInfo{++id, Blank, 0};
-    }
-    return values;
+    if (f2.LinkTable.isEmpty())
+        state.SecondItems << absent(f2, state.SecondItemCount() + 1);
+    for (GroupInfo& g : state.FirstItems)
+        g.Selected = 1;
+    state.SelectedGroupCount = state.FirstItemCount();
+    return state;
 }
 
 /// Every field of every counted group that the counting fills, as text, one line a cell.
@@ -116,7 +116,7 @@ QStringList resultRows(const EngineFixture& fx)
     QStringList lines;
     for (const QVariantList& r : fx.rows(QStringLiteral("select chr_hostname, num_groupid, num_sid, chr_group, "
                                                         "chr_name, num_storagenum, num_rate from temp_11004 where "
-                                                        "chr_hostname = 'lab-pc' order by num_groupid, num_sid")))
+                                                        "chr_hostname = 'lab-pc' order by num_groupid, chr_group, num_sid")))
         lines << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                      .arg(r.at(0).toString())
                      .arg(r.at(1).toInt())
@@ -134,12 +134,7 @@ class TestCountMethods : public QObject
     Q_OBJECT
 
 private slots:
-    void groupedCountsWhatTheStatementsCount_data()
-    {
-        addDriverRows();
-        if (odbcAvailable())
-            QTest::newRow("odbc") << int(DbDriver::Odbc);
-    }
+    void groupedCountsWhatTheStatementsCount_data() { addDriverRows(); }
 
     // One grouped statement fills every count, rate and total exactly as the statements of each
     // group and cell do, for every pair of field kinds, and the run writes the same rows of temp_11004.
@@ -158,7 +153,8 @@ private slots:
         for (const QString& first : fields)
             for (const QString& second : fields + QStringList{QStringLiteral("num_container")}) {
                 const QString pair = first + QStringLiteral(" x ") + second;
-                SelectionState base = fx.stateFor(first, listedValues(fx, first), second, listedValues(fx, second));
+                SelectionState base = loadedState(fx, first, second);
+                QVERIFY2(base.FirstItemCount() > 2 && base.SecondItemCount() > 2, qPrintable(pair));
                 // A group left out keeps what it held, under either method.
                 base.FirstItems[1].Selected = 0;
                 base.FirstItems[1].Total = 999;

@@ -18,7 +18,22 @@ const QString HEADP = QStringLiteral("select count(*) as num_num from sample_inf
 const QString GHEAD =
     QStringLiteral("select count(*) as num_num from sample_info where (num_state = 2 or num_state = 11) and ");
 const QString TAIL = QStringLiteral(" and (num_state = 2 or num_state = 11) and num_deleted <> 1");
-const QString CRLF = QStringLiteral("\r\n");
+
+// The conditions of the entries that stand for more than one stored value.
+QString blankOf(const QString& f)
+{
+    return QStringLiteral("(") + f + QStringLiteral(" is null or replace(replace(replace(replace(") + f +
+           QStringLiteral(", ' ', ''), '\t', ''), '\r', ''), '\n', '') = '')");
+}
+QString nullOf(const QString& f)
+{
+    return QStringLiteral("(") + f + QStringLiteral(" is null)");
+}
+QString otherOf(const QString& f, const QString& table, const QString& key)
+{
+    return QStringLiteral("(") + f + QStringLiteral(" is null or ") + f + QStringLiteral(" not in (select ") + key +
+           QStringLiteral(" from ") + table + QStringLiteral(" where ") + key + QStringLiteral(" is not null))");
+}
 
 TableFieldInfo field(const char* name, const char* typeWord)
 {
@@ -29,9 +44,18 @@ TableFieldInfo field(const char* name, const char* typeWord)
     return f;
 }
 
-ValueInfo value(qint32 id, const QString& text)
+ValueInfo value(qint32 id, const QString& text, const QString& stored = {})
 {
-    return ValueInfo{id, text, 0};
+    return ValueInfo{id, text, 0, stored};
+}
+
+TableFieldInfo linked(const char* name, const char* table, const char* key)
+{
+    TableFieldInfo f = field(name, "long");
+    f.LinkTable = QLatin1String(table);
+    f.LinkField = QLatin1String(key);
+    f.LinkShowField = QStringLiteral("chr_name");
+    return f;
 }
 
 QString cat(std::initializer_list<QString> pieces)
@@ -105,16 +129,24 @@ private slots:
         QTest::addColumn<ValueInfo>("group");
         QTest::addColumn<QString>("expected");
 
-        const TableFieldInfo coded = field("num_sampletype", "long");
+        const TableFieldInfo coded = linked("num_sampletype", "sample_type", "num_typeid");
+        const TableFieldInfo number = field("num_age", "long");
         const TableFieldInfo text = field("chr_hospital", "string");
         const QString F1 = text.FieldName;
+        const QString G = GHEAD + QStringLiteral("num_deleted <> 1 and ");
         QTest::newRow("long _Other") << coded << value(0, QStringLiteral("_Other"))
-                                     << cat({GHEAD, QStringLiteral("num_deleted <> 1 and "), coded.FieldName,
-                                             QStringLiteral(" = "), QStringLiteral("0")});
-        QTest::newRow("string blank") << text << value(3, QStringLiteral("------"))
-                                      << cat({GHEAD, QStringLiteral("num_deleted <> 1 and ("), F1,
-                                              QStringLiteral("= '"), QStringLiteral("------"), QStringLiteral("'"),
-                                              QStringLiteral(" or "), F1, QStringLiteral("= ' ')")});
+                                     << cat({G, otherOf(coded.FieldName, QStringLiteral("sample_type"),
+                                                        QStringLiteral("num_typeid"))});
+        QTest::newRow("long 0") << number << value(0, QStringLiteral("0"))
+                                << cat({G, number.FieldName, QStringLiteral(" = "), QStringLiteral("0")});
+        QTest::newRow("long NULL") << number << value(0, QStringLiteral("------"))
+                                   << cat({G, nullOf(number.FieldName)});
+        QTest::newRow("string blank") << text << value(3, QStringLiteral("------")) << cat({G, blankOf(F1)});
+        // The stored value is compared, not the cleaned text shown.
+        QTest::newRow("string stored") << text
+                                       << value(5, QStringLiteral("St.Mary's医院"), QStringLiteral("St. Mary's 医院"))
+                                       << cat({G, F1, QStringLiteral("= '"), QStringLiteral("St. Mary''s 医院"),
+                                               QStringLiteral("'")});
     }
 
     void groupQuery()
@@ -159,34 +191,32 @@ private slots:
         const auto s = [](const char* piece) { return QString::fromUtf8(piece); };
 
         QTest::newRow("C") << num1 << txt2 << groupNum << itemBlank << int(CellQueryCase::C)
-                           << cat({HEADP,     F2t,      s(" = '"),    B,         s("' or "), F2t,       s(" = ' '"),
-                                   s(" or "), F2t,      s(" = '  '"), s(" or "), F2t,        s(" = '"), CRLF,
-                                   s(" '"),   s(" ) "), s(" and "),   F1n,       s("= "),    N1,        TAIL});
+                           << cat({HEAD, blankOf(F2t), s(" and "), F1n, s("= "), N1, TAIL});
         QTest::newRow("E") << txt1 << num2 << groupBlank << itemNum << int(CellQueryCase::E)
-                           << cat({HEAD,   F2n,       s(" = "), N2,          s(" and ("), F1t, s("= '"),      B,
-                                   s("'"), s(" or "), F1t,      s(" = ' '"), s(" or "),   F1t, s(" = '   '"), s(" or "),
-                                   F1t,    s(" = '"), CRLF,     s(" '"),     s(")"),      TAIL});
+                           << cat({HEAD, F2n, s(" = "), N2, s(" and "), blankOf(F1t), TAIL});
         QTest::newRow("G") << txt1 << txt2 << groupText << itemBlank << int(CellQueryCase::G)
-                           << cat({HEADP,     F2t,         s(" = '"),    B,         s("' or "), F2t,       s(" = ' '"),
-                                   s(" or "), F2t,         s(" = '  '"), s(" or "), F2t,        s(" = '"), CRLF,
-                                   s("'"),    s(" )and "), F1t,          s("= '"),  T1,         s("'"),    TAIL});
+                           << cat({HEAD, blankOf(F2t), s(" and "), F1t, s("= '"), T1, s("'"), TAIL});
         QTest::newRow("H") << txt1 << txt2 << groupBlank << itemText << int(CellQueryCase::H)
-                           << cat({HEAD,          F2t,       s(" = '"),  T2,       s("' "),    s(" and ("), F1t,
-                                   s("= '"),      B,         s("' or "), F1t,      s("= ' '"), s(" or "),   F1t,
-                                   s("= '    '"), s(" or "), F1t,        s("= '"), CRLF,       s("'"),      s(")"),
-                                   TAIL});
+                           << cat({HEAD, F2t, s(" = '"), T2, s("'"), s(" and "), blankOf(F1t), TAIL});
         QTest::newRow("I") << txt1 << txt2 << groupBlank << itemBlank << int(CellQueryCase::I)
-                           << cat({HEADP,        F2t,         s(" = '"), B,    s("' or "),
-                                   F2t,          s(" = ' '"), s(" or "), F2t,  s(" = '  '"),
-                                   s(" or "),    F2t,         s(" = '"), CRLF, s("'"),
-                                   s(" )and ("), F1t,         s("= '"),  B,    s("' or "),
-                                   F1t,          s("= ' '"),  s(" or "), F1t,  s("= '    '"),
-                                   s(" or "),    F1t,         s("= '"),  CRLF, s("'"),
-                                   s(")"),       TAIL});
-        // A numeric level ignores the blank text: it counts by Id.
-        QTest::newRow("A with blank texts")
-            << num1 << num2 << value(0, B) << value(9, B) << int(CellQueryCase::A)
-            << cat({HEAD, F2n, s(" = "), s("9"), s(" and "), F1n, s("= "), s("0"), TAIL});
+                           << cat({HEAD, blankOf(F2t), s(" and "), blankOf(F1t), TAIL});
+        // Ordinary values keep their statements, with the stored value as the literal.
+        QTest::newRow("F stored") << txt1 << txt2 << value(2, s("A"), s(" A")) << value(1, s("AB"), s("A\tB"))
+                                  << int(CellQueryCase::F)
+                                  << cat({HEAD, F2t, s(" = '"), s("A\tB"), s("'"), s(" and "), F1t, s("= '"), s(" A"),
+                                          s("'"), TAIL});
+        // A numeric level without a link table: "------" is NULL, never 0.
+        QTest::newRow("A with NULL numbers") << num1 << num2 << value(0, B) << value(0, B) << int(CellQueryCase::A)
+                                             << cat({HEAD, nullOf(F2n), s(" and "), nullOf(F1n), TAIL});
+        const TableFieldInfo coded1 = linked("num_sampletype", "sample_type", "num_typeid");
+        const TableFieldInfo coded2 = linked("num_container", "container_type", "num_containerid");
+        QTest::newRow("A with _Other") << coded1 << coded2 << value(0, s("_Other")) << value(0, s("_Other"))
+                                       << int(CellQueryCase::A)
+                                       << cat({HEAD, otherOf(F2n, s("container_type"), s("num_containerid")),
+                                               s(" and "), otherOf(F1n, s("sample_type"), s("num_typeid")), TAIL});
+        // A coded field's own "------" is a link row like any other.
+        QTest::newRow("A coded blank text") << coded1 << num2 << value(5, B) << itemNum << int(CellQueryCase::A)
+                                            << cat({HEAD, F2n, s(" = "), N2, s(" and "), F1n, s("= "), s("5"), TAIL});
     }
 
     void cellQuery()

@@ -2,9 +2,12 @@
 #include "engine/statisticsrun.h"
 #include "enginefixture.h"
 #include "platform/zkserror.h"
+#include "selection/valueloading.h"
 #include "services/env.h"
 
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace zks;
 using namespace zks::test;
@@ -14,58 +17,78 @@ namespace {
 const QString Blank = QStringLiteral("------");
 const QString CountSource = QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()");
 
-// The counts worked out a second way: one grouped query over the stock, matched in C++ with the
-// blank forms that each kind of statement accepts.
+// The counts worked out a second way: one grouped query over the stock, each stored value put
+// into the entry it belongs to here in C++, by the rules the lists are made by.
 class Reference
 {
 public:
     Reference(const EngineFixture& fx, const TableFieldInfo& first, const TableFieldInfo& second)
-        : m_firstNumeric(first.TypeWord == QLatin1String("long")),
-          m_secondNumeric(second.TypeWord == QLatin1String("long"))
+        : m_first(fx, first), m_second(fx, second)
     {
         m_rows = fx.rows(QStringLiteral("select %1, %2, count(*) from sample_info where num_state in (2, 11) and "
                                         "num_deleted <> 1 group by %1, %2")
                              .arg(first.FieldName, second.FieldName));
+        for (const QVariantList& r : fx.rows(QStringLiteral("select count(*) from sample_info where num_state in "
+                                                            "(2, 11) and num_deleted <> 1")))
+            m_inStock = r.at(0).toInt();
     }
 
     qint32 total(const ValueInfo& group) const
     {
         qint32 n = 0;
         for (const QVariantList& r : m_rows)
-            if (matches(r.at(0), m_firstNumeric, group, {Blank, QStringLiteral(" ")}))
+            if (m_first.holds(group, r.at(0)))
                 n += r.at(2).toInt();
         return n;
     }
 
     qint32 cell(const ValueInfo& group, const ValueInfo& value) const
     {
-        const QStringList valueBlanks =
-            m_firstNumeric ? QStringList{Blank, QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\r\n ")}
-                           : QStringList{Blank, QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\r\n")};
-        const QStringList groupBlanks =
-            m_secondNumeric ? QStringList{Blank, QStringLiteral(" "), QStringLiteral("   "), QStringLiteral("\r\n ")}
-                            : QStringList{Blank, QStringLiteral(" "), QStringLiteral("    "), QStringLiteral("\r\n")};
         qint32 n = 0;
         for (const QVariantList& r : m_rows)
-            if (matches(r.at(0), m_firstNumeric, group, groupBlanks) &&
-                matches(r.at(1), m_secondNumeric, value, valueBlanks))
+            if (m_first.holds(group, r.at(0)) && m_second.holds(value, r.at(1)))
                 n += r.at(2).toInt();
         return n;
     }
 
-private:
-    static bool matches(const QVariant& stored, bool numeric, const ValueInfo& value, const QStringList& blanks)
-    {
-        if (stored.isNull())
-            return false;
-        if (numeric)
-            return stored.toLongLong() == value.Id;
-        return value.Text == Blank ? blanks.contains(stored.toString()) : stored.toString() == value.Text;
-    }
+    qint32 inStock() const { return m_inStock; }
 
-    bool m_firstNumeric;
-    bool m_secondNumeric;
+private:
+    struct Level
+    {
+        Level(const EngineFixture& fx, const TableFieldInfo& f)
+            : numeric(f.TypeWord == QLatin1String("long")), coded(numeric && !f.LinkTable.isEmpty())
+        {
+            if (coded)
+                for (const QVariantList& r : fx.rows(QStringLiteral("select %1 from %2").arg(f.LinkField, f.LinkTable)))
+                    keys << r.at(0).toLongLong();
+        }
+
+        bool holds(const ValueInfo& entry, const QVariant& stored) const
+        {
+            if (coded && entry.Text == QLatin1String("_Other") && entry.Id == 0)
+                return stored.isNull() || !keys.contains(stored.toLongLong());
+            if (numeric && !coded && entry.Text == Blank)
+                return stored.isNull();
+            if (numeric)
+                return !stored.isNull() && stored.toLongLong() == entry.Id;
+            const bool blank =
+                stored.isNull() || std::all_of(stored.toString().cbegin(), stored.toString().cend(),
+                                               [](QChar c) { return QStringLiteral(" \t\r\n").contains(c); });
+            if (entry.Text == Blank && entry.Stored.isEmpty())
+                return blank;
+            return !stored.isNull() && stored.toString() == (entry.Stored.isEmpty() ? entry.Text : entry.Stored);
+        }
+
+        bool numeric;
+        bool coded;
+        QList<qlonglong> keys;
+    };
+
+    Level m_first;
+    Level m_second;
     QList<QVariantList> m_rows;
+    qint32 m_inStock = 0;
 };
 
 CountStatus count(SelectionState& state, const EngineFixture& fx, const QString& secondText, QStringList* log = nullptr)
@@ -85,96 +108,87 @@ class TestSampleCounts : public QObject
 private slots:
     void countsMatchAnIndependentComputation_data() { addDriverRows(); }
 
+    // Every pair of field kinds, with the values as the pickers load them: every cell is the
+    // independent count, the cells of a group add up to its total, the totals to the stock.
     void countsMatchAnIndependentComputation()
     {
         QFETCH(int, driver);
         EngineFixture fx(static_cast<DbDriver>(driver));
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
 
-        const QList<ValueInfo> types = fx.codedValues(QStringLiteral("num_sampletype"));
-        const QList<ValueInfo> containers = fx.codedValues(QStringLiteral("num_container"));
-        const QList<ValueInfo> sexes = textValues({QStringLiteral("男"), QStringLiteral("女"), Blank});
-        const QList<ValueInfo> diseases =
-            textValues({QStringLiteral("高血压"), QStringLiteral("糖尿病"), QStringLiteral("肺癌"),
-                        QStringLiteral("肝癌"), QStringLiteral("健康对照"), QStringLiteral("冠心病"), Blank});
-        const QList<ValueInfo> hospitals = textValues(
-            {QStringLiteral("协和医院"), QStringLiteral("St. Mary's 医院"), QStringLiteral("中山医院"), Blank});
-
         struct Pair
         {
             const char* name;
             QString first;
-            QList<ValueInfo> groups;
             QString second;
-            QList<ValueInfo> values;
+            bool startUp;
         };
         const QList<Pair> pairs = {
-            {"coded x coded", QStringLiteral("num_sampletype"), types, QStringLiteral("num_container"), containers},
-            {"coded x text", QStringLiteral("num_sampletype"), types, QStringLiteral("chr_sex"), sexes},
-            {"text x numeric", QStringLiteral("chr_disease"), diseases, QStringLiteral("num_container"), containers},
-            {"text x text", QStringLiteral("chr_hospital"), hospitals, QStringLiteral("chr_disease"), diseases},
-            {"blank x blank", QStringLiteral("chr_disease"), diseases, QStringLiteral("chr_sex"), sexes},
+            {"coded x coded", QStringLiteral("样品类型"), QStringLiteral("容器"), false},
+            {"coded x numeric", QStringLiteral("样品类型"), QStringLiteral("年龄"), false},
+            {"coded x text", QStringLiteral("样品类型"), QStringLiteral("性别"), true},
+            {"numeric x coded", QStringLiteral("年龄"), QStringLiteral("容器"), false},
+            {"numeric x numeric", QStringLiteral("年龄"), QStringLiteral("体积"), true},
+            {"numeric x text", QStringLiteral("年龄"), QStringLiteral("疾病"), false},
+            {"text x coded", QStringLiteral("疾病"), QStringLiteral("样品类型"), true},
+            {"text x numeric", QStringLiteral("来源医院"), QStringLiteral("年龄"), false},
+            {"text x text", QStringLiteral("疾病"), QStringLiteral("性别"), false},
+            {"text x text at start-up", QStringLiteral("性别"), QStringLiteral("疾病"), true},
         };
 
         for (const Pair& p : pairs) {
-            SelectionState state = fx.stateFor(p.first, p.groups, p.second, p.values);
-            // A group left out of the count keeps what it held.
-            state.FirstItems[1].Selected = 0;
-            state.FirstItems[1].Total = 999;
-            state.SelectedGroupCount -= 1;
+            SelectionState state;
+            const LoadReply first = p.startUp ? loadStartUpGroups(state, fx.catalogue(), p.first)
+                                              : loadFirstItems(state, fx.catalogue(), p.first);
+            QVERIFY2(first.status == 0, p.name);
+            QVERIFY2(loadSecondItems(state, fx.catalogue(), p.second).status == 0, p.name);
 
             QStringList failures;
-            QCOMPARE(count(state, fx, fx.catalogue().field(state.SecondFieldIndex).ShowName, &failures),
-                     CountStatus::Done);
+            QCOMPARE(count(state, fx, p.second, &failures), CountStatus::Done);
             QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 
             const Reference ref(fx, fx.catalogue().field(state.FirstFieldIndex),
                                 fx.catalogue().field(state.SecondFieldIndex));
             qint32 grand = 0;
-            qint32 counted = 0;
-            qint32 nonZeroCells = 0;
             for (const GroupInfo& g : std::as_const(state.FirstItems)) {
-                if (g.Selected != 1) {
-                    QCOMPARE(g.Total, 999);
-                    QCOMPARE(g.ItemCount, 0);
-                    QVERIFY(g.Items.isEmpty());
-                    continue;
-                }
-                ++counted;
-                QVERIFY2(g.Total == ref.total(g.Value), p.name);
+                const QString where = QStringLiteral("%1, group [%2]").arg(QLatin1String(p.name), g.Value.Text);
+                QVERIFY2(g.Total == ref.total(g.Value),
+                         qPrintable(where + QStringLiteral(": %1 instead of %2").arg(g.Total).arg(ref.total(g.Value))));
                 grand += g.Total;
                 QCOMPARE(g.ItemCount, state.SecondItemCount());
-                QCOMPARE(g.Items.size(), state.SecondItems.size());
-                for (qsizetype j = 0; j < g.Items.size(); ++j) {
-                    const GroupItem& item = g.Items.at(j);
-                    QCOMPARE(item.Value.Text, state.SecondItems.at(j).Text);
-                    QCOMPARE(item.Value.Id, state.SecondItems.at(j).Id);
+                qint32 cells = 0;
+                double shares = 0;
+                for (const GroupItem& item : g.Items) {
                     const qint32 expected = ref.cell(g.Value, item.Value);
-                    if (item.Count != expected)
-                        QFAIL(qPrintable(QStringLiteral("%1: %2 / %3: %4 instead of %5")
-                                             .arg(QLatin1String(p.name), g.Value.Text, item.Value.Text)
-                                             .arg(item.Count)
-                                             .arg(expected)));
-                    nonZeroCells += expected != 0;
-                    const float rate =
-                        g.Total == 0 ? 0.0f : static_cast<float>(static_cast<double>(expected) / g.Total);
-                    QCOMPARE(item.Rate, rate);
+                    QVERIFY2(item.Count == expected, qPrintable(where + QStringLiteral(" / [%1]: %2 instead of %3")
+                                                                            .arg(item.Value.Text)
+                                                                            .arg(item.Count)
+                                                                            .arg(expected)));
+                    cells += item.Count;
+                    shares += item.Rate;
                 }
+                QVERIFY2(cells == g.Total, qPrintable(where + QStringLiteral(": cells add up to %1").arg(cells)));
+                if (g.Total > 0)
+                    QVERIFY2(qAbs(shares - 1.0) < 1e-5, qPrintable(where + QStringLiteral(": shares %1").arg(shares)));
             }
-            QVERIFY2(nonZeroCells > 0, p.name);
             QCOMPARE(state.GrandTotal, grand);
-            // The steps of the whole run: two, one per count statement, one per cell to write.
-            QCOMPARE(state.ProgressTotal,
-                     2 + counted * (1 + state.SecondItemCount()) + counted * state.SecondItemCount());
+            QVERIFY2(grand == ref.inStock(), p.name);
         }
 
-        // The data meets the forms that matter: the apostrophe value and the blank group are counted.
-        SelectionState state =
-            fx.stateFor(QStringLiteral("chr_hospital"), textValues({QStringLiteral("St. Mary's 医院")}),
-                        QStringLiteral("chr_disease"), textValues({Blank}));
-        QCOMPARE(count(state, fx, QStringLiteral("疾病")), CountStatus::Done);
-        QVERIFY(state.FirstItems.at(0).Total > 0);
-        QVERIFY(state.FirstItems.at(0).Items.at(0).Count > 0);
+        // The messy values are listed and counted: the apostrophe, the backslash, the blanks outside.
+        SelectionState state;
+        QCOMPARE(loadFirstItems(state, fx.catalogue(), QStringLiteral("疾病")).status, qint16(0));
+        QCOMPARE(loadSecondItems(state, fx.catalogue(), QStringLiteral("性别")).status, qint16(0));
+        QCOMPARE(count(state, fx, QStringLiteral("性别")), CountStatus::Done);
+        QStringList counted;
+        for (const GroupInfo& g : std::as_const(state.FirstItems))
+            if (g.Total > 0)
+                counted << g.Value.Stored;
+        for (const char* stored : {"O'Brien", "C:\\temp\\", " A", "A ", "A B", "------"})
+            QVERIFY2(counted.contains(QString::fromUtf8(stored)), stored);
+        QCOMPARE(std::count_if(state.FirstItems.cbegin(), state.FirstItems.cend(),
+                               [](const GroupInfo& g) { return g.Value.Text == Blank && g.Value.Stored.isEmpty(); }),
+                 1);
     }
 
     void edgeCases_data() { addDriverRows(); }
@@ -248,6 +262,19 @@ private slots:
         QCOMPARE(view.secondFocused, 2);
         QCOMPARE(state.ProgressTotal, 41);
         QCOMPARE(state.FirstItems.at(0).ItemCount, 0);
+
+        // The picker names a field whose values were never loaded: the run refuses, naming it,
+        // instead of counting nothing.
+        SelectionState unloaded = fx.stateFor(QStringLiteral("num_sampletype"), types, QString(), {});
+        view.secondText = QStringLiteral("容器");
+        {
+            StatisticsRun run(unloaded, fx.catalogue(), env, view);
+            QCOMPARE(run.GetGroupSampleInfo(), qint16(-1));
+        }
+        QCOMPARE(view.messages.last(), shippedMessage(QStringLiteral("SecondNotLoaded")).replace(u"%1"_qs, u"容器"_qs));
+        QCOMPARE(view.secondFocused, 3);
+        QCOMPARE(unloaded.FirstItems.at(0).ItemCount, 0);
+        view.messages.removeLast();
 
         // A first-level field that cannot be counted stops at the first counted group, silently.
         view.secondText = QStringLiteral("容器");

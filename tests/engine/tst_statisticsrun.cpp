@@ -61,9 +61,12 @@ bool refuseName(const EngineFixture& fx, const QString& name)
         return fx.exec(QStringLiteral("create trigger refuse_name before insert on temp_11004 when new.chr_name = '%1' "
                                       "begin select raise(abort, 'row refused'); end")
                            .arg(name));
-    return fx.exec(QStringLiteral("create function refuse_name() returns trigger language plpgsql as $$ begin if "
-                                  "new.chr_name = '%1' then raise exception 'row refused'; end if; return new; end $$")
+    // The ODBC data source's database keeps the function of an earlier run.
+    return fx.exec(QStringLiteral(
+                       "create or replace function refuse_name() returns trigger language plpgsql as $$ begin if "
+                       "new.chr_name = '%1' then raise exception 'row refused'; end if; return new; end $$")
                        .arg(name)) &&
+           fx.exec(QStringLiteral("drop trigger if exists refuse_name on temp_11004")) &&
            fx.exec(QStringLiteral("create trigger refuse_name before insert on temp_11004 for each row execute "
                                   "function refuse_name()"));
 }

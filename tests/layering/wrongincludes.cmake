@@ -41,8 +41,8 @@ function(plant name file mode text)
 endfunction()
 
 plant(untouched platform/twips.h APPEND "" PASSES)
-plant(undeclared_layer chart/chartgrid.h APPEND "#include \"engine/samplecounts.h\""
-      EXPECT "src/chart/chartgrid.h includes engine/samplecounts.h, but layer chart does not declare zks_engine")
+plant(undeclared_layer chart/chartgrid.h APPEND "#include \"reportwindow/reportpreview.h\""
+      EXPECT "src/chart/chartgrid.h includes reportwindow/reportpreview.h, but layer chart does not declare zks_reportwindow")
 plant(chart_without_selection chart/CMakeLists.txt REPLACE " zks_selection" WITH ""
       EXPECT "src/chart/chartdatatext.h includes selection/selectionstate.h, but layer chart does not declare zks_selection")
 plant(widgets_below_ui platform/twips.h APPEND "#include <QtWidgets/QWidget>"

@@ -286,6 +286,34 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ZksError, rs.eof());
     }
 
+    // A row that cannot be read is a failure, never the end of the rows: the rows before it are
+    // read, and then the move (or, where the engine reads the whole result at once, the open) throws.
+    void failedReadIsNoEnd_data() { driverData(); }
+    void failedReadIsNoEnd()
+    {
+        QFETCH(QString, driver);
+        const QString failing = driver == QLatin1String("sqlite")
+                                    ? QStringLiteral("abs(num_id - 4 - 9223372036854775807 - 1)")
+                                    : QStringLiteral("1 / (num_id - 4)");
+        const QString sql = QStringLiteral("select num_id, case when num_id = 4 then %1 else 0 end as x from "
+                                           "sample_info where num_id <= 6 order by num_id")
+                                .arg(failing);
+        int rows = 0;
+        bool failed = false;
+        Recordset rs;
+        try {
+            for (rs.open(sql, *connection(driver)); !rs.eof(); rs.moveNext())
+                ++rows;
+        } catch (const ZksError&) {
+            failed = true;
+        }
+        QVERIFY2(failed, qPrintable(QStringLiteral("%1 rows read, then the end").arg(rows)));
+        QVERIFY(rows < 4);
+        if (driver == QLatin1String("sqlite"))
+            QCOMPARE(rows, 3);
+        rs.close();
+    }
+
     // Field values by name, with NULL told apart from the empty text, Chinese text and apostrophes intact.
     void fieldsByName_data() { driverData(); }
     void fieldsByName()

@@ -1,4 +1,5 @@
 #include "fakes.h"
+#include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "report/dataenvironment.h"
@@ -433,6 +434,83 @@ private slots:
         }
         QCOMPARE(test::pdfPageCount(exported), pages);
         keepFile(exported, QStringLiteral("many-groups.pdf"));
+    }
+
+    void exportCommandWritesEachFormatAndRemembersTheFolder()
+    {
+        openRoot();
+        const QList<GroupRows> groups = {
+            {QStringLiteral("血清"), {{QStringLiteral("冻存管, 2ml"), 3, 0.75}, {QStringLiteral("\"盒\""), 1, 0.25}}},
+            {QStringLiteral("DNA"), {{QStringLiteral("冻存管, 2ml"), 2, 1.0}}},
+        };
+        insertRun(Host, groups);
+        UiServices ui = services();
+        test::ScriptedFileDialog& dialog = m_fakes->fileDialog;
+        const QString folder = m_out.filePath(QStringLiteral("exports"));
+        QVERIFY(QDir().mkpath(folder));
+        dialog.answers << QString() << folder + QStringLiteral("/run.xlsx") << folder + QStringLiteral("/run.csv")
+                       << folder + QStringLiteral("/run");
+        Shown shown;
+        showStatisticsReport(inputsFor(Host, 6), ui, nullptr, shown.runner([&](ReportPreview& preview) {
+            QCOMPARE(preview.cmdExportFile->text(), QStringLiteral("导出…"));
+            for (int i = 0; i < 4; ++i)
+                preview.cmdExportFile->click();
+        }));
+        QCOMPARE(dialog.captions.size(), 4);
+        QVERIFY(m_fakes->messageBox.messages.isEmpty());
+        QCOMPARE(dialog.filters.first().size(), 3);
+        QVERIFY(dialog.filters.first().at(1).contains(QStringLiteral("*.xlsx")));
+        // The first dialog starts in the documents folder, the later ones where the last export went.
+        QCOMPARE(QFileInfo(dialog.startPaths.first()).absolutePath(),
+                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        QCOMPARE(QFileInfo(dialog.startPaths.last()).absolutePath(), folder);
+        QCOMPARE(profile::readString(QStringLiteral("Export"), QStringLiteral("LastFolder"), QString(),
+                                     m_root->file(QStringLiteral("etc/zks_11004.ini")), 4096),
+                 folder);
+
+        // The file without a suffix took the first format, PDF.
+        QVERIFY(test::pdfPageCount(folder + QStringLiteral("/run.pdf")) >= 1);
+        QFile csv(folder + QStringLiteral("/run.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll(), QStringLiteral("\uFEFF样品类型,容器,数量,组合计,组内占比,总数占比\r\n"
+                                               "DNA,\"冻存管, 2ml\",2,2,1,0.3333333333333333\r\n"
+                                               "血清,\"冻存管, 2ml\",3,4,0.75,0.5\r\n"
+                                               "血清,\"\"\"盒\"\"\",1,4,0.25,0.16666666666666666\r\n")
+                                    .toUtf8());
+        QVERIFY(QFileInfo(folder + QStringLiteral("/run.xlsx")).size() > 0);
+    }
+
+    void screenshotsOfTheExportCommand_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::newRow("zh") << 0;
+        QTest::newRow("en") << 1;
+    }
+
+    void screenshotsOfTheExportCommand()
+    {
+        const QString shots = qEnvironmentVariable("ZKS_REPORT_SHOTS");
+        if (shots.isEmpty())
+            QSKIP("set ZKS_REPORT_SHOTS to a folder to keep pictures of the preview's Export command");
+        QFETCH(int, langId);
+        openRoot(langId);
+        insertRun(Host, test::manyGroups(6, 4));
+        UiServices ui = services();
+        ReportInputs inputs = inputsFor(Host, 120);
+        inputs.langId = langId;
+        if (langId == 1) {
+            inputs.firstShowName = QStringLiteral("Sample type");
+            inputs.secondShowName = QStringLiteral("Container");
+        }
+        Shown shown;
+        showStatisticsReport(inputs, ui, nullptr, shown.runner([&](ReportPreview& preview) {
+            preview.resize(900, 640);
+            preview.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&preview));
+            preview.cmdExportFile->setDown(true);
+            preview.grab().save(shots +
+                                QStringLiteral("/preview-export-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+        }));
     }
 
     void aFailedPrintJobIsShownAndLogged()

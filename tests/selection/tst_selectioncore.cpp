@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(state.SelectedGroupCount, 3);
     }
 
-    // An entry stands for the first value with its text, whichever entry was highlighted.
+    // Entries that show the same text stand for values in the list they are moved from.
     void valuesSharingAText()
     {
         SelectionState state = firstLevel({QStringLiteral("T"), QStringLiteral("U"), QStringLiteral("T")});
@@ -216,11 +216,11 @@ private slots:
         lists.selectCurrent = 0; // the other T
         QVERIFY(moveOneToLeft(lists, state).changed);
         QCOMPARE(lists.left, (QStringList{QStringLiteral("T"), QStringLiteral("T")}));
-        QCOMPARE(flags(state), (QList<qint32>{0, 1, 1}));
+        QCOMPARE(flags(state), (QList<qint32>{0, 1, 0}));
         QCOMPARE(state.SelectedGroupCount, 1);
         lists.leftCurrent = 1;
         QVERIFY(moveOneToSelect(lists, state).changed);
-        QCOMPARE(flags(state), (QList<qint32>{1, 1, 1}));
+        QCOMPARE(flags(state), (QList<qint32>{1, 1, 0}));
         QCOMPARE(state.SelectedGroupCount, 2);
     }
 

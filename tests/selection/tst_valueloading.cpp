@@ -44,13 +44,26 @@ QString listed(const SelectionState& state, const QString& loader)
     return out.join(QLatin1Char('|'));
 }
 
-/// A small sample table with a coded, a numeric, a text and an unsupported column, and link tables.
-bool buildFixture(test::DemoDatabase& db)
+/// A small sample table with a coded, a numeric, a text and an unsupported column, and link tables;
+/// one of them a view whose 4th row cannot be read.
+bool buildFixture(test::DemoDatabase& db, const QString& driver)
 {
+    // SQLite reads the view row by row in key order and fails at k = 4 with an integer overflow;
+    // PostgreSQL fails there with a division by zero.
+    const QString failingName = driver != QLatin1String("sqlite")
+                                    ? QStringLiteral("CASE WHEN k = 4 THEN (1 / (k - 4))::text ELSE n END")
+                                    : QStringLiteral("CASE WHEN k = 4 THEN abs(k - 4 - 9223372036854775807 - 1) "
+                                                     "ELSE n END");
     QStringList sql = {
+        // The ODBC data source's database outlives a test: what an earlier run made goes first.
+        QStringLiteral("DROP VIEW IF EXISTS lt_fail"),
+        QStringLiteral("DROP TABLE IF EXISTS lt3"),
+        QStringLiteral("DROP TABLE IF EXISTS lt_bad"),
+        QStringLiteral("DROP TABLE IF EXISTS lt6"),
         QStringLiteral("DROP TABLE sample_info"),
         QStringLiteral("CREATE TABLE sample_info (num_state INTEGER, num_deleted INTEGER, num_code INTEGER, "
-                       "num_n INTEGER, chr_t TEXT, chr_v VARCHAR(8), num_bad INTEGER, num_gone INTEGER)"),
+                       "num_n INTEGER, chr_t TEXT, chr_v VARCHAR(8), num_bad INTEGER, num_gone INTEGER, "
+                       "num_fail INTEGER)"),
         QStringLiteral("CREATE TABLE lt3 (k INTEGER, n TEXT)"),
         QStringLiteral("INSERT INTO lt3 (k, n) VALUES (3, 'c')"),
         QStringLiteral("INSERT INTO lt3 (k, n) VALUES (1, 'a')"),
@@ -58,11 +71,15 @@ bool buildFixture(test::DemoDatabase& db)
         QStringLiteral("CREATE TABLE lt_bad (k TEXT, n TEXT)"),
         QStringLiteral("INSERT INTO lt_bad (k, n) VALUES ('1', 'a')"),
         QStringLiteral("INSERT INTO lt_bad (k, n) VALUES ('x', 'b')"),
+        QStringLiteral("CREATE TABLE lt6 (k INTEGER PRIMARY KEY, n TEXT)"),
+        QStringLiteral("INSERT INTO lt6 (k, n) VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd'), (5, 'e'), (6, 'f')"),
+        QStringLiteral("CREATE VIEW lt_fail AS SELECT k, ") + failingName + QStringLiteral(" AS n FROM lt6"),
         QStringLiteral("DELETE FROM user_define"),
     };
     const QList<QStringList> rows = {
         {QStringLiteral("2, 0, 1, 3, NULL, 'v'")},   {QStringLiteral("11, 0, 2, 7, '', 'v'")},
         {QStringLiteral("2, 0, 3, NULL, 'A', 'v'")}, {QStringLiteral("2, 0, 1, 3, 'A B', 'v'")},
+        {QStringLiteral("2, 0, 1, 3, ' A', 'v'")},   {QStringLiteral("11, 0, 2, 7, 'A ', 'v'")},
         {QStringLiteral("1, 0, 2, 9, 'Z', 'v'")}, // not in stock
         {QStringLiteral("2, 1, 1, 5, 'Y', 'v'")}, // deleted
     };
@@ -83,7 +100,17 @@ bool buildFixture(test::DemoDatabase& db)
     link("num_code", "lt3", "k", "n");
     link("num_bad", "lt_bad", "k", "n");
     link("num_gone", "lt_missing", "k", "n");
+    link("num_fail", "lt_fail", "k", "n");
     return db.exec(sql);
+}
+
+/// The drivers of the other loading tests, and ODBC when a data source is named.
+QStringList drivers()
+{
+    QStringList out = test::testDrivers();
+    if (test::odbcAvailable())
+        out << QStringLiteral("odbc");
+    return out;
 }
 
 } // namespace
@@ -114,15 +141,16 @@ private slots:
         const QList<Case> cases = {
             {"coded at start-up", "startup", "num_code", "1:a|2: |3:c|0:_Other", "", 0},
             {"coded on the first picker", "first", "num_code", "1:a|2: |3:c|0:_Other", "", 0},
-            {"numeric in stock", "startup", "num_n", "0:0|3:3|7:7", "3:3|7:7|0:0", 0},
-            {"numeric, every sample", "first", "num_n", "0:0|3:3|5:5|7:7|9:9", "3:3|5:5|7:7|9:9|0:0", 0},
-            {"text in stock", "startup", "chr_t", "1:------|2:------|3:A|4:A B", "1:------|2:A|3:A B|4:------", 0},
-            {"text, every sample", "first", "chr_t", "1:------|2:A|3:AB|4:Y|5:Z", "", 0},
-            {"text, second level", "second", "chr_t", "1:------|2:A|3:AB|4:Y|5:Z", "", 0},
-            {"second level, bad link key", "second", "num_bad", "1:a|0:b|0:_Other", "", 1},
-            {"second level, missing link table", "second", "num_gone", "0:_Other", "", 1},
+            // NULL is an entry of its own, apart from a real 0.
+            {"numeric in stock", "startup", "num_n", "0:------|3:3|7:7", "3:3|7:7|0:------", 0},
+            {"numeric, every sample", "first", "num_n", "0:------|3:3|5:5|7:7|9:9", "3:3|5:5|7:7|9:9|0:------", 0},
+            // NULL and '' are the one blank entry at start-up too.
+            // Values that cleaning makes look alike are shown as stored.
+            {"text in stock", "startup", "chr_t", "1:------|2: A|3:A|4:A |5:A B", "", 0},
+            {"text, every sample", "first", "chr_t", "1:------|2: A|3:A|4:A |5:AB|6:Y|7:Z", "", 0},
+            {"text, second level", "second", "chr_t", "1:------|2: A|3:A|4:A |5:AB|6:Y|7:Z", "", 0},
         };
-        for (const QString& driver : test::testDrivers())
+        for (const QString& driver : drivers())
             for (const Case& c : cases)
                 QTest::addRow("%s: %s", qPrintable(driver), c.name)
                     << driver << QString::fromLatin1(c.loader) << QString::fromLatin1(c.field)
@@ -139,7 +167,7 @@ private slots:
         QFETCH(int, logLines);
         test::DemoDatabase db(driver, 0);
         QVERIFY2(db.isValid(), qPrintable(db.error()));
-        QVERIFY(buildFixture(db));
+        QVERIFY(buildFixture(db, driver));
         FieldCatalogue catalogue;
         QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
 
@@ -149,7 +177,7 @@ private slots:
         QVERIFY(reply.loaded);
         QVERIFY(reply.messages.isEmpty());
         QCOMPARE(listed(state, loader),
-                 driver == QLatin1String("postgresql") && !expectedPg.isEmpty() ? expectedPg : expected);
+                 driver != QLatin1String("sqlite") && !expectedPg.isEmpty() ? expectedPg : expected);
         QCOMPARE(db.root().logMessages(sourceOf(loader)).size(), logLines);
         const qint32 index = catalogue.FindFieldByShowName(field);
         if (loader == QLatin1String("second")) {
@@ -204,8 +232,14 @@ private slots:
             {"first, bad link key", "first", "num_bad", {}, false, 1},
             {"second, unsupported type", "second", "chr_v", {}, false, 0},
             {"second, empty picker", "second", "", {}, true, 0},
+            // A failed read is a failed load, not a shorter list.
+            {"second, bad link key", "second", "num_bad", {}, false, 1},
+            {"second, missing link table", "second", "num_gone", {}, false, 1},
+            {"start-up, 4th row fails", "startup", "num_fail", {}, false, 1},
+            {"first, 4th row fails", "first", "num_fail", {}, false, 1},
+            {"second, 4th row fails", "second", "num_fail", {}, false, 1},
         };
-        for (const QString& driver : test::testDrivers())
+        for (const QString& driver : drivers())
             for (const Case& c : cases)
                 QTest::addRow("%s: %s", qPrintable(driver), c.name)
                     << driver << QString::fromLatin1(c.loader) << QString::fromLatin1(c.field) << c.messages << c.focus
@@ -223,7 +257,7 @@ private slots:
         QFETCH(int, logLines);
         test::DemoDatabase db(driver, 0);
         QVERIFY2(db.isValid(), qPrintable(db.error()));
-        QVERIFY(buildFixture(db));
+        QVERIFY(buildFixture(db, driver));
         FieldCatalogue catalogue;
         QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
 
@@ -258,7 +292,7 @@ private slots:
     {
         test::DemoDatabase db(QStringLiteral("sqlite"), 0);
         QVERIFY2(db.isValid(), qPrintable(db.error()));
-        QVERIFY(buildFixture(db));
+        QVERIFY(buildFixture(db, QStringLiteral("sqlite")));
         FieldCatalogue loaded;
         QCOMPARE(loaded.GetSampleInfoTableFields(), 0);
         QList<TableFieldInfo> fields = loaded.TableFields();

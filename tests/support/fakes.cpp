@@ -1,5 +1,6 @@
 #include "fakes.h"
 
+#include <QFileInfo>
 #include <QPdfWriter>
 
 namespace zks::test {
@@ -17,6 +18,23 @@ std::unique_ptr<QPagedPaintDevice> PdfPrinter::open(QWidget* parent, bool withDi
     writer->setResolution(600);
     writer->setPageSize(QPageSize(QPageSize::A4));
     return writer;
+}
+
+QString ScriptedFileDialog::saveFileName(QWidget* parent, const QString& caption, const QString& startPath,
+                                         const QStringList& offered, QString* chosenFilter)
+{
+    Q_UNUSED(parent);
+    captions << caption;
+    startPaths << startPath;
+    filters << offered;
+    const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+    if (chosenFilter && !QFileInfo(answer).suffix().isEmpty()) {
+        const QString suffix = QStringLiteral("*.") + QFileInfo(answer).suffix().toLower();
+        for (const QString& filter : offered)
+            if (filter.contains(suffix))
+                *chosenFilter = filter;
+    }
+    return answer;
 }
 
 } // namespace zks::test

@@ -68,7 +68,30 @@ private:
     QString m_folder;
 };
 
-/// All four doubles, handed to windows as UiServices.
+/// Answers the save-file dialog from a script: each entry is a path, or "" for a cancellation. The chosen filter is
+/// the one that names the answer's suffix; an answer without a suffix leaves the dialog's default.
+class ScriptedFileDialog final : public FileDialogService
+{
+public:
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& startPath, const QStringList& filters,
+                         QString* chosenFilter) override;
+    /// Answers from sizeAnswers (nullopt: cancelled); with none left, takes the size offered.
+    std::optional<QSize> pictureSize(QWidget* parent, const QString& caption, const QSize& initial) override
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(caption);
+        offeredSizes << initial;
+        return sizeAnswers.isEmpty() ? std::optional<QSize>(initial) : sizeAnswers.takeFirst();
+    }
+    QStringList answers;
+    QList<std::optional<QSize>> sizeAnswers;
+    QList<QSize> offeredSizes;
+    QStringList captions;
+    QStringList startPaths;
+    QList<QStringList> filters;
+};
+
+/// All the doubles, handed to windows as UiServices.
 struct FakeUiServices
 {
     explicit FakeUiServices(const QString& printFolder) : printer(printFolder) {}
@@ -76,7 +99,8 @@ struct FakeUiServices
     ScriptedColorDialog colorDialog;
     MemoryClipboard clipboard;
     PdfPrinter printer;
-    UiServices services() { return UiServices{messageBox, colorDialog, clipboard, printer}; }
+    ScriptedFileDialog fileDialog;
+    UiServices services() { return UiServices{messageBox, colorDialog, clipboard, printer, fileDialog}; }
 };
 
 } // namespace zks::test

@@ -31,7 +31,7 @@ QString whatIsNotFilled(qint32 processNo)
 {
     SilentMessageBox box;
     QtUiServices real;
-    UiServices services{box, real.colorDialog, real.clipboard, real.printer};
+    UiServices services{box, real.colorDialog, real.clipboard, real.printer, real.fileDialog};
     zks_frmstat11004 window(Env::instance(), services);
     window.Form_Load(QStringLiteral("%1,%2").arg(processNo).arg(Fields));
     if (window.hasEnded())

@@ -6,10 +6,12 @@
 #include "engine/samplecounts.h"
 #include "engine/statisticsrun.h"
 #include "platform/database.h"
+#include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "report/dataenvironment.h"
 #include "report/shapecommand.h"
 #include "selection/valueloading.h"
+#include "services/apifunction.h"
 #include "services/env.h"
 
 #include <QCoreApplication>
@@ -103,7 +105,145 @@ QString oneLine(QString text)
 
 void printMessage(const QString& text)
 {
-    std::fprintf(stderr, "zks_headless: message: %s\n", text.toLocal8Bit().constData());
+    if (!echoMessages)
+        return;
+    std::fprintf(stderr, "%s: message: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
+}
+
+/// One level's entries, and which of them a stored value belongs to, by the rules the lists are
+/// made by, worked out here without the program's statements.
+class EntryMatcher final
+{
+public:
+    EntryMatcher(DbConnection& connection, const TableFieldInfo& field, QList<ValueInfo> entries)
+        : m_numeric(field.TypeWord == QLatin1String("long")), m_entries(std::move(entries))
+    {
+        m_coded = m_numeric && !field.LinkTable.trimmed().isEmpty();
+        if (!m_coded)
+            return;
+        Recordset rs;
+        rs.open(QStringLiteral("select ") + field.LinkField + QStringLiteral(" from ") + field.LinkTable, connection);
+        for (; !rs.eof(); rs.moveNext()) {
+            const QVariant key = rs.field(field.LinkField);
+            if (!key.isNull())
+                m_keys.insert(key.toLongLong());
+        }
+        rs.close();
+    }
+
+    /// The position of the first entry that holds the stored value, -1 when none does.
+    qsizetype entryOf(const QVariant& stored) const
+    {
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            if (holds(m_entries.at(i), stored))
+                return i;
+        return -1;
+    }
+
+private:
+    bool holds(const ValueInfo& entry, const QVariant& stored) const
+    {
+        if (m_coded && entry.Id == 0 && entry.Text == otherValueText())
+            return stored.isNull() || !m_keys.contains(stored.toLongLong());
+        if (m_numeric && !m_coded && entry.Text == blankValueText())
+            return stored.isNull();
+        if (m_numeric)
+            return !stored.isNull() && stored.toLongLong() == entry.Id;
+        if (entry.Text == blankValueText() && entry.Stored.isEmpty()) {
+            const QString text = stored.toString();
+            return stored.isNull() || std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+                       return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+                              c == QLatin1Char('\n');
+                   });
+        }
+        return !stored.isNull() && stored.toString() == (entry.Stored.isEmpty() ? entry.Text : entry.Stored);
+    }
+
+    bool m_numeric;
+    bool m_coded = false;
+    QList<ValueInfo> m_entries;
+    QSet<qlonglong> m_keys;
+};
+
+/// Every count of the run against one GROUP BY over the same stock; the differences, empty when all agree.
+QStringList independentMismatches(DbConnection& connection, const FieldCatalogue& catalogue,
+                                  const SelectionState& state)
+{
+    const TableFieldInfo& first = catalogue.field(state.FirstFieldIndex);
+    const TableFieldInfo& second = catalogue.field(state.SecondFieldIndex);
+    QList<ValueInfo> groups;
+    for (const GroupInfo& g : state.FirstItems)
+        groups << g.Value;
+    const EntryMatcher firstLevel(connection, first, groups);
+    const EntryMatcher secondLevel(connection, second, state.SecondItems);
+
+    QList<qint64> totals(groups.size());
+    QList<QList<qint64>> cells(groups.size(), QList<qint64>(state.SecondItems.size()));
+    qint64 inStock = 0;
+    QStringList out;
+    Recordset rs;
+    rs.open(QStringLiteral("select %1 as v1, %2 as v2, count(*) as n from sample_info where num_state in (2, 11) "
+                           "and num_deleted <> 1 group by %1, %2")
+                .arg(first.FieldName, second.FieldName),
+            connection);
+    for (; !rs.eof(); rs.moveNext()) {
+        const QVariant v1 = rs.field(QStringLiteral("v1"));
+        const QVariant v2 = rs.field(QStringLiteral("v2"));
+        const qint64 n = rs.field(QStringLiteral("n")).toLongLong();
+        inStock += n;
+        const qsizetype g = firstLevel.entryOf(v1);
+        const qsizetype j = secondLevel.entryOf(v2);
+        if (g < 0 || j < 0) {
+            out << QStringLiteral("%1 samples with [%2]/[%3] belong to no listed entry")
+                       .arg(n)
+                       .arg(v1.toString(), v2.toString());
+            continue;
+        }
+        totals[g] += n;
+        cells[g][j] += n;
+    }
+    rs.close();
+
+    qint64 counted = 0;
+    bool everyGroup = true;
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        const GroupInfo& group = state.FirstItems.at(g);
+        if (group.Selected != 1) {
+            everyGroup = false;
+            continue;
+        }
+        counted += group.Total;
+        if (group.Total != totals.at(g))
+            out << QStringLiteral("group [%1]: %2 instead of %3")
+                       .arg(group.Value.Text)
+                       .arg(group.Total)
+                       .arg(totals.at(g));
+        qint64 sum = 0;
+        double shares = 0;
+        for (qsizetype j = 0; j < group.Items.size() && j < cells.at(g).size(); ++j) {
+            const GroupItem& item = group.Items.at(j);
+            sum += item.Count;
+            shares += item.Rate;
+            if (item.Count != cells.at(g).at(j))
+                out << QStringLiteral("cell [%1]/[%2]: %3 instead of %4")
+                           .arg(group.Value.Text, item.Value.Text)
+                           .arg(item.Count)
+                           .arg(cells.at(g).at(j));
+        }
+        if (sum != group.Total)
+            out << QStringLiteral("group [%1]: cells add up to %2, total %3")
+                       .arg(group.Value.Text)
+                       .arg(sum)
+                       .arg(group.Total);
+        if (group.Total > 0 && qAbs(shares - 1.0) > 1e-4)
+            out << QStringLiteral("group [%1]: shares add up to %2").arg(group.Value.Text).arg(shares);
+    }
+    if (state.GrandTotal != counted)
+        out << QStringLiteral("grand total %1, group totals %2").arg(state.GrandTotal).arg(counted);
+    if (everyGroup && counted != inStock)
+        out << QStringLiteral("%1 samples counted of %2 in stock").arg(counted).arg(inStock);
+    return out;
 }
 
 } // namespace
@@ -223,20 +363,25 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
     }
     out.loaded = true;
 
+    if (hooks.chooseGroups) {
+        out.failure = hooks.chooseGroups(state);
+        if (!out.failure.isEmpty())
+            return out;
+    }
     if (hooks.beforeRun)
         hooks.beforeRun();
     HeadlessView view;
     view.secondText = secondField;
-    bool counted = false;
+    int passesAtCounted = 0;
     view.onEvents = [&](const QString& label) {
         if (hooks.onEvents)
             hooks.onEvents(label);
-        // The counting moves ProgressPos on by one per statement from 2; the writing from there.
-        if (!counted && hooks.afterCounting && state.ProgressTotal > 0 &&
-            state.ProgressPos == 2 + countStatementTotal(state, env.countMethod())) {
-            counted = true;
+        // The counting moves ProgressPos on by one per statement from 2, the writing from there. The
+        // first pass at the end of the counting comes with its last statement, the second once the
+        // counting has returned and before the first row is written.
+        if (hooks.afterCounting && state.ProgressTotal > 0 &&
+            state.ProgressPos == 2 + countStatementTotal(state, env.countMethod()) && ++passesAtCounted == 2)
             hooks.afterCounting();
-        }
     };
     view.onReport = [&] { out.report = readReportRows(host); };
     StatisticsRun run(state, catalogue, env, view);
@@ -246,6 +391,7 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
     out.reportShown = view.reportShown;
     out.grandTotal = state.GrandTotal;
     out.written = expectedRows(state, host);
+    out.state = state;
     if (!out.reportShown)
         return out;
 
@@ -253,6 +399,12 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
         out.stored = storedRows(env.Conn(), host);
     } catch (const ZksError& e) {
         out.failure = QStringLiteral("the rows cannot be read back: ") + e.numberAndDescription();
+        return out;
+    }
+    try {
+        out.mismatches << independentMismatches(env.Conn(), catalogue, state);
+    } catch (const ZksError& e) {
+        out.failure = QStringLiteral("the independent count failed: ") + e.numberAndDescription();
         return out;
     }
     for (const QString& d : {difference(QStringLiteral("stored"), out.written, out.stored),
@@ -267,6 +419,35 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
         out.mismatches
             << QStringLiteral("report: %1 groups instead of %2").arg(out.report.groups.size()).arg(groups.size());
     return out;
+}
+
+StartUp startUp(qint32 langId, QString* failure)
+{
+    Env& env = Env::instance();
+    if (env.Init() < 0) {
+        // The window's start-up shows this and ends; Env has said why.
+        if (failure)
+            *failure = QStringLiteral("Env类环境初始化失败: ") + env.lastError();
+        return StartUp::EnvFailed;
+    }
+    char message[128] = {};
+    const qint32 opened = langId < 0 ? zks_lang_open_proa("zks_11004", message, sizeof message)
+                                     : zks_lang_open_langid("zks_11004", langId, message, sizeof message);
+    if (opened < 0)
+        printMessage(QString::fromLocal8Bit(message));
+    SetReportLogin();
+    if (FieldCatalogue::instance().GetSampleInfoTableFields() < 0) {
+        if (failure)
+            *failure = QStringLiteral("the field catalogue of sample_info cannot be read (see the log)");
+        return StartUp::CatalogueFailed;
+    }
+    return StartUp::Ready;
+}
+
+void shutDown()
+{
+    zks_lang_close();
+    Env::instance().Terminate();
 }
 
 QString summaryLine(int run, const QString& host, const QString& firstField, const QString& secondField,

@@ -16,8 +16,13 @@ class FieldCatalogue;
 
 /// The statistics run of the program without its window: the same loading, counting, writing and
 /// report reading, with a view that records what the window would have shown, and checks that
-/// what the database and the report give back is exactly what the run wrote.
+/// every count equals one GROUP BY over the same database, and that what the database and the
+/// report give back is exactly what the run wrote.
 namespace zks::headless {
+
+/// Whether the messages of loads and runs also go to standard error as they come (on by default); a command that
+/// reports them itself turns it off.
+inline bool echoMessages = true;
 
 /// One row of temp_11004.
 struct ResultRow
@@ -94,20 +99,23 @@ struct RunOutcome
     QList<ResultRow> written; ///< what the run's results call for
     QList<ResultRow> stored;  ///< the host's rows read back on the suite connection after the run
     ReportRows report;        ///< what the report read
-    QStringList mismatches;   ///< every difference between the three, empty when they agree
+    QStringList mismatches;   ///< every count unlike the GROUP BY, every difference between the three
     QString failure;          ///< what stopped the driver itself (a load, reading the rows back)
+    SelectionState state;     ///< the selection state the run left, as the chart window would read it
 
     bool ok() const { return loaded && reportShown && messages.isEmpty() && mismatches.isEmpty() && failure.isEmpty(); }
 };
 
-/// Hooks into a run, for tests that break something at a given moment.
+/// Hooks into a run, for tests that break something at a given moment and for commands that choose what to count.
 struct RunHooks
 {
+    /// After the values are loaded: picks the groups to count; a non-empty answer stops the run with that failure.
+    std::function<QString(SelectionState& state)> chooseGroups;
     /// After the values are loaded, before the run command: the window stands idle there.
     std::function<void()> beforeRun;
     /// At every event pass of the run, with the progress label.
     std::function<void(const QString& label)> onEvents;
-    /// At the first event pass after every count statement has come back, before the first row is written.
+    /// Once the counting has returned, before the first row is written; the connection is free then.
     std::function<void()> afterCounting;
 };
 
@@ -115,6 +123,17 @@ struct RunHooks
 /// report command of the engine on Env, reads the report's rows and compares.
 RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstField, const QString& secondField,
                          const RunHooks& hooks = {});
+
+/// The start-up of the program without its window: Env on $ZKS_ROOT, the language file (the suite's LangId setting
+/// when langId is negative), the report login and the field catalogue of sample_info.
+enum class StartUp {
+    Ready,
+    EnvFailed,       ///< Env cannot be initialised; `failure` says why
+    CatalogueFailed, ///< the field catalogue cannot be read
+};
+StartUp startUp(qint32 langId, QString* failure);
+/// Closes what startUp() opened.
+void shutDown();
 
 /// One line that names the run and the fingerprints of what was written, stored and reported.
 QString summaryLine(int run, const QString& host, const QString& firstField, const QString& secondField,

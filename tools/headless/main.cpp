@@ -1,10 +1,9 @@
 // zks_headless: runs the statistics of the program on a suite root without a window and checks
-// that the result table and the report give back exactly what the run wrote.
+// its counts against a GROUP BY over the same database, and that the result table and the report
+// give back exactly what the run wrote.
 #include "headlessrun.h"
 
 #include "catalogue/fieldcatalogue.h"
-#include "platform/suitelibs.h"
-#include "services/apifunction.h"
 #include "services/env.h"
 
 #include <QCommandLineParser>
@@ -41,7 +40,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral(
         "Runs the statistics report of zks_11004 on the suite root ($ZKS_ROOT) without a window: loads the "
         "values of a pair of fields, counts, writes this computer's rows of temp_11004 and reads them back "
-        "through the report's data environment. Exit status 0 when everything agrees, 1 on a mismatch, 2 when "
+        "through the report's data environment, checking every count against a GROUP BY of its own. Exit status 0 when "
+        "everything agrees, 1 on a mismatch, 2 when "
         "the environment cannot be initialised, 3 when a run fails."));
     parser.addHelpOption();
     const QCommandLineOption pair(QStringLiteral("pair"),
@@ -80,22 +80,20 @@ int main(int argc, char** argv)
     }
 
     zks::Env& env = zks::Env::instance();
-    if (env.Init() < 0) {
-        // The window's start-up shows this and ends; Env has already said why.
+    QString failure;
+    int status = Ok;
+    switch (zks::headless::startUp(-1, &failure)) {
+    case zks::headless::StartUp::Ready:
+        break;
+    case zks::headless::StartUp::EnvFailed:
         print(stderr, QStringLiteral("Env类环境初始化失败"));
         return EnvFailed;
-    }
-    char message[128] = {};
-    if (zks_lang_open_proa("zks_11004", message, sizeof message) < 0)
-        print(stderr, QStringLiteral("zks_headless: ") + QString::fromLocal8Bit(message));
-    zks::SetReportLogin();
-
-    int status = Ok;
-    zks::FieldCatalogue& catalogue = zks::FieldCatalogue::instance();
-    if (catalogue.GetSampleInfoTableFields() < 0) {
-        print(stderr, QStringLiteral("zks_headless: the field catalogue of sample_info cannot be read (see the log)"));
+    case zks::headless::StartUp::CatalogueFailed:
+        print(stderr, QStringLiteral("zks_headless: ") + failure);
         status = RunFailed;
+        break;
     }
+    zks::FieldCatalogue& catalogue = zks::FieldCatalogue::instance();
     if (status == Ok && parser.isSet(startWhen)) {
         print(stdout, QStringLiteral("ready"));
         QDeadlineTimer deadline(std::chrono::minutes(1));
@@ -115,7 +113,6 @@ int main(int argc, char** argv)
             status = outcome.mismatches.isEmpty() ? RunFailed : Mismatch;
     }
 
-    zks_lang_close();
-    env.Terminate();
+    zks::headless::shutDown();
     return status;
 }

@@ -1,0 +1,26 @@
+#include "engine/resultexport.h"
+
+#include "engine/resulttable.h"
+
+namespace zks {
+
+ExportTable exportTableOf(const SelectionState& state)
+{
+    QList<ExportCell> cells;
+    for (const GroupInfo& group : state.FirstItems) {
+        if (group.Selected != 1)
+            continue;
+        const qsizetype count = qMin<qsizetype>(group.ItemCount, group.Items.size());
+        for (qsizetype j = 0; j < count; ++j) {
+            const GroupItem& item = group.Items.at(j);
+            if (!isResultRowSkipped(group, item))
+                cells << ExportCell{group.Value.Text, item.Value.Text, item.Count, group.Total};
+        }
+    }
+    QStringList values;
+    for (const ValueInfo& value : state.SecondItems)
+        values << value.Text;
+    return ExportTable::fromCells(cells, values, state.GrandTotal);
+}
+
+} // namespace zks

@@ -1,0 +1,47 @@
+#include "report/reportexport.h"
+
+#include "report/dataenvironment.h"
+#include "report/reportpainter.h"
+#include "report/shapecommand.h"
+#include "report/shapeddata.h"
+
+#include <cmath>
+
+namespace zks {
+
+ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal)
+{
+    QList<ExportCell> cells;
+    for (const ParentRow& parent : data.rows) {
+        // The rows keep count and share; the total they were taken of comes back from any counted cell.
+        qint64 total = -1;
+        for (const DataRow& child : parent.children) {
+            const qint64 count = child.value(QStringLiteral("num_storagenum")).toLongLong();
+            const double rate = child.value(QStringLiteral("num_rate")).toDouble();
+            if (count > 0 && rate > 0)
+                total = std::llround(double(count) / rate);
+        }
+        for (const DataRow& child : parent.children)
+            cells << ExportCell{child.value(QStringLiteral("chr_group")).toString(),
+                                child.value(QStringLiteral("chr_name")).toString(),
+                                child.value(QStringLiteral("num_storagenum")).toLongLong(), total};
+    }
+    return ExportTable::fromCells(cells, {}, grandTotal);
+}
+
+void writeStatisticsReportPdf(const ReportInputs& inputs, const QString& fileName)
+{
+    DataCommand& command = DataEnvironment::deTjPrint().command(QStringLiteral("temp_tj"));
+    command.setCommandText(buildStatisticsShapeText(inputs.hostName));
+    ReportDefinition& report = rptStorage();
+    setStatisticsCaptions(report, inputs);
+    try {
+        writeReportPdf(fileName, report, command.recordset());
+    } catch (...) {
+        command.closeRecordset();
+        throw;
+    }
+    command.closeRecordset();
+}
+
+} // namespace zks

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "exports/exporttable.h"
+#include "report/rptstorage.h"
+
+namespace zks {
+
+struct ShapedRecordset;
+
+/// The rows the statistics report shows, as the exports write them: groups in report order, each group's cells in
+/// num_sid order. A group's total is the run's, as its shares (num_rate) were taken of it; `grandTotal` the run's
+/// total as the report shows it (negative: the sum of the group totals).
+ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal = -1);
+
+/// Writes the statistics report of the host's rows of temp_11004 as a PDF file, page for page what its preview
+/// exports. Throws ZksError as showing the report would.
+void writeStatisticsReportPdf(const ReportInputs& inputs, const QString& fileName);
+
+} // namespace zks

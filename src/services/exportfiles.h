@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace zks {
+
+class FileDialogService;
+
+/// A file format an export dialog offers.
+struct ExportFormat
+{
+    QString filter; ///< dialog filter, e.g. "CSV file (*.csv)"
+    QString suffix; ///< without the dot, e.g. "csv"
+};
+
+/// Asks for the file of an export. The dialog starts in the folder of the last export (kept in the module's
+/// settings file, "\etc\zks_11004.ini"), the user's documents folder at first. The answer has the suffix of the
+/// chosen format when the user typed none; "" when cancelled. The folder chosen is remembered.
+QString chooseExportFile(FileDialogService& dialog, QWidget* parent, const QString& caption, const QString& baseName,
+                         const QList<ExportFormat>& formats);
+
+/// The folder the next export dialog starts in.
+QString lastExportFolder();
+
+} // namespace zks

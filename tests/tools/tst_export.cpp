@@ -1,0 +1,547 @@
+// zks_export and the exports behind it: files read back with their own readers and checked against a grouped
+// query of the database, the batch report against the preview's, the chart's SVG against its PNG.
+#include "catalogue/fieldcatalogue.h"
+#include "fakes.h"
+#include "headlessrun.h"
+#include "platform/uiservices.h"
+#include "report/rptstorage.h"
+#include "reportwindow/reportpreview.h"
+#include "reportwindow/statisticsreport.h"
+#include "services/env.h"
+#include "testroot.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <QXmlStreamReader>
+#include <zlib.h>
+
+using namespace zks;
+
+namespace {
+
+const QString Blank = QStringLiteral("------");
+const QString Other = QStringLiteral("_Other");
+const QString Host = QStringLiteral("export-ws");
+
+struct Ran
+{
+    int status = -1;
+    QString errors;
+};
+
+Ran zksExport(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(qEnvironmentVariable("ZKS_BIN_DIR") + QStringLiteral("/zks_export"), arguments);
+    Ran ran;
+    if (!process.waitForFinished(120000))
+        return ran;
+    ran.errors = QString::fromLocal8Bit(process.readAllStandardError());
+    ran.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return ran;
+}
+
+QByteArray output(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput();
+}
+
+/// RFC 4180: fields split at commas, quoted fields with doubled quotes and line breaks inside, CRLF between records.
+QList<QStringList> parseCsv(const QString& text)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            record << field;
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            record << field;
+            records << record;
+            record.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !record.isEmpty())
+        records << (record << field);
+    return records;
+}
+
+/// The cells of one sheet of a workbook, by row and column (both from 0), shared strings resolved.
+using Sheet = QMap<int, QMap<int, QString>>;
+
+quint32 le(const QByteArray& bytes, qsizetype at, int width)
+{
+    quint32 n = 0;
+    for (int i = width - 1; i >= 0; --i)
+        n = (n << 8) | quint8(bytes.at(at + i));
+    return n;
+}
+
+/// One member of a zip archive, found through its central directory and inflated; empty when missing.
+QByteArray zipMember(const QString& file, const QString& member)
+{
+    QFile zip(file);
+    if (!zip.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = zip.readAll();
+    const qsizetype end = bytes.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0 || end + 22 > bytes.size())
+        return {};
+    qsizetype at = le(bytes, end + 16, 4);
+    for (quint32 n = le(bytes, end + 10, 2); n > 0 && at + 46 <= bytes.size(); --n) {
+        const quint32 method = le(bytes, at + 10, 2);
+        const quint32 packed = le(bytes, at + 20, 4);
+        const quint32 size = le(bytes, at + 24, 4);
+        const quint32 nameLength = le(bytes, at + 28, 2);
+        const quint32 skip = le(bytes, at + 30, 2) + le(bytes, at + 32, 2);
+        const quint32 local = le(bytes, at + 42, 4);
+        const QByteArray name = bytes.mid(at + 46, nameLength);
+        at += 46 + nameLength + skip;
+        if (name != member.toUtf8())
+            continue;
+        const qsizetype data = local + 30 + le(bytes, local + 26, 2) + le(bytes, local + 28, 2);
+        if (method == 0)
+            return bytes.mid(data, size);
+        QByteArray out(qsizetype(size), Qt::Uninitialized);
+        z_stream stream = {};
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData() + data));
+        stream.avail_in = packed;
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = size;
+        // Raw deflate, as zip stores it.
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return {};
+        const int status = inflate(&stream, Z_FINISH);
+        inflateEnd(&stream);
+        return status == Z_STREAM_END ? out : QByteArray();
+    }
+    return {};
+}
+
+int columnIndex(QStringView letters)
+{
+    int n = 0;
+    for (const QChar c : letters)
+        n = n * 26 + (c.unicode() - 'A' + 1);
+    return n - 1;
+}
+
+Sheet readSheet(const QString& file, int number, QString* problem)
+{
+    QStringList shared;
+    QXmlStreamReader strings(zipMember(file, QStringLiteral("xl/sharedStrings.xml")));
+    while (!strings.atEnd())
+        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == u"t")
+            shared << strings.readElementText();
+    Sheet sheet;
+    QXmlStreamReader xml(zipMember(file, QStringLiteral("xl/worksheets/sheet%1.xml").arg(number)));
+    QString ref;
+    QString type;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"c") {
+            ref = xml.attributes().value(QLatin1String("r")).toString();
+            type = xml.attributes().value(QLatin1String("t")).toString();
+        } else if (xml.name() == u"v") {
+            const QString v = xml.readElementText();
+            qsizetype digits = 0;
+            while (digits < ref.size() && ref.at(digits).isLetter())
+                ++digits;
+            const int row = ref.mid(digits).toInt() - 1;
+            sheet[row][columnIndex(QStringView(ref).left(digits))] = type == u"s" ? shared.value(v.toInt()) : v;
+        }
+    }
+    if (xml.hasError() && problem)
+        *problem = xml.errorString();
+    return sheet;
+}
+
+/// In-stock counts of sample_info grouped by two columns, keyed by the shown texts of both.
+class GroupedCounts
+{
+public:
+    GroupedCounts(const QString& database, const QString& first, const QString& second)
+    {
+        const QString name = QStringLiteral("reference-%1").arg(quintptr(this));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(database);
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("select %1, %2, count(*) from sample_info where num_state in (2, 11) and "
+                                  "num_deleted <> 1 group by %1, %2")
+                       .arg(first, second));
+            while (q.next())
+                m_counts[{q.value(0).toString(), q.value(1).toString()}] += q.value(2).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    /// Counts of pairs where both texts are real values, not blanks or codes without a name.
+    const QMap<std::pair<QString, QString>, qint64>& counts() const { return m_counts; }
+
+private:
+    QMap<std::pair<QString, QString>, qint64> m_counts;
+};
+
+bool isRealValue(const QString& text)
+{
+    return text != Blank && text != Other && !text.trimmed().isEmpty();
+}
+
+QString nameColumn(const QString& column)
+{
+    if (column == QLatin1String("num_sampletype"))
+        return QStringLiteral("(select chr_typename from sample_type where num_typeid = num_sampletype)");
+    if (column == QLatin1String("num_container"))
+        return QStringLiteral("(select chr_containername from container_type where num_containerid = num_container)");
+    return column;
+}
+
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ZKS_HOSTNAME", Host.toUtf8());
+        m_root = std::make_unique<test::TestRoot>();
+        QVERIFY2(m_root->isValid(), qPrintable(m_root->error()));
+        m_out = std::make_unique<QTemporaryDir>();
+    }
+
+    void filesHoldTheCountsOfAGroupedQuery_data()
+    {
+        QTest::addColumn<QString>("pair");
+        QTest::addColumn<QString>("firstColumn");
+        QTest::addColumn<QString>("secondColumn");
+        QTest::addColumn<bool>("withBlanks");
+        QTest::newRow("coded x coded") << QStringLiteral("样品类型,容器") << QStringLiteral("num_sampletype")
+                                       << QStringLiteral("num_container") << false;
+        QTest::newRow("text x text") << QStringLiteral("科室,疾病") << QStringLiteral("chr_department")
+                                     << QStringLiteral("chr_disease") << true;
+    }
+
+    void filesHoldTheCountsOfAGroupedQuery()
+    {
+        QFETCH(QString, pair);
+        QFETCH(QString, firstColumn);
+        QFETCH(QString, secondColumn);
+        QFETCH(bool, withBlanks);
+        const QString csv = m_out->filePath(
+            QStringLiteral("%1.csv").arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
+        const QString xlsx = m_out->filePath(
+            QStringLiteral("%1.xlsx").arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
+        const Ran ran = zksExport({QStringLiteral("--pair"), pair, QStringLiteral("--csv"), csv,
+                                   QStringLiteral("--xlsx"), xlsx, QStringLiteral("--kind"), QStringLiteral("3")});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QList<QStringList> records = parseCsv(QString::fromUtf8(bytes.mid(3)));
+        QVERIFY(records.size() > 2);
+        QCOMPARE(records.first(),
+                 (QStringList{pair.section(u',', 0, 0), pair.section(u',', 1, 1), QStringLiteral("数量"),
+                              QStringLiteral("组合计"), QStringLiteral("组内占比"), QStringLiteral("总数占比")}));
+
+        // Every count of two real values is the grouped query's; every pair the query finds is there.
+        const GroupedCounts reference(m_root->file(QStringLiteral("data/zksamples.db")), nameColumn(firstColumn),
+                                      nameColumn(secondColumn));
+        QMap<QString, qint64> groupTotals;
+        QSet<std::pair<QString, QString>> seen;
+        bool blanks = false;
+        for (const QStringList& r : records.mid(1)) {
+            QCOMPARE(r.size(), 6);
+            groupTotals[r.at(0)] = r.at(3).toLongLong();
+            seen.insert({r.at(0), r.at(1)});
+            blanks = blanks || r.at(0) == Blank || r.at(1) == Blank;
+            if (isRealValue(r.at(0)) && isRealValue(r.at(1)))
+                QVERIFY2(reference.counts().value({r.at(0), r.at(1)}) == r.at(2).toLongLong(),
+                         qPrintable(r.join(u'|')));
+        }
+        QCOMPARE(blanks, withBlanks);
+        for (auto it = reference.counts().cbegin(); it != reference.counts().cend(); ++it)
+            if (isRealValue(it.key().first) && isRealValue(it.key().second) && it.value() > 0)
+                QVERIFY2(seen.contains(it.key()), qPrintable(it.key().first + u'|' + it.key().second));
+        // A group's total is all its samples in stock, also those without a second-level value.
+        QMap<QString, qint64> inStock;
+        for (auto it = reference.counts().cbegin(); it != reference.counts().cend(); ++it)
+            inStock[it.key().first] += it.value();
+        qint64 grand = 0;
+        for (auto it = groupTotals.cbegin(); it != groupTotals.cend(); ++it) {
+            grand += it.value();
+            if (isRealValue(it.key()))
+                QVERIFY2(it.value() == inStock.value(it.key()), qPrintable(it.key()));
+        }
+        // The shares are the report's, as fractions that read back exactly.
+        const QMap<std::pair<QString, QString>, double> rates = reportRates();
+        for (const QStringList& r : records.mid(1)) {
+            const qint64 count = r.at(2).toLongLong();
+            const qint64 total = groupTotals.value(r.at(0));
+            QCOMPARE(r.at(3).toLongLong(), total);
+            QCOMPARE(r.at(4).toDouble(), total ? double(count) / double(total) : 0.0);
+            QVERIFY2(qAbs(r.at(4).toDouble() - rates.value({r.at(0), r.at(1)}, -1)) < 1e-6, qPrintable(r.join(u'|')));
+            QCOMPARE(r.at(5).toDouble(), double(count) / double(grand));
+        }
+
+        // The workbook's flat sheet is the same table, with numbers as numbers.
+        QString problem;
+        const Sheet flat = readSheet(xlsx, 1, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(flat.size(), records.size());
+        for (int row = 0; row < records.size(); ++row)
+            for (int col = 0; col < 6; ++col) {
+                const QString want = records.at(row).at(col);
+                const QString got = flat.value(row).value(col);
+                if (row > 0 && col >= 2)
+                    QVERIFY2(qFuzzyCompare(1.0 + got.toDouble(), 1.0 + want.toDouble()),
+                             qPrintable(QStringLiteral("%1,%2: %3 %4").arg(row).arg(col).arg(got, want)));
+                else
+                    QCOMPARE(got, want);
+            }
+        const QByteArray flatXml = zipMember(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY(flatXml.contains("state=\"frozen\""));
+        QVERIFY(flatXml.contains("<autoFilter ref=\"A1:F"));
+        QVERIFY(flatXml.contains("<col "));
+        QVERIFY(zipMember(xlsx, QStringLiteral("xl/styles.xml")).contains("%"));
+
+        // The cross table: a row per group, a column per value, totals of rows, columns and all.
+        const Sheet cross = readSheet(xlsx, 2, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const QMap<int, QString> heads = cross.value(0);
+        const int totalCol = heads.lastKey();
+        QMap<QString, qint64> valueSums;
+        for (const QStringList& r : records.mid(1))
+            valueSums[r.at(1)] += r.at(2).toLongLong();
+        int groups = 0;
+        for (auto row = cross.cbegin(); row != cross.cend(); ++row) {
+            if (row.key() == 0 || row.value().value(0).isEmpty())
+                continue;
+            const QString group = row.value().value(0);
+            const bool totalRow = row.key() == cross.lastKey();
+            groups += totalRow ? 0 : 1;
+            for (int col = 1; col < totalCol; ++col) {
+                const qint64 n = row.value().value(col).toLongLong();
+                const QString value = heads.value(col);
+                if (totalRow)
+                    QCOMPARE(n, valueSums.value(value));
+                else if (isRealValue(group) && isRealValue(value))
+                    QCOMPARE(n, reference.counts().value({group, value}));
+            }
+            QCOMPARE(row.value().value(totalCol).toLongLong(), totalRow ? grand : groupTotals.value(group));
+        }
+        QCOMPARE(groups, groupTotals.size());
+        // A native line chart, as the kind asked for, drawing the cross table.
+        const QByteArray chart = zipMember(xlsx, QStringLiteral("xl/charts/chart1.xml"));
+        QVERIFY(chart.contains("<c:lineChart>"));
+        QCOMPARE(chart.count("<c:ser>"), qsizetype(heads.size() - 2));
+    }
+
+    void thePdfIsThePreviewsExport()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils are not installed");
+        const QString batch = m_out->filePath(QStringLiteral("batch.pdf"));
+        const Ran ran =
+            zksExport({QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), QStringLiteral("--pdf"), batch});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+
+        // The preview on the rows the batch run left, exported through its Export command.
+        QString failure;
+        QCOMPARE(headless::startUp(-1, &failure), headless::StartUp::Ready);
+        const headless::RunOutcome outcome =
+            headless::runStatistics(FieldCatalogue::instance(), QStringLiteral("样品类型"), QStringLiteral("容器"));
+        QVERIFY(outcome.ok());
+        test::FakeUiServices fakes(m_out->path());
+        UiServices services = fakes.services();
+        const QString shown = m_out->filePath(QStringLiteral("preview.pdf"));
+        fakes.fileDialog.answers << shown;
+        ReportInputs inputs;
+        inputs.hostName = Env::instance().HostName();
+        inputs.grandTotal = outcome.grandTotal;
+        inputs.firstShowName = QStringLiteral("样品类型");
+        inputs.secondShowName = QStringLiteral("容器");
+        QString written;
+        showStatisticsReport(inputs, services, nullptr,
+                             [&](ReportPreview& preview) { written = preview.exportFile(); });
+        headless::shutDown();
+        QCOMPARE(written, shown);
+
+        const auto pages = [](const QString& pdf) {
+            const QString info = QString::fromUtf8(output(QStringLiteral("pdfinfo"), {pdf}));
+            return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        };
+        QVERIFY(pages(batch) > 0);
+        QCOMPARE(pages(batch), pages(shown));
+        const QByteArray text = output(QStringLiteral("pdftotext"), {batch, QStringLiteral("-")});
+        QVERIFY(text.contains("血清"));
+        QCOMPARE(text, output(QStringLiteral("pdftotext"), {shown, QStringLiteral("-")}));
+        const QString fonts = QString::fromUtf8(output(QStringLiteral("pdffonts"), {batch}));
+        QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("(UMing|Ming|Hei|CJK)\\S*\\s.*\\byes\\b"))),
+                 qPrintable(fonts));
+    }
+
+    void theSvgDrawsTheSeriesOfThePng()
+    {
+        const QString svg = m_out->filePath(QStringLiteral("chart.svg"));
+        const QString png = m_out->filePath(QStringLiteral("chart.png"));
+        for (const QString& file : {svg, png}) {
+            const Ran ran =
+                zksExport({QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), QStringLiteral("--chart"), file,
+                           QStringLiteral("--size"), QStringLiteral("800x500")});
+            QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        }
+        const QImage picture(png);
+        QCOMPARE(picture.size(), QSize(800, 500));
+
+        QFile file(svg);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QString texts; // text runs in drawing order: a label may come in runs of different fonts
+        QSet<QRgb> fills;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QColor fill(xml.attributes().value(QLatin1String("fill")).toString());
+            if (fill.isValid() && fill.hsvSaturation() > 100)
+                fills.insert(fill.rgb());
+            if (xml.name() == u"text")
+                texts += xml.readElementText().trimmed();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        // The series: every container named in the legend, in its own colour, and the PNG paints each colour.
+        const GroupedCounts reference(m_root->file(QStringLiteral("data/zksamples.db")),
+                                      nameColumn(QStringLiteral("num_sampletype")),
+                                      nameColumn(QStringLiteral("num_container")));
+        QSet<QString> containers;
+        for (auto it = reference.counts().cbegin(); it != reference.counts().cend(); ++it)
+            if (isRealValue(it.key().second))
+                containers.insert(it.key().second);
+        for (const QString& container : containers)
+            QVERIFY2(texts.contains(container), qPrintable(container));
+        QVERIFY(fills.size() >= containers.size());
+        QSet<QRgb> painted;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                painted.insert(picture.pixel(x, y) | 0xFF000000u);
+        for (const QRgb colour : fills)
+            QVERIFY2(painted.contains(colour), qPrintable(QColor(colour).name()));
+    }
+
+    void failuresSayWhatAndExitWithTheirStatus_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("brokenRoot");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says");
+        const QString csv = QStringLiteral("--csv");
+        QTest::newRow("no suite root") << QStringList{QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), csv,
+                                                      QStringLiteral("/tmp/x.csv")}
+                                       << true << 2 << QStringLiteral("suite root");
+        QTest::newRow("unknown field") << QStringList{QStringLiteral("--pair"), QStringLiteral("无此字段,容器"), csv,
+                                                      QStringLiteral("/tmp/x.csv")}
+                                       << false << 3 << QStringLiteral("无此字段");
+        QTest::newRow("unknown value") << QStringList{QStringLiteral("--pair"),
+                                                      QStringLiteral("样品类型,容器"),
+                                                      QStringLiteral("--values"),
+                                                      QStringLiteral("血清,无此值"),
+                                                      csv,
+                                                      QStringLiteral("/tmp/x.csv")}
+                                       << false << 3 << QStringLiteral("无此值");
+        QTest::newRow("folder missing") << QStringList{QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), csv,
+                                                       QStringLiteral("/nonexistent/x.csv")}
+                                        << false << 4 << QStringLiteral("/nonexistent/x.csv");
+    }
+
+    void failuresSayWhatAndExitWithTheirStatus()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, brokenRoot);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        const QByteArray root = qgetenv("ZKS_ROOT");
+        if (brokenRoot)
+            qputenv("ZKS_ROOT", QFile::encodeName(m_out->filePath(QStringLiteral("nowhere"))));
+        const Ran ran = zksExport(arguments);
+        qputenv("ZKS_ROOT", root);
+        QCOMPARE(ran.status, status);
+        const QStringList lines = ran.errors.split(u'\n', Qt::SkipEmptyParts).filter(QStringLiteral("zks_export:"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(says), qPrintable(lines.first()));
+    }
+
+    void onlyTheChosenValuesAreCounted()
+    {
+        const QString csv = m_out->filePath(QStringLiteral("chosen.csv"));
+        const Ran ran =
+            zksExport({QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), QStringLiteral("--values"),
+                       QStringLiteral("血浆,血清"), QStringLiteral("--csv"), csv});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList groups;
+        for (const QStringList& r : parseCsv(QString::fromUtf8(file.readAll().mid(3))).mid(1))
+            if (!groups.contains(r.at(0)))
+                groups << r.at(0);
+        groups.sort();
+        QCOMPARE(groups, (QStringList{QStringLiteral("血浆"), QStringLiteral("血清")}));
+    }
+
+private:
+    /// The shares of this computer's rows of temp_11004, which the report shows.
+    QMap<std::pair<QString, QString>, double> reportRates() const
+    {
+        QMap<std::pair<QString, QString>, double> rates;
+        const QString name = QStringLiteral("rates");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+            db.open();
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("select chr_group, chr_name, num_rate from temp_11004 where chr_hostname = ?"));
+            q.addBindValue(Host);
+            q.exec();
+            while (q.next())
+                rates[{q.value(0).toString(), q.value(1).toString()}] = q.value(2).toDouble();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return rates;
+    }
+
+    std::unique_ptr<test::TestRoot> m_root;
+    std::unique_ptr<QTemporaryDir> m_out;
+};
+
+QTEST_MAIN(TestExport)
+#include "tst_export.moc"

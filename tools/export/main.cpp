@@ -1,0 +1,249 @@
+// zks_export: runs the statistics of the program on a suite root without a window, as the window's report
+// command does, and writes the results as CSV, XLSX, the banded report as PDF, and the chart as PNG or SVG.
+#include "headlessrun.h"
+
+#include "catalogue/fieldcatalogue.h"
+#include "chart/chartdrawing.h"
+#include "chart/chartgrid.h"
+#include "chart/chartpicture.h"
+#include "chart/statpiclayout.h"
+#include "engine/resultexport.h"
+#include "exports/csvexport.h"
+#include "exports/picturefile.h"
+#include "exports/xlsxexport.h"
+#include "lang/exporttexts.h"
+#include "lang/langmessages.h"
+#include "platform/suitelibs.h"
+#include "platform/twips.h"
+#include "platform/zkserror.h"
+#include "report/reportexport.h"
+#include "selection/valuelists.h"
+#include "services/env.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace {
+
+// Exit statuses.
+constexpr int Ok = 0;
+constexpr int EnvFailed = 2;
+constexpr int RunFailed = 3;
+constexpr int WriteFailed = 4;
+constexpr int Usage = 64;
+
+int fail(int status, const QString& text)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "zks_export: %s\n", line.toLocal8Bit().constData());
+    return status;
+}
+
+/// What the command line asks for.
+struct Request
+{
+    QString first;
+    QString second;
+    QStringList values;
+    QString csv;
+    QString xlsx;
+    QString pdf;
+    QString chart;
+    qint32 kind = zks::ChartKind::Bar2d;
+    QSize size;
+    qint32 langId = -1;
+};
+
+/// Moves the named first-level values to the counted list, in the order given, as the window's ">" would.
+QString chooseGroups(zks::SelectionState& state, const QStringList& values)
+{
+    if (values.isEmpty())
+        return {};
+    zks::ValueLists lists = zks::valueListsAfterLoad(state);
+    zks::moveAllToLeft(lists, state);
+    for (const QString& value : values) {
+        lists.leftCurrent = lists.left.indexOf(value);
+        if (lists.leftCurrent < 0)
+            return QStringLiteral("--values: %1 is not a value of the first-level field").arg(value);
+        zks::moveOneToSelect(lists, state);
+    }
+    return {};
+}
+
+/// The chart window's chart size on a 96 dpi screen.
+QSize windowChartSize()
+{
+    zks::StatPicLayout layout;
+    zks::relayoutStatPic(layout, zks::StatPicDesignWidth, zks::StatPicDesignHeight);
+    return {zks::twips::toPixels(layout.chart.width, 96.0), zks::twips::toPixels(layout.chart.height, 96.0)};
+}
+
+int writeOutputs(const Request& request, zks::SelectionState& state, qint32 langId)
+{
+    using namespace zks;
+    const QString firstLabel = fieldLabel(request.first);
+    const QString secondLabel = fieldLabel(request.second);
+    const QString title =
+        buildReportTitle(firstLabel, secondLabel, langId, GetLangMsg(QStringLiteral("zks_frmstat11004.report"), {}));
+    const ExportTable table = exportTableOf(state);
+    const ExportTexts texts = exportTexts(firstLabel, secondLabel, title);
+    QString error;
+    if (!request.csv.isEmpty() && !writeCsv(request.csv, table, texts, &error))
+        return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.csv, error));
+    if (!request.xlsx.isEmpty() && !writeXlsx(request.xlsx, table, texts, request.kind, &error))
+        return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.xlsx, error));
+    if (!request.pdf.isEmpty()) {
+        ReportInputs inputs;
+        inputs.hostName = Env::instance().HostName();
+        inputs.grandTotal = state.GrandTotal;
+        inputs.firstShowName = request.first;
+        inputs.secondShowName = request.second;
+        inputs.langId = langId;
+        try {
+            writeStatisticsReportPdf(inputs, request.pdf);
+        } catch (const std::exception& e) {
+            return fail(
+                WriteFailed,
+                QStringLiteral("%1 cannot be written: %2").arg(request.pdf, asZksError(e).numberAndDescription()));
+        }
+    }
+    if (!request.chart.isEmpty()) {
+        state.ChartType = request.kind;
+        state.ChartTitle = GetLangMsg(QStringLiteral("zks_frmstat11004.SampleVSTitle"), {});
+        ChartGrid grid;
+        grid.setBackdrop(255, 255, 255);
+        try {
+            drawStatisticsChart(state, grid);
+        } catch (const std::exception& e) {
+            return fail(RunFailed,
+                        QStringLiteral("the chart cannot be drawn: ") + asZksError(e).numberAndDescription());
+        }
+        const QSize size = request.size.isEmpty() ? windowChartSize() : request.size;
+        if (!writeChartPicture(request.chart, grid, size, state.ChartTitle, &error))
+            return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.chart, error));
+    }
+    return Ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A batch command never shows a window, and a timer runs it without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zks_export"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs a statistic of zks_11004 on the suite root ($ZKS_ROOT) without a window, exactly as the report "
+        "command of the window does on this computer's rows of temp_11004, and writes the results as files.\n"
+        "Exit status: 0 success, 2 the environment cannot be initialised, 3 the run fails, 4 an output file "
+        "cannot be written, 64 a wrong command line. Each failure prints one line saying what and why."));
+    parser.addHelpOption();
+    const QCommandLineOption pair(QStringLiteral("pair"),
+                                  QStringLiteral("First-level and second-level field by display name (required)."),
+                                  QStringLiteral("FIRST,SECOND"));
+    const QCommandLineOption values(QStringLiteral("values"),
+                                    QStringLiteral("The first-level values to count (default: all)."),
+                                    QStringLiteral("V1,V2,..."));
+    const QCommandLineOption csv(
+        QStringLiteral("csv"), QStringLiteral("Write the results as CSV (UTF-8 with byte-order mark), one row a cell."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption xlsx(QStringLiteral("xlsx"),
+                                  QStringLiteral("Write a workbook: the flat table, the cross table and its chart."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption pdf(
+        QStringLiteral("pdf"),
+        QStringLiteral("Write the banded report as PDF, page for page what the preview exports."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption chart(QStringLiteral("chart"), QStringLiteral("Write the chart as a PNG or SVG picture."),
+                                   QStringLiteral("FILE.png|FILE.svg"));
+    const QCommandLineOption kind(QStringLiteral("kind"),
+                                  QStringLiteral("The chart kind by its chart-type number: 0 3D bar, 1 2D bar "
+                                                 "(default), 2 3D line, 3 2D line, 4 3D area, 5 2D area, 6 3D step, "
+                                                 "7 2D step, 8 3D combination, 9 2D combination, 14 2D pie, 16 2D XY "
+                                                 "scatter. Also picks the workbook's chart."),
+                                  QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("The chart picture's size in pixels (default: the chart window's)."),
+                                  QStringLiteral("WIDTHxHEIGHT"));
+    const QCommandLineOption lang(QStringLiteral("lang"),
+                                  QStringLiteral("Interface language of headings and report: 0 Chinese, 1 English "
+                                                 "(default: the suite's LangId)."),
+                                  QStringLiteral("0|1"));
+    parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, size, lang});
+    parser.process(app);
+
+    Request request;
+    const QStringList fields = parser.value(pair).split(QLatin1Char(','));
+    if (fields.size() != 2 || fields.at(0).trimmed().isEmpty() || fields.at(1).trimmed().isEmpty())
+        return fail(Usage, QStringLiteral("--pair wants FIRST,SECOND (see --help)"));
+    request.first = fields.at(0).trimmed();
+    request.second = fields.at(1).trimmed();
+    if (parser.isSet(values))
+        request.values = parser.value(values).split(QLatin1Char(','));
+    request.csv = parser.value(csv);
+    request.xlsx = parser.value(xlsx);
+    request.pdf = parser.value(pdf);
+    request.chart = parser.value(chart);
+    if (!request.chart.isEmpty() && !zks::isPictureFile(request.chart))
+        return fail(Usage, QStringLiteral("--chart wants a file ending in .png or .svg: ") + request.chart);
+    bool ok = false;
+    request.kind = parser.value(kind).toInt(&ok);
+    if (!ok || !zks::ChartKind::isKnown(request.kind))
+        return fail(Usage, QStringLiteral("--kind wants a chart-type number (see --help), not ") + parser.value(kind));
+    if (parser.isSet(size)) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(parser.value(size));
+        request.size = m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+        if (request.size.isEmpty())
+            return fail(Usage, QStringLiteral("--size wants WIDTHxHEIGHT in pixels, not ") + parser.value(size));
+    }
+    if (parser.isSet(lang)) {
+        request.langId = parser.value(lang) == QStringLiteral("0")   ? 0
+                         : parser.value(lang) == QStringLiteral("1") ? 1
+                                                                     : -2;
+        if (request.langId < 0)
+            return fail(Usage, QStringLiteral("--lang wants 0 or 1, not ") + parser.value(lang));
+    }
+    if (request.csv.isEmpty() && request.xlsx.isEmpty() && request.pdf.isEmpty() && request.chart.isEmpty())
+        return fail(Usage, QStringLiteral("nothing to write: give --csv, --xlsx, --pdf or --chart (see --help)"));
+
+    QString failure;
+    switch (zks::headless::startUp(request.langId, &failure)) {
+    case zks::headless::StartUp::Ready:
+        break;
+    case zks::headless::StartUp::EnvFailed:
+        return fail(EnvFailed, failure);
+    case zks::headless::StartUp::CatalogueFailed:
+        zks::headless::shutDown();
+        return fail(RunFailed, failure);
+    }
+    const qint32 langId = request.langId >= 0 ? request.langId : zks_lang_getlangid();
+
+    // The run's messages come out in the one line of its failure.
+    zks::headless::echoMessages = false;
+    zks::headless::RunHooks hooks;
+    hooks.chooseGroups = [&](zks::SelectionState& state) { return chooseGroups(state, request.values); };
+    zks::headless::RunOutcome outcome =
+        zks::headless::runStatistics(zks::FieldCatalogue::instance(), request.first, request.second, hooks);
+    int status = Ok;
+    if (!outcome.ok()) {
+        QStringList why = outcome.messages + outcome.mismatches;
+        if (!outcome.failure.isEmpty())
+            why.prepend(outcome.failure);
+        if (why.isEmpty())
+            why << QStringLiteral("the run did not get to the report (see the log)");
+        status = fail(RunFailed, QStringLiteral("the run of %1,%2 failed: %3")
+                                     .arg(request.first, request.second, why.join(QStringLiteral("; "))));
+    } else {
+        status = writeOutputs(request, outcome.state, langId);
+    }
+    zks::headless::shutDown();
+    return status;
+}
