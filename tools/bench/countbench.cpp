@@ -421,7 +421,6 @@ void benchCounting(const BenchRoot& root, const CountOptions& options, QStringLi
                                       .arg(index, f1, f2)
                                       .toUtf8();
         print(QStringLiteral("  pair ") + describes);
-        const bool hadIndex = db->hasIndex(index);
         measurePickerLoads(*db, catalogue, pair, options.rounds, root.label(), summary);
 
         for (const bool indexed : {true, false}) {
@@ -452,8 +451,10 @@ void benchCounting(const BenchRoot& root, const CountOptions& options, QStringLi
                 summary << QStringLiteral("%1: A/C count %2; A/C run %3 (includes writing, which C does not)")
                                .arg(where, verdict(f.aCount, f.c, 2.0), ratioText(f.aRun, f.c));
         }
-        if (hadIndex && !db->hasIndex(index)) {
-            db->exec(create); // leave the root as it was made
+        // The root keeps the pair's index: the memory probes that follow count 630 statements, which
+        // would each read the table without it.
+        if (!db->hasIndex(index)) {
+            db->exec(create);
             db->analyze(index);
         }
     }

@@ -87,7 +87,10 @@ int run(QApplication& app)
                        "beside this one)."),
         QStringLiteral("PATH"),
         QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("zks_11004")));
-    parser.addOptions({rowsOption, workOption, pgOption, roundsOption, unindexedOption, partsOption, programOption});
+    const QCommandLineOption noSqliteOption(QStringLiteral("no-sqlite"),
+                                            QStringLiteral("Count on the PostgreSQL server only (with --pg)."));
+    parser.addOptions(
+        {noSqliteOption, rowsOption, workOption, pgOption, roundsOption, unindexedOption, partsOption, programOption});
     parser.process(app);
 
     bool rowsOk = false;
@@ -117,8 +120,9 @@ int run(QApplication& app)
     QStringList summary;
 
     QList<BenchRoot> roots;
-    for (const qint64 rows : sizes)
-        roots << sqliteRoot(work, rows);
+    if (!parser.isSet(noSqliteOption))
+        for (const qint64 rows : sizes)
+            roots << sqliteRoot(work, rows);
     if (parser.isSet(pgOption))
         for (const qint64 rows : sizes)
             roots << postgresRoot(work, rows, parser.value(pgOption));
