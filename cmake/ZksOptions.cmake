@@ -45,3 +45,15 @@ function(zks_add_test name)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK zks_odbc)
     endif()
 endfunction()
+
+# The libFuzzer harnesses of tests/fuzz, in a build directory of their own with clang
+# (scripts/fuzz): every library is instrumented for the fuzzer and the sanitizers.
+option(ZKS_FUZZ "Build only the libraries and the fuzz harnesses, with clang" OFF)
+if(ZKS_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "ZKS_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++-14)")
+    endif()
+    target_compile_options(zks_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                                                 -fno-sanitize-recover=undefined)
+    target_link_options(zks_options INTERFACE -fsanitize=address,undefined)
+endif()

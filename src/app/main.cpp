@@ -1,4 +1,5 @@
 // zks_11004: stock statistics of the sample repository.
+#include "app/closerequest.h"
 #include "app/zks_frmstat11004.h"
 #include "services/env.h"
 #include "ui/qtuiservices.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     if (window.hasEnded())
         return window.exitCode();
     ui.messageBox.setParent(&window);
+    const zks::CloseRequest terminate([&window] { window.close(); });
     window.show();
     return app.exec();
 }

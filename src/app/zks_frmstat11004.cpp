@@ -11,6 +11,7 @@
 #include "platform/zkserror.h"
 #include "services/apifunction.h"
 #include "services/env.h"
+#include "ui/qttranslations.h"
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
 
@@ -201,7 +202,8 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
         m_state.ProcessNo = parsed.processNo;
 
         if (m_env.Init() < 0) {
-            m_services.messageBox.information(QStringLiteral("Env类环境初始化失败"));
+            // The language service is not open yet: the reason comes as Env gives it.
+            m_services.messageBox.information(QStringLiteral("Env类环境初始化失败\n") + m_env.lastError());
             endProgram(1);
             return;
         }
@@ -222,6 +224,7 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
             m_services.messageBox.information(TRIMCDATA(codepage::fromBuffer(message, profile::BufferSize)));
         }
         m_state.LangId = zks_lang_getlangid();
+        installQtTranslations(m_state.LangId);
 
         InitWindowTexts();
 
@@ -276,17 +279,19 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
     Q_UNUSED(cancel)
     if (m_ended)
         return;
+    // The window goes first: what follows writes files and closes services, and the user has
+    // nothing more to see of it.
+    hide();
     // The early exits run before the pickers are filled: storing their empty texts would wipe
     // the names that the running window or the last close stored.
     // Only a pair whose values were loaded is stored: the next start opens on what was counted.
     if (m_storeNamesOnUnload && pickersShowLoadedFields()) {
+        // One rewrite for the pair: a program killed on the way leaves the old pair or the new one.
         attempt([this] {
-            profile::writeString(systemSection(), QStringLiteral("FIRST"), cmbFirstGroup->currentText(),
-                                 m_state.IniFilePath);
-        });
-        attempt([this] {
-            profile::writeString(systemSection(), QStringLiteral("SECOND"), cmbSecondGroup->currentText(),
-                                 m_state.IniFilePath);
+            profile::writeStrings(systemSection(),
+                                  {{QStringLiteral("FIRST"), cmbFirstGroup->currentText()},
+                                   {QStringLiteral("SECOND"), cmbSecondGroup->currentText()}},
+                                  m_state.IniFilePath);
         });
     }
     attempt([this] {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -18,7 +19,9 @@ class QTableWidget;
 namespace zks {
 
 class Env;
+class DataRow;
 class ReportPreview;
+class SampleListWindow;
 class zk_statpic;
 struct TableFieldInfo;
 
@@ -82,6 +85,15 @@ public:
     }
     /// Test seam: runs the loaded chart window instead of showing it modally.
     void setChartWindowRunner(std::function<void(zk_statpic&)> runner) { m_chartWindowRunner = std::move(runner); }
+
+    /// Test seam: runs the sample-list window instead of showing it modally.
+    void setSampleListRunner(std::function<void(SampleListWindow&)> runner) { m_sampleListRunner = std::move(runner); }
+
+    /// Opens the list of the samples of the last run's group at `groupIndex` of FirstItems and, unless nullopt,
+    /// the value at `valueIndex` of SecondItems, modal to the window in front.
+    void openSampleList(qint32 groupIndex, std::optional<qint32> valueIndex);
+    /// Opens the list of the cell of a detail line of the report (a row of temp_11004).
+    void openReportDetail(const DataRow& detail);
 
     SelectionState& state() { return m_state; }
     const SelectionState& state() const { return m_state; }
@@ -151,6 +163,7 @@ private:
     bool m_closeAfterRun = false; ///< a close asked for while a run was in progress
     std::function<void(ReportPreview&)> m_reportPreviewRunner;
     std::function<void(zk_statpic&)> m_chartWindowRunner;
+    std::function<void(SampleListWindow&)> m_sampleListRunner;
     bool m_storeNamesOnUnload = true;
     bool m_restoreHandlerInstalled = false;
 };

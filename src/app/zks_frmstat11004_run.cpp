@@ -4,9 +4,12 @@
 #include "catalogue/fieldcatalogue.h"
 #include "chart/showchartwindow.h"
 #include "engine/runview.h"
+#include "engine/samplelist.h"
 #include "engine/statisticsrun.h"
 #include "platform/zkserror.h"
+#include "report/shapeddata.h"
 #include "reportwindow/statisticsreport.h"
+#include "samplewindow/samplelistwindow.h"
 #include "services/env.h"
 
 #include <QApplication>
@@ -118,12 +121,61 @@ void zks_frmstat11004::showReport()
     inputs.firstShowName = chosenField(m_state.FirstFieldIndex).ShowName;
     inputs.secondShowName = chosenField(m_state.SecondFieldIndex).ShowName;
     inputs.langId = m_state.LangId;
-    showStatisticsReport(inputs, m_services, this, m_reportPreviewRunner);
+    showStatisticsReport(inputs, m_services, this, m_reportPreviewRunner,
+                         [this](const DataRow& detail) { openReportDetail(detail); });
 }
 
 void zks_frmstat11004::showChart()
 {
-    showChartWindow(m_state, m_services, this, m_chartWindowRunner);
+    showChartWindow(m_state, m_services, this, m_chartWindowRunner,
+                    [this](qint32 group, qint32 value) { openSampleList(group, value); });
+}
+
+void zks_frmstat11004::openReportDetail(const DataRow& detail)
+{
+    try {
+        // A report line is a row of temp_11004: the group by its Id and text, the value by its place in the list.
+        const qint32 groupId = detail.value(QStringLiteral("num_groupid")).toInt();
+        const QString groupText = detail.value(QStringLiteral("chr_group")).toString();
+        const qint32 sid = detail.value(QStringLiteral("num_sid")).toInt();
+        for (qint32 i = 0; i < m_state.FirstItemCount(); ++i) {
+            const GroupInfo& g = m_state.FirstItems.at(i);
+            if (g.Selected == 1 && g.Value.Id == groupId && g.Value.Text == groupText) {
+                openSampleList(i, sid - 1);
+                return;
+            }
+        }
+    } catch (const std::exception& e) {
+        m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-openReportDetail()"), asZksError(e).numberAndDescription());
+    }
+}
+
+void zks_frmstat11004::openSampleList(qint32 groupIndex, std::optional<qint32> valueIndex)
+{
+    try {
+        const std::optional<SampleListRequest> request =
+            sampleListRequest(m_state, FieldCatalogue::instance(), groupIndex, valueIndex);
+        if (!request)
+            return;
+        const std::optional<SampleListQuery> query = sampleListQuery(*request, sampleTableColumns(m_env.Conn()));
+        if (!query)
+            return;
+        QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+        // The title shows what the last run counted, when it counted this group.
+        const GroupInfo& group = m_state.FirstItems.at(groupIndex);
+        std::optional<qint64> counted;
+        if (group.Selected == 1 && group.Items.size() == m_state.SecondItems.size())
+            counted = valueIndex ? group.Items.at(*valueIndex).Count : group.Total;
+        SampleListWindow window(m_env.Conn(), *query, sampleListSubject(*request), counted, m_services, owner);
+        if (m_sampleListRunner)
+            m_sampleListRunner(window);
+        else
+            window.exec();
+    } catch (const std::exception& e) {
+        const ZksError error = asZksError(e);
+        m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-openSampleList()"), error.numberAndDescription());
+        m_services.messageBox.information(error.numberAndDescription());
+    }
 }
 
 } // namespace zks

@@ -219,9 +219,15 @@ void zks_frmstat11004::FillStatWindow(const QString& commandFirst, const QString
 
     setUpColourGrid(MSHFlexGrid1);
 
-    if (FieldCatalogue::instance().GetSampleInfoTableFields() < 0)
+    const qint32 catalogueStatus = FieldCatalogue::instance().GetSampleInfoTableFields();
+    if (catalogueStatus < 0)
         m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-Form_Load()"),
                        QStringLiteral("zksamplef.GetSampleInfoTableFields error!"));
+    if (catalogueStatus == FieldCatalogue::MissingTable) {
+        // Nothing can be picked or counted; asking to pick a first item would send the user astray.
+        m_services.messageBox.information(GetLangMsg2(windowKey("NoSampleTable"), QString()));
+        return;
+    }
 
     FlushCmbFist();
     FlushCmbSecond();

@@ -233,6 +233,13 @@ qint32 FieldCatalogue::GetSampleInfoTableFields()
             TableFieldInfo field;
             field.FieldName = columns.fieldName(i);
             field.TypeCode = columns.fieldType(i);
+            // Column names go into statements as identifiers, like the link names of user_define.
+            if (!isPlainIdentifier(field.FieldName)) {
+                Env::instance().WriteLog(1, loaderSource(),
+                                         QStringLiteral("Column of %1 left out, not a plain identifier: %2")
+                                             .arg(TableName(), field.FieldName));
+                continue;
+            }
             m_fields.append(field);
         }
         columns.close();
@@ -250,8 +257,9 @@ qint32 FieldCatalogue::GetSampleInfoTableFields()
         columns.close();
         m_fields.clear();
         // A suite without the sample table is not an error worth a log line; the caller reports it.
-        if (e.number() != ErrorNumber::TableNotFound)
-            Env::instance().WriteLog(1, loaderSource(), e.description());
+        if (e.number() == ErrorNumber::TableNotFound)
+            return MissingTable;
+        Env::instance().WriteLog(1, loaderSource(), e.description());
     } catch (const std::exception& e) {
         columns.close();
         m_fields.clear();

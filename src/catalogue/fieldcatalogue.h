@@ -21,8 +21,11 @@ public:
     static FieldCatalogue& instance();
 
     /// Loads the catalogue from the suite connection unless already loaded: 0 on success or when
-    /// already loaded, negative on failure (the catalogue is then empty and unloaded).
+    /// already loaded, negative on failure (the catalogue is then empty and unloaded): MissingTable
+    /// when the database has no table sample_info. Columns whose names are not plain identifiers
+    /// are left out, each with a log entry.
     qint32 GetSampleInfoTableFields();
+    static constexpr qint32 MissingTable = -2;
     /// Applies the user_define settings to freshly read records (called by the loader only).
     void GetTableFieldsInfoFromUserDefine();
 

@@ -3,6 +3,7 @@
 #include "chart/chartfonts.h"
 #include "chart/chartgrid.h"
 #include "chart/chartparts.h"
+#include "chart/chartrenderer.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -310,9 +311,117 @@ void settle(QChart& chart, const QSizeF& size)
     chart.layout()->activate();
 }
 
+/// Where the cells of a chart on the category axis (or the scatter's) were drawn, in chart coordinates.
+void categoryAreas(QChart& chart, const ChartData& data, QList<ChartCellArea>& areas)
+{
+    const QList<QAbstractSeries*> all = chart.series();
+    const int n = int(data.categories.size());
+    if (all.isEmpty() || n == 0)
+        return;
+    const QRectF plot = chart.plotArea();
+    const qreal step = plot.width() / n;
+    const auto at = [&](qreal x, double v) { return chart.mapToPosition(QPointF(x, v), all.first()); };
+    const auto add = [&](const QPainterPath& path, int r, int c) { areas.append({path, r, c}); };
+    const auto rect = [](const QRectF& r) {
+        QPainterPath path;
+        path.addRect(r.normalized());
+        return path;
+    };
+    const auto dot = [](const QPointF& centre) {
+        QPainterPath path;
+        path.addEllipse(centre, 8, 8);
+        return path;
+    };
+    const auto bars = [&](int count) {
+        const qreal group = step * (count > 3 ? 0.82 : 0.6);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < count; ++c) {
+                const qreal left = plot.left() + (r + 0.5) * step - group / 2 + c * group / count;
+                const qreal top = at(r, data.series.at(c).values.value(r)).y();
+                const qreal bottom = at(r, 0.0).y();
+                // A bar of nothing still takes a click just above its axis.
+                add(rect(QRectF(left, std::min(top, bottom - 4), group / count, std::abs(bottom - top) + 4)), r, c);
+            }
+    };
+    const auto points = [&](int from, double spread) {
+        const int count = int(data.series.size());
+        for (int c = from; c < count; ++c)
+            for (int r = 0; r < n; ++r) {
+                const double offset = spread > 0 ? -0.25 + c * spread : 0.0;
+                add(dot(at(r + offset, data.series.at(c).values.value(r))), r, c);
+            }
+    };
+    switch (data.kind) {
+    case ChartKind::Bar2d:
+        bars(int(data.series.size()));
+        break;
+    case ChartKind::Line2d:
+        points(0, 0.0);
+        break;
+    case ChartKind::Combination2d: {
+        const int count = combinationBarCount(int(data.series.size()));
+        bars(count);
+        points(count, 0.0);
+        break;
+    }
+    case ChartKind::XYScatter2d: {
+        const int count = int(data.series.size());
+        points(0, count > 1 ? 0.5 / (count - 1) : 0.0);
+        break;
+    }
+    case ChartKind::Area2d:
+        for (int r = 0; r < n; ++r) {
+            double base = 0.0;
+            for (int c = 0; c < data.series.size(); ++c) {
+                const double value = data.series.at(c).values.value(r);
+                const QPointF low = at(r, base);
+                const QPointF high = at(r, base + value);
+                add(rect(QRectF(low.x() - step / 2, high.y(), step, low.y() - high.y())), r, c);
+                base += value;
+            }
+        }
+        break;
+    case ChartKind::Step2d:
+        for (int c = 0; c < data.series.size(); ++c)
+            for (int r = 0; r < n; ++r) {
+                const QPointF p = at(r, data.series.at(c).values.value(r));
+                add(rect(QRectF(p.x() - step / 2, p.y() - 5, step, 10)), r, c);
+            }
+        break;
+    default:
+        break;
+    }
+}
+
+/// Where the slices of the pies were drawn: each pie starts at twelve o'clock and runs clockwise.
+void pieAreas(const ChartData& data, const QList<PieCell>& cells, QList<ChartCellArea>& areas)
+{
+    for (int r = 0; r < cells.size(); ++r) {
+        const PieCell& cell = cells.at(r);
+        double total = 0.0;
+        for (const Series& series : data.series)
+            total += std::max(0.0, series.values.value(r));
+        if (total <= 0)
+            continue;
+        const QRectF box(cell.centre - QPointF(cell.diameter / 2, cell.diameter / 2),
+                         QSizeF(cell.diameter, cell.diameter));
+        double angle = 0.0;
+        for (int c = 0; c < data.series.size(); ++c) {
+            const double span = std::max(0.0, data.series.at(c).values.value(r)) / total * 360.0;
+            if (span > 0) {
+                QPainterPath path(cell.centre);
+                path.arcTo(box, 90.0 - angle, -span);
+                path.closeSubpath();
+                areas.append({path, r, c});
+            }
+            angle += span;
+        }
+    }
+}
+
 } // namespace
 
-void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot)
+void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot, QList<ChartCellArea>* areas)
 {
     // Drawn once and thrown away: keeping the scene's item index up to date would cost more than
     // it saves, most of all with a chart per pie.
@@ -357,6 +466,15 @@ void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot)
     for (QChart* c : std::as_const(charts))
         settle(*c, plot.size());
     scene.setSceneRect(QRectF(QPointF(0, 0), plot.size()));
+    if (areas) {
+        QList<ChartCellArea> found;
+        if (data.kind == ChartKind::Pie2d)
+            pieAreas(data, cells, found);
+        else
+            categoryAreas(*chart, data, found);
+        for (ChartCellArea& a : found)
+            areas->append({a.area.translated(plot.topLeft()), a.category, a.series});
+    }
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -4,6 +4,7 @@
 #include "chart/chartfonts.h"
 #include "chart/chartgrid.h"
 #include "chart/chartparts.h"
+#include "chart/chartrenderer.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -252,6 +253,85 @@ void categoryLabels(QPainter& p, const Projection& pr, const QStringList& catego
     paintCategoryLabels(p, categories, centres, pr.unitX * 0.96, pr.origin.y() + 5, font);
 }
 
+/// The outline of a block as drawn: its front, top and side faces.
+QPainterPath blockPath(const Projection& pr, qreal x0, qreal x1, double v0, double v1, qreal z0, qreal z1)
+{
+    if (v1 < v0)
+        std::swap(v0, v1);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addPolygon(quad(pr.at(x0, v0, z0), pr.at(x1, v0, z0), pr.at(x1, v1, z0), pr.at(x0, v1, z0)));
+    path.addPolygon(quad(pr.at(x0, v1, z0), pr.at(x1, v1, z0), pr.at(x1, v1, z1), pr.at(x0, v1, z1)));
+    path.addPolygon(quad(pr.at(x1, v0, z0), pr.at(x1, v0, z1), pr.at(x1, v1, z1), pr.at(x1, v1, z0)));
+    return path;
+}
+
+QPainterPath dotPath(const QPointF& centre)
+{
+    QPainterPath path;
+    path.addEllipse(centre, 9, 9);
+    return path;
+}
+
+/// Where each cell was drawn, by the same geometry as the painters above, in drawing order.
+void cellAreas(const Projection& pr, const ChartData& data, QList<ChartCellArea>& areas)
+{
+    const int n = int(data.categories.size());
+    const int count = int(data.series.size());
+    const auto value = [&](int c, int r) { return clampValue(pr, data.series.at(c).values.value(r)); };
+    const auto blocks = [&](int first, int bars, qreal z0, qreal z1) {
+        if (bars <= 0)
+            return;
+        const qreal groupWidth = bars > 2 ? 0.8 : 0.6;
+        const qreal width = groupWidth / bars;
+        for (int r = 0; r < n; ++r)
+            for (int i = 0; i < bars; ++i) {
+                const qreal x0 = r + (1.0 - groupWidth) / 2 + i * width;
+                const double top = std::max(value(first + i, r), pr.low() + (pr.high() - pr.low()) * 0.01);
+                areas.append(
+                    {blockPath(pr, x0 + width * 0.06, x0 + width * 0.94, pr.low(), top, z0, z1), r, first + i});
+            }
+    };
+    const auto ribbonDots = [&](int c, qreal z0, qreal z1) {
+        for (int r = 0; r < n; ++r)
+            areas.append({dotPath(pr.at(r + 0.5, value(c, r), (z0 + z1) / 2)), r, c});
+    };
+    // Slabs and steps alike: a click within a category's width and a series' band is that cell.
+    const auto stacked = [&](qreal z0, qreal z1) {
+        for (int r = 0; r < n; ++r) {
+            double base = 0.0;
+            for (int c = 0; c < count; ++c) {
+                const double v = data.series.at(c).values.value(r);
+                if (v > 0.0)
+                    areas.append(
+                        {blockPath(pr, r, r + 1, clampValue(pr, base), clampValue(pr, base + v), z0, z1), r, c});
+                base += v;
+            }
+        }
+    };
+    switch (data.kind) {
+    case ChartKind::Bar3d:
+        blocks(0, count, 0.18, 0.82);
+        break;
+    case ChartKind::Area3d:
+        stacked(0.12, 0.88);
+        break;
+    case ChartKind::Step3d:
+        stacked(0.12, 0.88);
+        break;
+    case ChartKind::Combination3d: {
+        const int bars = combinationBarCount(count);
+        blocks(0, bars, 0.34, 0.9);
+        for (int c = count - 1; c >= bars; --c)
+            ribbonDots(c, 0.04, 0.24);
+        break;
+    }
+    default:
+        for (int c = count - 1; c >= 0; --c)
+            ribbonDots(c, c + 0.14, c + 0.86);
+    }
+}
+
 qreal depthRows(const ChartData& data)
 {
     const int count = int(data.series.size());
@@ -260,7 +340,7 @@ qreal depthRows(const ChartData& data)
 
 } // namespace
 
-void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot)
+void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot, QList<ChartCellArea>* areas)
 {
     const QFont font = chartFont();
     const QFontMetricsF metrics(font);
@@ -322,6 +402,8 @@ void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot)
     }
     categoryLabels(painter, pr, data.categories, font);
     painter.restore();
+    if (areas)
+        cellAreas(pr, data, *areas);
 }
 
 } // namespace zks::chartparts

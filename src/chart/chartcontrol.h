@@ -1,9 +1,13 @@
 #pragma once
 
 #include "chart/chartgrid.h"
+#include "chart/chartrenderer.h"
 
 #include <QImage>
 #include <QWidget>
+
+#include <optional>
+#include <utility>
 
 namespace zks {
 
@@ -27,8 +31,18 @@ public:
     /// Clears the clipboard and puts the chart's picture on it.
     void copyPicture(ClipboardService& clipboard) const;
 
+    /// Where each cell is drawn at the widget's size, in drawing order.
+    QList<ChartCellArea> cellAreas() const;
+    /// The grid's row and column (from 1) of the bar, point or slice drawn at a point of the widget.
+    std::optional<std::pair<qint16, qint16>> cellAt(const QPoint& point) const;
+
+signals:
+    /// A left click on the bar, point or slice of a cell: the grid's row and column, from 1.
+    void cellClicked(qint16 row, qint16 column);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     ChartGrid m_grid;

@@ -16,6 +16,7 @@ class QPainter;
 namespace zks {
 
 class ChartGrid;
+struct ChartCellArea;
 
 namespace chartparts {
 
@@ -72,12 +73,22 @@ qreal categoryLabelHeight(const QStringList& labels, qreal width, const QFont& f
 void paintCategoryLabels(QPainter& painter, const QStringList& labels, const QList<qreal>& centres, qreal width,
                          qreal top, const QFont& font);
 
-/// The legend's width for these series (0 when there are none), capped at a share of the chart.
-qreal legendWidth(const ChartData& data, const QFont& font, qreal chartWidth);
-void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, const QRectF& area);
+/// Where the legend puts its series: in as many columns as the chart's height asks for, so that every
+/// series has a line; its width (0 when there are none) is capped at a share of the chart.
+struct LegendPlan
+{
+    int columns = 0;
+    int rows = 0;
+    qreal lineHeight = 0.0;
+    qreal columnWidth = 0.0;
+    qreal width = 0.0;
+};
+LegendPlan planLegend(const ChartData& data, const QFont& font, const QSizeF& chart);
+void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, const QRectF& area,
+                 const LegendPlan& plan);
 
-void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot);
-void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot);
+void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot, QList<ChartCellArea>* areas);
+void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot, QList<ChartCellArea>* areas);
 
 } // namespace chartparts
 } // namespace zks

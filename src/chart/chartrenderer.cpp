@@ -152,39 +152,61 @@ namespace {
 constexpr qreal SampleWidth = 18.0;
 constexpr qreal SampleGap = 6.0;
 constexpr qreal LegendPadding = 10.0;
+constexpr qreal ColumnGap = 8.0;
+// Share of the chart's width that the legend may take: more when its columns need it.
+constexpr qreal OneColumnShare = 0.3;
+constexpr qreal ManyColumnsShare = 0.45;
 } // namespace
 
-qreal legendWidth(const ChartData& data, const QFont& font, qreal chartWidth)
+LegendPlan planLegend(const ChartData& data, const QFont& font, const QSizeF& chart)
 {
-    if (data.series.isEmpty())
-        return 0.0;
+    LegendPlan plan;
+    const int n = int(data.series.size());
+    if (n == 0)
+        return plan;
     const QFontMetricsF metrics(font);
     qreal widest = 0.0;
     for (const Series& series : data.series)
         widest = qMax(widest, metrics.horizontalAdvance(series.label));
-    return qMin(SampleWidth + SampleGap + widest + 2 * LegendPadding, chartWidth * 0.3);
+    const qreal room = qMax(metrics.height(), chart.height() - 2 * LegendPadding);
+    // Roomy lines while they fit, then tighter ones, then more columns: every series keeps its line.
+    plan.lineHeight = metrics.height() * 1.5;
+    if (plan.lineHeight * n > room)
+        plan.lineHeight = metrics.height() * 1.15;
+    plan.rows = qMax(1, qMin(n, int(room / plan.lineHeight)));
+    plan.columns = (n + plan.rows - 1) / plan.rows;
+    plan.rows = (n + plan.columns - 1) / plan.columns;
+    const qreal wanted = SampleWidth + SampleGap + widest;
+    const qreal cap = chart.width() * (plan.columns == 1 ? OneColumnShare : ManyColumnsShare);
+    plan.width = qMin(plan.columns * wanted + (plan.columns - 1) * ColumnGap + 2 * LegendPadding, cap);
+    plan.columnWidth = (plan.width - 2 * LegendPadding - (plan.columns - 1) * ColumnGap) / plan.columns;
+    return plan;
 }
 
-void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, const QRectF& area)
+void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, const QRectF& area,
+                 const LegendPlan& plan)
 {
-    if (data.series.isEmpty())
+    if (data.series.isEmpty() || plan.columns == 0)
         return;
     painter.save();
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    const qreal lineHeight = metrics.height() * 1.5;
-    const qreal total = lineHeight * data.series.size();
-    qreal y = area.top() + qMax(0.0, (area.height() - total) / 2.0);
-    const qreal x = area.left() + LegendPadding;
-    const qreal textWidth = area.width() - 2 * LegendPadding - SampleWidth - SampleGap;
-    for (const Series& series : data.series) {
+    const qreal lineHeight = plan.lineHeight;
+    const qreal top = area.top() + qMax(LegendPadding, (area.height() - lineHeight * plan.rows) / 2.0);
+    const qreal textWidth = qMax(0.0, plan.columnWidth - SampleWidth - SampleGap);
+    // Down the first column, then the next, as a reader goes through a list.
+    for (int i = 0; i < data.series.size(); ++i) {
+        const Series& series = data.series.at(i);
+        const qreal x = area.left() + LegendPadding + (i / plan.rows) * (plan.columnWidth + ColumnGap);
+        const qreal y = top + (i % plan.rows) * lineHeight;
         const qreal mid = y + lineHeight / 2.0;
+        const qreal box = qMin(12.0, lineHeight - 3.0);
         painter.setRenderHint(QPainter::Antialiasing, true);
         switch (series.look) {
         case SeriesLook::Box:
             painter.setPen(QPen(series.color.darker(140), 0.8));
             painter.setBrush(series.color);
-            painter.drawRect(QRectF(x + 3, mid - 6, 12, 12));
+            painter.drawRect(QRectF(x + 3, mid - box / 2, box, box));
             break;
         case SeriesLook::Line:
         case SeriesLook::Step:
@@ -198,21 +220,20 @@ void paintLegend(QPainter& painter, const ChartData& data, const QFont& font, co
         case SeriesLook::Marker:
             painter.setPen(QPen(series.color.darker(140), 0.8));
             painter.setBrush(series.color);
-            painter.drawEllipse(QPointF(x + SampleWidth / 2, mid), 5.0, 5.0);
+            painter.drawEllipse(QPointF(x + SampleWidth / 2, mid), box / 2 - 1, box / 2 - 1);
             break;
         }
         painter.setPen(textColor());
         const QString text = metrics.elidedText(series.label, Qt::ElideRight, textWidth);
         painter.drawText(QRectF(x + SampleWidth + SampleGap, y, textWidth, lineHeight),
                          Qt::AlignLeft | Qt::AlignVCenter, text);
-        y += lineHeight;
     }
     painter.restore();
 }
 
 } // namespace chartparts
 
-void paintChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect)
+void paintChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect, QList<ChartCellArea>* areas)
 {
     using namespace chartparts;
     installSuiteFonts();
@@ -220,17 +241,26 @@ void paintChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect)
     painter.save();
     painter.fillRect(rect, data.backdrop);
     const QFont font = chartFont();
-    const qreal legend = legendWidth(data, font, rect.width());
+    const LegendPlan legendPlan = planLegend(data, font, rect.size());
+    const qreal legend = legendPlan.width;
     const QRectF legendArea(rect.right() - legend, rect.top(), legend, rect.height());
     const QRectF plot = rect.adjusted(8, 10, -legend - 6, -8);
     if (plot.width() > 40 && plot.height() > 40) {
         if (ChartKind::isThreeD(data.kind))
-            paint3d(painter, data, plot);
+            paint3d(painter, data, plot, areas);
         else
-            paint2d(painter, data, plot);
+            paint2d(painter, data, plot, areas);
     }
-    paintLegend(painter, data, font, legendArea);
+    paintLegend(painter, data, font, legendArea, legendPlan);
     painter.restore();
+}
+
+std::optional<ChartCellArea> cellAreaAt(const QList<ChartCellArea>& areas, const QPointF& point)
+{
+    for (auto it = areas.crbegin(); it != areas.crend(); ++it)
+        if (it->area.contains(point))
+            return *it;
+    return std::nullopt;
 }
 
 QImage renderChart(const ChartGrid& grid, const QSize& size, qreal scale)

@@ -13,7 +13,8 @@ namespace zks {
 /// escapes is left to the caller's error trap.
 /// Tests pass `runWindow` to inspect the loaded window and close it instead of the modal showing.
 using ChartWindowRunner = std::function<void(zk_statpic&)>;
+/// `onCell` is called with the group's and the value's index (in FirstItems and SecondItems) of a clicked cell.
 void showChartWindow(SelectionState& state, UiServices& services, QWidget* owner,
-                     const ChartWindowRunner& runWindow = {});
+                     const ChartWindowRunner& runWindow = {}, const zk_statpic::CellHandler& onCell = {});
 
 } // namespace zks

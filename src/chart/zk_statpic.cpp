@@ -159,6 +159,7 @@ void zk_statpic::buildControls()
     connect(mnuSavePicture, &QAction::triggered, this, [this] { mnuSavePicture_Click(); });
     connect(mnuExportData, &QAction::triggered, this, [this] { mnuExportData_Click(); });
     MSChart1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MSChart1, &ChartControl::cellClicked, this, &zk_statpic::openCell);
     connect(MSChart1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { mnuChart->popup(MSChart1->mapToGlobal(at)); });
 
@@ -190,6 +191,19 @@ void zk_statpic::applyLayout()
     place(cmdClose, l.cmdClose);
 }
 
+void zk_statpic::yieldMenuAccessKeys()
+{
+    // Two window shortcuts on one key make Qt cycle the focus between them instead of acting.
+    // As on common desktops, a menu's access key wins: a button that shares it keeps its
+    // caption (and the menu item runs the same command) but gives up the key.
+    QList<QKeySequence> menuKeys;
+    for (const QAction* menu : menuBar->actions())
+        menuKeys << QKeySequence::mnemonic(menu->text());
+    for (QPushButton* button : {cmdPrint, cmdClose})
+        if (!button->shortcut().isEmpty() && menuKeys.contains(button->shortcut()))
+            button->setShortcut(QKeySequence());
+}
+
 void zk_statpic::logFailure(const QString& source, const std::exception& e)
 {
     Env::instance().WriteLog(1, source, asZksError(e).numberAndDescription());
@@ -199,6 +213,7 @@ void zk_statpic::Form_Load()
 {
     try {
         FlushWindow(this, m_state.RootPath, m_state.LangType);
+        yieldMenuAccessKeys();
         lblTitle->setText(m_state.ChartTitle);
         lblTitle->adjustSize();
         lblDate->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
@@ -210,6 +225,21 @@ void zk_statpic::Form_Load()
     } catch (const std::exception& e) {
         logFailure(QStringLiteral("zk_statpic-Form_Load()"), e);
     }
+}
+
+bool zk_statpic::openCell(qint16 row, qint16 column)
+{
+    // The chart's rows are the counted groups in list order, its columns the second-level values.
+    qint32 seen = 0;
+    for (qint32 i = 0; i < m_state.FirstItemCount(); ++i) {
+        if (m_state.FirstItems.at(i).Selected != 1 || ++seen != row)
+            continue;
+        if (column < 1 || column > m_state.SecondItemCount() || !m_onCell)
+            return false;
+        m_onCell(i, column - 1);
+        return true;
+    }
+    return false;
 }
 
 void zk_statpic::Get_Picture1()

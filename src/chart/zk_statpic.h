@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 class QFrame;
@@ -57,6 +58,12 @@ public:
     const StatPicLayout& placement() const { return m_layout; }
     /// The labels of the two fields, the headings of the exported data's first columns.
     void setExportLabels(const QString& first, const QString& second) { m_exportLabels = {first, second}; }
+    /// Called when the user clicks the bar, point or slice of a cell: the group's index in FirstItems and
+    /// the value's in SecondItems, both from 0.
+    using CellHandler = std::function<void(qint32 groupIndex, qint32 valueIndex)>;
+    void setCellHandler(CellHandler handler) { m_onCell = std::move(handler); }
+    /// Hands the cell of the chart's row and column (from 1) to the cell handler; false when there is none.
+    bool openCell(qint16 row, qint16 column);
 
     // Controls, under their designed names.
     QMenuBar* menuBar = nullptr;
@@ -87,6 +94,7 @@ private:
     void buildControls();
     void buildMenus();
     void applyLayout();
+    void yieldMenuAccessKeys();
     qreal dpi() const;
     int toPixels(int twipsValue) const;
     int toTwips(int pixels) const;
@@ -94,6 +102,7 @@ private:
     void exportFailed(const QString& file, const QString& error);
 
     SelectionState& m_state;
+    CellHandler m_onCell;
     UiServices m_services;
     QWidget* m_client = nullptr;
     StatPicLayout m_layout;

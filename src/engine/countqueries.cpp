@@ -1,15 +1,18 @@
 #include "engine/countqueries.h"
 
 #include "catalogue/sqlidentifier.h"
+#include "platform/sqlliteral.h"
+#include "services/env.h"
 
 namespace zks {
 namespace {
 
 // The statements of ordinary values keep their own spacing; the other programs of the suite count
-// with the same texts. The special entries have one condition each, the same in every statement.
+// with the same texts. A statement is its head and its condition, and the sample lists select with
+// the same conditions, so that a list holds exactly the samples its count counted. The special entries have one
+// condition each, the same in every statement.
 const QString Head = QStringLiteral("select count(*) as num_num from sample_info where ");
-const QString GroupHead =
-    QStringLiteral("select count(*) as num_num from sample_info where (num_state = 2 or num_state = 11) and ");
+const QString InStock = QStringLiteral("(num_state = 2 or num_state = 11) and ");
 const QString Tail = QStringLiteral(" and (num_state = 2 or num_state = 11) and num_deleted <> 1");
 
 bool isBlankEntry(const ValueInfo& value)
@@ -101,9 +104,7 @@ QString storedText(const ValueInfo& value)
 
 QString sqlLiteralText(const QString& text)
 {
-    QString out = text;
-    out.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return out;
+    return sqlStringBody(text, Env::instance().Conn().backslashInLiteral());
 }
 
 bool countsById(const TableFieldInfo& field)
@@ -129,22 +130,35 @@ CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& s
     return blankValue ? CellQueryCase::G : CellQueryCase::F;
 }
 
-std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group)
+std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group)
 {
     if (first.TypeWord != QLatin1String("long") && first.TypeWord != QLatin1String("string"))
         return std::nullopt;
     if (const std::optional<QString> special = specialEntryCondition(first, group))
-        return GroupHead + QStringLiteral("num_deleted <> 1 and ") + *special;
+        return InStock + QStringLiteral("num_deleted <> 1 and ") + *special;
     const QString& f1 = first.FieldName;
     if (first.TypeWord == QLatin1String("long"))
-        return GroupHead + QStringLiteral("num_deleted <> 1 and ") + f1 + QStringLiteral(" = ") +
+        return InStock + QStringLiteral("num_deleted <> 1 and ") + f1 + QStringLiteral(" = ") +
                QString::number(group.Id);
     const QString t1 = sqlLiteralText(storedText(group));
-    return GroupHead + QStringLiteral("num_deleted <> 1 and ") + f1 + QStringLiteral("= '") + t1 + QStringLiteral("'");
+    return InStock + QStringLiteral("num_deleted <> 1 and ") + f1 + QStringLiteral("= '") + t1 + QStringLiteral("'");
+}
+
+std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group)
+{
+    if (const std::optional<QString> condition = groupCondition(first, group))
+        return Head + *condition;
+    return std::nullopt;
 }
 
 QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
                      const ValueInfo& value)
+{
+    return Head + cellCondition(first, second, group, value);
+}
+
+QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
+                      const ValueInfo& value)
 {
     const QString& f1 = first.FieldName;
     const QString& f2 = second.FieldName;
@@ -153,19 +167,19 @@ QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, 
     const QString t1 = sqlLiteralText(storedText(group));
     const QString t2 = sqlLiteralText(storedText(value));
     if (specialEntryCondition(first, group) || specialEntryCondition(second, value))
-        return Head + secondCondition(second, value) + QStringLiteral(" and ") + firstCondition(first, group) + Tail;
+        return secondCondition(second, value) + QStringLiteral(" and ") + firstCondition(first, group) + Tail;
 
     switch (cellQueryCase(first, second, group, value)) {
     case CellQueryCase::A:
-        return Head + f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + n1 + Tail;
+        return f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + n1 + Tail;
     case CellQueryCase::B:
-        return Head + f2 + QStringLiteral(" = '") + t2 + QStringLiteral("'") + QStringLiteral(" and ") + f1 +
+        return f2 + QStringLiteral(" = '") + t2 + QStringLiteral("'") + QStringLiteral(" and ") + f1 +
                QStringLiteral("= ") + n1 + Tail;
     case CellQueryCase::D:
-        return Head + f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and ") + f1 + QStringLiteral("= '") + t1 +
+        return f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and ") + f1 + QStringLiteral("= '") + t1 +
                QStringLiteral("'") + Tail;
     case CellQueryCase::F:
-        return Head + f2 + QStringLiteral(" = '") + t2 + QStringLiteral("'") + QStringLiteral(" and ") + f1 +
+        return f2 + QStringLiteral(" = '") + t2 + QStringLiteral("'") + QStringLiteral(" and ") + f1 +
                QStringLiteral("= '") + t1 + QStringLiteral("'") + Tail;
     case CellQueryCase::C:
     case CellQueryCase::E:

@@ -21,7 +21,8 @@ enum class EntryKind {
     OtherCode,  ///< "_Other" of a coded field: every code that is not a key of the link table, NULL included
 };
 
-/// The text of a value inside an SQL string literal: every apostrophe doubled.
+/// The text of a value inside an SQL string literal for the suite connection: every apostrophe
+/// doubled, and every backslash too where that server reads backslashes as escapes.
 QString sqlLiteralText(const QString& text);
 
 /// True when the catalogue's type word makes the field count by Id ("long"); every other word counts by Text.
@@ -50,11 +51,19 @@ QString storedText(const ValueInfo& value);
 CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
                             const ValueInfo& value);
 
-/// The statement that counts the samples in stock of one group; nullopt when the first-level
-/// field's type word is neither "long" nor "string".
+/// The condition (the text after "where") that picks the samples in stock of one group; nullopt when the
+/// first-level field's type word is neither "long" nor "string".
+std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group);
+/// The condition (the text after "where") that picks the samples in stock of one cell.
+QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
+                      const ValueInfo& value);
+
+/// The statement that counts the samples in stock of one group: "select count(*) ... where " and
+/// groupCondition(); nullopt when the first-level field's type word is neither "long" nor "string".
 std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group);
 
-/// The statement that counts the samples in stock with both the group's value and one second-level value.
+/// The statement that counts the samples in stock with both the group's value and one second-level
+/// value: "select count(*) ... where " and cellCondition().
 QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
                      const ValueInfo& value);
 

@@ -1,5 +1,6 @@
 #include "menu/menucommands.h"
 
+#include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "platform/uiservices.h"
 #include "platform/zkserror.h"
@@ -65,34 +66,45 @@ std::optional<MenuButtonState> menuButtonsFor(const QString& key)
 std::optional<MenuButtonState> addToMenu(const QString& key, const QString& windowCaption,
                                          MessageBoxService& messageBox)
 {
-    MenuInfo110 info;
-    Get110MenuInfo(info);
-    if (info.Num >= MenuInfo110::MaxEntries) {
-        messageBox.information(QStringLiteral("Menu exceeds limit!"));
-        return std::nullopt;
+    {
+        // Other programs change the menu too: from the read to the write, none of them may.
+        const profile::FileLock lock(menuInfo110Path());
+        if (!lock.isLocked())
+            Env::instance().WriteLog(1, AddSource, lock.error());
+        MenuInfo110 info;
+        Get110MenuInfo(info);
+        if (info.Num >= MenuInfo110::MaxEntries) {
+            messageBox.information(QStringLiteral("Menu exceeds limit!"));
+            return std::nullopt;
+        }
+        guarded(AddSource, [&] {
+            ++info.Num;
+            info.entry(info.Num) = menuEntryFor(key, windowCaption);
+        });
+        Set110MenuInfo(info);
     }
-    guarded(AddSource, [&] {
-        ++info.Num;
-        info.entry(info.Num) = menuEntryFor(key, windowCaption);
-    });
-    Set110MenuInfo(info);
     tellFreeMenu(AddSource);
     return menuButtonsFor(key);
 }
 
 std::optional<MenuButtonState> removeFromMenu(const QString& key)
 {
-    MenuInfo110 info;
-    Get110MenuInfo(info);
-    guarded(RemoveSource, [&] {
-        const qint32 found = findMenuEntry(info, key);
-        if (found == 0)
-            return;
-        for (qint32 n = found; n < info.Num; ++n)
-            info.entry(n) = info.entry(n + 1);
-        --info.Num;
-    });
-    Set110MenuInfo(info);
+    {
+        const profile::FileLock lock(menuInfo110Path());
+        if (!lock.isLocked())
+            Env::instance().WriteLog(1, RemoveSource, lock.error());
+        MenuInfo110 info;
+        Get110MenuInfo(info);
+        guarded(RemoveSource, [&] {
+            const qint32 found = findMenuEntry(info, key);
+            if (found == 0)
+                return;
+            for (qint32 n = found; n < info.Num; ++n)
+                info.entry(n) = info.entry(n + 1);
+            --info.Num;
+        });
+        Set110MenuInfo(info);
+    }
     tellFreeMenu(RemoveSource);
     return menuButtonsFor(key);
 }

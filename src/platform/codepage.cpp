@@ -115,6 +115,17 @@ QString decode(const QByteArray& bytes)
     return QString::fromUtf8(Converter("UTF-8", name.constData()).convert(bytes, DecodeReplacement));
 }
 
+QStringList decodeEach(const QList<QByteArray>& texts)
+{
+    const QByteArray name = activeName();
+    Converter converter("UTF-8", name.constData());
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QByteArray& text : texts)
+        out << QString::fromUtf8(converter.convert(text, DecodeReplacement));
+    return out;
+}
+
 QString truncateToBytes(const QString& text, int maxBytes)
 {
     if (maxBytes <= 0)

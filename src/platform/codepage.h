@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 /// The suite's ANSI code page: the byte encoding of settings files, language files and the
 /// text buffers exchanged with the suite's libraries. One per process, GBK unless configured.
@@ -15,6 +17,8 @@ QString active();
 QByteArray encode(const QString& text);
 /// Converts from the code page; invalid bytes become U+FFFD.
 QString decode(const QByteArray& bytes);
+/// Converts many texts from the code page with one converter, as decode() does each of them.
+QStringList decodeEach(const QList<QByteArray>& texts);
 
 /// The longest prefix of text whose encoding fits in maxBytes, never cut inside a character.
 QString truncateToBytes(const QString& text, int maxBytes);

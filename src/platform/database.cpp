@@ -530,7 +530,28 @@ bool DbConnection::reopen()
         QSqlQuery setting(db);
         setting.exec(QStringLiteral("SET synchronous_commit TO OFF"));
     }
+    settleStandardStrings(db);
     return true;
+}
+
+void DbConnection::settleStandardStrings(QSqlDatabase& db)
+{
+    m_backslash = BackslashInLiteral::Literal;
+    if (m_settings.driver == DbDriver::Sqlite)
+        return;
+    // A server (or database, or user) set to standard_conforming_strings = off reads a backslash in
+    // '...' as an escape: a value ending in a backslash would then end the literal early. The
+    // session turns it on; where the server keeps it off, literals double their backslashes.
+    // Through ODBC the source need not be PostgreSQL: a server that knows no such setting is taken
+    // to read literals as standard SQL does.
+    QSqlQuery setting(db);
+    setting.exec(QStringLiteral("SET standard_conforming_strings = on"));
+    setting.finish();
+    QSqlQuery show(db);
+    if (!show.exec(QStringLiteral("show standard_conforming_strings")) || !show.next())
+        return;
+    if (show.value(0).toString().trimmed().compare(QLatin1String("on"), Qt::CaseInsensitive) != 0)
+        m_backslash = BackslashInLiteral::Escape;
 }
 
 void DbConnection::close()
@@ -696,6 +717,13 @@ bool DbConnection::runPipelined(const QStringList& statements,
     if (broken || PQexitPipelineMode(pg) != 1 || PQstatus(pg) != CONNECTION_OK)
         m_connectionLost = true;
     return true;
+}
+
+QString DbConnection::pageSql(const QString& sql, qint64 limit, qint64 offset) const
+{
+    // Every engine we reach (ODBC goes to PostgreSQL) reads LIMIT and OFFSET after the ORDER BY.
+    return sql + QStringLiteral(" limit ") + QString::number(limit) + QStringLiteral(" offset ") +
+           QString::number(offset);
 }
 
 QSqlQuery DbConnection::runQuery(const QString& sql)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sqlliteral.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -78,6 +80,9 @@ public:
     /// Rewrites "select top N ..." for engines without TOP; every other text is returned unchanged.
     QString adaptSql(const QString& sql) const;
 
+    /// One page of an ordered query: at most `limit` rows from row `offset` (counted from 0) on.
+    QString pageSql(const QString& sql, qint64 limit, qint64 offset) const;
+
     /// Prepares and runs a query for a Recordset; throws ZksError on failure.
     QSqlQuery runQuery(const QString& sql);
 
@@ -93,17 +98,24 @@ public:
 
     QSqlDatabase database() const;
 
+    /// How the server of this session reads a backslash in a string literal. Every PostgreSQL
+    /// session, direct or through ODBC, turns standard_conforming_strings on when it connects; this
+    /// says Escape where the server kept it off, so that literals double their backslashes too.
+    BackslashInLiteral backslashInLiteral() const { return m_backslash; }
+
 private:
     bool reopen();
     bool runPipelined(const QStringList& statements, const std::function<void(qsizetype, StatementOutcome&)>& done,
                       const std::function<void()>& waiting, bool stopAtFailure);
     void requireIdle() const;
+    void settleStandardStrings(QSqlDatabase& db);
     QString m_name;
     bool m_connectionLost = false;
     QString m_lastError;
     DbSettings m_settings;
     bool m_pipelineOpen = false; ///< statements of runEach are in flight on the PostgreSQL connection
     bool m_waiting = false;      ///< runEach is in its caller's waiting function
+    BackslashInLiteral m_backslash = BackslashInLiteral::Literal;
 };
 
 /// A static, read-only result read front to back, closed before the next one is opened.

@@ -1,10 +1,12 @@
 // Stand-in for the suite's language service.
 #include "platform/codepage.h"
+#include "platform/languagetexts.h"
+#include "platform/processlog.h"
 #include "platform/profilefile.h"
+#include "platform/regularfile.h"
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 
-#include <QFile>
 #include <QHash>
 #include <QMutex>
 
@@ -45,22 +47,21 @@ qint32 zks_lang_open_langid(const char* project, qint32 langId, char* message, q
     s.langId = langId;
     const QString projectName = codepage::fromBuffer(project, 128);
     const QString path = suite::localPath(root, QStringLiteral("language/%1/%2.txt").arg(s.langId).arg(projectName));
-    QFile file(path);
-    if (projectName.isEmpty() || projectName.contains(QLatin1Char('/')) || !file.open(QIODevice::ReadOnly)) {
+    if (projectName.isEmpty() || projectName.contains(QLatin1Char('/'))) {
         codepage::copyToBuffer(QStringLiteral("Language file not found: ") + path, message, size);
         return -1;
     }
-    QString text = codepage::decode(file.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0 || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QString key = line.left(eq).trimmed().toLower();
-        if (!key.isEmpty() && !s.texts.contains(key))
-            s.texts.insert(key, line.mid(eq + 1));
+    const RegularFile file = RegularFile::read(path);
+    if (!file.isRead()) {
+        if (file.status == RegularFile::Status::Refused)
+            processLog().write(1, QStringLiteral("zks_lang-open"), file.reason);
+        codepage::copyToBuffer(file.status == RegularFile::Status::Refused
+                                   ? QStringLiteral("Language file refused: ") + path
+                                   : QStringLiteral("Language file not found: ") + path,
+                               message, size);
+        return -1;
     }
+    s.texts = parseLanguageTexts(file.bytes);
     s.open = true;
     codepage::copyToBuffer(QString(), message, size);
     return 0;

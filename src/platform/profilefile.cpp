@@ -1,12 +1,22 @@
 #include "platform/profilefile.h"
 
 #include "platform/codepage.h"
+#include "platform/processlog.h"
+#include "platform/regularfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
+#include <QRandomGenerator>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zks::profile {
 namespace {
@@ -21,14 +31,24 @@ struct Line
     QString value;
     bool isSection = false;
     bool isKey = false;
+    bool blank = true; // nothing but white space
 };
 
 struct ParsedFile
 {
     QList<Line> lines;
     QByteArray lineEnd = QByteArrayLiteral("\r\n");
+    QByteArray prefix; // a byte-order mark, written back as it was found
     bool exists = false;
+    // The first line of each key of the first section of each name, as lookups find it:
+    // "section\nkey", both case-folded. Built for reading only; a write does not keep it.
+    QHash<QString, qsizetype> index;
 };
+
+QString indexKey(const QString& section, const QString& key)
+{
+    return section.toCaseFolded() + QLatin1Char('\n') + key.toCaseFolded();
+}
 
 // One pair of enclosing double or single quotes is dropped, as the profile functions do.
 QString unquote(QString value)
@@ -50,48 +70,71 @@ std::optional<QString> sectionName(const QString& trimmed)
     return trimmed.mid(1, close - 1).trimmed();
 }
 
-ParsedFile parseBytes(const QByteArray& bytes, bool exists)
+ParsedFile parseBytes(const QByteArray& bytes, bool exists, bool byteOrderMark = false)
 {
     ParsedFile parsed;
     parsed.exists = exists;
     if (!exists)
         return parsed;
+    if (byteOrderMark)
+        parsed.prefix = utf8ByteOrderMark();
     if (!bytes.contains("\r\n") && bytes.contains('\n'))
         parsed.lineEnd = QByteArrayLiteral("\n");
     // No double-byte code page uses 0x0A as a trail byte, so splitting the bytes splits characters never.
     QList<QByteArray> rawLines = bytes.split('\n');
     if (!rawLines.isEmpty() && rawLines.last().isEmpty())
         rawLines.removeLast();
-    QString current;
-    for (QByteArray& raw : rawLines) {
+    for (QByteArray& raw : rawLines)
         if (raw.endsWith('\r'))
             raw.chop(1);
+    const QStringList texts = codepage::decodeEach(rawLines);
+    parsed.lines.reserve(rawLines.size());
+    QString current;
+    QHash<QString, bool> seenSections;
+    bool firstOfItsName = false;
+    for (qsizetype i = 0; i < rawLines.size(); ++i) {
         Line line;
-        line.raw = raw;
-        const QString text = codepage::decode(raw);
+        line.raw = rawLines.at(i);
+        // A carriage return inside a line reads as the blank that a write would store for it.
+        QString text = texts.at(i);
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
         const QString trimmed = text.trimmed();
+        line.blank = trimmed.isEmpty();
         if (const std::optional<QString> name = sectionName(trimmed)) {
             line.isSection = true;
             current = *name;
+            const QString folded = current.toCaseFolded();
+            firstOfItsName = !seenSections.contains(folded);
+            seenSections.insert(folded, true);
         } else if (!trimmed.startsWith(QLatin1Char(';')) && trimmed.indexOf(QLatin1Char('=')) > 0) {
             const qsizetype eq = text.indexOf(QLatin1Char('='));
             line.isKey = true;
             line.key = text.left(eq).trimmed();
             line.value = text.mid(eq + 1).trimmed();
+            if (firstOfItsName) {
+                const QString k = indexKey(current, line.key);
+                if (!parsed.index.contains(k))
+                    parsed.index.insert(k, parsed.lines.size());
+            }
         }
         // Anything else (comments, blank lines, junk) belongs to the file but never matches.
         line.section = current;
-        parsed.lines.append(line);
+        parsed.lines.append(std::move(line));
     }
     return parsed;
 }
 
+void logRefusal(const QString& reason)
+{
+    processLog().write(1, QStringLiteral("zks_profile-ReadFile"), reason);
+}
+
 ParsedFile parse(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return parseBytes({}, false);
-    return parseBytes(file.readAll(), true);
+    const RegularFile file = RegularFile::read(path);
+    if (file.status == RegularFile::Status::Refused)
+        logRefusal(file.reason);
+    return parseBytes(file.bytes, file.isRead(), file.byteOrderMark);
 }
 
 bool same(const QString& a, const QString& b)
@@ -126,7 +169,9 @@ std::optional<qsizetype> findKey(const ParsedFile& parsed, const QString& sectio
 
 std::optional<QString> findValue(const ParsedFile& parsed, const QString& section, const QString& key)
 {
-    const std::optional<qsizetype> at = findKey(parsed, section, key);
+    const auto it = parsed.index.constFind(indexKey(section, key));
+    const std::optional<qsizetype> at =
+        it != parsed.index.cend() ? std::optional<qsizetype>(*it) : std::optional<qsizetype>();
     if (!at)
         return std::nullopt;
     return parsed.lines.at(*at).value;
@@ -190,6 +235,23 @@ qint32 readIntFrom(const ParsedFile& parsed, const QString& section, const QStri
     return parseLeadingInt(text);
 }
 
+// What is stored for a value, so that a read gives it back less the spaces at its ends: a value
+// that a read would change further (other white space at an end, a pair of enclosing quotes) is
+// stored between double quotes, which a read removes again.
+QString storedForm(const QString& value)
+{
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && value.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && value.at(end - 1) == QLatin1Char(' '))
+        --end;
+    const QString core = value.mid(begin, end - begin);
+    if (unquote(core.trimmed()) == core)
+        return value;
+    return QLatin1Char('"') + core + QLatin1Char('"');
+}
+
 // Sets one key in the parsed file: false when the section or key is empty.
 bool setKey(ParsedFile& parsed, const QString& section, const QString& key, const QString& value)
 {
@@ -197,13 +259,14 @@ bool setKey(ParsedFile& parsed, const QString& section, const QString& key, cons
     const QString cleanSection = oneLine(section).trimmed();
     if (cleanKey.isEmpty() || cleanSection.isEmpty())
         return false;
-    const QString cleanValue = oneLine(value);
+    const QString cleanValue = storedForm(oneLine(value));
 
     if (const std::optional<qsizetype> at = findKey(parsed, cleanSection, cleanKey)) {
         // Keep the key as the file spells it; only the value changes.
         Line& line = parsed.lines[*at];
         line.raw = codepage::encode(line.key + QLatin1Char('=') + cleanValue);
         line.value = cleanValue.trimmed();
+        line.blank = false;
     } else {
         Line added;
         added.raw = codepage::encode(cleanKey + QLatin1Char('=') + cleanValue);
@@ -212,11 +275,12 @@ bool setKey(ParsedFile& parsed, const QString& section, const QString& key, cons
         added.section = cleanSection;
         added.key = cleanKey;
         added.value = cleanValue.trimmed();
+        added.blank = false;
         if (const auto range = findSection(parsed, cleanSection)) {
             // After the last non-blank line of the section, so that a blank separator stays in place.
             qsizetype insertAt = range->first + 1;
             for (qsizetype i = range->first + 1; i < range->second; ++i)
-                if (!codepage::decode(parsed.lines.at(i).raw).trimmed().isEmpty())
+                if (!parsed.lines.at(i).blank)
                     insertAt = i + 1;
             parsed.lines.insert(insertAt, added);
         } else {
@@ -225,6 +289,7 @@ bool setKey(ParsedFile& parsed, const QString& section, const QString& key, cons
             Line header;
             header.raw = codepage::encode(QLatin1Char('[') + cleanSection + QLatin1Char(']'));
             header.isSection = true;
+            header.blank = false;
             header.section = cleanSection;
             parsed.lines.append(header);
             parsed.lines.append(added);
@@ -233,23 +298,137 @@ bool setKey(ParsedFile& parsed, const QString& section, const QString& key, cons
     return true;
 }
 
-bool save(const ParsedFile& parsed, const QString& file)
+QByteArray contentOf(const ParsedFile& parsed)
 {
-    QByteArray bytes;
+    QByteArray bytes = parsed.prefix;
     for (const Line& line : std::as_const(parsed.lines))
         bytes += line.raw + parsed.lineEnd;
-
-    // A temporary file renamed over the old one: a concurrent reader sees the old or the new file.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (parsed.exists)
-        out.setPermissions(QFileInfo(file).permissions());
-    out.write(bytes);
-    return out.commit();
+    return bytes;
 }
 
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
+    }
+    return ::fdatasync(fd) == 0;
+}
+
+const QLatin1String TemporaryInfix(".zkstmp.");
+
+// Temporary files are made only under the file's lock: one found while holding it is what a
+// writer that was killed left behind.
+void removeStaleTemporaries(const QString& target)
+{
+    const QFileInfo info(target);
+    QDir dir = info.absoluteDir();
+    const QStringList stale =
+        dir.entryList({info.fileName() + TemporaryInfix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : stale)
+        dir.remove(name);
+}
+
+// Writes the bytes to a new file beside the target and renames it over the target, so that a
+// reader sees the old file or the new one, never a part. The new file has no name until it is
+// complete (O_TMPFILE), where the file system allows, so that a writer killed on the way leaves
+// nothing behind.
+bool replaceAtomically(const QString& target, const QByteArray& bytes, std::optional<unsigned> mode)
+{
+    removeStaleTemporaries(target);
+    const QFileInfo info(target);
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    const QString temporary = target + TemporaryInfix + QString::number(QRandomGenerator::global()->generate64(), 36);
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    const mode_t createMode = mode ? static_cast<mode_t>(*mode) : 0666;
+
+    bool named = false;
+    int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+    if (fd < 0) {
+        fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        named = true;
+    }
+    if (fd < 0)
+        return false;
+    // The umask applies at creation; a file that existed keeps its own permissions.
+    bool ok = (!mode || ::fchmod(fd, static_cast<mode_t>(*mode)) == 0) && writeAll(fd, bytes);
+    if (ok && !named) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        ok = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporaryName.constData(), AT_SYMLINK_FOLLOW) == 0;
+        named = ok;
+    }
+    ::close(fd);
+    ok = ok && ::rename(temporaryName.constData(), QFile::encodeName(target).constData()) == 0;
+    if (!ok && named)
+        ::unlink(temporaryName.constData());
+    return ok;
+}
+
+struct HeldLock
+{
+    int fd = -1;
+    int depth = 0;
+};
+
+// The locks this thread holds, by lock file: a nested lock of the same thread must not wait for
+// its own outer one (flock locks of two descriptors exclude each other even in one process).
+thread_local QHash<QString, HeldLock> t_heldLocks;
+
 } // namespace
+
+FileLock::FileLock(const QString& file) : m_key(QFileInfo(file).absoluteFilePath() + QStringLiteral(".lock"))
+{
+    if (auto it = t_heldLocks.find(m_key); it != t_heldLocks.end()) {
+        ++it->depth;
+        m_locked = true;
+        return;
+    }
+    const int fd =
+        ::open(QFile::encodeName(m_key).constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        m_error =
+            QStringLiteral("cannot open the lock file %1: %2").arg(m_key, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        m_error = QStringLiteral("refused the lock file %1: not a regular file").arg(m_key);
+        return;
+    }
+    int rc = 0;
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        m_error = QStringLiteral("cannot lock %1: %2").arg(m_key, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+        return;
+    }
+    t_heldLocks.insert(m_key, HeldLock{fd, 1});
+    m_locked = true;
+}
+
+FileLock::~FileLock()
+{
+    if (!m_locked)
+        return;
+    auto it = t_heldLocks.find(m_key);
+    if (it == t_heldLocks.end())
+        return;
+    if (--it->depth > 0)
+        return;
+    ::close(it->fd); // releases the lock
+    t_heldLocks.erase(it);
+}
 
 QString readString(const QString& section, const QString& key, const QString& defaultValue, const QString& file,
                    int bufferSize)
@@ -267,32 +446,76 @@ bool writeString(const QString& section, const QString& key, const QString& valu
     return writeStrings(section, {{key, value}}, file);
 }
 
+std::optional<QByteArray> rewrite(const QByteArray& content, const QString& section,
+                                  const QList<std::pair<QString, QString>>& values)
+{
+    const bool byteOrderMark = content.startsWith(utf8ByteOrderMark());
+    ParsedFile parsed =
+        parseBytes(byteOrderMark ? content.mid(utf8ByteOrderMark().size()) : content, true, byteOrderMark);
+    for (const auto& [key, value] : values)
+        if (!setKey(parsed, section, key, value))
+            return std::nullopt;
+    return contentOf(parsed);
+}
+
 bool writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values, const QString& file)
 {
-    ParsedFile parsed = parse(file);
+    // Under the lock, no other writer changes the file between this read and the rename.
+    const FileLock lock(file);
+    if (!lock.isLocked()) {
+        processLog().write(1, QStringLiteral("zks_profile-WriteFile"), lock.error());
+        return false;
+    }
+    const RegularFile current = RegularFile::read(file);
+    if (current.status == RegularFile::Status::Refused) {
+        // A file that cannot be read whole is never replaced by what little this write knows.
+        processLog().write(1, QStringLiteral("zks_profile-WriteFile"), current.reason);
+        return false;
+    }
+    ParsedFile parsed = parseBytes(current.bytes, current.isRead(), current.byteOrderMark);
     for (const auto& [key, value] : values)
         if (!setKey(parsed, section, key, value))
             return false;
-    return save(parsed, file);
+    // A link is followed: the file it points at is replaced, not the link.
+    const QFileInfo info(file);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : file;
+    return replaceAtomically(target, contentOf(parsed),
+                             current.isRead() ? std::optional<unsigned>(current.mode) : std::nullopt);
 }
+
+struct Snapshot::Parsed
+{
+    ParsedFile file;
+};
 
 Snapshot::Snapshot(const QString& file)
 {
-    QFile f(file);
-    m_exists = f.open(QIODevice::ReadOnly);
-    if (m_exists)
-        m_bytes = f.readAll();
+    const RegularFile read = RegularFile::read(file);
+    if (read.status == RegularFile::Status::Refused) {
+        m_refusal = read.reason;
+        logRefusal(read.reason);
+    }
+    m_parsed = std::make_shared<const Parsed>(Parsed{parseBytes(read.bytes, read.isRead(), read.byteOrderMark)});
+}
+
+Snapshot Snapshot::fromBytes(const QByteArray& content)
+{
+    Snapshot snapshot;
+    const bool byteOrderMark = content.startsWith(utf8ByteOrderMark());
+    snapshot.m_parsed = std::make_shared<const Parsed>(
+        Parsed{parseBytes(byteOrderMark ? content.mid(utf8ByteOrderMark().size()) : content, true, byteOrderMark)});
+    return snapshot;
 }
 
 QString Snapshot::readString(const QString& section, const QString& key, const QString& defaultValue,
                              int bufferSize) const
 {
-    return readStringFrom(parseBytes(m_bytes, m_exists), section, key, defaultValue, bufferSize);
+    return readStringFrom(m_parsed->file, section, key, defaultValue, bufferSize);
 }
 
 qint32 Snapshot::readInt(const QString& section, const QString& key, qint32 defaultValue) const
 {
-    return readIntFrom(parseBytes(m_bytes, m_exists), section, key, defaultValue);
+    return readIntFrom(m_parsed->file, section, key, defaultValue);
 }
 
 } // namespace zks::profile

@@ -4,12 +4,17 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 /// Settings files with the semantics of the classic profile functions: sections and keys are
 /// matched without regard to case, the first match wins, a missing file or key reads as the
 /// default, and a write rewrites the file atomically, keeping every other line and comment.
-/// Files are in the suite's code page; paths are local file paths.
+/// Files are in the suite's code page; paths are local file paths. A UTF-8 byte-order mark at the
+/// start is ignored (and kept by a write). Only regular files of at most 4 MiB are read: anything
+/// else reads as defaults, is never written over, and leaves a log entry naming it. Writes take an
+/// advisory lock (FileLock), so that writers in several programs never lose each other's keys.
 namespace zks::profile {
 
 /// The size of the text buffers the suite exchanges: a value holds at most BufferSize - 1 bytes.
@@ -33,20 +38,55 @@ bool writeString(const QString& section, const QString& key, const QString& valu
 /// of them or none. Returns false when the file cannot be written.
 bool writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values, const QString& file);
 
+/// The content of a settings file after writing the keys into it, every other line kept byte for
+/// byte; nullopt when a section or key name is empty.
+std::optional<QByteArray> rewrite(const QByteArray& content, const QString& section,
+                                  const QList<std::pair<QString, QString>>& values);
+
+/// An exclusive advisory lock (flock) on "<file>.lock" beside a settings file, held for the
+/// object's life, for a read-modify-write of the file. Nested locks of one thread on the same file
+/// share the outer one. Readers need none: a write replaces the file atomically.
+class FileLock final
+{
+public:
+    explicit FileLock(const QString& file);
+    ~FileLock();
+    Q_DISABLE_COPY_MOVE(FileLock)
+
+    bool isLocked() const { return m_locked; }
+    /// Why the lock could not be taken; names the lock file.
+    QString error() const { return m_error; }
+
+private:
+    QString m_key;
+    QString m_error;
+    bool m_locked = false;
+};
+
 /// One state of a settings file, read once: every lookup answers from that state, however the
 /// file changes meanwhile. Lookups behave as readString and readInt.
 class Snapshot final
 {
 public:
+    /// Reads and parses the file once; a refused file is logged and reads as missing.
     explicit Snapshot(const QString& file);
+    /// The state that a file of this content has.
+    static Snapshot fromBytes(const QByteArray& content);
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue,
                        int bufferSize = BufferSize) const;
     qint32 readInt(const QString& section, const QString& key, qint32 defaultValue) const;
 
+    /// The file was there, but not a regular file of a sane size; refusal() says why.
+    bool refused() const { return !m_refusal.isEmpty(); }
+    QString refusal() const { return m_refusal; }
+
+    struct Parsed;
+
 private:
-    QByteArray m_bytes;
-    bool m_exists = false;
+    Snapshot() = default;
+    std::shared_ptr<const Parsed> m_parsed;
+    QString m_refusal;
 };
 
 /// Parses the leading "[sign]digits" of a text as the profile functions do; ok is false when

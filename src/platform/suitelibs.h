@@ -32,8 +32,14 @@ qint32 zks_gm_freem_close();
 
 // Credentials of the suite's database user, from <root>/etc/zks_db.ini, section [DATABASE], keys
 // User and Password. The buffer is always filled (empty on failure); the status is -1 when the file
-// cannot be read and CredentialsRefused when group or others may read it (it must be mode 0600).
+// cannot be read, CredentialsRefused when group or others may read it (it must be mode 0600),
+// CredentialsNotAFile when it is not a regular file of a sane size. A user name is cut to the
+// buffer; a password that does not fit it whole gives CredentialsTooLong, and one that begins or
+// ends with a blank (quoted in the file), which the suite's callers trim away, CredentialsBlankEnds.
 constexpr qint32 CredentialsRefused = -2;
+constexpr qint32 CredentialsNotAFile = -3;
+constexpr qint32 CredentialsTooLong = -4;
+constexpr qint32 CredentialsBlankEnds = -5;
 qint32 zks_db_getuserA(char* buffer, qint32 size);
 qint32 zks_db_getpwdA(char* buffer, qint32 size);
 

@@ -55,6 +55,9 @@ struct ReportDefinition
     QString fontName = QStringLiteral("宋体");
     double fontSize = 9;
     QList<ReportSection> sections;
+    /// Added to the bound values of the group header where a group goes on after a page break and
+    /// its header is printed again at the top of the new page.
+    QString continuedMark;
 
     /// The section of that name (matched without regard to case); throws ZksError when there is none.
     ReportSection& section(const QString& sectionName);

@@ -68,7 +68,7 @@ class Layouter
 {
 public:
     Layouter(const ReportDefinition& report, const ShapedRecordset& data, const PageGeometry& geometry)
-        : m_data(data), m_out{geometry, {}}, m_geometry(geometry),
+        : m_data(data), m_out{geometry, {}}, m_geometry(geometry), m_continuedMark(report.continuedMark),
           m_reportHeader(report.sectionOfKind(SectionKind::ReportHeader)),
           m_pageHeader(report.sectionOfKind(SectionKind::PageHeader)),
           m_groupHeader(report.sectionOfKind(SectionKind::GroupHeader)),
@@ -95,12 +95,14 @@ public:
             }
             if (m_detail) {
                 for (int d = 0; d < row.children.size(); ++d) {
-                    makeRoom(m_detail->height);
+                    if (makeRoom(m_detail->height))
+                        repeatGroupHeader(g);
                     place(*m_detail, g, d);
                 }
             }
             if (m_groupFooter) {
-                makeRoom(m_groupFooter->height);
+                if (makeRoom(m_groupFooter->height))
+                    repeatGroupHeader(g);
                 place(*m_groupFooter, g, -1);
             }
         }
@@ -135,14 +137,39 @@ private:
         }
     }
 
-    /// Starts a new page unless `height` fits below what this page holds. On a page that holds
-    /// nothing but its headers the block goes here anyway: no page could take it whole.
-    void makeRoom(int height)
+    /// Starts a new page unless `height` fits below what this page holds; true when it did. On a
+    /// page that holds nothing but its headers the block goes here anyway: no page could take it whole.
+    bool makeRoom(int height)
     {
         if (m_y + height <= bodyBottom() || m_y == m_bodyStart)
-            return;
+            return false;
         finishPage();
         startPage();
+        return true;
+    }
+
+    /// A group that goes on over a page break names itself again at the top of the new page, so
+    /// that no line there stands without its group.
+    void repeatGroupHeader(int group)
+    {
+        if (!m_groupHeader)
+            return;
+        const qsizetype first = m_out.pages.last().texts.size();
+        place(*m_groupHeader, group, -1);
+        QList<PageText>& texts = m_out.pages.last().texts;
+        for (qsizetype i = first; i < texts.size(); ++i) {
+            const ReportControl* c = controlNamed(*m_groupHeader, texts.at(i).control);
+            if (c && c->kind == ControlKind::TextBox && !m_continuedMark.isEmpty())
+                texts[i].text += m_continuedMark;
+        }
+    }
+
+    static const ReportControl* controlNamed(const ReportSection& section, const QString& name)
+    {
+        for (const ReportControl& c : section.controls)
+            if (c.name == name)
+                return &c;
+        return nullptr;
     }
 
     void place(const ReportSection& section, int group, int detail)
@@ -250,6 +277,7 @@ private:
     const ShapedRecordset& m_data;
     ReportLayout m_out;
     const PageGeometry m_geometry;
+    const QString m_continuedMark;
     const ReportSection* m_reportHeader;
     const ReportSection* m_pageHeader;
     const ReportSection* m_groupHeader;

@@ -8,12 +8,14 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace zks {
 namespace {
 
 constexpr int LineWidth = 10; // half a point
+constexpr int ScreenBitmapPixels = 16;
 
 QFont reportFont(const PageText& text)
 {
@@ -35,9 +37,38 @@ void useTwips(QPainter& painter, QPagedPaintDevice& device)
     painter.scale(qreal(dpi) / twips::PerInch, qreal(device.logicalDpiY()) / twips::PerInch);
 }
 
-} // namespace
+/// The texts of a page drawn in device pixels: the painter is not scaled, `scale` maps 1/1440 inch to pixels.
+void paintScreenTexts(QPainter& painter, const ReportPage& page, double scale)
+{
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    const double dotsPerInch = scale * twips::PerInch;
+    const auto toPixels = [scale](const QRect& r) {
+        return QRect(qRound(r.left() * scale), qRound(r.top() * scale), qRound(r.width() * scale),
+                     qRound(r.height() * scale));
+    };
+    painter.save();
+    painter.setPen(Qt::black);
+    for (const PageText& text : page.texts) {
+        QFont font(text.fontName);
+        const int pixels = qMax(1, qRound(text.fontSize * dotsPerInch / 72.0));
+        font.setPixelSize(pixels);
+        font.setBold(text.bold);
+        font.setHintingPreference(QFont::PreferFullHinting);
+        // The Song face's screen bitmaps, made for the small sizes, are drawn only without smoothing;
+        // Latin text and larger sizes keep it.
+        if (pixels <= ScreenBitmapPixels && text.text.contains(han))
+            font.setStyleStrategy(QFont::NoAntialias);
+        painter.setFont(font);
+        painter.setClipRect(toPixels(text.clip));
+        const int flags =
+            (text.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+        painter.drawText(toPixels(text.box), flags, text.text);
+    }
+    painter.setClipping(false);
+    painter.restore();
+}
 
-void paintReportPage(QPainter& painter, const ReportLayout& layout, int pageIndex)
+void paintPage(QPainter& painter, const ReportLayout& layout, int pageIndex, bool withTexts)
 {
     installSuiteFonts();
     const ReportPage& page = layout.pages.at(pageIndex);
@@ -48,6 +79,8 @@ void paintReportPage(QPainter& painter, const ReportLayout& layout, int pageInde
     for (const PageLine& line : page.lines)
         painter.drawLine(line.line);
     for (const PageText& text : page.texts) {
+        if (!withTexts)
+            break;
         painter.setFont(reportFont(text));
         painter.setClipRect(text.clip);
         const int flags =
@@ -56,6 +89,13 @@ void paintReportPage(QPainter& painter, const ReportLayout& layout, int pageInde
     }
     painter.setClipping(false);
     painter.restore();
+}
+
+} // namespace
+
+void paintReportPage(QPainter& painter, const ReportLayout& layout, int pageIndex)
+{
+    paintPage(painter, layout, pageIndex, true);
 }
 
 int printReport(QPagedPaintDevice& device, const ReportDefinition& report, const ShapedRecordset& data)
@@ -77,7 +117,7 @@ int printReport(QPagedPaintDevice& device, const ReportDefinition& report, const
     return static_cast<int>(layout.pages.size());
 }
 
-QImage renderReportPage(const ReportLayout& layout, int pageIndex, double dotsPerInch)
+QImage renderReportPage(const ReportLayout& layout, int pageIndex, double dotsPerInch, TextRendering text)
 {
     const double scale = dotsPerInch / twips::PerInch;
     const QSize size(qCeil(layout.geometry.pageSize.width() * scale), qCeil(layout.geometry.pageSize.height() * scale));
@@ -89,8 +129,12 @@ QImage renderReportPage(const ReportLayout& layout, int pageIndex, double dotsPe
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.save();
     painter.scale(scale, scale);
-    paintReportPage(painter, layout, pageIndex);
+    paintPage(painter, layout, pageIndex, text == TextRendering::Paper);
+    painter.restore();
+    if (text == TextRendering::Screen)
+        paintScreenTexts(painter, layout.pages.at(pageIndex), scale);
     return image;
 }
 

@@ -17,8 +17,14 @@ void paintReportPage(QPainter& painter, const ReportLayout& layout, int pageInde
 /// throws ZksError when the device cannot be painted on.
 int printReport(QPagedPaintDevice& device, const ReportDefinition& report, const ShapedRecordset& data);
 
+/// How a page picture draws its text: as on paper (outlines scaled from the page), or for a screen,
+/// where the same point sizes are set in whole pixels and Chinese comes from the Song face's own
+/// screen bitmaps, which read far darker and sharper at these sizes than its thin outlines.
+enum class TextRendering { Paper, Screen };
+
 /// One page as a picture at the given resolution (dots per inch), on white.
-QImage renderReportPage(const ReportLayout& layout, int pageIndex, double dotsPerInch);
+QImage renderReportPage(const ReportLayout& layout, int pageIndex, double dotsPerInch,
+                        TextRendering text = TextRendering::Paper);
 
 /// Writes the report as a PDF file (A4), replacing the file only once the whole document is written.
 /// Throws ZksError when the file cannot be written.

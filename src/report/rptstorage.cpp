@@ -151,10 +151,26 @@ void setStatisticsCaptions(ReportDefinition& report, const ReportInputs& inputs)
     caption("pgHead", "Label6", firstLabel);
     caption("pgHead", "Label4", langText(QStringLiteral("StoreNum")));
     caption("pgHead", "Label5", langText(QStringLiteral("Storeparcent")));
-    caption("pgFoot", "Label15", langText(QStringLiteral("Gong")));
-    caption("pgFoot", "Label16", langText(QStringLiteral("Page")));
-    caption("pgFoot", "Label17", langText(QStringLiteral("Di")));
-    caption("pgFoot", "Label18", langText(QStringLiteral("Page")));
+    if (inputs.langId == 1) {
+        // English names the page before the count ("Page 1 of 2"): the same six places, with the
+        // two figures in the order the sentence needs and the words between them.
+        caption("pgFoot", "Label15", langText(QStringLiteral("Gong")));
+        caption("pgFoot", "Label14", QStringLiteral("%p"));
+        caption("pgFoot", "Label16", langText(QStringLiteral("Di")));
+        caption("pgFoot", "Label17", QStringLiteral("%P"));
+        caption("pgFoot", "Label19", langText(QStringLiteral("Page")));
+        caption("pgFoot", "Label18", langText(QStringLiteral("Page")));
+    } else {
+        caption("pgFoot", "Label15", langText(QStringLiteral("Gong")));
+        caption("pgFoot", "Label14", QStringLiteral("%P"));
+        caption("pgFoot", "Label19", QStringLiteral("%p"));
+        caption("pgFoot", "Label16", langText(QStringLiteral("Page")));
+        caption("pgFoot", "Label17", langText(QStringLiteral("Di")));
+        caption("pgFoot", "Label18", langText(QStringLiteral("Page")));
+    }
+    // As in the title, English words stand apart; the language text itself comes back trimmed.
+    report.continuedMark = (inputs.langId == 1 ? QStringLiteral(" ") : QString()) +
+                           GetLangMsg2(QStringLiteral("zks_11004.rptStorage.Continued"), QString());
     caption("rptFoot", "Label20", langText(QStringLiteral("Total")));
 }
 

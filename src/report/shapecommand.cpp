@@ -1,15 +1,16 @@
 #include "report/shapecommand.h"
 
+#include "platform/sqlliteral.h"
 #include "platform/zkserror.h"
+#include "services/env.h"
 
 namespace zks {
 namespace {
 
+// The report connection reaches the same server as the suite connection.
 QString sqlLiteralBody(const QString& text)
 {
-    QString body = text;
-    body.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return body;
+    return sqlStringBody(text, Env::instance().Conn().backslashInLiteral());
 }
 
 /// A reader over the command text that reports where it stopped.

@@ -18,7 +18,9 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPagedPaintDevice>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
@@ -32,9 +34,15 @@ namespace {
 
 const int ZoomSteps[] = {50, 75, 100, 125, 150, 200, 300};
 
+/// A text of the preview in the interface language; the English text when the language file lacks it.
+QString previewText(const char* item, const char* english)
+{
+    return GetLangMsg2(QStringLiteral("zks_11004.rptStorage.Preview.") + QLatin1String(item), QLatin1String(english));
+}
+
 QString defaultPdfFile(QWidget* parent)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export to PDF"),
+    return QFileDialog::getSaveFileName(parent, previewText("ExportPdf", "Export to PDF"),
                                         QDir::home().filePath(QStringLiteral("Report.pdf")),
                                         QStringLiteral("PDF (*.pdf)"));
 }
@@ -79,6 +87,10 @@ ReportPreview::ReportPreview(const ReportDefinition& report, const ShapedRecords
         twips::toPixels(place.left(), place.top(), place.width(), place.height(), twips::logicalDpi(this));
     move(pixels.topLeft());
     resize(pixels.size());
+    // Opened fitted to the width, so that a line of the report reads without scrolling sideways.
+    QDialog::layout()->activate();
+    m_fit = Fit::Width;
+    applyFit();
     refreshPage();
 }
 
@@ -86,30 +98,35 @@ ReportPreview::~ReportPreview() = default;
 
 void ReportPreview::buildControls()
 {
-    cmdFirst = toolButton(this, QStyle::SP_MediaSkipBackward, QStringLiteral("First page"));
-    cmdPrevious = toolButton(this, QStyle::SP_MediaSeekBackward, QStringLiteral("Previous page"));
+    cmdFirst = toolButton(this, QStyle::SP_MediaSkipBackward, previewText("First", "First page"));
+    cmdPrevious = toolButton(this, QStyle::SP_MediaSeekBackward, previewText("Previous", "Previous page"));
     spnPage = new QSpinBox(this);
     spnPage->setRange(1, qMax(1, pageCount()));
-    spnPage->setToolTip(QStringLiteral("Page"));
+    spnPage->setToolTip(previewText("Page", "Page"));
     lblPageCount = new QLabel(QStringLiteral("/ %1").arg(pageCount()), this);
-    cmdNext = toolButton(this, QStyle::SP_MediaSeekForward, QStringLiteral("Next page"));
-    cmdLast = toolButton(this, QStyle::SP_MediaSkipForward, QStringLiteral("Last page"));
+    cmdNext = toolButton(this, QStyle::SP_MediaSeekForward, previewText("Next", "Next page"));
+    cmdLast = toolButton(this, QStyle::SP_MediaSkipForward, previewText("Last", "Last page"));
     cmbZoom = new QComboBox(this);
     for (int step : ZoomSteps)
         cmbZoom->addItem(QStringLiteral("%1%").arg(step), step);
     cmbZoom->setCurrentIndex(cmbZoom->findData(m_zoom));
-    cmbZoom->setToolTip(QStringLiteral("Zoom"));
-    cmdPrint = textButton(this, QStringLiteral("document-print"), QStringLiteral("Print"));
-    cmdExport = textButton(this, QStringLiteral("document-save-as"), QStringLiteral("Export to PDF"));
+    cmbZoom->setToolTip(previewText("Zoom", "Zoom"));
+    cmdFitWidth = textButton(this, QStringLiteral("zoom-fit-width"), previewText("FitWidth", "Fit width"));
+    cmdFitPage = textButton(this, QStringLiteral("zoom-fit-best"), previewText("FitPage", "Whole page"));
+    cmdFitWidth->setCheckable(true);
+    cmdFitPage->setCheckable(true);
+    cmdPrint = textButton(this, QStringLiteral("document-print"), previewText("Print", "Print"));
+    cmdExport = textButton(this, QStringLiteral("document-save-as"), previewText("ExportPdf", "Export to PDF"));
     cmdExportFile = textButton(this, QStringLiteral("document-export"),
                                GetLangMsg(QStringLiteral("export.Export"), QStringLiteral("Export…")));
     cmdExportFile->setObjectName(QStringLiteral("cmdExportFile"));
-    cmdClose = toolButton(this, QStyle::SP_DialogCloseButton, QStringLiteral("Close"));
+    cmdClose = toolButton(this, QStyle::SP_DialogCloseButton, previewText("Close", "Close"));
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 4, 4, 4);
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdFirst, cmdPrevious, spnPage, lblPageCount, cmdNext, cmdLast,
-                                                      cmbZoom, cmdPrint, cmdExport, cmdExportFile})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cmdFirst, cmdPrevious, spnPage, lblPageCount, cmdNext, cmdLast, cmbZoom,
+                                         cmdFitWidth, cmdFitPage, cmdPrint, cmdExport, cmdExportFile})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(cmdClose);
@@ -120,6 +137,7 @@ void ReportPreview::buildControls()
     picPage->setAutoFillBackground(true);
     scrPage = new QScrollArea(this);
     scrPage->setWidget(picPage);
+    picPage->installEventFilter(this);
     scrPage->setWidgetResizable(true);
     scrPage->setAlignment(Qt::AlignCenter);
 
@@ -137,8 +155,12 @@ void ReportPreview::connectEvents()
     connect(cmdNext, &QToolButton::clicked, this, [this] { showPage(m_page + 1); });
     connect(cmdLast, &QToolButton::clicked, this, [this] { showPage(pageCount()); });
     connect(spnPage, &QSpinBox::valueChanged, this, [this](int page) { showPage(page); });
-    connect(cmbZoom, &QComboBox::currentIndexChanged, this,
-            [this](int index) { setZoom(cmbZoom->itemData(index).toInt()); });
+    connect(cmbZoom, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_fit = Fit::None;
+        setZoom(cmbZoom->itemData(index).toInt());
+    });
+    connect(cmdFitWidth, &QToolButton::clicked, this, [this] { fitToWidth(); });
+    connect(cmdFitPage, &QToolButton::clicked, this, [this] { fitToPage(); });
     connect(cmdPrint, &QToolButton::clicked, this, [this] { printReport(); });
     connect(cmdExport, &QToolButton::clicked, this, [this] { exportPdf(); });
     connect(cmdExportFile, &QToolButton::clicked, this, [this] { exportFile(); });
@@ -157,15 +179,66 @@ void ReportPreview::showPage(int page)
 void ReportPreview::setZoom(int percent)
 {
     const int wanted = qBound(10, percent, 400);
-    if (wanted == m_zoom)
-        return;
-    m_zoom = wanted;
-    const int index = cmbZoom->findData(m_zoom);
-    if (index >= 0 && index != cmbZoom->currentIndex()) {
-        const QSignalBlocker block(cmbZoom);
-        cmbZoom->setCurrentIndex(index);
+    if (wanted != m_zoom) {
+        m_zoom = wanted;
+        refreshPage();
     }
-    refreshPage();
+    showZoom();
+}
+
+void ReportPreview::fitToWidth()
+{
+    m_fit = Fit::Width;
+    applyFit();
+}
+
+void ReportPreview::fitToPage()
+{
+    m_fit = Fit::Page;
+    applyFit();
+}
+
+void ReportPreview::applyFit()
+{
+    if (m_fit == Fit::None) {
+        showZoom();
+        return;
+    }
+    // The page's size in pixels at 100 %, against the room the scroll area leaves it.
+    const QSizeF page = QSizeF(m_layout.geometry.pageSize) * (logicalDpiX() / 1440.0);
+    // The scroll area's own size, not its viewport's: that one follows only once the bars are settled.
+    const int margin = 8;
+    const QSize room = scrPage->contentsRect().size() - QSize(margin, margin);
+    if (m_fit == Fit::Width) {
+        // A page fitted to the width is taller than the room: leave space for the vertical bar.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrPage);
+        setZoom(int(100.0 * (room.width() - bar) / page.width()));
+    } else {
+        setZoom(int(100.0 * qMin(room.width() / page.width(), room.height() / page.height())));
+    }
+}
+
+void ReportPreview::showZoom()
+{
+    const QSignalBlocker block(cmbZoom);
+    // A zoom between the steps shows in an entry of its own at the top of the list.
+    if (cmbZoom->count() > int(std::size(ZoomSteps)))
+        cmbZoom->removeItem(0);
+    int index = cmbZoom->findData(m_zoom);
+    if (index < 0) {
+        cmbZoom->insertItem(0, QStringLiteral("%1%").arg(m_zoom), m_zoom);
+        index = 0;
+    }
+    cmbZoom->setCurrentIndex(index);
+    cmdFitWidth->setChecked(m_fit == Fit::Width);
+    cmdFitPage->setChecked(m_fit == Fit::Page);
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_fit != Fit::None)
+        applyFit();
 }
 
 void ReportPreview::refreshPage()
@@ -181,9 +254,54 @@ void ReportPreview::refreshPage()
     if (pageCount() == 0)
         return;
     const qreal ratio = devicePixelRatioF();
-    QImage image = renderReportPage(m_layout, m_page - 1, logicalDpiX() * m_zoom / 100.0 * ratio);
+    QImage image =
+        renderReportPage(m_layout, m_page - 1, logicalDpiX() * m_zoom / 100.0 * ratio, TextRendering::Screen);
     image.setDevicePixelRatio(ratio);
     picPage->setPixmap(QPixmap::fromImage(image));
+}
+
+const DataRow* ReportPreview::detailAt(int page, const QPoint& twips) const
+{
+    if (page < 1 || page > pageCount())
+        return nullptr;
+    for (const PlacedSection& section : m_layout.pages.at(page - 1).sections) {
+        if (section.kind != SectionKind::Detail || section.group < 0 || section.detail < 0)
+            continue;
+        if (twips.y() < section.top || twips.y() >= section.top + section.height)
+            continue;
+        if (section.group >= m_data.rows.size() || section.detail >= m_data.rows.at(section.group).children.size())
+            return nullptr;
+        return &m_data.rows.at(section.group).children.at(section.detail);
+    }
+    return nullptr;
+}
+
+QPoint ReportPreview::pageTwipsAt(const QPoint& picturePos) const
+{
+    // The picture is centred in picPage; it has logicalDpiX() * zoom pixels per inch.
+    const QSizeF shown = picPage->pixmap().deviceIndependentSize();
+    const QPointF onPage = QPointF(picturePos) - QPointF((picPage->width() - shown.width()) / 2.0,
+                                                         (picPage->height() - shown.height()) / 2.0);
+    const qreal perInch = logicalDpiX() * m_zoom / 100.0;
+    return (onPage * 1440.0 / perInch).toPoint();
+}
+
+bool ReportPreview::activateDetailAt(const QPoint& picturePos)
+{
+    const DataRow* detail = detailAt(m_page, pageTwipsAt(picturePos));
+    if (!detail || !m_onDetail)
+        return false;
+    m_onDetail(*detail);
+    return true;
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == picPage && event->type() == QEvent::MouseButtonDblClick) {
+        activateDetailAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool ReportPreview::printReport()

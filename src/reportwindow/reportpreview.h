@@ -35,6 +35,10 @@ public:
     /// The zoom in percent of the page's real size.
     int zoom() const { return m_zoom; }
     void setZoom(int percent);
+    /// The zoom at which the page fills the width of the view, or the whole page fits in it; kept
+    /// when the window changes its size, until a zoom step is chosen.
+    void fitToWidth();
+    void fitToPage();
     const ReportLayout& layout() const { return m_layout; }
 
     /// Prints every page through the printer service with its dialog; false when the user cancelled.
@@ -48,6 +52,17 @@ public:
     void setExportTexts(ExportTexts texts) { m_exportTexts = std::move(texts); }
     /// The run's total, which the XLSX and CSV exports take the shares of the grand total of.
     void setExportGrandTotal(qint64 total) { m_exportGrandTotal = total; }
+    /// Called with the record of a detail line when the user double-clicks it.
+    using DetailHandler = std::function<void(const DataRow& detail)>;
+    void setDetailHandler(DetailHandler handler) { m_onDetail = std::move(handler); }
+    /// The detail record printed at a place of a page (counted from 1, the place in 1/1440 inch from the
+    /// page's top-left corner); nullptr when no detail line is there.
+    const DataRow* detailAt(int page, const QPoint& twips) const;
+    /// The place on the shown page, in 1/1440 inch, of a point of the page picture picPage.
+    QPoint pageTwipsAt(const QPoint& picturePos) const;
+    /// Hands the detail line under a point of picPage to the detail handler; false when there is none.
+    bool activateDetailAt(const QPoint& picturePos);
+
     /// Replaces the save-file dialog of exportPdf(): returns the chosen file, or "" to cancel.
     void setPdfFileChooser(std::function<QString(QWidget*)> chooser) { m_chooseFile = std::move(chooser); }
 
@@ -59,6 +74,8 @@ public:
     QToolButton* cmdNext = nullptr;
     QToolButton* cmdLast = nullptr;
     QComboBox* cmbZoom = nullptr;
+    QToolButton* cmdFitWidth = nullptr;
+    QToolButton* cmdFitPage = nullptr;
     QToolButton* cmdPrint = nullptr;
     QToolButton* cmdExport = nullptr;
     QToolButton* cmdExportFile = nullptr;
@@ -66,8 +83,16 @@ public:
     QScrollArea* scrPage = nullptr;
     QLabel* picPage = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    enum class Fit { None, Width, Page };
+
     void buildControls();
+    void applyFit();
+    void showZoom();
     void connectEvents();
     void refreshPage();
     void reportFailure(const QString& routine, const QString& text);
@@ -77,10 +102,12 @@ private:
     UiServices m_services;
     ReportLayout m_layout;
     std::function<QString(QWidget*)> m_chooseFile;
+    DetailHandler m_onDetail;
     ExportTexts m_exportTexts;
     qint64 m_exportGrandTotal = -1;
     int m_page = 1;
     int m_zoom = 100;
+    Fit m_fit = Fit::None;
 };
 
 } // namespace zks

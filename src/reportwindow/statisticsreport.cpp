@@ -26,7 +26,7 @@ private:
 } // namespace
 
 qint32 showStatisticsReport(const ReportInputs& inputs, UiServices& services, QWidget* parent,
-                            const PreviewRunner& runPreview)
+                            const PreviewRunner& runPreview, const std::function<void(const DataRow& detail)>& onDetail)
 {
     try {
         DataCommand& command = DataEnvironment::deTjPrint().command(QStringLiteral("temp_tj"));
@@ -36,6 +36,7 @@ qint32 showStatisticsReport(const ReportInputs& inputs, UiServices& services, QW
 
         const RecordsetCloser closer(command);
         ReportPreview preview(report, command.recordset(), services, parent);
+        preview.setDetailHandler(onDetail);
         preview.setExportTexts(
             exportTexts(fieldLabel(inputs.firstShowName), fieldLabel(inputs.secondShowName), report.caption));
         preview.setExportGrandTotal(inputs.grandTotal);

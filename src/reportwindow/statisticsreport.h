@@ -2,6 +2,7 @@
 
 #include "platform/uiservices.h"
 #include "report/rptstorage.h"
+#include "report/shapeddata.h"
 
 #include <functional>
 
@@ -20,7 +21,9 @@ using PreviewRunner = std::function<void(ReportPreview&)>;
 /// report reads the next run. Returns 0 once the preview has closed. Any failure throws ZksError
 /// (number and description) for the report command to show and log; the record set is closed
 /// then too.
+/// `onDetail` is called with the record (of temp_11004) of a detail line the user double-clicks.
 qint32 showStatisticsReport(const ReportInputs& inputs, UiServices& services, QWidget* parent,
-                            const PreviewRunner& runPreview = {});
+                            const PreviewRunner& runPreview = {},
+                            const std::function<void(const DataRow& detail)>& onDetail = {});
 
 } // namespace zks

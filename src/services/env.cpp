@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/processlog.h"
 #include "platform/profilefile.h"
+#include "platform/regularfile.h"
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 
@@ -53,12 +54,13 @@ qint32 Env::Init()
     processLog().configure(localPath(QStringLiteral("\\log")), 1);
 
     const QString ini = localPath(QStringLiteral("\\etc\\zksamples.ini"));
-    if (!QFileInfo::exists(ini))
-        return fail(-2, QStringLiteral("settings file not found: ") + ini);
-    if (QFile file(ini); !QFileInfo(ini).isFile() || !file.open(QIODevice::ReadOnly))
-        return fail(-2, QStringLiteral("settings file not readable: ") + ini);
     // One read of the file: every setting comes from the same state of it.
-    const profile::Snapshot settingsFile(ini);
+    const RegularFile iniFile = RegularFile::read(ini);
+    if (iniFile.status == RegularFile::Status::Missing)
+        return fail(-2, QStringLiteral("settings file not found: ") + ini);
+    if (iniFile.status == RegularFile::Status::Refused)
+        return fail(-2, QStringLiteral("settings file not readable: ") + iniFile.reason);
+    const profile::Snapshot settingsFile = profile::Snapshot::fromBytes(iniFile.bytes);
 
     const QString section = QStringLiteral("SYSTEM");
     const QString levelText = settingsFile.readString(section, QStringLiteral("LogLevel"), QString()).trimmed();
@@ -108,14 +110,28 @@ qint32 Env::Init()
         const qint32 userStatus = zks_db_getuserA(buffer, profile::BufferSize);
         settings.user = codepage::fromBuffer(buffer, profile::BufferSize).trimmed();
         std::memset(buffer, 0, sizeof buffer);
-        zks_db_getpwdA(buffer, profile::BufferSize);
+        const qint32 passwordStatus = zks_db_getpwdA(buffer, profile::BufferSize);
         settings.password = codepage::fromBuffer(buffer, profile::BufferSize).trimmed();
         std::memset(buffer, 0, sizeof buffer);
         processLog().addSecret(settings.password);
-        if (userStatus == CredentialsRefused && settings.driver != DbDriver::Sqlite)
-            return fail(-6, QStringLiteral("credentials file refused: %1 is open to group or others (mode must "
-                                           "be 0600)")
-                                .arg(credentials));
+        if (settings.driver != DbDriver::Sqlite) {
+            if (userStatus == CredentialsRefused)
+                return fail(-6, QStringLiteral("credentials file refused: %1 is open to group or others (mode must "
+                                               "be 0600)")
+                                    .arg(credentials));
+            if (userStatus == CredentialsNotAFile)
+                return fail(-6, QStringLiteral("credentials file refused: %1 is not a regular file of at most 4 MiB")
+                                    .arg(credentials));
+            if (passwordStatus == CredentialsTooLong)
+                return fail(-6, QStringLiteral("credentials refused: the Password in %1 is longer than %2 bytes, "
+                                               "more than the suite can pass on whole")
+                                    .arg(credentials)
+                                    .arg(profile::BufferSize - 1));
+            if (passwordStatus == CredentialsBlankEnds)
+                return fail(-6, QStringLiteral("credentials refused: the Password in %1 begins or ends with a "
+                                               "blank, which the suite cannot pass on")
+                                    .arg(credentials));
+        }
     }
 
     QString target;

@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "app/zks_frmstat11004.h"
 #include "app/zks_frmstat11004_controls.h"
+#include "catalogue/fieldcatalogue.h"
 #include "demoroot.h"
 #include "fakes.h"
 #include "platform/codepage.h"
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -255,7 +257,9 @@ private slots:
         window.Form_Load(QStringLiteral("5,A,B"));
         QVERIFY(window.hasEnded());
         QCOMPARE(window.exitCode(), 1);
-        QCOMPARE(ui.messageBox.messages, QStringList{QStringLiteral("Env类环境初始化失败")});
+        // The first line as the suite has always shown it, then what to fix.
+        QCOMPARE(ui.messageBox.messages,
+                 QStringList{QStringLiteral("Env类环境初始化失败\nsuite root not found: /nonexistent/zks-root")});
         // Nothing after the environment was opened, nothing of the shutdown ran.
         QVERIFY(zks_lang_close() < 0);
         QVERIFY(zks_mwin_close() < 0);
@@ -351,6 +355,27 @@ private slots:
             else
                 QVERIFY2(!shown.contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(name));
         }
+        // Every caption fits its designed place in the window's own fonts, with a button's and a
+        // frame's margins, and the colour heading fits its column inside the cell's padding.
+        const auto fits = [](const QWidget* w, QString text, int room) {
+            text.remove(QLatin1Char('&'));
+            const int needed = QFontMetrics(w->font()).horizontalAdvance(text);
+            return needed <= room
+                       ? QString()
+                       : QStringLiteral("%1 \"%2\" needs %3 of %4 px").arg(w->objectName(), text).arg(needed).arg(room);
+        };
+        QStringList tooWide;
+        for (const QPushButton* b : window.findChildren<QPushButton*>())
+            tooWide << fits(b, b->text(), b->width() - 4);
+        for (const QLabel* l : window.findChildren<QLabel*>())
+            if (l->isVisibleTo(&window))
+                tooWide << fits(l, l->text(), l->width());
+        for (const QGroupBox* g : window.findChildren<QGroupBox*>())
+            tooWide << fits(g, g->title(), g->width() - 16);
+        tooWide << fits(window.MSHFlexGrid1, window.MSHFlexGrid1->item(0, 2)->text(),
+                        window.MSHFlexGrid1->columnWidth(2) - 6);
+        tooWide.removeAll(QString());
+        QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QStringLiteral("; "))));
     }
 
     void collectModeAppendsTheDesignedCaptions()
@@ -398,6 +423,23 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("选择项目库存统计"));
         QCOMPARE(window.CmdClose->text(), QStringLiteral("关闭(&C)"));
         QCOMPARE(window.lblType->text(), QStringLiteral("Type:"));
+    }
+
+    // A database without the sample table says so, instead of asking for a first item to pick.
+    void missingSampleTableIsNamed()
+    {
+        Fixture f;
+        QCOMPARE(f.root.initEnv(), 0);
+        Env::instance().Conn().execute(QStringLiteral("DROP TABLE sample_info"));
+        Env::instance().Terminate();
+        FieldCatalogue::instance().reset();
+        const auto reset = qScopeGuard([] { FieldCatalogue::instance().reset(); });
+        zks_frmstat11004& window = f.start();
+        QVERIFY(!window.hasEnded());
+        QCOMPARE(
+            f.ui.messageBox.messages,
+            QStringList{QStringLiteral("数据库中没有样品表 sample_info，请检查 etc/zksamples.ini 中的数据库设置。")});
+        QCOMPARE(window.cmbFirstGroup->count(), 0);
     }
 
     void missingLanguageFileIsReportedAndStartUpGoesOn()

@@ -100,6 +100,26 @@ private slots:
         stop(other.get());
         zks_mwin_close();
     }
+
+    void aSignalToEndClosesTheWindowAsTheUserWould()
+    {
+        test::TestRoot root(test::optionsFor(DbDriver::Sqlite, nullptr, 20));
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        auto program = startProgram(root, QStringLiteral("41,样品类型,容器"));
+        QTRY_VERIFY_WITH_TIMEOUT(registered(41), StartTimeoutMs);
+        program->terminate();
+        QVERIFY(program->waitForFinished(StartTimeoutMs));
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), 0);
+        // The shutdown ran: both names stored, the registration gone.
+        const profile::Snapshot stored(root.file(QStringLiteral("etc/zks_11004.ini")));
+        QCOMPARE(stored.readString(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), QString()),
+                 QStringLiteral("样品类型"));
+        QCOMPARE(stored.readString(QStringLiteral("SYSTEM"), QStringLiteral("SECOND"), QString()),
+                 QStringLiteral("容器"));
+        QVERIFY(!registered(41));
+        zks_mwin_close();
+    }
 };
 
 QTEST_MAIN(TestSingleInstance)

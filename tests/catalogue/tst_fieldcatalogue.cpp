@@ -277,7 +277,7 @@ private slots:
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         QVERIFY(db.exec({QStringLiteral("DROP TABLE sample_info")}));
         FieldCatalogue catalogue;
-        QVERIFY(catalogue.GetSampleInfoTableFields() < 0);
+        QCOMPARE(catalogue.GetSampleInfoTableFields(), FieldCatalogue::MissingTable);
         QCOMPARE(catalogue.TableFieldCount(), 0);
         QVERIFY(!catalogue.TableFieldsLoaded());
         QCOMPARE(db.root().logMessages(loaderSource), QStringList());
@@ -285,6 +285,33 @@ private slots:
         QVERIFY(db.exec({QStringLiteral("CREATE TABLE sample_info (num_x INTEGER)")}));
         QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
         QCOMPARE(catalogue.TableFieldCount(), 1);
+    }
+
+    void columnNamesThatAreNoPlainIdentifiersAreLeftOut_data() { demoCatalogue_data(); }
+
+    // A column name goes into the count statements as it is: one that is not a plain identifier
+    // would rewrite them, so it never reaches the catalogue.
+    void columnNamesThatAreNoPlainIdentifiersAreLeftOut()
+    {
+        QFETCH(QString, driver);
+        test::DemoDatabase db(driver, 0);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        const QString hostile = QStringLiteral("chr_sex or 1=1 or chr_sex");
+        QVERIFY(db.exec({QStringLiteral("ALTER TABLE sample_info ADD COLUMN \"%1\" VARCHAR(8)").arg(hostile),
+                         QStringLiteral("INSERT INTO user_define (num_id, chr_tablename, chr_fieldname, chr_keyname, "
+                                        "chr_value) VALUES (9001, 'sample_info', '%1', '_SHOWNAME_', '坏列')")
+                             .arg(hostile)}));
+        FieldCatalogue catalogue;
+        QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
+        QVERIFY(catalogue.TableFieldCount() > 0);
+        for (const TableFieldInfo& field : catalogue.TableFields()) {
+            QVERIFY(field.FieldName != hostile);
+            QVERIFY(field.ShowName != QStringLiteral("坏列"));
+        }
+        QVERIFY(catalogue.FindFieldByShowName(QStringLiteral("性别")) > 0);
+        const QStringList logged = db.root().logMessages(loaderSource);
+        QVERIFY(!logged.isEmpty());
+        QVERIFY2(logged.last().contains(hostile), qPrintable(logged.last()));
     }
 
     void numbersAndIdentifiers()

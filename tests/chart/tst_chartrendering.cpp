@@ -1,5 +1,7 @@
 #include "chart/chartdrawing.h"
+#include "chart/chartfonts.h"
 #include "chart/chartgrid.h"
+#include "chart/chartparts.h"
 #include "chart/chartrenderer.h"
 #include "chartfixture.h"
 
@@ -119,6 +121,45 @@ private slots:
         const int fillPixels = pixelsOf(image, fillColor, image.width());
         QVERIFY2(pen ? penPixels > 40 && fillPixels == 0 : fillPixels > 40 && penPixels == 0,
                  qPrintable(QStringLiteral("pen %1, fill %2").arg(penPixels).arg(fillPixels)));
+    }
+
+    void theLegendShowsEverySeries_data()
+    {
+        QTest::addColumn<int>("series");
+        QTest::newRow("73 ages") << 73;
+        QTest::newRow("100") << 100;
+    }
+
+    void theLegendShowsEverySeries()
+    {
+        QFETCH(int, series);
+        QStringList items;
+        QList<int> counts;
+        for (int s = 0; s < series; ++s) {
+            items << QString::number(18 + s);
+            counts << 1 + s % 7;
+        }
+        SelectionState state =
+            test::runState({QStringLiteral("血清"), QStringLiteral("血浆")}, items, {counts, counts});
+        // Colours far apart, so that each legend sample is told from its neighbours.
+        for (int s = 0; s < series; ++s)
+            state.SecondItems[s].Color = (s % 5) * 60 | ((s / 5) % 5) * 60 << 8 | (s / 25) * 60 << 16;
+        for (GroupInfo& group : state.FirstItems)
+            for (int s = 0; s < series; ++s)
+                group.Items[s].Value.Color = state.SecondItems.at(s).Color;
+        state.ChartType = ChartKind::Bar2d;
+        ChartGrid grid;
+        drawStatisticsChart(state, grid);
+        const QImage image = renderChart(grid, ChartSize).convertToFormat(QImage::Format_RGB32);
+        const chartparts::LegendPlan plan =
+            chartparts::planLegend(chartparts::readChart(grid), chartFont(), QSizeF(ChartSize));
+        QVERIFY(plan.columns > 1);
+        const QImage legend = image.copy(image.width() - int(plan.width), 0, int(plan.width), image.height());
+        for (int s = 0; s < series; ++s) {
+            const SuiteRgb rgb = splitSuiteColor(state.SecondItems.at(s).Color);
+            const int pixels = pixelsOf(legend, QColor(rgb.red, rgb.green, rgb.blue), legend.width());
+            QVERIFY2(pixels >= 40, qPrintable(QStringLiteral("%1: %2 pixels").arg(items.at(s)).arg(pixels)));
+        }
     }
 
     void anEmptyGridDrawsTheBackdrop()

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
@@ -410,6 +411,50 @@ private slots:
         // The run's title and today's date replace the designed captions after relabelling.
         QCOMPARE(window.lblTitle->text(), state.ChartTitle);
         QCOMPARE(window.lblDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        openLanguage(*m_root);
+    }
+
+    void altKeysOpenTheMenuOrPrint_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("menuOpened");
+        QTest::addColumn<int>("pagesPrinted");
+        // The Chinese captions give the kind menu and the print button the same key: the menu wins.
+        QTest::newRow("zh Alt+P") << 0 << int(Qt::Key_P) << QStringLiteral("mnuPic") << 0;
+        QTest::newRow("en Alt+P") << 1 << int(Qt::Key_P) << QString() << 1;
+        QTest::newRow("en Alt+T") << 1 << int(Qt::Key_T) << QStringLiteral("mnuPic") << 0;
+    }
+
+    void altKeysOpenTheMenuOrPrint()
+    {
+        QFETCH(int, langId);
+        QFETCH(int, key);
+        QFETCH(QString, menuOpened);
+        QFETCH(int, pagesPrinted);
+        demo::RootOptions options = test::optionsFor(DbDriver::Sqlite, nullptr, 10);
+        options.langId = langId;
+        test::TestRoot root(options);
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        openLanguage(root);
+        test::FakeUiServices fakes(m_prints.path());
+        SelectionState state = labRun(ChartKind::Bar2d);
+        state.RootPath = root.path();
+        zk_statpic window(state, fakes.services());
+        window.Form_Load();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key(key), Qt::AltModifier);
+        if (!menuOpened.isEmpty()) {
+            QMenu* menu = window.findChild<QMenu*>(menuOpened);
+            QTRY_VERIFY(menu->isVisible());
+            menu->hide();
+        } else {
+            QTRY_COMPARE(int(fakes.printer.files.size()), pagesPrinted);
+            QVERIFY(!window.mnuPic->isVisible());
+        }
+        QCOMPARE(int(fakes.printer.files.size()), pagesPrinted);
         openLanguage(*m_root);
     }
 

@@ -8,6 +8,8 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace zks::test {
 namespace {
 
@@ -218,6 +220,31 @@ QString shippedMessage(const QString& key)
             return trimmed.mid(prefix.size());
     }
     return QStringLiteral("<no text for %1>").arg(key);
+}
+
+EntryMatcher::EntryMatcher(const EngineFixture& fx, const TableFieldInfo& field)
+    : m_numeric(field.TypeWord == QLatin1String("long")), m_coded(m_numeric && !field.LinkTable.isEmpty())
+{
+    if (m_coded)
+        for (const QVariantList& r : fx.rows(QStringLiteral("select %1 from %2").arg(field.LinkField, field.LinkTable)))
+            m_keys << r.at(0).toLongLong();
+}
+
+bool EntryMatcher::holds(const ValueInfo& entry, const QVariant& stored) const
+{
+    const QString blankText = blankValueText();
+    if (m_coded && entry.Text == otherValueText() && entry.Id == 0)
+        return stored.isNull() || !m_keys.contains(stored.toLongLong());
+    if (m_numeric && !m_coded && entry.Text == blankText)
+        return stored.isNull();
+    if (m_numeric)
+        return !stored.isNull() && stored.toLongLong() == entry.Id;
+    const QString text = stored.toString();
+    const bool blank = stored.isNull() || std::all_of(text.cbegin(), text.cend(),
+                                                      [](QChar c) { return QStringLiteral(" \t\r\n").contains(c); });
+    if (entry.Text == blankText && entry.Stored.isEmpty())
+        return blank;
+    return !stored.isNull() && text == (entry.Stored.isEmpty() ? entry.Text : entry.Stored);
 }
 
 QList<ValueInfo> textValues(const QStringList& texts)

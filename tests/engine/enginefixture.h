@@ -58,6 +58,20 @@ private:
 /// "zks_11004.zks_frmstat11004."), in the language the fixture's roots use.
 QString shippedMessage(const QString& key);
 
+/// Tells, by the rules the value lists are made by, whether a stored value of a field belongs to a
+/// loaded entry: worked out here in C++, apart from the statements under test.
+class EntryMatcher
+{
+public:
+    EntryMatcher(const EngineFixture& fx, const TableFieldInfo& field);
+    bool holds(const ValueInfo& entry, const QVariant& stored) const;
+
+private:
+    bool m_numeric;
+    bool m_coded;
+    QList<qlonglong> m_keys;
+};
+
 /// Text values with running numbers as Ids.
 QList<ValueInfo> textValues(const QStringList& texts);
 

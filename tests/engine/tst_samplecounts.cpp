@@ -54,39 +54,8 @@ public:
     qint32 inStock() const { return m_inStock; }
 
 private:
-    struct Level
-    {
-        Level(const EngineFixture& fx, const TableFieldInfo& f)
-            : numeric(f.TypeWord == QLatin1String("long")), coded(numeric && !f.LinkTable.isEmpty())
-        {
-            if (coded)
-                for (const QVariantList& r : fx.rows(QStringLiteral("select %1 from %2").arg(f.LinkField, f.LinkTable)))
-                    keys << r.at(0).toLongLong();
-        }
-
-        bool holds(const ValueInfo& entry, const QVariant& stored) const
-        {
-            if (coded && entry.Text == QLatin1String("_Other") && entry.Id == 0)
-                return stored.isNull() || !keys.contains(stored.toLongLong());
-            if (numeric && !coded && entry.Text == Blank)
-                return stored.isNull();
-            if (numeric)
-                return !stored.isNull() && stored.toLongLong() == entry.Id;
-            const bool blank =
-                stored.isNull() || std::all_of(stored.toString().cbegin(), stored.toString().cend(),
-                                               [](QChar c) { return QStringLiteral(" \t\r\n").contains(c); });
-            if (entry.Text == Blank && entry.Stored.isEmpty())
-                return blank;
-            return !stored.isNull() && stored.toString() == (entry.Stored.isEmpty() ? entry.Text : entry.Stored);
-        }
-
-        bool numeric;
-        bool coded;
-        QList<qlonglong> keys;
-    };
-
-    Level m_first;
-    Level m_second;
+    EntryMatcher m_first;
+    EntryMatcher m_second;
     QList<QVariantList> m_rows;
     qint32 m_inStock = 0;
 };

@@ -309,7 +309,7 @@ private slots:
         RecordingView view;
         view.secondText = failure == QLatin1String("second") ? QString() : QStringLiteral("容器");
         if (failure == QLatin1String("write"))
-            QVERIFY(refuseName(fx, QStringLiteral("96孔板")));
+            QVERIFY(refuseName(fx, QStringLiteral("96-well plate")));
         if (failure == QLatin1String("delete"))
             QVERIFY(fx.exec(QStringLiteral("drop table temp_11004")));
         if (failure == QLatin1String("hand-over"))

@@ -57,6 +57,10 @@ QStringList requiredKeys()
           "mnu2dmjt", "mnu3dmjt", "mnu2dljt", "mnu3dljt", "mnu2dzht", "mnu3dzht", "mnu2dsdt"})
         keys << pic + QLatin1String(control) + QStringLiteral(".Caption");
     keys << QStringLiteral("zks_11004.G_FLAG_SELECT");
+    for (const char* item :
+         {"First", "Previous", "Page", "Next", "Last", "Zoom", "FitWidth", "FitPage", "Print", "ExportPdf", "Close"})
+        keys << QStringLiteral("zks_11004.rptStorage.Preview.") + QLatin1String(item);
+    keys << QStringLiteral("zks_11004.rptStorage.Continued");
     return keys;
 }
 

@@ -180,6 +180,23 @@ private slots:
         QCOMPARE(read.entry(2).Exe, QStringLiteral("prog2.exe"));
     }
 
+    // Another program's entries survive this program rewriting the menu: what a read gives, a
+    // write stores so that the next read gives it again (quotes, tabs, a carriage return).
+    void rewritingTheMenuChangesNoEntry()
+    {
+        QVERIFY(test::writeMenuFile({u"[SYSTEM]"_qs, u"NUM=3"_qs, u"V1_Exe=a.exe"_qs, u"V1_Parameter=\"'p2'\""_qs,
+                                     u"V1_MenuName=\" \tx\""_qs, u"V2_Exe=b.exe"_qs, u"V2_Parameter=\tq\t"_qs,
+                                     u"V2_MenuName=\"\""_qs, u"V3_Exe=c.exe"_qs, u"V3_Parameter=x\ry"_qs,
+                                     u"V3_MenuName='样品'"_qs}));
+        MenuInfo110 first;
+        Get110MenuInfo(first);
+        QCOMPARE(test::menuRows(first), QStringList({u"a.exe|'p2'|\tx"_qs, u"b.exe|q|"_qs, u"c.exe|x y|样品"_qs}));
+        Set110MenuInfo(first);
+        MenuInfo110 second;
+        Get110MenuInfo(second);
+        QCOMPARE(test::menuRows(second), test::menuRows(first));
+    }
+
     void aWriteThatFailsIsLogged()
     {
         const QString path = menuInfo110Path();

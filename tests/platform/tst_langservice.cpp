@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace zks;
 
 namespace {
@@ -79,6 +81,52 @@ private slots:
         QVERIFY2(codepage::fromBuffer(message, profile::BufferSize).contains(u"zks_11004.txt"_qs), message);
         QVERIFY(lookUp(u"zks_11004.zks_frmstat11004.NoData"_qs).status < 0);
         QVERIFY(zks_lang_open_proa("../etc/zksamples", message, profile::BufferSize) < 0);
+    }
+
+    // A FIFO or a device in place of the file is refused at once, never read; a byte-order mark
+    // before the first key does not hide it.
+    void oddFilesAreRefusedOrRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << u"fifo"_qs;
+        QTest::newRow("link to /dev/zero") << u"device"_qs;
+        QTest::newRow("byte-order mark") << u"bom"_qs;
+    }
+
+    void oddFilesAreRefusedOrRead()
+    {
+        QFETCH(QString, kind);
+        test::TestRoot root;
+        QCOMPARE(root.initEnv(), 0); // for the log
+        const QString path = root.file(u"language/0/zks_11004.txt"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        file.close();
+        QVERIFY(QFile::remove(path));
+        if (kind == u"fifo"_qs)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == u"device"_qs)
+            QVERIFY(QFile::link(u"/dev/zero"_qs, path));
+        else {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            // The shipped file begins with a comment line: put a key first, right behind the mark.
+            file.write(QByteArrayLiteral("\xEF\xBB\xBFzks_11004.first=") + codepage::encode(u"第一"_qs) +
+                       QByteArrayLiteral("\r\n") + content);
+            file.close();
+        }
+        char message[profile::BufferSize] = {};
+        if (kind == u"bom"_qs) {
+            QCOMPARE(zks_lang_open_proa("zks_11004", message, profile::BufferSize), 0);
+            QCOMPARE(lookUp(u"zks_11004.first"_qs).text, u"第一"_qs);
+            QCOMPARE(lookUp(u"zks_11004.zks_frmstat11004.NoData"_qs).status, 0);
+            return;
+        }
+        QVERIFY(zks_lang_open_proa("zks_11004", message, profile::BufferSize) < 0);
+        QVERIFY2(codepage::fromBuffer(message, profile::BufferSize).contains(u"zks_11004.txt"_qs), message);
+        const QStringList logged = root.logMessages(u"zks_lang-open"_qs);
+        QVERIFY(!logged.isEmpty());
+        QVERIFY2(logged.last().contains(path), qPrintable(logged.last()));
     }
 
     void shippedTextsAnswer()

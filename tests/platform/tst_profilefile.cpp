@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -245,7 +246,84 @@ private slots:
         };
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
-        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("atomic.ini*")}, QDir::Files | QDir::Hidden).size(), 1);
+        // Beside the file only its lock file, which stays for the next writer.
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("atomic.ini*")}, QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("atomic.ini"), QStringLiteral("atomic.ini.lock")}));
+    }
+
+    // What is not a regular file of a sane size is refused at once, named, never blocks a read
+    // and is never written over.
+    void refusesWhatIsNotASmallRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << u"fifo"_qs;
+        QTest::newRow("directory") << u"directory"_qs;
+        QTest::newRow("link to /dev/zero") << u"device"_qs;
+        QTest::newRow("over 4 MiB") << u"big"_qs;
+    }
+
+    void refusesWhatIsNotASmallRegularFile()
+    {
+        QFETCH(QString, kind);
+        const QString file = path(u"odd-"_qs + kind + u".ini"_qs);
+        const QByteArray big = QByteArrayLiteral("[SYSTEM]\r\nFirst=x\r\n") + QByteArray(4 * 1024 * 1024, ';');
+        if (kind == u"fifo"_qs)
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (kind == u"directory"_qs)
+            QVERIFY(QDir().mkpath(file));
+        else if (kind == u"device"_qs)
+            QVERIFY(QFile::link(u"/dev/zero"_qs, file));
+        else
+            writeBytes(file, big);
+
+        QCOMPARE(profile::readString(u"SYSTEM"_qs, u"First"_qs, u"default"_qs, file), u"default"_qs);
+        QCOMPARE(profile::readInt(u"SYSTEM"_qs, u"NUM"_qs, 7, file), 7);
+        const profile::Snapshot snapshot(file);
+        QVERIFY(snapshot.refused());
+        QVERIFY2(snapshot.refusal().contains(file), qPrintable(snapshot.refusal()));
+        QVERIFY(!profile::writeString(u"SYSTEM"_qs, u"First"_qs, u"y"_qs, file));
+        const QFileInfo after(file);
+        if (kind == u"big"_qs)
+            QCOMPARE(readBytes(file), big);
+        else if (kind == u"device"_qs)
+            QCOMPARE(after.symLinkTarget(), u"/dev/zero"_qs);
+        else
+            QVERIFY(!after.isFile());
+    }
+
+    // Some editors begin a file with a UTF-8 byte-order mark: the first section stays visible,
+    // and a write keeps the mark and every line.
+    void byteOrderMarkIsIgnoredAndKept()
+    {
+        const QString file = path(u"bom.ini"_qs);
+        const QByteArray mark = QByteArrayLiteral("\xEF\xBB\xBF");
+        writeBytes(file, mark + QByteArrayLiteral("[DATABASE]\r\nDriver=postgresql\r\n"));
+        QCOMPARE(profile::readString(u"DATABASE"_qs, u"Driver"_qs, u"sqlite"_qs, file), u"postgresql"_qs);
+        QCOMPARE(profile::Snapshot(file).readString(u"DATABASE"_qs, u"Driver"_qs, u"sqlite"_qs), u"postgresql"_qs);
+        QVERIFY(profile::writeString(u"DATABASE"_qs, u"Host"_qs, u"db1"_qs, file));
+        QCOMPARE(readBytes(file), mark + QByteArrayLiteral("[DATABASE]\r\nDriver=postgresql\r\nHost=db1\r\n"));
+    }
+
+    // Threads that write keys of their own into one file at once all land: each write reads the
+    // file under the lock that the others wait for.
+    void concurrentWritersKeepEachOthersKeys()
+    {
+        const QString file = path(u"shared.ini"_qs);
+        constexpr int Writers = 4;
+        constexpr int Keys = 25;
+        std::vector<std::thread> threads;
+        for (int w = 0; w < Writers; ++w)
+            threads.emplace_back([w, &file] {
+                for (int k = 0; k < Keys; ++k)
+                    profile::writeString(u"SYSTEM"_qs, QStringLiteral("W%1_%2").arg(w).arg(k), QString::number(k),
+                                         file);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        const profile::Snapshot snapshot(file);
+        for (int w = 0; w < Writers; ++w)
+            for (int k = 0; k < Keys; ++k)
+                QCOMPARE(snapshot.readInt(u"SYSTEM"_qs, QStringLiteral("W%1_%2").arg(w).arg(k), -1), k);
     }
 };
 

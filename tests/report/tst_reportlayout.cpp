@@ -6,8 +6,11 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace zks;
@@ -102,16 +105,21 @@ private slots:
         QTest::newRow("many groups") << 40 << 5;
         QTest::newRow("a group longer than a page") << 2 << 70;
         QTest::newRow("groups without lines") << 60 << 0;
+        QTest::newRow("a group whose subtotal goes to the next page") << 1 << 39;
     }
     void paginatesWithoutCuttingAnything()
     {
         QFETCH(int, groups);
         QFETCH(int, items);
         const QList<GroupRows> rows = test::manyGroups(groups, items);
-        const ReportLayout layout = layoutReport(makeRptStorage(), test::statisticsData(rows));
+        ReportDefinition report = makeRptStorage();
+        report.continuedMark = QStringLiteral("（续）");
+        const ReportLayout layout = layoutReport(report, test::statisticsData(rows));
         const int pages = static_cast<int>(layout.pages.size());
         QVERIFY(pages > 1);
-        QCOMPARE(test::printedLines(layout), test::linesOf(rows));
+        int lastGroup = -1;
+        // A line on a page of its own group's continued header still belongs to that group.
+        QCOMPARE(test::printedLines(layout).replaceInStrings(QStringLiteral("（续）"), QString()), test::linesOf(rows));
 
         int groupFooters = 0;
         for (int p = 0; p < pages; ++p) {
@@ -131,6 +139,16 @@ private slots:
                 QVERIFY2(s.at(i - 1).top + s.at(i - 1).height <= s.at(i).top,
                          qPrintable(
                              QStringLiteral("page %1: %2 overlaps %3").arg(p + 1).arg(s.at(i - 1).name, s.at(i).name)));
+            // Below the page header a group begins, or one goes on and names itself again, marked.
+            const PlacedSection& body = s.at(first + 1);
+            if (body.kind != SectionKind::ReportFooter) {
+                QCOMPARE(body.kind, SectionKind::GroupHeader);
+                const QString value = rows.at(body.group).group;
+                QCOMPARE(test::textOf(page, QStringLiteral("Text2")),
+                         body.group == lastGroup ? value + QStringLiteral("（续）") : value);
+            }
+            for (const PlacedSection& placed : s)
+                lastGroup = placed.group >= 0 ? placed.group : lastGroup;
             // The last section above the footer is never a group header left alone.
             QVERIFY(s.at(s.size() - 2).kind != SectionKind::GroupHeader);
             for (const PlacedSection& placed : s) {
@@ -180,8 +198,19 @@ private slots:
     {
         installSuiteFonts();
         QFont song(QStringLiteral("宋体"));
-        QVERIFY2(QFontInfo(song).family().contains(QStringLiteral("UMing")), qPrintable(QFontInfo(song).family()));
         QVERIFY(QFontMetrics(song).inFont(QChar(u'样')));
+        // Chinese from the Song/Ming face, Latin letters and digits from a serif beside it.
+        QTextLayout line(QStringLiteral("Page 12 样品类型"), song);
+        line.beginLayout();
+        line.createLine();
+        line.endLayout();
+        QStringList faces;
+        for (const QGlyphRun& run : line.glyphRuns())
+            faces << run.rawFont().familyName();
+        faces.sort(Qt::CaseInsensitive);
+        QCOMPARE(faces.size(), 2);
+        QVERIFY2(faces.at(0).contains(QStringLiteral("UMing")), qPrintable(faces.join(u',')));
+        QVERIFY2(faces.at(1).contains(QStringLiteral("Serif"), Qt::CaseInsensitive), qPrintable(faces.join(u',')));
 
         ReportDefinition report = makeRptStorage();
         const ReportLayout layout =
@@ -212,6 +241,21 @@ private slots:
         }
         QVERIFY(titleInk > 200);
         QCOMPARE(strayInk, 0);
+
+        // On screen the same page reads darker, with its texts in the same places.
+        const auto ink = [](const QImage& picture) {
+            int n = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    n += qGray(picture.pixel(x, y)) < 96;
+            return n;
+        };
+        const QImage paper = renderReportPage(layout, 0, 96);
+        const QImage screen = renderReportPage(layout, 0, 96, TextRendering::Screen);
+        keep(screen, QStringLiteral("layout-page1-screen.png"));
+        QCOMPARE(screen.size(), paper.size());
+        QVERIFY2(ink(screen) > ink(paper) * 3 / 2,
+                 qPrintable(QStringLiteral("%1 against %2").arg(ink(screen)).arg(ink(paper))));
     }
 
     void writesAPdfWithPageFiguresOnEveryPage()

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
@@ -261,16 +262,17 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("firstHeading");
         QTest::addColumn<QString>("secondHeading");
+        QTest::addColumn<QString>("footer");
         const QStringList english = {QStringLiteral("样品类型=Sample type"), QStringLiteral("容器=Container")};
         QTest::newRow("Chinese, no space")
             << 0 << QStringList() << QStringLiteral("样品类型") << QStringLiteral("样品类型-容器统计报表")
-            << QStringLiteral("样品类型") << QStringLiteral("容器");
+            << QStringLiteral("样品类型") << QStringLiteral("容器") << QStringLiteral("共:|1|页|第:|1|页");
         QTest::newRow("English, one space")
             << 1 << english << QStringLiteral("样品类型") << QStringLiteral("Sample type-Container Statistics Report")
-            << QStringLiteral("Sample type") << QStringLiteral("Container");
+            << QStringLiteral("Sample type") << QStringLiteral("Container") << QStringLiteral("Page|1|of|1||");
         QTest::newRow("no language entry, apostrophe escaped")
             << 1 << english << QStringLiteral("O'Neil's") << QStringLiteral("O''Neil''s-Container Statistics Report")
-            << QStringLiteral("O''Neil''s") << QStringLiteral("Container");
+            << QStringLiteral("O''Neil''s") << QStringLiteral("Container") << QStringLiteral("Page|1|of|1||");
     }
     void titleAndHeadingsFollowTheLanguage()
     {
@@ -283,6 +285,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, firstHeading);
         QFETCH(QString, secondHeading);
+        QFETCH(QString, footer);
         openRoot(langId, texts);
         insertRun(Host, {{QStringLiteral("g"), {{QStringLiteral("x"), 1, 1.0}}}});
         ReportInputs inputs = inputsFor(Host, 1234567);
@@ -296,6 +299,11 @@ private slots:
         QCOMPARE(test::textOf(page, QStringLiteral("Label6")), firstHeading);
         QCOMPARE(test::textOf(page, QStringLiteral("labName")), secondHeading);
         QCOMPARE(test::textOf(page, QStringLiteral("labNum")), QStringLiteral("1234567"));
+        // The footer's six places from left to right: English names the page before the count.
+        QStringList places;
+        for (const char* label : {"Label15", "Label14", "Label16", "Label17", "Label19", "Label18"})
+            places << test::textOf(page, QLatin1String(label));
+        QCOMPARE(places.join(QLatin1Char('|')), footer);
     }
 
     void failuresReachTheCallerAndLeaveNothingOpen()
@@ -398,12 +406,24 @@ private slots:
                      preview.cmdFirst->click();
                      QCOMPARE(preview.currentPage(), 1);
 
+                     // Opened fitted to the width of the view; the whole page fits on command.
+                     preview.show();
+                     QVERIFY(QTest::qWaitForWindowExposed(&preview));
+                     const QSize view = preview.scrPage->viewport()->size();
+                     QVERIFY(preview.cmdFitWidth->isChecked());
+                     const int fitted = preview.picPage->pixmap().width();
+                     QVERIFY2(fitted <= view.width() && fitted > view.width() * 9 / 10,
+                              qPrintable(QStringLiteral("%1 in %2").arg(fitted).arg(view.width())));
+                     preview.cmdFitPage->click();
+                     QVERIFY(!preview.cmdFitWidth->isChecked());
+                     QVERIFY(preview.picPage->pixmap().height() <= preview.scrPage->viewport()->height());
+                     QVERIFY(preview.picPage->pixmap().width() < fitted);
+                     preview.setZoom(100);
                      const int width100 = preview.picPage->pixmap().width();
                      preview.cmbZoom->setCurrentIndex(preview.cmbZoom->findData(200));
                      QCOMPARE(preview.zoom(), 200);
                      QVERIFY(qAbs(preview.picPage->pixmap().width() - 2 * width100) <= 2);
-                     preview.setZoom(100);
-                     preview.show();
+                     preview.cmdFitWidth->click();
                      keep(preview.grab().toImage(), QStringLiteral("preview.png"));
 
                      m_fakes->printer.cancel = true;

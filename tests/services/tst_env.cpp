@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zks;
@@ -135,6 +136,16 @@ private slots:
         QTest::newRow("file that is no database") << u"junk database"_qs << u"data/zksamples.db"_qs << true;
         QTest::newRow("server refuses the connection") << u"closed port"_qs << u"127.0.0.1:1"_qs << true;
         QTest::newRow("credentials readable by others") << u"open credentials"_qs << u"etc/zks_db.ini"_qs << true;
+        // A FIFO would block the read for ever.
+        QTest::newRow("settings file a FIFO") << u"fifo settings"_qs << u"etc/zksamples.ini"_qs << true;
+        QTest::newRow("credentials file a FIFO") << u"fifo credentials"_qs << u"etc/zks_db.ini"_qs << true;
+        // Some editors write a byte-order mark: it must not hide the first section, or the
+        // embedded database would silently stand in for the configured server.
+        QTest::newRow("byte-order mark before the settings") << u"bom"_qs << u"127.0.0.1:1"_qs << true;
+        QTest::newRow("password longer than 127 bytes")
+            << u"long password"_qs << u"the Password in %1 is longer than 127 bytes"_qs << true;
+        QTest::newRow("password with blanks inside quotes")
+            << u"blank password"_qs << u"the Password in %1 begins or ends with a blank"_qs << true;
     }
 
     void badInputIsNamed()
@@ -172,8 +183,40 @@ private slots:
             pointAtClosedPort(root);
             QVERIFY(QFile::setPermissions(credentials,
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        } else if (fault == u"fifo settings"_qs) {
+            const QString ini = root.file(QStringLiteral("etc/zksamples.ini"));
+            QVERIFY(QFile::remove(ini));
+            QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        } else if (fault == u"fifo credentials"_qs) {
+            pointAtClosedPort(root);
+            QVERIFY(QFile::remove(credentials));
+            QCOMPARE(::mkfifo(QFile::encodeName(credentials).constData(), 0600), 0);
+        } else if (fault == u"bom"_qs) {
+            pointAtClosedPort(root);
+            const QString ini = root.file(QStringLiteral("etc/zksamples.ini"));
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray content = file.readAll();
+            file.close();
+            QVERIFY(content.startsWith('['));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArrayLiteral("\xEF\xBB\xBF") + content);
+        } else if (fault == u"long password"_qs || fault == u"blank password"_qs) {
+            pointAtClosedPort(root);
+            if (fault == u"long password"_qs) {
+                QVERIFY(profile::writeString(u"DATABASE"_qs, u"Password"_qs, Password + QString(108, QLatin1Char('x')),
+                                             credentials));
+            } else {
+                // As a person would type it into the file: the quotes keep the blanks.
+                const QString user = profile::readString(u"DATABASE"_qs, u"User"_qs, QString(), credentials);
+                QFile file(credentials);
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(
+                    QStringLiteral("[DATABASE]\r\nUser=%1\r\nPassword=\"  %2  \"\r\n").arg(user, Password).toUtf8());
+            }
+            named = named.arg(credentials);
         }
-        if (fault != u"missing root"_qs && named.contains(QLatin1Char('/')))
+        if (fault != u"missing root"_qs && named.contains(QLatin1Char('/')) && !named.contains(QLatin1Char(' ')))
             named = root.file(named);
 
         QString printed;

@@ -518,6 +518,82 @@ private slots:
         QCOMPARE(groups, (QStringList{QStringLiteral("血浆"), QStringLiteral("血清")}));
     }
 
+    void theSamplesOfACellAreListed_data()
+    {
+        QTest::addColumn<QString>("pair");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("coded cell as CSV")
+            << QStringLiteral("样品类型,容器") << QStringLiteral("血清,冻存管 2ml")
+            << QStringLiteral("num_sampletype = 1 and num_container = 1") << QStringLiteral("csv");
+        QTest::newRow("whole group as XLSX") << QStringLiteral("样品类型,容器") << QStringLiteral("血清")
+                                             << QStringLiteral("num_sampletype = 1") << QStringLiteral("xlsx");
+        QTest::newRow("blank value as CSV")
+            << QStringLiteral("科室,疾病") << QStringLiteral("内科,------")
+            << QStringLiteral("chr_department = '内科' and (chr_disease is null or trim(chr_disease, ' ' || char(9) "
+                              "|| char(13) || char(10)) = '')")
+            << QStringLiteral("csv");
+    }
+
+    // --samples writes the cell's in-stock samples: the codes a query written here finds, headings first.
+    void theSamplesOfACellAreListed()
+    {
+        QFETCH(QString, pair);
+        QFETCH(QString, cell);
+        QFETCH(QString, condition);
+        QFETCH(QString, suffix);
+        const QString file = m_out->filePath(QStringLiteral("samples.") + suffix);
+        const Ran ran = zksExport(
+            {QStringLiteral("--pair"), pair, QStringLiteral("--cell"), cell, QStringLiteral("--samples"), file});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        QList<QStringList> rows;
+        if (suffix == QStringLiteral("csv")) {
+            QFile csv(file);
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            rows = parseCsv(QString::fromUtf8(csv.readAll().mid(3)));
+        } else {
+            QString problem;
+            const Sheet sheet = readSheet(file, 1, &problem);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            for (const QMap<int, QString>& r : sheet)
+                rows << r.values();
+        }
+        QVERIFY(rows.size() > 1);
+        QCOMPARE(rows.first().mid(0, 2), (QStringList{QStringLiteral("样品编号"), QStringLiteral("条码")}));
+        QStringList listed;
+        for (const QStringList& r : rows.mid(1))
+            listed << r.at(0);
+        listed.sort();
+
+        QStringList expected;
+        const QString name = QStringLiteral("samples");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+            db.open();
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select chr_code from sample_info where num_state in (2, 11) and "
+                                          "num_deleted <> 1 and ") +
+                           condition));
+            while (q.next())
+                expected << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(name);
+        expected.sort();
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(listed, expected);
+    }
+
+    void aCellThatIsNotCountedIsRefused()
+    {
+        const Ran ran = zksExport({QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), QStringLiteral("--cell"),
+                                   QStringLiteral("无此值,冻存管 2ml"), QStringLiteral("--samples"),
+                                   m_out->filePath(QStringLiteral("none.csv"))});
+        QCOMPARE(ran.status, 3);
+        QVERIFY2(ran.errors.contains(QStringLiteral("无此值")), qPrintable(ran.errors));
+    }
+
 private:
     /// The shares of this computer's rows of temp_11004, which the report shows.
     QMap<std::pair<QString, QString>, double> reportRates() const

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -181,6 +182,35 @@ private slots:
         DbConnection cp;
         QVERIFY(cp.open(s));
         QCOMPARE(dump(cp), rows);
+    }
+
+    void anEnglishRootHasEnglishNames()
+    {
+        const QString root = m_dir.filePath(QStringLiteral("english"));
+        QCOMPARE(mkroot({QStringLiteral("--root"), root, QStringLiteral("--rows"), QStringLiteral("400"),
+                         QStringLiteral("--lang"), QStringLiteral("1")}),
+                 0);
+        DbConnection conn;
+        QVERIFY(conn.open(sqliteAt(root)));
+        static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+        for (const char* sql :
+             {"select chr_typename as v from sample_type", "select chr_containername as v from container_type",
+              "select chr_projectname as v from project_info", "select chr_freezername as v from freezer_info",
+              "select distinct chr_sex as v from sample_info", "select distinct chr_hospital as v from sample_info",
+              "select distinct chr_department as v from sample_info",
+              "select distinct chr_disease as v from sample_info", "select distinct chr_region as v from sample_info",
+              "select distinct chr_operator as v from sample_info",
+              "select distinct chr_remark as v from sample_info"}) {
+            const QSet<QString> texts = distinctTexts(conn, QLatin1String(sql));
+            QVERIFY2(texts.size() > 1, sql);
+            for (const QString& text : texts)
+                QVERIFY2(!text.contains(chinese), qPrintable(QLatin1String(sql) + QStringLiteral(": ") + text));
+        }
+        // The messy values stay: blanks, an inner space, an apostrophe.
+        QVERIFY(distinctTexts(conn, QStringLiteral("select distinct chr_remark as v from sample_info"))
+                    .contains(QStringLiteral("A B")));
+        QVERIFY(distinctTexts(conn, QStringLiteral("select distinct chr_hospital as v from sample_info"))
+                    .contains(QStringLiteral("St. Mary's Hospital")));
     }
 
     // A database that holds samples, or a root's existing SQLite file, is only replaced when told;

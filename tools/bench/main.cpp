@@ -7,7 +7,9 @@
 #include "measure.h"
 #include "outputbench.h"
 #include "platform/zkserror.h"
+#include "samplelistbench.h"
 #include "services/env.h"
+#include "shutdownbench.h"
 #include "startupbench.h"
 
 #include <QApplication>
@@ -79,8 +81,8 @@ int run(QApplication& app)
                        "each such run reads the table 630 times. G and C run without the index at every size."),
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
-        QStringLiteral("parts"), QStringLiteral("What to measure (counting,memory,startup,report,chart)."),
-        QStringLiteral("LIST"), QStringLiteral("counting,memory,startup,report,chart"));
+        QStringLiteral("parts"), QStringLiteral("What to measure (counting,memory,startup,report,chart,samplelist)."),
+        QStringLiteral("LIST"), QStringLiteral("counting,memory,startup,report,chart,samplelist"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
         QStringLiteral("The program whose start-up is measured (zks_11004 "
@@ -145,6 +147,7 @@ int run(QApplication& app)
         print(QString());
         FieldCatalogue::instance().reset();
         benchStartup(small, parser.value(programOption), counting.rounds, summary);
+        benchShutdown(small, parser.value(programOption), counting.rounds, summary);
     }
     if (parts.contains(QLatin1String("report"))) {
         print(QString());
@@ -156,6 +159,14 @@ int run(QApplication& app)
         print(QString());
         benchCharts(counting.rounds, summary);
     }
+    if (parts.contains(QLatin1String("samplelist")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1: opening a sample list").arg(root.label()));
+            initEnvOn(root);
+            benchSampleList(root, counting.rounds, summary);
+            Env::instance().Terminate();
+        }
 
     print(QString());
     print(QStringLiteral("== the figures against their targets (informative, never asserted)"));

@@ -98,7 +98,8 @@ QStringList indexStatements(bool compositeIndexes)
     return out;
 }
 
-bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, QString* error)
+bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, QString* error,
+                          int langId)
 {
     QFile::remove(file);
     QFile::remove(file + QStringLiteral("-wal"));
@@ -120,7 +121,7 @@ bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool c
     // it becomes a shared WAL database at the end.
     bool ok = exec(QStringLiteral("PRAGMA journal_mode=OFF")) && exec(QStringLiteral("PRAGMA synchronous=OFF")) &&
               exec(QStringLiteral("PRAGMA cache_size=-262144")) && exec(QStringLiteral("BEGIN"));
-    for (const QString& sql : createStatements(Dialect::Sqlite) + fixedRowStatements())
+    for (const QString& sql : createStatements(Dialect::Sqlite) + fixedRowStatements(langId))
         ok = ok && exec(sql);
 
     sqlite3_stmt* insert = nullptr;
@@ -133,7 +134,7 @@ bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool c
     }
     if (ok) {
         QByteArray utf8;
-        generateSamples(rows, seed, [&](const QVariantList& row) {
+        generateSamples(rows, seed, langId, [&](const QVariantList& row) {
             if (!ok)
                 return;
             for (int i = 0; i < row.size(); ++i) {
@@ -166,7 +167,8 @@ bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool c
     return ok;
 }
 
-bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes, QString* error)
+bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes, QString* error,
+                            int langId)
 {
     PGconn* conn = PQconnectdb(connInfo.toUtf8().constData());
     if (PQstatus(conn) != CONNECTION_OK) {
@@ -186,7 +188,7 @@ bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, 
     for (const char* table :
          {"sample_info", "user_define", "sample_type", "container_type", "project_info", "freezer_info", "temp_11004"})
         ok = ok && exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
-    for (const QString& sql : createStatements(Dialect::Postgres) + fixedRowStatements())
+    for (const QString& sql : createStatements(Dialect::Postgres) + fixedRowStatements(langId))
         ok = ok && exec(sql);
 
     if (ok) {
@@ -201,7 +203,7 @@ bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, 
                 ok = PQputCopyData(conn, chunk.constData(), static_cast<int>(chunk.size())) == 1;
             chunk.clear();
         };
-        generateSamples(rows, seed, [&](const QVariantList& row) {
+        generateSamples(rows, seed, langId, [&](const QVariantList& row) {
             for (int i = 0; i < row.size(); ++i) {
                 if (i)
                     chunk += '\t';
@@ -350,13 +352,13 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
     switch (o.driver) {
     case DbDriver::Sqlite:
         return createSqliteDatabase(root.filePath(QStringLiteral("data/zksamples.db")), o.rows, o.seed,
-                                    o.compositeIndexes, error);
+                                    o.compositeIndexes, error, o.langId);
     case DbDriver::PostgreSql:
-        return createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error);
+        return createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error, o.langId);
     case DbDriver::Odbc:
         // The data source's database, when its conninfo is given.
         return o.pgConnInfo.isEmpty() ||
-               createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error);
+               createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error, o.langId);
     }
     return ok;
 }

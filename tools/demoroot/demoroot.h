@@ -32,9 +32,11 @@ bool createSuiteRoot(const RootOptions& options, QString* error = nullptr);
 bool findReplacedData(const RootOptions& options, QString* replaced, QString* error = nullptr);
 
 /// Creates (replacing) the demo tables and rows in an SQLite file.
-bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, QString* error);
+bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, QString* error,
+                          int langId = 0);
 /// Creates (replacing) the demo tables and rows in a PostgreSQL database.
-bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes, QString* error);
+bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes, QString* error,
+                            int langId = 0);
 
 /// The index statements the demo database carries (for the README and the benchmark).
 QStringList indexStatements(bool compositeIndexes);

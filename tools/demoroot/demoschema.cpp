@@ -25,12 +25,20 @@ private:
     quint32 m_state;
 };
 
+/// A text of the demo in Chinese and in English; the root's language picks one.
+struct Text
+{
+    QString zh;
+    QString en;
+    const QString& in(int langId) const { return langId == 1 ? en : zh; }
+};
+
 struct Lookup
 {
     const char* table;
     const char* keyColumn;
     const char* nameColumn;
-    QList<QPair<int, QString>> rows;
+    QList<QPair<int, Text>> rows;
 };
 
 const QList<Lookup>& lookups()
@@ -39,38 +47,38 @@ const QList<Lookup>& lookups()
         {"sample_type",
          "num_typeid",
          "chr_typename",
-         {{1, QStringLiteral("血清")},
-          {2, QStringLiteral("血浆")},
-          {3, QStringLiteral("全血")},
-          {4, QStringLiteral("尿液")},
-          {5, QStringLiteral("DNA")},
-          {6, QStringLiteral("RNA")},
-          {7, QStringLiteral("组织")},
-          {8, QStringLiteral("唾液")}}},
+         {{1, {QStringLiteral("血清"), QStringLiteral("Serum")}},
+          {2, {QStringLiteral("血浆"), QStringLiteral("Plasma")}},
+          {3, {QStringLiteral("全血"), QStringLiteral("Whole blood")}},
+          {4, {QStringLiteral("尿液"), QStringLiteral("Urine")}},
+          {5, {QStringLiteral("DNA"), QStringLiteral("DNA")}},
+          {6, {QStringLiteral("RNA"), QStringLiteral("RNA")}},
+          {7, {QStringLiteral("组织"), QStringLiteral("Tissue")}},
+          {8, {QStringLiteral("唾液"), QStringLiteral("Saliva")}}}},
         {"container_type",
          "num_containerid",
          "chr_containername",
-         {{1, QStringLiteral("冻存管 2ml")},
-          {2, QStringLiteral("冻存管 5ml")},
-          {3, QStringLiteral("96孔板")},
-          {4, QStringLiteral("离心管")},
-          {5, QStringLiteral("石蜡块")}}},
+         {{1, {QStringLiteral("冻存管 2ml"), QStringLiteral("Cryovial 2ml")}},
+          {2, {QStringLiteral("冻存管 5ml"), QStringLiteral("Cryovial 5ml")}},
+          {3, {QStringLiteral("96孔板"), QStringLiteral("96-well plate")}},
+          {4, {QStringLiteral("离心管"), QStringLiteral("Centrifuge tube")}},
+          {5, {QStringLiteral("石蜡块"), QStringLiteral("Paraffin block")}}}},
         {"project_info",
          "num_projectid",
          "chr_projectname",
-         {{1, QStringLiteral("肝癌队列")},
-          {2, QStringLiteral("糖尿病研究")},
-          {3, QStringLiteral("出生队列")},
-          {4, QStringLiteral("心血管项目")},
-          {5, QStringLiteral("罕见病库")},
-          {6, QStringLiteral("健康人群")}}},
+         {{1, {QStringLiteral("肝癌队列"), QStringLiteral("Liver cancer cohort")}},
+          {2, {QStringLiteral("糖尿病研究"), QStringLiteral("Diabetes study")}},
+          {3, {QStringLiteral("出生队列"), QStringLiteral("Birth cohort")}},
+          {4, {QStringLiteral("心血管项目"), QStringLiteral("Cardiovascular")}},
+          {5, {QStringLiteral("罕见病库"), QStringLiteral("Rare diseases")}},
+          {6, {QStringLiteral("健康人群"), QStringLiteral("Healthy people")}}}},
         {"freezer_info",
          "num_freezerid",
          "chr_freezername",
-         {{1, QStringLiteral("-80℃冰箱 1号")},
-          {2, QStringLiteral("-80℃冰箱 2号")},
-          {3, QStringLiteral("液氮罐 A")},
-          {4, QStringLiteral("-20℃冰箱")}}},
+         {{1, {QStringLiteral("-80℃冰箱 1号"), QStringLiteral("-80℃ freezer 1")}},
+          {2, {QStringLiteral("-80℃冰箱 2号"), QStringLiteral("-80℃ freezer 2")}},
+          {3, {QStringLiteral("液氮罐 A"), QStringLiteral("Liquid nitrogen A")}},
+          {4, {QStringLiteral("-20℃冰箱"), QStringLiteral("-20℃ freezer")}}}},
     };
     return tables;
 }
@@ -149,15 +157,15 @@ QStringList createStatements(Dialect dialect)
     return out;
 }
 
-QStringList fixedRowStatements()
+QStringList fixedRowStatements(int langId)
 {
     QStringList out;
     for (const Lookup& l : lookups())
-        for (const auto& [key, name] : l.rows)
+        for (const auto& [key, text] : l.rows)
             out << QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5)")
                        .arg(QLatin1String(l.table), QLatin1String(l.keyColumn), QLatin1String(l.nameColumn))
                        .arg(key)
-                       .arg(quoted(name));
+                       .arg(quoted(text.in(langId)));
 
     struct Setting
     {
@@ -223,23 +231,35 @@ QStringList fixedRowStatements()
     return out;
 }
 
-void generateSamples(qint64 rows, quint32 seed, const std::function<void(const QVariantList&)>& sink)
+void generateSamples(qint64 rows, quint32 seed, int langId, const std::function<void(const QVariantList&)>& sink)
 {
     Random rnd(seed);
     const QList<int> states = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 11, 11, 11, 1, 1, 1, 3, 3, 3};
-    const QList<QString> sexes = {QStringLiteral("男"), QStringLiteral("女")};
-    const QList<QString> hospitals = {QStringLiteral("协和医院"), QStringLiteral("华西医院"),
-                                      QStringLiteral("瑞金医院"), QStringLiteral("中山医院"),
-                                      QStringLiteral("St. Mary's 医院")};
-    const QList<QString> departments = {QStringLiteral("内科"), QStringLiteral("外科"), QStringLiteral("儿科"),
-                                        QStringLiteral("妇产科"), QStringLiteral("肿瘤科")};
-    const QList<QString> diseases = {QStringLiteral("高血压"), QStringLiteral("糖尿病"),   QStringLiteral("肺癌"),
-                                     QStringLiteral("肝癌"),   QStringLiteral("健康对照"), QStringLiteral("冠心病")};
-    const QList<QString> regions = {QStringLiteral("A区"), QStringLiteral("B区"), QStringLiteral("C区"),
-                                    QStringLiteral("D区")};
-    const QList<QString> operators = {QStringLiteral("张伟"), QStringLiteral("李娜"), QStringLiteral("王芳"),
-                                      QStringLiteral("刘洋"), QStringLiteral("陈静")};
-    const QList<QString> remarks = {QStringLiteral("溶血"), QStringLiteral("脂血"), QStringLiteral("A B")};
+    const auto texts = [langId](const QList<Text>& list) {
+        QList<QString> out;
+        for (const Text& t : list)
+            out << t.in(langId);
+        return out;
+    };
+    const auto t = [](const char16_t* zh, const char16_t* en) {
+        return Text{QString::fromUtf16(zh), QString::fromUtf16(en)};
+    };
+    // Blanks, inner spaces and apostrophes stay in both languages: real data has them.
+    const QList<QString> sexes = texts({t(u"男", u"Male"), t(u"女", u"Female")});
+    const QList<QString> hospitals = texts({t(u"协和医院", u"Union Hospital"), t(u"华西医院", u"West China Hospital"),
+                                            t(u"瑞金医院", u"Ruijin Hospital"), t(u"中山医院", u"Zhongshan Hospital"),
+                                            t(u"St. Mary's 医院", u"St. Mary's Hospital")});
+    const QList<QString> departments =
+        texts({t(u"内科", u"Internal medicine"), t(u"外科", u"Surgery"), t(u"儿科", u"Paediatrics"),
+               t(u"妇产科", u"Obstetrics"), t(u"肿瘤科", u"Oncology")});
+    const QList<QString> diseases =
+        texts({t(u"高血压", u"Hypertension"), t(u"糖尿病", u"Diabetes"), t(u"肺癌", u"Lung cancer"),
+               t(u"肝癌", u"Liver cancer"), t(u"健康对照", u"Healthy control"), t(u"冠心病", u"Heart disease")});
+    const QList<QString> regions =
+        texts({t(u"A区", u"Area A"), t(u"B区", u"Area B"), t(u"C区", u"Area C"), t(u"D区", u"Area D")});
+    const QList<QString> operators = texts({t(u"张伟", u"Zhang Wei"), t(u"李娜", u"Li Na"), t(u"王芳", u"Wang Fang"),
+                                            t(u"刘洋", u"Liu Yang"), t(u"陈静", u"Chen Jing")});
+    const QList<QString> remarks = texts({t(u"溶血", u"Haemolysed"), t(u"脂血", u"Lipaemic"), t(u"A B", u"A B")});
     // UTC: the same seed gives the same texts in every time zone, and no zone is looked up per row.
     const QDateTime base(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC);
     const QString stamp = QStringLiteral("yyyy-MM-ddTHH:mm:ss");

@@ -23,10 +23,12 @@ const QList<DemoColumn>& sampleColumns();
 
 /// The CREATE TABLE statements of the demo database (sample_info, user_define, lookup tables, temp_11004).
 QStringList createStatements(Dialect dialect);
-/// The lookup and settings rows, as INSERT statements valid in both dialects.
-QStringList fixedRowStatements();
+/// The lookup and settings rows, as INSERT statements valid in both dialects; the lookup names in
+/// the root's language (0 Chinese, 1 English).
+QStringList fixedRowStatements(int langId = 0);
 
 /// Deterministic rows of sample_info: calls sink with one value per column (a null QVariant for NULL).
-void generateSamples(qint64 rows, quint32 seed, const std::function<void(const QVariantList&)>& sink);
+/// The text values are in the root's language; the same seed gives the same rows in either.
+void generateSamples(qint64 rows, quint32 seed, int langId, const std::function<void(const QVariantList&)>& sink);
 
 } // namespace zks::demo

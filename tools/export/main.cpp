@@ -8,8 +8,10 @@
 #include "chart/chartpicture.h"
 #include "chart/statpiclayout.h"
 #include "engine/resultexport.h"
+#include "engine/samplelist.h"
 #include "exports/csvexport.h"
 #include "exports/picturefile.h"
+#include "exports/rowtable.h"
 #include "exports/xlsxexport.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
@@ -25,6 +27,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -56,7 +59,67 @@ struct Request
     qint32 kind = zks::ChartKind::Bar2d;
     QSize size;
     qint32 langId = -1;
+    QString cell;    ///< "GROUP" or "GROUP,VALUE" as given
+    QString samples; ///< the file of the cell's sample list
 };
+
+/// The group (index in FirstItems) and value (index in SecondItems, nullopt for the whole group) that `cell`
+/// names: the whole text as a counted group, else split at a comma into a counted group and a value, so that
+/// texts with commas of their own are found too.
+std::optional<std::pair<qint32, std::optional<qint32>>> findCell(const zks::SelectionState& state, const QString& cell)
+{
+    const auto group = [&](const QString& text) {
+        for (qint32 i = 0; i < state.FirstItemCount(); ++i)
+            if (state.FirstItems.at(i).Selected == 1 && state.FirstItems.at(i).Value.Text == text)
+                return i;
+        return -1;
+    };
+    if (const qint32 g = group(cell); g >= 0)
+        return std::pair{g, std::optional<qint32>()};
+    for (qsizetype comma = cell.indexOf(QLatin1Char(',')); comma >= 0;
+         comma = cell.indexOf(QLatin1Char(','), comma + 1)) {
+        const qint32 g = group(cell.left(comma));
+        if (g < 0)
+            continue;
+        for (qint32 v = 0; v < state.SecondItemCount(); ++v)
+            if (state.SecondItems.at(v).Text == cell.mid(comma + 1))
+                return std::pair{g, std::optional<qint32>(v)};
+    }
+    return std::nullopt;
+}
+
+/// Writes the list of the samples of the cell that the request names, as the sample-list window exports it.
+int writeSampleList(const Request& request, const zks::SelectionState& state)
+{
+    using namespace zks;
+    const auto cell = findCell(state, request.cell);
+    if (!cell)
+        return fail(RunFailed, QStringLiteral("--cell: %1 is no counted group, nor a counted group and a "
+                                              "second-level value")
+                                   .arg(request.cell));
+    try {
+        const std::optional<SampleListRequest> list =
+            sampleListRequest(state, FieldCatalogue::instance(), cell->first, cell->second);
+        const std::optional<SampleListQuery> query =
+            list ? sampleListQuery(*list, sampleTableColumns(Env::instance().Conn())) : std::nullopt;
+        if (!query)
+            return fail(RunFailed, QStringLiteral("--cell: the samples of %1 cannot be listed").arg(request.cell));
+        RowTable table;
+        table.title = sampleListSubject(*list);
+        for (const SampleListColumn& c : query->columns)
+            table.headings << sampleColumnHeading(c);
+        table.rows = readAllSamples(Env::instance().Conn(), *query);
+        QString error;
+        const bool csv = request.samples.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+        if (!(csv ? writeRowTableCsv(request.samples, table, &error)
+                  : writeRowTableXlsx(request.samples, table, &error)))
+            return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.samples, error));
+    } catch (const std::exception& e) {
+        return fail(RunFailed, QStringLiteral("the samples of %1 cannot be read: %2")
+                                   .arg(request.cell, asZksError(e).numberAndDescription()));
+    }
+    return Ok;
+}
 
 /// Moves the named first-level values to the counted list, in the order given, as the window's ">" would.
 QString chooseGroups(zks::SelectionState& state, const QStringList& values)
@@ -126,6 +189,8 @@ int writeOutputs(const Request& request, zks::SelectionState& state, qint32 lang
         if (!writeChartPicture(request.chart, grid, size, state.ChartTitle, &error))
             return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.chart, error));
     }
+    if (!request.samples.isEmpty())
+        return writeSampleList(request, state);
     return Ok;
 }
 
@@ -176,7 +241,17 @@ int main(int argc, char** argv)
                                   QStringLiteral("Interface language of headings and report: 0 Chinese, 1 English "
                                                  "(default: the suite's LangId)."),
                                   QStringLiteral("0|1"));
-    parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, size, lang});
+    const QCommandLineOption cell(QStringLiteral("cell"),
+                                  QStringLiteral("The cell whose samples --samples lists: a first-level value and a "
+                                                 "second-level value, or a first-level value alone for its whole "
+                                                 "group."),
+                                  QStringLiteral("GROUP[,VALUE]"));
+    const QCommandLineOption samples(QStringLiteral("samples"),
+                                     QStringLiteral("Write the in-stock samples of --cell (code, barcode, freezer, "
+                                                    "position, register date, the two fields), sorted by freezer "
+                                                    "and position, as CSV or XLSX."),
+                                     QStringLiteral("FILE.csv|FILE.xlsx"));
+    parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, size, lang, cell, samples});
     parser.process(app);
 
     Request request;
@@ -211,8 +286,17 @@ int main(int argc, char** argv)
         if (request.langId < 0)
             return fail(Usage, QStringLiteral("--lang wants 0 or 1, not ") + parser.value(lang));
     }
-    if (request.csv.isEmpty() && request.xlsx.isEmpty() && request.pdf.isEmpty() && request.chart.isEmpty())
-        return fail(Usage, QStringLiteral("nothing to write: give --csv, --xlsx, --pdf or --chart (see --help)"));
+    request.cell = parser.value(cell);
+    request.samples = parser.value(samples);
+    if (request.samples.isEmpty() != request.cell.isEmpty())
+        return fail(Usage, QStringLiteral("--samples and --cell go together (see --help)"));
+    if (!request.samples.isEmpty() && !request.samples.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+        !request.samples.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        return fail(Usage, QStringLiteral("--samples wants a file ending in .csv or .xlsx: ") + request.samples);
+    if (request.csv.isEmpty() && request.xlsx.isEmpty() && request.pdf.isEmpty() && request.chart.isEmpty() &&
+        request.samples.isEmpty())
+        return fail(Usage,
+                    QStringLiteral("nothing to write: give --csv, --xlsx, --pdf, --chart or --samples (see --help)"));
 
     QString failure;
     switch (zks::headless::startUp(request.langId, &failure)) {

@@ -349,6 +349,14 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
     Env& env = Env::instance();
     const QString host = env.HostName();
 
+    for (const QString& field : {firstField, secondField}) {
+        if (catalogue.FindFieldByShowName(field) != 0)
+            continue;
+        out.failure = QStringLiteral("unknown field: %1 is the display name of no column of sample_info").arg(field);
+        env.WriteLog(1, QStringLiteral("zks_headless-runStatistics"), out.failure);
+        return out;
+    }
+
     SelectionState state;
     const LoadReply first = loadFirstItems(state, catalogue, firstField);
     const LoadReply second = first.status == 0 ? loadSecondItems(state, catalogue, secondField) : LoadReply{};
@@ -436,9 +444,11 @@ StartUp startUp(qint32 langId, QString* failure)
     if (opened < 0)
         printMessage(QString::fromLocal8Bit(message));
     SetReportLogin();
-    if (FieldCatalogue::instance().GetSampleInfoTableFields() < 0) {
+    if (const qint32 loaded = FieldCatalogue::instance().GetSampleInfoTableFields(); loaded < 0) {
         if (failure)
-            *failure = QStringLiteral("the field catalogue of sample_info cannot be read (see the log)");
+            *failure = loaded == FieldCatalogue::MissingTable
+                           ? QStringLiteral("the database has no table sample_info")
+                           : QStringLiteral("the field catalogue of sample_info cannot be read (see the log)");
         return StartUp::CatalogueFailed;
     }
     return StartUp::Ready;

@@ -86,7 +86,8 @@ int main(int argc, char** argv)
     case zks::headless::StartUp::Ready:
         break;
     case zks::headless::StartUp::EnvFailed:
-        print(stderr, QStringLiteral("Env类环境初始化失败"));
+        // The first line as the window shows it, then what to fix.
+        print(stderr, QStringLiteral("Env类环境初始化失败\n") + env.lastError());
         return EnvFailed;
     case zks::headless::StartUp::CatalogueFailed:
         print(stderr, QStringLiteral("zks_headless: ") + failure);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "exports/rowtable.h"
+
+#include <QFont>
+
+class QPagedPaintDevice;
+
+namespace zks {
+
+/// The words a pick list prints besides its table.
+struct PickListTexts
+{
+    QString subtitle;                                     ///< under the title, e.g. the number of samples
+    QString pageFormat = QStringLiteral("Page %1 of %2"); ///< %1 the page, %2 the pages
+};
+
+/// Prints the table as a pick list: the title and subtitle on the first page, then the table with an empty
+/// box to tick in front of every row and its heading row again on every page, "page X of Y" at the foot of
+/// each. Columns share the page's width by their texts. Returns the number of pages.
+int printPickList(QPagedPaintDevice& device, const RowTable& table, const PickListTexts& texts, const QFont& font);
+
+} // namespace zks

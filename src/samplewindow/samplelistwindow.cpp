@@ -1,0 +1,251 @@
+#include "samplewindow/samplelistwindow.h"
+
+#include "exports/picklist.h"
+#include "exports/rowtable.h"
+#include "lang/langmessages.h"
+#include "platform/zkserror.h"
+#include "samplewindow/samplelistmodel.h"
+#include "services/env.h"
+#include "services/exportfiles.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace zks {
+namespace {
+
+QString text(const char* key, const char* fallback)
+{
+    return GetLangMsg(QStringLiteral("samplelist.") + QLatin1String(key), QString::fromUtf8(fallback));
+}
+
+/// A wait cursor while a long list is read whole.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    Q_DISABLE_COPY_MOVE(WaitCursor)
+};
+
+} // namespace
+
+SampleListWindow::SampleListWindow(DbConnection& connection, const SampleListQuery& query, const QString& subject,
+                                   std::optional<qint64> count, UiServices services, QWidget* owner)
+    : QDialog(owner), m_connection(connection), m_services(services), m_subject(subject)
+{
+    setObjectName(QStringLiteral("SampleListWindow"));
+    // The run counted with the list's own condition; counting again would read the table once more.
+    m_count = count ? *count : countListedSamples(connection, query);
+    m_model = new SampleListModel(connection, query, this);
+    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setFilterKeyColumn(-1);
+    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_proxy->setSortLocaleAware(true);
+
+    setWindowTitle(text("Title", "Samples: %1 (%2)").arg(subject).arg(m_count));
+    setWindowModality(Qt::WindowModal);
+
+    // The title again inside the window, where it stays in sight and in pictures of the window.
+    lblTitle = new QLabel(windowTitle(), this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont bold = lblTitle->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    lblTitle->setFont(bold);
+    txtFilter = new QLineEdit(this);
+    txtFilter->setObjectName(QStringLiteral("txtFilter"));
+    txtFilter->setPlaceholderText(text("Filter", "Filter"));
+    txtFilter->setClearButtonEnabled(true);
+    grdSamples = new QTableView(this);
+    grdSamples->setObjectName(QStringLiteral("grdSamples"));
+    grdSamples->setModel(m_proxy);
+    grdSamples->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdSamples->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grdSamples->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdSamples->setAlternatingRowColors(true);
+    grdSamples->verticalHeader()->setDefaultSectionSize(grdSamples->fontMetrics().height() + 6);
+    grdSamples->horizontalHeader()->setSortIndicatorShown(true);
+    grdSamples->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grdSamples->horizontalHeader()->setSectionsClickable(true);
+    grdSamples->horizontalHeader()->setStretchLastSection(true);
+    grdSamples->resizeColumnsToContents();
+
+    const auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    cmdCopy = button("cmdCopy", text("Copy", "Copy rows"));
+    cmdExport = button("cmdExport", text("Export", "Export…"));
+    cmdPrint = button("cmdPrint", text("Print", "Print pick list…"));
+    cmdClose = button("cmdClose", text("Close", "Close"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(lblTitle, 1);
+    top->addWidget(txtFilter);
+    txtFilter->setMinimumWidth(260);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdCopy);
+    buttons->addWidget(cmdExport);
+    buttons->addWidget(cmdPrint);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(grdSamples, 1);
+    layout->addLayout(buttons);
+    resize(900, 560);
+
+    connect(txtFilter, &QLineEdit::textChanged, this, &SampleListWindow::setFilter);
+    connect(grdSamples->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const QHeaderView* header = grdSamples->horizontalHeader();
+        const Qt::SortOrder order =
+            header->sortIndicatorSection() == column ? header->sortIndicatorOrder() : Qt::AscendingOrder;
+        sortBy(column, order);
+    });
+    connect(cmdCopy, &QPushButton::clicked, this, &SampleListWindow::copySelection);
+    connect(cmdExport, &QPushButton::clicked, this, [this] { exportList(); });
+    connect(cmdPrint, &QPushButton::clicked, this, [this] { printList(); });
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(new QShortcut(QKeySequence::Copy, grdSamples), &QShortcut::activated, this,
+            &SampleListWindow::copySelection);
+    connect(m_model, &SampleListModel::readFailed, this, [this](const QString& failure) {
+        m_services.messageBox.information(text("ReadFailed", "The list could not be read to its end: %1").arg(failure));
+    });
+}
+
+SampleListWindow::~SampleListWindow() = default;
+
+const QStringList& SampleListWindow::headings() const
+{
+    return m_model->headings();
+}
+
+void SampleListWindow::reportFailure(const QString& routine, const std::exception& e)
+{
+    const ZksError error = asZksError(e);
+    Env::instance().WriteLog(1, QStringLiteral("SampleListWindow-") + routine, error.numberAndDescription());
+    m_services.messageBox.information(error.numberAndDescription());
+}
+
+bool SampleListWindow::readAll()
+{
+    if (m_model->complete())
+        return true;
+    try {
+        WaitCursor wait;
+        m_model->fetchAll();
+        return true;
+    } catch (const std::exception& e) {
+        reportFailure(QStringLiteral("readAll()"), e);
+        return false;
+    }
+}
+
+void SampleListWindow::sortBy(int column, Qt::SortOrder order)
+{
+    // Sorting what has been read would put a part of the list in order; the list is read whole first.
+    if (!readAll())
+        return;
+    grdSamples->horizontalHeader()->setSortIndicator(column, order);
+    m_proxy->sort(column, order);
+}
+
+void SampleListWindow::setFilter(const QString& filter)
+{
+    if (!filter.isEmpty() && !readAll())
+        return;
+    m_proxy->setFilterFixedString(filter);
+    if (txtFilter->text() != filter)
+        txtFilter->setText(filter);
+}
+
+QList<QStringList> SampleListWindow::shownRows()
+{
+    readAll();
+    QList<QStringList> rows;
+    rows.reserve(m_proxy->rowCount());
+    for (int r = 0; r < m_proxy->rowCount(); ++r)
+        rows << m_model->rows().at(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
+    return rows;
+}
+
+RowTable SampleListWindow::tableOfShownRows()
+{
+    return RowTable{windowTitle(), m_model->headings(), shownRows()};
+}
+
+void SampleListWindow::copySelection()
+{
+    QList<int> selected;
+    for (const QModelIndex& index : grdSamples->selectionModel()->selectedRows())
+        selected << index.row();
+    std::sort(selected.begin(), selected.end());
+    QList<QStringList> rows;
+    for (int r : selected)
+        rows << m_model->rows().at(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
+    if (rows.isEmpty())
+        return;
+    m_services.clipboard.clear();
+    m_services.clipboard.setText(rowTableTsv(rows));
+}
+
+QString SampleListWindow::exportList()
+{
+    const auto exportText = [](const char* key, const char* fallback) {
+        return GetLangMsg(QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
+    };
+    const QString file = chooseExportFile(m_services.fileDialog, this, cmdExport->text(), m_subject,
+                                          {{exportText("XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
+                                           {exportText("CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
+    if (file.isEmpty() || !readAll())
+        return {};
+    const RowTable table = tableOfShownRows();
+    QString error;
+    const bool written = QFileInfo(file).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
+                             ? writeRowTableCsv(file, table, &error)
+                             : writeRowTableXlsx(file, table, &error);
+    if (!written) {
+        Env::instance().WriteLog(1, QStringLiteral("SampleListWindow-exportList()"),
+                                 file + QStringLiteral(": ") + error);
+        m_services.messageBox.information(exportText("WriteError", "The file cannot be written: %1").arg(file));
+        return {};
+    }
+    return file;
+}
+
+bool SampleListWindow::printList()
+{
+    if (!readAll())
+        return false;
+    try {
+        std::unique_ptr<QPagedPaintDevice> printer = m_services.printer.open(this, true, windowTitle());
+        if (!printer)
+            return false;
+        const RowTable table = tableOfShownRows();
+        PickListTexts texts;
+        texts.subtitle = text("PrintedCount", "%1 samples").arg(table.rows.size());
+        texts.pageFormat = text("PageOf", "Page %1 of %2");
+        printer->setPageOrientation(QPageLayout::Portrait);
+        printPickList(*printer, table, texts, font());
+        return true;
+    } catch (const std::exception& e) {
+        reportFailure(QStringLiteral("printList()"), e);
+        return false;
+    }
+}
+
+} // namespace zks

@@ -1,0 +1,399 @@
+#include "app/zks_frmstat11004.h"
+#include "catalogue/fieldcatalogue.h"
+#include "chart/chartcontrol.h"
+#include "chart/chartgrid.h"
+#include "chart/zk_statpic.h"
+#include "fakes.h"
+#include "reportwindow/reportpreview.h"
+#include "samplewindow/samplelistwindow.h"
+#include "selection/valueloading.h"
+#include "services/apifunction.h"
+#include "services/env.h"
+#include "testroot.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace zks;
+
+namespace {
+
+const QString Host = QStringLiteral("bench-9");
+
+/// The statistics window on a demo root, with sample types against containers loaded.
+struct ListFixture
+{
+    explicit ListFixture(int langId) : root(rootOptions(langId)), ui(root.file(QStringLiteral("print")))
+    {
+        QDir().mkpath(root.file(QStringLiteral("print")));
+        qputenv("ZKS_HOSTNAME", Host.toUtf8());
+        window = std::make_unique<zks_frmstat11004>(Env::instance(), ui.services());
+        window->Form_Load(QStringLiteral("31"));
+        window->show();
+        FieldCatalogue& catalogue = FieldCatalogue::instance();
+        catalogue.reset();
+        if (catalogue.GetSampleInfoTableFields() != 0)
+            return;
+        const QString first = showName(QStringLiteral("num_sampletype"));
+        const QString second = showName(QStringLiteral("num_container"));
+        ok = choose(window->cmbFirstGroup, first) && choose(window->cmbSecondGroup, second) &&
+             loadStartUpGroups(window->state(), catalogue, first).status == 0 &&
+             loadSecondItems(window->state(), catalogue, second).status == 0;
+    }
+    ~ListFixture()
+    {
+        if (window && !window->hasEnded())
+            window->Form_Unload(0);
+        qunsetenv("ZKS_HOSTNAME");
+    }
+    Q_DISABLE_COPY_MOVE(ListFixture)
+
+    static demo::RootOptions rootOptions(int langId)
+    {
+        demo::RootOptions o = test::optionsFor(DbDriver::Sqlite, nullptr, 1500);
+        o.langId = langId;
+        return o;
+    }
+
+    static QString showName(const QString& fieldName)
+    {
+        for (const TableFieldInfo& field : FieldCatalogue::instance().TableFields())
+            if (field.FieldName == fieldName)
+                return GetSQLStrJR(field.ShowName);
+        return {};
+    }
+
+    static bool choose(QComboBox* picker, const QString& text)
+    {
+        if (picker->findText(text) < 0)
+            picker->addItem(text);
+        picker->setCurrentIndex(picker->findText(text));
+        return picker->currentText() == text;
+    }
+
+    /// The codes of the samples of a cell, found by a query written here.
+    static QStringList codesOf(const ValueInfo& group, const ValueInfo& value)
+    {
+        QSqlQuery q(Env::instance().Conn().database());
+        q.exec(QStringLiteral("select chr_code from sample_info where num_state in (2, 11) and num_deleted <> 1 and "
+                              "num_sampletype = %1 and num_container = %2")
+                   .arg(group.Id)
+                   .arg(value.Id));
+        QStringList codes;
+        while (q.next())
+            codes << q.value(0).toString();
+        codes.sort();
+        return codes;
+    }
+
+    test::TestRoot root;
+    test::FakeUiServices ui;
+    std::unique_ptr<zks_frmstat11004> window;
+    bool ok = false;
+};
+
+/// What a sample-list window showed when it was opened.
+struct ListSeen
+{
+    int opened = 0;
+    QString title;
+    qint64 count = -1;
+    QList<QStringList> rows;
+    QStringList headings;
+};
+
+std::function<void(SampleListWindow&)> recorder(ListSeen& seen, const std::function<void(SampleListWindow&)>& more = {})
+{
+    return [&seen, more](SampleListWindow& list) {
+        ++seen.opened;
+        seen.title = list.windowTitle();
+        seen.count = list.sampleCount();
+        seen.rows = list.shownRows();
+        seen.headings = list.headings();
+        if (more)
+            more(list);
+    };
+}
+
+QStringList column(const QList<QStringList>& rows, int c)
+{
+    QStringList out;
+    for (const QStringList& r : rows)
+        out << r.at(c);
+    return out;
+}
+
+QStringList sortedCodes(const QList<QStringList>& rows)
+{
+    QStringList codes = column(rows, 0);
+    codes.sort();
+    return codes;
+}
+
+/// A point of the preview's page picture on the first detail line, or (-1, -1).
+QPoint firstDetailLine(const ReportPreview& preview)
+{
+    const QSize size = preview.picPage->size();
+    for (int y = 0; y < size.height(); y += 2) {
+        const QPoint p(size.width() / 2, y);
+        if (preview.detailAt(preview.currentPage(), preview.pageTwipsAt(p)))
+            return p;
+    }
+    return {-1, -1};
+}
+
+/// A point of the chart on a cell with samples, with the cell's row and column, or nullopt.
+std::optional<std::pair<QPoint, std::pair<qint16, qint16>>> cellWithSamples(const zk_statpic& chart,
+                                                                            const SelectionState& state)
+{
+    const QList<ChartCellArea> areas = chart.MSChart1->cellAreas();
+    for (const ChartCellArea& area : areas) {
+        // The middle of the area, where nothing drawn later covers it.
+        const QPoint middle = area.area.boundingRect().center().toPoint();
+        const std::optional<ChartCellArea> there = cellAreaAt(areas, QPointF(middle));
+        if (!there || there->category != area.category || there->series != area.series)
+            continue;
+        qint32 seen = 0;
+        for (const GroupInfo& g : state.FirstItems)
+            if (g.Selected == 1 && ++seen == area.category + 1 && g.Items.at(area.series).Count > 3)
+                return std::pair{middle, std::pair{qint16(area.category + 1), qint16(area.series + 1)}};
+    }
+    return std::nullopt;
+}
+
+const GroupItem* cellOfDetail(const SelectionState& state, const QString& group, qint32 sid)
+{
+    for (const GroupInfo& g : state.FirstItems)
+        if (g.Selected == 1 && g.Value.Text == group)
+            return &g.Items.at(sid - 1);
+    return nullptr;
+}
+
+} // namespace
+
+class TestSampleListWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A double click on a detail line of the report lists that cell's samples: as many as it counts,
+    // the same as a query of its own finds.
+    void aReportLineOpensTheListOfItsCell()
+    {
+        ListFixture f(1);
+        QVERIFY(f.ok);
+        ListSeen seen;
+        QString group;
+        qint32 sid = 0;
+        f.window->setSampleListRunner(recorder(seen));
+        f.window->setReportPreviewRunner([&](ReportPreview& preview) {
+            preview.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&preview));
+            const QPoint line = firstDetailLine(preview);
+            QVERIFY(line.x() >= 0);
+            const DataRow* detail = preview.detailAt(preview.currentPage(), preview.pageTwipsAt(line));
+            group = detail->value(QStringLiteral("chr_group")).toString();
+            sid = detail->value(QStringLiteral("num_sid")).toInt();
+            QTest::mouseDClick(preview.picPage, Qt::LeftButton, {}, line);
+            // Outside every detail line nothing opens.
+            QVERIFY(!preview.activateDetailAt(QPoint(1, 1)));
+            preview.cmdClose->click();
+        });
+        f.window->CmdConfirm_Click();
+        QCOMPARE(seen.opened, 1);
+        const GroupItem* cell = cellOfDetail(f.window->state(), group, sid);
+        QVERIFY(cell);
+        QVERIFY(cell->Count > 0);
+        QCOMPARE(seen.count, qint64(cell->Count));
+        QVERIFY2(seen.title.contains(QStringLiteral("(%1)").arg(cell->Count)), qPrintable(seen.title));
+        QCOMPARE(seen.rows.size(), cell->Count);
+        const GroupInfo* g = nullptr;
+        for (const GroupInfo& candidate : f.window->state().FirstItems)
+            if (candidate.Value.Text == group)
+                g = &candidate;
+        QCOMPARE(sortedCodes(seen.rows).join(u','), ListFixture::codesOf(g->Value, cell->Value).join(u','));
+        QCOMPARE(seen.headings.mid(0, 3),
+                 (QStringList{QStringLiteral("Sample code"), QStringLiteral("Barcode"), QStringLiteral("Freezer")}));
+        QCOMPARE(column(seen.rows, seen.headings.size() - 2), QStringList(cell->Count, group));
+        QCOMPARE(column(seen.rows, seen.headings.size() - 1), QStringList(cell->Count, cell->Value.Text));
+    }
+
+    void aClickOnTheChartOpensTheListOfItsCell_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("2D bar") << ChartKind::Bar2d;
+        QTest::newRow("3D bar") << ChartKind::Bar3d;
+        QTest::newRow("2D line") << ChartKind::Line2d;
+        QTest::newRow("2D pie") << ChartKind::Pie2d;
+        QTest::newRow("3D step") << ChartKind::Step3d;
+    }
+
+    // A click on a bar, point or slice lists the samples of the cell drawn there.
+    void aClickOnTheChartOpensTheListOfItsCell()
+    {
+        QFETCH(int, kind);
+        ListFixture f(1);
+        QVERIFY(f.ok);
+        ListSeen seen;
+        f.window->setSampleListRunner(recorder(seen));
+        std::pair<qint16, qint16> clicked{0, 0};
+        f.window->setChartWindowRunner([&](zk_statpic& chart) {
+            chart.mnuPic_Click(kind);
+            chart.resize(900, 600);
+            chart.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&chart));
+            const auto hit = cellWithSamples(chart, f.window->state());
+            QVERIFY(hit);
+            clicked = hit->second;
+            QTest::mouseClick(chart.MSChart1, Qt::LeftButton, {}, hit->first);
+            chart.cmdClose->click();
+        });
+        f.window->cmdPicture_Click();
+        QCOMPARE(seen.opened, 1);
+        qint32 row = 0;
+        const GroupInfo* group = nullptr;
+        for (const GroupInfo& g : f.window->state().FirstItems)
+            if (g.Selected == 1 && ++row == clicked.first)
+                group = &g;
+        QVERIFY(group);
+        const GroupItem& cell = group->Items.at(clicked.second - 1);
+        QCOMPARE(seen.count, qint64(cell.Count));
+        QCOMPARE(sortedCodes(seen.rows).join(u','), ListFixture::codesOf(group->Value, cell.Value).join(u','));
+    }
+
+    // The list's commands: sorting, filtering, copying the selected rows, exporting and printing what is shown.
+    void theListsCommands()
+    {
+        ListFixture f(1);
+        QVERIFY(f.ok);
+        QTemporaryDir out;
+        const QString csvPath = out.filePath(QStringLiteral("list.csv"));
+        const QString xlsxPath = out.filePath(QStringLiteral("list.xlsx"));
+        f.ui.fileDialog.answers = {csvPath, xlsxPath};
+        ListSeen seen;
+        QList<QStringList> sorted;
+        QList<QStringList> filtered;
+        QString copied;
+        f.window->setSampleListRunner(recorder(seen, [&](SampleListWindow& list) {
+            list.sortBy(0, Qt::DescendingOrder);
+            sorted = list.shownRows();
+            list.grdSamples->selectRow(0);
+            list.grdSamples->selectionModel()->select(list.grdSamples->model()->index(2, 0),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list.cmdCopy->click();
+            copied = f.ui.clipboard.text();
+            list.cmdExport->click();
+            list.cmdExport->click();
+            list.cmdPrint->click();
+            list.txtFilter->setText(sorted.at(1).at(0));
+            filtered = list.shownRows();
+        }));
+        // The biggest group of the run, against every container.
+        f.window->CmdConfirm_Click();
+        qint32 biggest = 0;
+        for (qint32 i = 0; i < f.window->state().FirstItemCount(); ++i)
+            if (f.window->state().FirstItems.at(i).Total > f.window->state().FirstItems.at(biggest).Total)
+                biggest = i;
+        f.window->openSampleList(biggest, std::nullopt);
+        QCOMPARE(seen.opened, 1);
+        QCOMPARE(seen.count, qint64(f.window->state().FirstItems.at(biggest).Total));
+        QCOMPARE(seen.rows.size(), seen.count);
+
+        QStringList codes = column(seen.rows, 0);
+        std::sort(codes.begin(), codes.end(), std::greater<>());
+        QCOMPARE(column(sorted, 0), codes);
+        QCOMPARE(copied, sorted.at(0).join(u'\t') + u'\n' + sorted.at(2).join(u'\t') + u'\n');
+        QCOMPARE(filtered, QList<QStringList>{sorted.at(1)});
+
+        QFile csv(csvPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = csv.readAll().split('\n');
+        QVERIFY(lines.first().startsWith("\xEF\xBB\xBF"
+                                         "Sample code,Barcode,"));
+        QCOMPARE(lines.size(), sorted.size() + 2); // the headings, the rows, and the end of the last line
+        QCOMPARE(lines.at(1).trimmed(), sorted.at(0).join(u',').toUtf8());
+        QFile xlsx(xlsxPath);
+        QVERIFY(xlsx.open(QIODevice::ReadOnly));
+        QCOMPARE(xlsx.read(2), QByteArray("PK"));
+
+        // The pick list: as many pages as it says, each with its number.
+        QCOMPARE(f.ui.printer.files.size(), 1);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), f.ui.printer.files.first(), QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        const qsizetype pages = printed.count(QLatin1Char('\f'));
+        QVERIFY2(pages >= 1, qPrintable(QString::fromUtf8(text.readAllStandardError())));
+        QVERIFY2(printed.contains(QStringLiteral("Page 1 of %1").arg(pages)), qPrintable(printed.left(400)));
+        QVERIFY(printed.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+        for (const QStringList& row : std::as_const(sorted))
+            QVERIFY2(printed.contains(row.at(0)), qPrintable(row.at(0)));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::newRow("zh") << 0;
+        QTest::newRow("en") << 1;
+    }
+
+    // Pictures of the list opened from the report and from the chart, and a pick list printed.
+    void screenshots()
+    {
+        const QString shots = qEnvironmentVariable("ZKS_SAMPLE_SHOTS");
+        if (shots.isEmpty())
+            QSKIP("set ZKS_SAMPLE_SHOTS to a folder to keep pictures of the sample list");
+        QFETCH(int, langId);
+        const QString tag = QLatin1String(QTest::currentDataTag());
+        ListFixture f(langId);
+        QVERIFY(f.ok);
+        const auto snap = [&](const QString& name, bool print) {
+            return [&, name, print](SampleListWindow& list) {
+                list.resize(980, 520);
+                list.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&list));
+                list.grdSamples->resizeColumnsToContents();
+                list.grdSamples->selectRow(1);
+                list.grab().save(shots + QStringLiteral("/samplelist-%1-%2.png").arg(name, tag));
+                if (print)
+                    list.printList();
+            };
+        };
+        f.window->setSampleListRunner(snap(QStringLiteral("report"), true));
+        f.window->setReportPreviewRunner([&](ReportPreview& preview) {
+            preview.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&preview));
+            QTest::mouseDClick(preview.picPage, Qt::LeftButton, {}, firstDetailLine(preview));
+            preview.cmdClose->click();
+        });
+        f.window->CmdConfirm_Click();
+        f.window->setSampleListRunner(snap(QStringLiteral("chart"), false));
+        f.window->setChartWindowRunner([&](zk_statpic& chart) {
+            chart.resize(900, 600);
+            chart.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&chart));
+            const auto hit = cellWithSamples(chart, f.window->state());
+            QVERIFY(hit);
+            QTest::mouseClick(chart.MSChart1, Qt::LeftButton, {}, hit->first);
+            chart.cmdClose->click();
+        });
+        f.window->cmdPicture_Click();
+        QCOMPARE(f.ui.printer.files.size(), 1);
+        QFile::remove(shots + QStringLiteral("/picklist-%1.pdf").arg(tag));
+        QVERIFY(QFile::copy(f.ui.printer.files.first(), shots + QStringLiteral("/picklist-%1.pdf").arg(tag)));
+    }
+};
+
+QTEST_MAIN(TestSampleListWindow)
+#include "tst_samplelistwindow.moc"
