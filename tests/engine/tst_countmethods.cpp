@@ -114,9 +114,10 @@ QStringList countedFields(const SelectionState& state)
 QStringList resultRows(const EngineFixture& fx)
 {
     QStringList lines;
-    for (const QVariantList& r : fx.rows(QStringLiteral("select chr_hostname, num_groupid, num_sid, chr_group, "
-                                                        "chr_name, num_storagenum, num_rate from temp_11004 where "
-                                                        "chr_hostname = 'lab-pc' order by num_groupid, chr_group, num_sid")))
+    for (const QVariantList& r :
+         fx.rows(QStringLiteral("select chr_hostname, num_groupid, num_sid, chr_group, "
+                                "chr_name, num_storagenum, num_rate from temp_11004 where "
+                                "chr_hostname = 'lab-pc' order by num_groupid, chr_group, num_sid")))
         lines << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                      .arg(r.at(0).toString())
                      .arg(r.at(1).toInt())
