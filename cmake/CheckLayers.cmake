@@ -48,6 +48,9 @@ set(errors "")
 file(GLOB_RECURSE build_lists RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/CMakeLists.txt ${SOURCE_DIR}/src/*/CMakeLists.txt
      ${SOURCE_DIR}/tools/*/CMakeLists.txt ${SOURCE_DIR}/tests/*/CMakeLists.txt ${SOURCE_DIR}/CMakeLists.txt
      ${SOURCE_DIR}/cmake/*.cmake)
+# The recursive glob also reaches build folders inside the checkout (build/, build-asan/, ...), and
+# the copies of src/ that another test plants there while this one runs.
+list(FILTER build_lists INCLUDE REGEX "^(CMakeLists\\.txt|(src|tools|tests|cmake)/.*)$")
 foreach(list IN LISTS build_lists)
     file(STRINGS ${SOURCE_DIR}/${list} lines REGEX "include_directories")
     foreach(line IN LISTS lines)

@@ -1,7 +1,13 @@
 # One INTERFACE target carries the language level, warnings and Qt strictness to every target.
 add_library(zks_options INTERFACE)
 target_compile_features(zks_options INTERFACE cxx_std_20)
-target_compile_options(zks_options INTERFACE -Wall -Wextra -Werror)
+target_compile_options(zks_options INTERFACE -Wall -Wextra)
+# Warnings stop the build where the project's own developers build (the dev, asan and CI presets);
+# a packager or a user building with another compiler still gets a program.
+option(ZKS_WERROR "Treat compiler warnings as errors" OFF)
+if(ZKS_WERROR)
+    target_compile_options(zks_options INTERFACE -Werror)
+endif()
 target_compile_definitions(zks_options INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CONTEXTLESS_CONNECT

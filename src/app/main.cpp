@@ -13,12 +13,14 @@ int main(int argc, char** argv)
 
     zks::QtUiServices ui;
     zks::zks_frmstat11004 window(zks::Env::instance(), ui.services());
+    // Taken before the start registers the window: a SIGTERM from then on is a close, delivered once
+    // the event loop runs, never the default end of the process.
+    const zks::CloseRequest terminate([&window] { window.close(); });
     // The argument text as one piece: a field name may hold a blank that the shell split off.
     window.Form_Load(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
     if (window.hasEnded())
         return window.exitCode();
     ui.messageBox.setParent(&window);
-    const zks::CloseRequest terminate([&window] { window.close(); });
     window.show();
     return app.exec();
 }

@@ -152,6 +152,9 @@ void buildCategoryChart(QChart& chart, const ChartData& data)
                 }
             }
             auto* area = new QAreaSeries(upper, lower);
+            // The area series only points at its two bounds: it must own them, or they outlive the chart.
+            upper->setParent(area);
+            lower->setParent(area);
             area->setName(series.label);
             area->setColor(series.color);
             area->setBorderColor(series.color.darker(130));

@@ -155,8 +155,6 @@ private slots:
 
         zks_frmstat11004& window = f.start(argument);
         QVERIFY(!window.hasEnded());
-        if (window.cmbFirstGroup->count() == 0)
-            QSKIP("start-up does not fill the pickers yet");
         QCOMPARE(window.cmbFirstGroup->currentText(), QStringLiteral("样品类型"));
         QCOMPARE(window.cmbSecondGroup->currentText(), QStringLiteral("容器"));
         QCOMPARE(buttons(window), QStringLiteral("delete enabled"));

@@ -1,3 +1,4 @@
+#include "backends.h"
 #include "chart/chartdatatext.h"
 #include "chart/chartdrawing.h"
 #include "chart/chartgrid.h"
@@ -179,7 +180,7 @@ private slots:
     {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty())
-            QSKIP("python3 is not installed");
+            ZKS_SKIP_OR_FAIL("python3 is not installed");
         const QString text = chartDataText(test::labState());
         // A spreadsheet paste reads the text as tab-separated rows; each item line must give its
         // text, count and share in three cells, with nothing after them.

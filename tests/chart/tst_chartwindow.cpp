@@ -1,3 +1,4 @@
+#include "backends.h"
 #include "chart/chartcontrol.h"
 #include "chart/chartdatatext.h"
 #include "chart/chartdrawing.h"
@@ -205,7 +206,7 @@ private slots:
     void printingGivesOnePageWithHeaderAndChart()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("poppler-utils are not installed");
+            ZKS_SKIP_OR_FAIL("poppler-utils are not installed");
         QTemporaryDir prints;
         test::FakeUiServices fakes(prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
@@ -254,7 +255,7 @@ private slots:
     void printoutHoldsNoRasterImage()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
-            QSKIP("poppler-utils are not installed");
+            ZKS_SKIP_OR_FAIL("poppler-utils are not installed");
         QFETCH(qint32, kind);
         QTemporaryDir prints;
         test::FakeUiServices fakes(prints.path());

@@ -1,3 +1,4 @@
+#include "backends.h"
 #include "demoroot.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
@@ -178,7 +179,9 @@ private slots:
         const bool pg = test::PgDatabase::available();
         const bool odbc = test::odbcAvailable();
         const auto row = [](const char* driver, const char* column, int code) {
-            QTest::addRow("%s/%s", driver, column)
+            // A name built here, not by addRow's format: GCC's optimiser misreads the loop below as
+            // passing it a null string.
+            QTest::newRow((QByteArray(driver) + '/' + column).constData())
                 << QString::fromLatin1(driver) << QString::fromLatin1(column) << code;
         };
         row("sqlite", "c_smallint", AdoType::SmallInt);
@@ -491,7 +494,7 @@ private slots:
     {
         DbConnection* pg = connection(QStringLiteral("postgresql"));
         if (!pg)
-            QSKIP("no PostgreSQL server (ZKS_TEST_PG)");
+            ZKS_SKIP_OR_FAIL("no PostgreSQL server (ZKS_TEST_PG)");
         Recordset rs;
         rs.open(QStringLiteral("SHOW synchronous_commit"), *pg);
         QCOMPARE(rs.field(QStringLiteral("synchronous_commit")).toString(), u"off"_qs);

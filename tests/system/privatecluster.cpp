@@ -1,9 +1,12 @@
 #include "privatecluster.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
+
+#include <algorithm>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -11,7 +14,21 @@
 namespace zks::test {
 namespace {
 
-const QString PgBin = QStringLiteral("/usr/lib/postgresql/15/bin/");
+/// The bin folder of the newest installed PostgreSQL server, with a trailing slash; empty when none is.
+QString newestServerBin()
+{
+    const QDir versions(QStringLiteral("/usr/lib/postgresql"));
+    QStringList found = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    for (auto it = found.crbegin(); it != found.crend(); ++it) {
+        const QString bin = versions.filePath(*it + QStringLiteral("/bin/"));
+        if (QFileInfo(bin + QStringLiteral("initdb")).isExecutable())
+            return bin;
+    }
+    return {};
+}
+
+const QString PgBin = newestServerBin();
 
 int freeLoopbackPort()
 {
@@ -23,8 +40,8 @@ int freeLoopbackPort()
 
 PrivateCluster::PrivateCluster()
 {
-    if (!QFileInfo(PgBin + QStringLiteral("initdb")).isExecutable()) {
-        m_error = QStringLiteral("no PostgreSQL 15 in ") + PgBin;
+    if (PgBin.isEmpty()) {
+        m_error = QStringLiteral("no PostgreSQL server in /usr/lib/postgresql");
         return;
     }
     if (!m_dir.isValid()) {

@@ -5,7 +5,7 @@
 
 namespace zks::test {
 
-/// A PostgreSQL 15 cluster of one test alone, on a loopback port, so that the test can stop and
+/// A PostgreSQL cluster of one test alone, on a loopback port, so that the test can stop and
 /// restart its server without disturbing the others. Made with initdb and stopped at the end; as
 /// root the server runs as the user postgres.
 class PrivateCluster final

@@ -2,6 +2,7 @@
 // string literal early, on a PostgreSQL database whose sessions start with
 // standard_conforming_strings off, as some sites still have it (there a backslash in '...' escapes
 // the quote that follows it); a field name that no column has.
+#include "backends.h"
 #include "platform/database.h"
 #include "platform/sqlliteral.h"
 #include "services/env.h"
@@ -86,7 +87,7 @@ private slots:
     {
         QFETCH(QString, text);
         if (!PgDatabase::available())
-            QSKIP("no PostgreSQL server ($ZKS_TEST_PG)");
+            ZKS_SKIP_OR_FAIL("no PostgreSQL server ($ZKS_TEST_PG)");
         PgSession session(qEnvironmentVariable("ZKS_TEST_PG"));
         QVERIFY2(session.ok(), qPrintable(session.error()));
         for (const auto& [setting, reading] :

@@ -1,6 +1,7 @@
 // What a workstation does when the database fails under it: a server that is down at start-up,
 // goes down between the counting and the writing, or restarts while the window stands idle; an
 // SQLite file that another writer keeps locked; a result table that cannot be written.
+#include "backends.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
 #include "privatecluster.h"
@@ -89,7 +90,7 @@ private:
     void requireCluster()
     {
         if (!m_cluster || !m_cluster->isValid())
-            QSKIP("no private PostgreSQL 15 cluster");
+            ZKS_SKIP_OR_FAIL("no private PostgreSQL cluster");
     }
 
 private slots:
@@ -109,8 +110,11 @@ private slots:
 
         // An ODBC data source of its own on the private cluster, in a private odbc.ini.
         const QString driver = odbcDriverLibrary();
-        if (driver.isEmpty())
+        if (driver.isEmpty()) {
+            if (allBackendsRequired())
+                QFAIL("the PostgreSQL ODBC driver (psqlodbcw.so) is not installed");
             return;
+        }
         QVERIFY(writeText(m_odbcConfig.filePath(QStringLiteral("odbcinst.ini")),
                           QStringLiteral("[PostgreSQL Unicode]\nDriver=%1\n").arg(driver)));
         QVERIFY(writeText(m_odbcConfig.filePath(QStringLiteral("odbc.ini")),

@@ -1,5 +1,6 @@
 // The same demo data on SQLite, on a PostgreSQL server and behind the ODBC data source gives the
 // same catalogue, the same counts, the same result rows and the same report.
+#include "backends.h"
 #include "demoroot.h"
 #include "services/env.h"
 #include "testroot.h"
@@ -96,7 +97,7 @@ private slots:
         if (odbcSourceNamed())
             QTest::newRow("odbc") << int(DbDriver::Odbc);
         if (!PgDatabase::available() && !odbcSourceNamed())
-            QSKIP("neither ZKS_TEST_PG nor ZKS_TEST_ODBC names a database");
+            ZKS_SKIP_OR_FAIL("neither ZKS_TEST_PG nor ZKS_TEST_ODBC names a database");
     }
 
     void sameResultsOnEveryDriver()

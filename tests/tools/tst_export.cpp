@@ -1,5 +1,6 @@
 // zks_export and the exports behind it: files read back with their own readers and checked against a grouped
 // query of the database, the batch report against the preview's, the chart's SVG against its PNG.
+#include "backends.h"
 #include "catalogue/fieldcatalogue.h"
 #include "fakes.h"
 #include "headlessrun.h"
@@ -371,7 +372,7 @@ private slots:
     void thePdfIsThePreviewsExport()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("poppler-utils are not installed");
+            ZKS_SKIP_OR_FAIL("poppler-utils are not installed");
         const QString batch = m_out->filePath(QStringLiteral("batch.pdf"));
         const Ran ran =
             zksExport({QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), QStringLiteral("--pdf"), batch});

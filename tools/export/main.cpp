@@ -66,6 +66,9 @@ struct Request
 /// The group (index in FirstItems) and value (index in SecondItems, nullopt for the whole group) that `cell`
 /// names: the whole text as a counted group, else split at a comma into a counted group and a value, so that
 /// texts with commas of their own are found too.
+// GCC 12 at -O2 reads the empty optional inside the returned pair as used before it is set.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::optional<std::pair<qint32, std::optional<qint32>>> findCell(const zks::SelectionState& state, const QString& cell)
 {
     const auto group = [&](const QString& text) {
@@ -87,6 +90,7 @@ std::optional<std::pair<qint32, std::optional<qint32>>> findCell(const zks::Sele
     }
     return std::nullopt;
 }
+#pragma GCC diagnostic pop
 
 /// Writes the list of the samples of the cell that the request names, as the sample-list window exports it.
 int writeSampleList(const Request& request, const zks::SelectionState& state)

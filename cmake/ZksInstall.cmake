@@ -1,0 +1,62 @@
+# Installed as a Linux user expects: the programs and the launcher in bin, the menu entry and the
+# icon where desktops look for them, the shipped language texts and the suite icon as data.
+
+# Every program a user runs; a tool that is not part of this build is left out. The target
+# zks_programs builds just these, which is all that cmake --install and cpack need.
+set(ZKS_INSTALLED_PROGRAMS zks_11004 zks_mkroot zks_headless zks_export)
+add_custom_target(zks_programs)
+foreach(program IN LISTS ZKS_INSTALLED_PROGRAMS)
+    if(TARGET ${program})
+        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        add_dependencies(zks_programs ${program})
+    endif()
+endforeach()
+
+install(PROGRAMS data/zks_11004-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES data/zks_11004.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/zks_11004.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+install(DIRECTORY data/language DESTINATION ${CMAKE_INSTALL_DATADIR}/zks_11004)
+install(FILES data/zksamples.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/zks_11004/pic)
+# The scheduled-report examples: a systemd user service and timer that run zks_export every morning.
+install(FILES data/systemd/zks-export.service data/systemd/zks-export.timer
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zks-11004/examples)
+
+# The Debian package: cpack -G DEB in the release build folder. Debian wants a copyright file and
+# a changelog in the package's doc folder; the changelog is made here from the project's version.
+set(ZKS_PACKAGE_MAINTAINER "zks_11004 developers <zks-11004@example.org>"
+    CACHE STRING "Maintainer of the Debian package: name <mail address>")
+set(zks_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/zks-11004)
+string(TIMESTAMP zks_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE ${CMAKE_BINARY_DIR}/debian/changelog
+    "zks-11004 (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
+    "  * Release ${PROJECT_VERSION}.\n\n"
+    " -- ${ZKS_PACKAGE_MAINTAINER}  ${zks_changelog_date}\n")
+find_program(ZKS_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
+    COMMAND ${ZKS_GZIP} -9nc ${CMAKE_BINARY_DIR}/debian/changelog > ${CMAKE_BINARY_DIR}/debian/changelog.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog)
+add_custom_target(zks_changelog DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+add_dependencies(zks_programs zks_changelog)
+install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz data/debian/copyright DESTINATION ${zks_doc_dir})
+
+set(CPACK_PACKAGE_NAME zks-11004)
+set(CPACK_PACKAGE_VENDOR "zks_11004 developers")
+set(CPACK_PACKAGE_CONTACT "${ZKS_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION "The program counts the in-stock samples of a repository database\n\
+(SQLite, PostgreSQL or an ODBC data source) grouped by two picked fields,\n\
+and shows the counts as a banded report or a chart. The launcher\n\
+zks_11004-launch creates a personal suite root with demo data on its\n\
+first start.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so the shared libraries do not name them: the database drivers, the
+# platform plugin, the fonts the texts are drawn with (Song/Ming for Chinese, a serif for Latin
+# letters) and Qt's own translations of its dialogs.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc, qt6-qpa-plugins, fonts-arphic-uming, fonts-wqy-microhei, fonts-dejavu-core, qt6-translations-l10n")
+include(CPack)
