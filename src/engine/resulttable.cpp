@@ -1,11 +1,13 @@
 #include "engine/resulttable.h"
 
 #include "engine/countqueries.h"
+#include "platform/database.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <system_error>
 
 namespace zks {
@@ -58,29 +60,69 @@ qint32 progressPercent(qint32 pos, qint32 total)
 
 qint16 writeResultRows(SelectionState& state, Env& env, const std::function<void(qint32 barValue)>& afterCell)
 {
-    try {
-        // By index: afterCell lets the window process events, so no reference is held across it.
-        for (qsizetype i = 0; i < state.FirstItems.size(); ++i) {
-            if (state.FirstItems.at(i).Selected != 1)
+    std::optional<ZksError> failure;
+    const auto guarded = [&](const auto& step) {
+        if (failure)
+            return;
+        try {
+            step();
+        } catch (const std::exception& e) {
+            failure = asZksError(e);
+        }
+    };
+
+    // Every cell in writing order: the statements of the rows written, and for each statement the
+    // cell it writes, so that the skipped cells move the bar in their place too.
+    QStringList statements;
+    QList<qsizetype> cellOfStatement;
+    qsizetype cells = 0;
+    guarded([&] {
+        for (const GroupInfo& group : std::as_const(state.FirstItems)) {
+            if (group.Selected != 1)
                 continue;
-            const qsizetype cells =
-                qMin<qsizetype>(state.FirstItems.at(i).ItemCount, state.FirstItems.at(i).Items.size());
-            for (qsizetype j = 0; j < cells; ++j) {
-                const GroupInfo& group = state.FirstItems.at(i);
+            const qsizetype n = qMin<qsizetype>(group.ItemCount, group.Items.size());
+            for (qsizetype j = 0; j < n; ++j, ++cells) {
                 const GroupItem& item = group.Items.at(j);
-                if (!isResultRowSkipped(group, item))
-                    env.Conn().execute(insertResultRowSql(env.HostName(), group.Value.Id, static_cast<qint32>(j + 1),
-                                                          group.Value.Text, item.Value.Text, item.Count, item.Rate,
-                                                          env.Conn().backslashInLiteral()),
-                                       -1);
+                if (isResultRowSkipped(group, item))
+                    continue;
+                statements << insertResultRowSql(env.HostName(), group.Value.Id, static_cast<qint32>(j + 1),
+                                                 group.Value.Text, item.Value.Text, item.Count, item.Rate,
+                                                 env.Conn().backslashInLiteral());
+                cellOfStatement << cells;
+            }
+        }
+    });
+
+    qsizetype shown = 0; // cells whose step the bar has shown
+    const auto showCellsUpTo = [&](qsizetype last) {
+        for (; shown <= last && !failure; ++shown)
+            guarded([&] {
                 ++state.ProgressPos;
                 if (state.ProgressTotal <= 0)
                     throw ZksError(11, QStringLiteral("Division by zero"));
                 afterCell(progressPercent(state.ProgressPos, state.ProgressTotal));
-            }
-        }
-    } catch (const std::exception& e) {
-        env.WriteLog(1, QStringLiteral("zks_frmstat11004-InsertTj()"), asZksError(e).numberAndDescription());
+            });
+    };
+    // Each insert on its own and committed by itself; on PostgreSQL they travel in one pipeline. The
+    // first failure ends the writing: nothing is sent after it (rows already on their way to the
+    // server are written all the same).
+    if (!failure)
+        env.Conn().runEach(
+            statements,
+            [&](qsizetype i, StatementOutcome& outcome) {
+                if (failure)
+                    return;
+                if (outcome.failed()) {
+                    failure = ZksError(outcome.errorNumber, outcome.errorDescription);
+                    return;
+                }
+                showCellsUpTo(cellOfStatement.at(i));
+            },
+            {}, true);
+    showCellsUpTo(cells - 1);
+
+    if (failure) {
+        env.WriteLog(1, QStringLiteral("zks_frmstat11004-InsertTj()"), failure->numberAndDescription());
         return -1;
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "engine/countqueries.h"
+#include "engine/groupedcounts.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
 
@@ -32,16 +33,14 @@ qint32 toCount(const QVariant& value)
     return static_cast<qint32>(n);
 }
 
-/// The num_num of the first row, nullopt when no row comes back.
-std::optional<qint32> runCount(const QString& sql, DbConnection& connection)
+/// The num_num of the first row of a count statement, nullopt when no row came back.
+std::optional<qint32> countOf(const StatementOutcome& outcome)
 {
-    Recordset rs;
-    rs.open(sql, connection, Recordset::adOpenStatic, Recordset::adLockReadOnly, -1);
-    std::optional<qint32> count;
-    if (!rs.eof())
-        count = toCount(rs.field(QStringLiteral("num_num")));
-    rs.close();
-    return count;
+    if (outcome.failed())
+        throw ZksError(outcome.errorNumber, outcome.errorDescription);
+    if (outcome.rows.isEmpty() || outcome.rows.first().isEmpty())
+        return std::nullopt;
+    return toCount(outcome.rows.first().first());
 }
 
 qint32 checkedAdd(qint32 a, qint32 b)
@@ -52,10 +51,140 @@ qint32 checkedAdd(qint32 a, qint32 b)
     return sum;
 }
 
+float rateOf(qint32 count, qint32 total)
+{
+    return total == 0 ? 0.0f : static_cast<float>(static_cast<double>(count) / static_cast<double>(total));
+}
+
+/// Runs the steps of one count, logging a failure and noting it, so that the step goes on.
+class Guard final
+{
+public:
+    explicit Guard(const std::function<void(const ZksError&)>& logFailure) : m_log(logFailure) {}
+    template <typename Step> void operator()(const Step& step)
+    {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            m_failed = true;
+            m_log(asZksError(e));
+        }
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    const std::function<void(const ZksError&)>& m_log;
+    bool m_failed = false;
+};
+
+/// Where the outcome of one count statement goes: a group's total, or one of its cells.
+struct CountTarget
+{
+    qsizetype group = 0;
+    qsizetype cell = -1; ///< -1 for the group total
+};
+
+void countByStatements(SelectionState& state, const TableFieldInfo& first, const TableFieldInfo& second,
+                       const QList<qsizetype>& counted, DbConnection& connection, Guard& guarded,
+                       const CountCallbacks& callbacks)
+{
+    const BackslashInLiteral backslash = connection.backslashInLiteral();
+    QStringList statements;
+    QList<CountTarget> targets;
+    for (const qsizetype g : counted) {
+        const GroupInfo& group = state.FirstItems.at(g);
+        statements << groupCountSql(first, group.Value, backslash).value_or(QString());
+        targets << CountTarget{g, -1};
+        for (qsizetype j = 0; j < group.Items.size(); ++j) {
+            statements << cellCountSql(first, second, group.Value, group.Items.at(j).Value, backslash);
+            targets << CountTarget{g, j};
+        }
+    }
+    // The outcomes come back in the order sent: a group's total before its cells.
+    connection.runEach(
+        statements,
+        [&](qsizetype i, StatementOutcome& outcome) {
+            const CountTarget target = targets.at(i);
+            GroupInfo& group = state.FirstItems[target.group];
+            if (target.cell < 0) {
+                guarded([&] {
+                    if (const std::optional<qint32> total = countOf(outcome))
+                        group.Total = *total;
+                });
+                guarded([&] { state.GrandTotal = checkedAdd(state.GrandTotal, group.Total); });
+            } else {
+                GroupItem& item = group.Items[target.cell];
+                guarded([&] {
+                    if (const std::optional<qint32> count = countOf(outcome))
+                        item.Count = *count;
+                });
+                item.Rate = rateOf(item.Count, group.Total);
+            }
+            ++state.ProgressPos;
+            if (callbacks.afterStatement)
+                callbacks.afterStatement();
+        },
+        callbacks.waiting);
+}
+
+void countGrouped(SelectionState& state, const TableFieldInfo& first, const TableFieldInfo& second,
+                  const QList<qsizetype>& counted, DbConnection& connection, Guard& guarded,
+                  const CountCallbacks& callbacks)
+{
+    QList<ValueInfo> groups;
+    for (const qsizetype g : counted)
+        groups << state.FirstItems.at(g).Value;
+    GroupedCounts counts(first, second, groups, state.SecondItems);
+    bool haveCounts = false;
+    connection.runEach(
+        {groupedCountSql(first, second)},
+        [&](qsizetype, StatementOutcome& outcome) {
+            guarded([&] {
+                if (outcome.failed())
+                    throw ZksError(outcome.errorNumber, outcome.errorDescription);
+                for (const QVariantList& row : std::as_const(outcome.rows))
+                    if (row.size() < 3 || !counts.add(row, toCount(row.at(2))))
+                        throw ZksError(ErrorNumber::NotFound, QStringLiteral("Item cannot be found in the collection "
+                                                                             "corresponding to the requested name or "
+                                                                             "ordinal."));
+                haveCounts = true;
+            });
+            ++state.ProgressPos;
+        },
+        callbacks.waiting);
+
+    // As with a failed statement of each count: the totals keep what they held, the cells stay 0.
+    for (qsizetype k = 0; k < counted.size(); ++k) {
+        GroupInfo& group = state.FirstItems[counted.at(k)];
+        if (haveCounts)
+            guarded([&] { group.Total = toCount(counts.total(k)); });
+        guarded([&] { state.GrandTotal = checkedAdd(state.GrandTotal, group.Total); });
+        for (qsizetype j = 0; j < group.Items.size(); ++j) {
+            GroupItem& item = group.Items[j];
+            if (haveCounts)
+                guarded([&] { item.Count = toCount(counts.cell(k, j)); });
+            item.Rate = rateOf(item.Count, group.Total);
+        }
+    }
+    if (callbacks.afterStatement)
+        callbacks.afterStatement();
+}
+
 } // namespace
 
+qint32 countStatementTotal(const SelectionState& state, CountMethod method)
+{
+    qint32 groups = 0;
+    for (const GroupInfo& group : state.FirstItems)
+        groups += group.Selected == 1;
+    if (method == CountMethod::Grouped)
+        return groups > 0 ? 1 : 0;
+    return groups * (1 + state.SecondItemCount());
+}
+
 CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catalogue, const QString& secondPickerText,
-                              DbConnection& connection, const std::function<void(const ZksError&)>& logFailure)
+                              DbConnection& connection, const std::function<void(const ZksError&)>& logFailure,
+                              CountMethod method, const CountCallbacks& callbacks)
 {
     const qint32 picked = catalogue.FindFieldByShowName(secondPickerText);
     if (picked == 0)
@@ -70,49 +199,34 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
     const TableFieldInfo second = fieldOrEmpty(catalogue, state.SecondFieldIndex);
     const qint32 secondCount = state.SecondItemCount();
 
-    bool failed = false;
-    const auto guarded = [&](const auto& step) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            failed = true;
-            logFailure(asZksError(e));
-        }
-    };
-
-    for (GroupInfo& group : state.FirstItems) {
+    QList<qsizetype> counted;
+    for (qsizetype g = 0; g < state.FirstItems.size(); ++g) {
+        GroupInfo& group = state.FirstItems[g];
         if (group.Selected != 1)
             continue;
         group.ItemCount = secondCount;
         group.Items = QList<GroupItem>(secondCount);
-
-        const std::optional<QString> groupSql = groupCountSql(first, group.Value, connection.backslashInLiteral());
-        if (!groupSql)
+        // The type word is the field's: the first counted group decides for all.
+        if (!groupCountSql(first, group.Value, connection.backslashInLiteral()))
             return CountStatus::FirstTypeUnsupported;
-        guarded([&] {
-            if (const std::optional<qint32> total = runCount(*groupSql, connection))
-                group.Total = *total;
-        });
-        guarded([&] { state.GrandTotal = checkedAdd(state.GrandTotal, group.Total); });
-
-        for (qint32 j = 0; j < secondCount; ++j) {
-            GroupItem& item = group.Items[j];
-            item.Value = state.SecondItems.at(j);
-            guarded([&] {
-                if (const std::optional<qint32> count =
-                        runCount(cellCountSql(first, second, group.Value, item.Value, connection.backslashInLiteral()),
-                                 connection))
-                    item.Count = *count;
-            });
-            item.Rate = group.Total == 0
-                            ? 0.0f
-                            : static_cast<float>(static_cast<double>(item.Count) / static_cast<double>(group.Total));
-            ++state.ProgressTotal;
-        }
+        for (qint32 j = 0; j < secondCount; ++j)
+            group.Items[j].Value = state.SecondItems.at(j);
+        counted << g;
     }
-    state.ProgressTotal += 2;
+    if (counted.isEmpty()) {
+        state.ProgressTotal = 2;
+        return CountStatus::Done;
+    }
+
+    // The progress display runs over the whole run: deleting and counting, then writing each cell.
+    state.ProgressTotal = 2 + countStatementTotal(state, method) + static_cast<qint32>(counted.size()) * secondCount;
+    Guard guarded(logFailure);
+    if (method == CountMethod::Grouped)
+        countGrouped(state, first, second, counted, connection, guarded, callbacks);
+    else
+        countByStatements(state, first, second, counted, connection, guarded, callbacks);
     // A failed count would leave a stale or zero number in the results; the run must not present them.
-    return failed ? CountStatus::CountFailed : CountStatus::Done;
+    return guarded.failed() ? CountStatus::CountFailed : CountStatus::Done;
 }
 
 } // namespace zks

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "selection/selectionstate.h"
+#include "services/env.h"
 
 #include <QString>
 
@@ -21,10 +22,27 @@ enum class CountStatus {
     CountFailed,          ///< the step ran to its end, but at least one count failed (each failure was logged)
 };
 
+/// What the counting step tells its caller while it runs.
+struct CountCallbacks
+{
+    /// After each count statement has come back, with ProgressPos already moved on by one.
+    std::function<void()> afterStatement;
+    /// Every few tens of milliseconds while a statement is under way (not through ODBC).
+    std::function<void()> waiting;
+};
+
+/// The number of count statements a run of this state sends with the method: one per counted
+/// group and one per cell, or one in all.
+qint32 countStatementTotal(const SelectionState& state, CountMethod method);
+
 /// Counts the samples in stock of every counted group of the state and of every (group, second-level
-/// value) cell, one query at a time, and fills Total, ItemCount, Items, GrandTotal and ProgressTotal.
-/// A failing query is handed to logFailure and the step goes on with the next one.
+/// value) cell and fills Total, ItemCount, Items and GrandTotal. ProgressTotal becomes the steps of
+/// the whole run: 2, one per count statement and one per cell; ProgressPos moves on by one per count
+/// statement. A failing statement is handed to logFailure and the step goes on with the next one.
+/// Statements: one count statement per group and per cell. Grouped: one statement that counts every
+/// (first, second) pair of the stock, mapped onto the same groups and cells.
 CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catalogue, const QString& secondPickerText,
-                              DbConnection& connection, const std::function<void(const ZksError&)>& logFailure);
+                              DbConnection& connection, const std::function<void(const ZksError&)>& logFailure,
+                              CountMethod method = CountMethod::Statements, const CountCallbacks& callbacks = {});
 
 } // namespace zks

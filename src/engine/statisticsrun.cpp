@@ -27,10 +27,18 @@ StatisticsRun::StatisticsRun(SelectionState& state, const FieldCatalogue& catalo
 
 qint16 StatisticsRun::GetGroupSampleInfo()
 {
-    const CountStatus status =
-        countGroupSamples(m_state, m_catalogue, m_view.secondPickerText(), m_env.Conn(), [this](const ZksError& e) {
+    // The window repaints while the counting runs: after every statement the bar moves on, and
+    // a statement that takes its time lets events through meanwhile. Input stays blocked as during
+    // the writing.
+    CountCallbacks callbacks;
+    callbacks.afterStatement = [this] { showStep(progressPercent(m_state.ProgressPos, m_state.ProgressTotal)); };
+    callbacks.waiting = [this] { m_view.processEvents(); };
+    const CountStatus status = countGroupSamples(
+        m_state, m_catalogue, m_view.secondPickerText(), m_env.Conn(),
+        [this](const ZksError& e) {
             m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"), e.numberAndDescription());
-        });
+        },
+        m_env.countMethod(), callbacks);
     switch (status) {
     case CountStatus::Done:
         return 0;
@@ -58,6 +66,9 @@ qint16 StatisticsRun::InsertTj()
 
 void StatisticsRun::showStep(qint32 barValue)
 {
+    // The first steps of a run show fixed values; the bar never goes back within the run.
+    barValue = qMax(barValue, m_lastBar);
+    m_lastBar = barValue;
     m_view.setProgressBar(barValue);
     m_view.setProgressLabel(QString::number(barValue) + QStringLiteral("%"));
     m_view.processEvents();
@@ -85,6 +96,7 @@ void StatisticsRun::run(RunCommand command)
         m_view.setProgressVisible(true);
         m_view.setProgressLabel(QString());
         m_view.setProgressBar(0);
+        m_lastBar = 0;
         m_state.ProgressPos = 2;
         m_env.Conn().execute(deleteHostRowsSql(m_env.HostName(), m_env.Conn().backslashInLiteral()), -1);
         showStep(1);
@@ -93,7 +105,7 @@ void StatisticsRun::run(RunCommand command)
             m_view.showMessage(message(command == RunCommand::Report ? "GetGroupSampleError" : "GetGroupError"));
             return;
         }
-        showStep(2);
+        showStep(m_state.ProgressTotal > 0 ? qMax(2, progressPercent(m_state.ProgressPos, m_state.ProgressTotal)) : 2);
 
         if (InsertTj() == -1) {
             m_view.showMessage(message("WriteDBError"));

@@ -24,7 +24,8 @@ public:
     StatisticsRun(SelectionState& state, const FieldCatalogue& catalogue, Env& env, RunView& view);
     Q_DISABLE_COPY_MOVE(StatisticsRun)
 
-    /// The counting step: 0, or -1 when the second-level field is missing (after the message
+    /// The counting step, by the suite's CountMethod, moving the progress display after every
+    /// statement: 0, or -1 when the second-level field is missing (after the message
     /// "Please Select the Second Item!" and focus on the picker), the second-level values loaded are
     /// not those of the picker's field (with a message naming it), the first-level type cannot be
     /// counted, or a count failed.
@@ -42,6 +43,7 @@ private:
     const FieldCatalogue& m_catalogue;
     Env& m_env;
     RunView& m_view;
+    qint32 m_lastBar = 0; ///< the bar's value last shown in this run
 };
 
 /// The chart-type code for a list index of cmbPictype.

@@ -3,14 +3,19 @@
 #include "platform/zkserror.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <cerrno>
+#include <libpq-fe.h>
+#include <poll.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -20,10 +25,8 @@ namespace {
 
 QAtomicInt g_connectionSerial;
 
-qint32 errorNumber(const QSqlError& error)
+qint32 errorNumber(const QString& native, const QString& text)
 {
-    const QString native = error.nativeErrorCode();
-    const QString text = error.text();
     if (native == QLatin1String("42P01") || native == QLatin1String("42S02") ||
         text.contains(QLatin1String("no such table"), Qt::CaseInsensitive) ||
         (text.contains(QLatin1String("relation"), Qt::CaseInsensitive) &&
@@ -32,6 +35,11 @@ qint32 errorNumber(const QSqlError& error)
     if (native.startsWith(QLatin1String("42")) || text.contains(QLatin1String("syntax error"), Qt::CaseInsensitive))
         return ErrorNumber::SyntaxError;
     return ErrorNumber::Unspecified;
+}
+
+qint32 errorNumber(const QSqlError& error)
+{
+    return errorNumber(error.nativeErrorCode(), error.text());
 }
 
 QString describe(const QSqlError& error)
@@ -78,6 +86,174 @@ QString odbcTypeName(SQLHSTMT stmt, int position)
         return {};
     const qsizetype length = qMin<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), std::size(name) - 1);
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(name), length);
+}
+
+// How often a statement that takes its time lets the caller look after its window.
+constexpr int WaitingIntervalMs = 40;
+
+/// Calls the waiting function at most every WaitingIntervalMs.
+class WaitingTicker final
+{
+public:
+    explicit WaitingTicker(const std::function<void()>& waiting) : m_waiting(waiting) { m_timer.start(); }
+    void tick()
+    {
+        if (m_waiting && m_timer.elapsed() >= WaitingIntervalMs) {
+            m_waiting();
+            m_timer.restart();
+        }
+    }
+    static int sqliteProgress(void* ticker)
+    {
+        static_cast<WaitingTicker*>(ticker)->tick();
+        return 0; // go on with the statement
+    }
+
+private:
+    const std::function<void()>& m_waiting;
+    QElapsedTimer m_timer;
+};
+
+template <typename Handle> Handle* driverHandle(const QSqlDatabase& db, const char* typeName)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<Handle* const*>(handle.constData());
+}
+
+/// A PostgreSQL value of the text format as the Qt driver would give it.
+QVariant pgValue(const PGresult* result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return QVariant();
+    const char* text = PQgetvalue(result, row, column);
+    switch (PQftype(result, column)) {
+    case 20: // int8
+    case 21: // int2
+    case 23: // int4
+        return QVariant(QByteArray(text).toLongLong());
+    case 700:  // float4
+    case 701:  // float8
+    case 1700: // numeric
+        return QVariant(QByteArray(text).toDouble());
+    default:
+        return QVariant(QString::fromUtf8(text));
+    }
+}
+
+void setPgFailure(StatementOutcome& out, const PGresult* result, PGconn* pg)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    QString text = QString::fromUtf8(primary ? primary : PQerrorMessage(pg)).trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("the statement failed");
+    out.errorNumber = errorNumber(QString::fromLatin1(state ? state : ""), text);
+    out.errorDescription = text;
+}
+
+/// Waits until libpq has a result ready, calling the ticker meanwhile; false when the connection broke.
+bool waitForPgResult(PGconn* pg, WaitingTicker& ticker)
+{
+    while (PQisBusy(pg)) {
+        pollfd fd{PQsocket(pg), POLLIN, 0};
+        if (poll(&fd, 1, WaitingIntervalMs) < 0 && errno != EINTR)
+            return false;
+        if (PQconsumeInput(pg) == 0)
+            return false;
+        ticker.tick();
+    }
+    return true;
+}
+
+/// Reads the results of one pipelined statement up to and including its sync point; false when
+/// the connection broke (out then holds that failure).
+bool readPipelined(PGconn* pg, StatementOutcome& out, WaitingTicker& ticker)
+{
+    for (;;) {
+        if (!waitForPgResult(pg, ticker)) {
+            setPgFailure(out, nullptr, pg);
+            return false;
+        }
+        PGresult* result = PQgetResult(pg);
+        if (!result) {
+            // The end of the statement's results; its sync point comes next. A connection that broke
+            // meanwhile has nothing more to give.
+            if (PQstatus(pg) != CONNECTION_OK) {
+                if (!out.failed())
+                    setPgFailure(out, nullptr, pg);
+                return false;
+            }
+            continue;
+        }
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(result);
+            return true;
+        }
+        // The rows may come one result each (the Qt driver reads in single-row mode), ended by an empty result.
+        if (status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) {
+            const int rows = PQntuples(result);
+            const int columns = PQnfields(result);
+            out.rows.reserve(rows);
+            for (int r = 0; r < rows; ++r) {
+                QVariantList row;
+                row.reserve(columns);
+                for (int c = 0; c < columns; ++c)
+                    row << pgValue(result, r, c);
+                out.rows << row;
+            }
+        } else if (status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY && !out.failed()) {
+            setPgFailure(out, result, pg);
+        }
+        PQclear(result);
+    }
+}
+
+/// A SQLite value as the Qt driver gives it.
+QVariant sqliteValue(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                          sqlite3_column_bytes(stmt, column)));
+    }
+}
+
+/// Runs one statement on the SQLite connection itself and reads every row into out.
+void runOnSqlite(sqlite3* lite, const QByteArray& sql, StatementOutcome& out)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(lite, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc == SQLITE_OK && stmt) {
+        const int columns = sqlite3_column_count(stmt);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row << sqliteValue(stmt, c);
+            out.rows << row;
+        }
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(lite));
+        out.rows.clear();
+        out.errorNumber = errorNumber(QString(), text);
+        out.errorDescription = text;
+    }
+    sqlite3_finalize(stmt);
 }
 
 } // namespace
@@ -401,6 +577,8 @@ QSqlDatabase DbConnection::database() const
 
 QString DbConnection::adaptSql(const QString& sql) const
 {
+    if (!sql.contains(QLatin1String("top"), Qt::CaseInsensitive))
+        return sql;
     // None of the engines we reach speaks TOP; "select top N rest" becomes "select rest limit N".
     // A closing semicolon stays behind the limit.
     static const QRegularExpression top(QStringLiteral("^\\s*select\\s+top\\s+(\\d+)\\s+(.*?)(\\s*;\\s*)?$"),
@@ -412,6 +590,135 @@ QString DbConnection::adaptSql(const QString& sql) const
     return QStringLiteral("select ") + m.captured(2) + QStringLiteral(" limit ") + m.captured(1) + m.captured(3);
 }
 
+void DbConnection::requireIdle() const
+{
+    // A handler that the window runs while a run's statements are under way must not put its own
+    // statement between them.
+    if (m_pipelineOpen || m_waiting)
+        throw ZksError(ErrorNumber::Unspecified, QStringLiteral("the connection is busy with the statements of a run"));
+}
+
+void DbConnection::runEach(const QStringList& statements, const std::function<void(qsizetype, StatementOutcome&)>& done,
+                           const std::function<void()>& waiting, bool stopAtFailure)
+{
+    requireIdle();
+    // The caller's waiting function runs while the connection is marked busy.
+    const std::function<void()> guardedWaiting = [&] {
+        if (!waiting)
+            return;
+        m_waiting = true;
+        const auto reset = qScopeGuard([this] { m_waiting = false; });
+        waiting();
+    };
+    if (statements.isEmpty())
+        return;
+    if (m_settings.driver == DbDriver::PostgreSql && runPipelined(statements, done, guardedWaiting, stopAtFailure))
+        return;
+
+    WaitingTicker ticker(guardedWaiting);
+    // SQLite calls back every few thousand steps of a statement; once for the whole list.
+    const auto installProgress = [&](bool on) {
+        if (m_settings.driver != DbDriver::Sqlite || !waiting || !isOpen())
+            return;
+        if (sqlite3* lite = driverHandle<sqlite3>(database(), "sqlite3*"))
+            sqlite3_progress_handler(lite, on ? 2000 : 0, on ? &WaitingTicker::sqliteProgress : nullptr,
+                                     on ? &ticker : nullptr);
+    };
+    installProgress(true);
+    const auto uninstall = qScopeGuard([&] { installProgress(false); });
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        StatementOutcome out;
+        // On SQLite the statement goes to the engine itself: the same text, without the Qt layer's
+        // work around it, which costs as much as a small count.
+        sqlite3* lite =
+            m_settings.driver == DbDriver::Sqlite && isOpen() ? driverHandle<sqlite3>(database(), "sqlite3*") : nullptr;
+        if (lite) {
+            runOnSqlite(lite, adaptSql(statements.at(i)).toUtf8(), out);
+            done(i, out);
+            if (stopAtFailure && out.failed())
+                return;
+            continue;
+        }
+        try {
+            QSqlQuery query = runQuery(statements.at(i));
+            const int columns = query.record().count();
+            while (query.next()) {
+                QVariantList row;
+                row.reserve(columns);
+                for (int c = 0; c < columns; ++c)
+                    row << query.value(c);
+                out.rows << row;
+            }
+            if (query.lastError().type() != QSqlError::NoError)
+                throw ZksError(errorNumber(query.lastError()), describe(query.lastError()));
+            query.finish();
+        } catch (const ZksError& e) {
+            out.rows.clear();
+            out.errorNumber = e.number() == 0 ? ErrorNumber::Unspecified : e.number();
+            out.errorDescription = e.description();
+        }
+        done(i, out);
+        if (stopAtFailure && out.failed())
+            return;
+    }
+}
+
+bool DbConnection::runPipelined(const QStringList& statements,
+                                const std::function<void(qsizetype, StatementOutcome&)>& done,
+                                const std::function<void()>& waiting, bool stopAtFailure)
+{
+    if ((m_connectionLost || !isOpen()) && !reopen())
+        return false; // the plain path reports the failure of each statement
+    PGconn* pg = driverHandle<PGconn>(database(), "pg_conn*");
+    if (!pg || PQstatus(pg) != CONNECTION_OK || PQtransactionStatus(pg) != PQTRANS_IDLE ||
+        PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQenterPipelineMode(pg) != 1)
+        return false;
+    m_pipelineOpen = true;
+    const auto close = qScopeGuard([this] { m_pipelineOpen = false; });
+
+    // A window of statements in flight keeps both sides' buffers far from full, so that a blocking
+    // send never waits for a server that waits for us to read.
+    constexpr qsizetype Window = 128;
+    WaitingTicker ticker(waiting);
+    QList<QByteArray> texts;
+    texts.reserve(statements.size());
+    for (const QString& sql : statements)
+        texts << adaptSql(sql).toUtf8();
+    qsizetype sent = 0;
+    bool broken = false;
+    bool stopped = false;
+    StatementOutcome brokenOutcome;
+    for (qsizetype received = 0; received < texts.size(); ++received) {
+        if (stopped && received >= sent)
+            break;
+        while (!broken && !stopped && sent < texts.size() && sent - received < Window) {
+            // Each statement is followed by a sync point: it runs and commits on its own, and a
+            // failure ends only that statement.
+            if (PQsendQueryParams(pg, texts.at(sent).constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1 ||
+                PQpipelineSync(pg) != 1) {
+                broken = true;
+                setPgFailure(brokenOutcome, nullptr, pg);
+                break;
+            }
+            ++sent;
+        }
+        StatementOutcome out;
+        if (received >= sent) {
+            out = brokenOutcome;
+        } else if (!readPipelined(pg, out, ticker)) {
+            broken = true;
+            brokenOutcome = out;
+            brokenOutcome.rows.clear();
+        }
+        stopped = stopped || (stopAtFailure && out.failed());
+        done(received, out);
+    }
+    // A connection in a state the Qt driver cannot go on from is opened again for the next statement.
+    if (broken || PQexitPipelineMode(pg) != 1 || PQstatus(pg) != CONNECTION_OK)
+        m_connectionLost = true;
+    return true;
+}
+
 QString DbConnection::pageSql(const QString& sql, qint64 limit, qint64 offset) const
 {
     // Every engine we reach (ODBC goes to PostgreSQL) reads LIMIT and OFFSET after the ORDER BY.
@@ -421,6 +728,7 @@ QString DbConnection::pageSql(const QString& sql, qint64 limit, qint64 offset) c
 
 QSqlQuery DbConnection::runQuery(const QString& sql)
 {
+    requireIdle();
     const QString text = adaptSql(sql);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if ((m_connectionLost || !isOpen()) && !reopen())

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace zks {
 
@@ -44,6 +46,15 @@ int fromPostgresOid(int oid);
 int fromOdbcSqlType(int sqlType);
 } // namespace AdoType
 
+/// What one statement of DbConnection::runEach gave: its rows, or the failure of that statement alone.
+struct StatementOutcome
+{
+    QList<QVariantList> rows; ///< every row, values in column order; a null QVariant for NULL
+    qint32 errorNumber = 0;   ///< 0 when the statement ran
+    QString errorDescription;
+    bool failed() const { return errorNumber != 0; }
+};
+
 /// The open connection to the suite database. Statements run exactly as given, apart from the one
 /// dialect adaptation in adaptSql(). A connection lost to the server is opened again: a query or a
 /// deletion that meets the loss runs once more on the new connection; any other statement fails,
@@ -75,6 +86,16 @@ public:
     /// Prepares and runs a query for a Recordset; throws ZksError on failure.
     QSqlQuery runQuery(const QString& sql);
 
+    /// Runs the statements in order, each on its own with a failure of its own, outside any
+    /// transaction (each one commits by itself), and calls done with each one's outcome as soon as it
+    /// has come back. On PostgreSQL they travel in libpq's pipeline mode, a sync point after each,
+    /// so that the whole list costs about one round trip. While a statement is under way, waiting is
+    /// called every few tens of milliseconds (SQLite and PostgreSQL; an ODBC statement blocks).
+    /// With stopAtFailure no statement is sent after one has failed; on PostgreSQL those already on
+    /// their way still run, and done hears of them.
+    void runEach(const QStringList& statements, const std::function<void(qsizetype, StatementOutcome&)>& done,
+                 const std::function<void()>& waiting = {}, bool stopAtFailure = false);
+
     QSqlDatabase database() const;
 
     /// How the server of this session reads a backslash in a string literal. Every PostgreSQL
@@ -84,11 +105,16 @@ public:
 
 private:
     bool reopen();
+    bool runPipelined(const QStringList& statements, const std::function<void(qsizetype, StatementOutcome&)>& done,
+                      const std::function<void()>& waiting, bool stopAtFailure);
+    void requireIdle() const;
     void settleStandardStrings(QSqlDatabase& db);
     QString m_name;
     bool m_connectionLost = false;
     QString m_lastError;
     DbSettings m_settings;
+    bool m_pipelineOpen = false; ///< statements of runEach are in flight on the PostgreSQL connection
+    bool m_waiting = false;      ///< runEach is in its caller's waiting function
     BackslashInLiteral m_backslash = BackslashInLiteral::Literal;
 };
 

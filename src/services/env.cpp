@@ -31,6 +31,14 @@ qint32 Env::fail(qint32 status, const QString& reason)
     return status;
 }
 
+CountMethod countMethodFromName(const QString& name, bool* ok)
+{
+    const QString n = name.trimmed().toLower();
+    if (ok)
+        *ok = n.isEmpty() || n == QLatin1String("statements") || n == QLatin1String("grouped");
+    return n == QLatin1String("grouped") ? CountMethod::Grouped : CountMethod::Statements;
+}
+
 qint32 Env::Init()
 {
     Terminate();
@@ -65,6 +73,13 @@ qint32 Env::Init()
         codepage::setActive(QStringLiteral("GBK"));
         processLog().write(1, Source, QStringLiteral("unknown CodePage '%1' in %2, using GBK").arg(codePage, ini));
     }
+
+    const QString methodText = settingsFile.readString(section, QStringLiteral("CountMethod"), QString());
+    bool methodOk = true;
+    m_countMethod = countMethodFromName(methodText, &methodOk);
+    if (!methodOk)
+        processLog().write(1, Source,
+                           QStringLiteral("unknown CountMethod '%1' in %2, using statements").arg(methodText, ini));
 
     const QString db = QStringLiteral("DATABASE");
     DbSettings settings;

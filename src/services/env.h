@@ -6,6 +6,13 @@
 
 namespace zks {
 
+/// How a statistics run counts: "statements" (one count statement per group and per cell) or
+/// "grouped" (one GROUP BY statement per run, mapped onto the same groups and cells).
+enum class CountMethod { Statements, Grouped };
+
+/// The method a value of [SYSTEM] CountMethod names; ok false (and Statements) when it names none.
+CountMethod countMethodFromName(const QString& name, bool* ok = nullptr);
+
 /// The suite environment: the root folder, this computer's name, the open database connection
 /// and the suite log. Owned by the suite context of an entry point and handed down by reference.
 class Env final
@@ -24,6 +31,9 @@ public:
     QString HostName() const;
     /// The open connection to the suite database.
     DbConnection& Conn();
+    /// [SYSTEM] CountMethod of the suite's settings, read at Init.
+    CountMethod countMethod() const { return m_countMethod; }
+    void setCountMethod(CountMethod method) { m_countMethod = method; }
     /// One entry of the suite log; entries above the configured level are dropped.
     void WriteLog(qint16 level, const QString& source, const QString& message);
     void Terminate();
@@ -41,6 +51,7 @@ private:
     QString m_hostName;
     QString m_lastError;
     DbConnection m_conn;
+    CountMethod m_countMethod = CountMethod::Statements;
     bool m_initialised = false;
 };
 

@@ -185,7 +185,7 @@ private slots:
             fx.stateFor(QStringLiteral("num_sampletype"), fx.codedValues(QStringLiteral("num_sampletype")),
                         QStringLiteral("num_container"), {});
         QCOMPARE(count(empty, fx, containerName), CountStatus::Done);
-        QCOMPARE(empty.ProgressTotal, 2);
+        QCOMPARE(empty.ProgressTotal, 2 + empty.FirstItemCount());
         QVERIFY(empty.GrandTotal > 0);
         for (const GroupInfo& g : std::as_const(empty.FirstItems)) {
             QCOMPARE(g.ItemCount, 0);
@@ -277,7 +277,7 @@ private slots:
                      qPrintable(line));
         // The group totals were still counted, and the step ran to its end.
         QVERIFY(failing.FirstItems.at(0).Total > 0);
-        QCOMPARE(failing.ProgressTotal, 2 * 3 + 2);
+        QCOMPARE(failing.ProgressTotal, 2 + 2 * 4 + 2 * 3);
         QCOMPARE(failing.GrandTotal, failing.FirstItems.at(0).Total + failing.FirstItems.at(1).Total);
     }
 };

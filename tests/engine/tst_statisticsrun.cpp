@@ -1,3 +1,4 @@
+#include "engine/resulttable.h"
 #include "engine/statisticsrun.h"
 #include "enginefixture.h"
 #include "platform/zkserror.h"
@@ -156,7 +157,12 @@ private slots:
         RecordingView view;
         StatisticsRun run(state, fx.catalogue(), fx.env(), view);
         QCOMPARE(run.InsertTj(), qint16(-1));
-        QCOMPARE(hostRows(fx, Host), (QList<Row>{{1, 1, QStringLiteral("g"), QStringLiteral("a"), 1, 0.5f}}));
+        // Nothing is sent after the failure; on PostgreSQL the rows that were already on their way
+        // in the pipeline are written all the same.
+        QList<Row> expected = {{1, 1, QStringLiteral("g"), QStringLiteral("a"), 1, 0.5f}};
+        if (fx.driver() == DbDriver::PostgreSql)
+            expected << Row{1, 3, QStringLiteral("g"), QStringLiteral("c"), 0, 0.0f};
+        QCOMPARE(hostRows(fx, Host), expected);
         QCOMPARE(view.bars, QList<qint32>{60});
         const QStringList logged = fx.root().logMessages(QStringLiteral("zks_frmstat11004-InsertTj()"));
         QCOMPARE(logged.size(), 1);
@@ -188,8 +194,12 @@ private slots:
         QCOMPARE(view.calls, (QStringList{QStringLiteral("block"), QStringLiteral("show"), QStringLiteral("hide"),
                                           QStringLiteral("report"), QStringLiteral("unblock")}));
         const qint32 cells = state.FirstItemCount() * state.SecondItemCount();
-        QCOMPARE(view.bars.size(), 3 + cells);
-        QCOMPARE(view.bars.mid(0, 3), (QList<qint32>{0, 1, 2}));
+        // 0 and 1 before the counting, a step after every count statement, one when the counting is
+        // done, and one after every cell written.
+        const qint32 statements = state.FirstItemCount() * (1 + state.SecondItemCount());
+        QCOMPARE(view.bars.size(), 3 + statements + cells);
+        QCOMPARE(view.bars.mid(0, 2), (QList<qint32>{0, 1}));
+        QVERIFY(view.bars.at(2) >= 2);
         QCOMPARE(view.bars.last(), 100);
         QVERIFY(std::is_sorted(view.bars.cbegin(), view.bars.cend()));
         QVERIFY(!view.blockedAtEvents.contains(false));
@@ -279,7 +289,7 @@ private slots:
                                       << 1;
         QTest::newRow("write") << int(RunCommand::Report) << QStringLiteral("write")
                                << QStringList{shippedMessage(QStringLiteral("WriteDBError"))}
-                               << 7; // two of 54 cells written before the refused third: 4 * 100 / 56
+                               << -1; // two of 54 cells written before the refused third, see below
 
         QTest::newRow("delete, report") << int(RunCommand::Report) << QStringLiteral("delete") << QStringList() << 0;
         QTest::newRow("delete, chart") << int(RunCommand::Chart) << QStringLiteral("delete") << QStringList() << 0;
@@ -312,6 +322,8 @@ private slots:
         QCOMPARE(view.calls.first(), QStringLiteral("block"));
         QCOMPARE(view.calls.last(), QStringLiteral("unblock"));
         QVERIFY(!view.runInProgress);
+        if (bar == -1) // the steps of deleting, counting and the two cells of 56 + the count statements
+            bar = progressPercent(state.ProgressTotal - 54 + 2, state.ProgressTotal);
         QCOMPARE(view.bar, bar);
         if (bar == 1)
             QCOMPARE(view.label, QStringLiteral("1%"));

@@ -386,6 +386,95 @@ private slots:
         QCOMPARE(rs.field(QStringLiteral("num_num")).toInt(), 8);
     }
 
+    // A list of statements: each outcome of its own and in order, each insert committed by itself
+    // (a failure after it takes nothing back), and the connection as usable afterwards as before.
+    void runsEachStatementOnItsOwn_data() { driverData(); }
+    void runsEachStatementOnItsOwn()
+    {
+        QFETCH(QString, driver);
+        DbConnection& conn = *connection(driver);
+        conn.execute(QStringLiteral("delete from temp_11004 where chr_hostname = 'each'"));
+        const QString insert = QStringLiteral("insert into temp_11004 (chr_hostname, num_sid, chr_name) values "
+                                              "('each', %1, 'it''s 医院')");
+        // More statements than the pipeline keeps in flight at once.
+        QStringList statements = {QStringLiteral("select count(*) as num_num from sample_type"), insert.arg(1),
+                                  QStringLiteral("select nonsense from no_such_table"), insert.arg(2),
+                                  QStringLiteral("select num_sid, chr_name from temp_11004 where chr_hostname = "
+                                                 "'each' order by num_sid")};
+        for (int i = 0; i < 300; ++i)
+            statements << QStringLiteral("select %1 as num_num").arg(i);
+        QList<qsizetype> order;
+        QList<StatementOutcome> outcomes;
+        conn.runEach(statements, [&](qsizetype i, StatementOutcome& outcome) {
+            order << i;
+            outcomes << outcome;
+        });
+        QCOMPARE(order.size(), statements.size());
+        for (qsizetype i = 0; i < order.size(); ++i)
+            QCOMPARE(order.at(i), i);
+        QVERIFY2(!outcomes.at(0).failed(), qPrintable(outcomes.at(0).errorDescription));
+        QCOMPARE(outcomes.at(0).rows, (QList<QVariantList>{{8}}));
+        QVERIFY(!outcomes.at(1).failed() && outcomes.at(1).rows.isEmpty());
+        QVERIFY(outcomes.at(2).failed());
+        QCOMPARE(outcomes.at(2).errorNumber, ErrorNumber::TableNotFound);
+        QVERIFY2(outcomes.at(2).errorDescription.contains(QLatin1String("no_such_table")),
+                 qPrintable(outcomes.at(2).errorDescription));
+        QVERIFY(!outcomes.at(3).failed());
+        QCOMPARE(outcomes.at(4).rows,
+                 (QList<QVariantList>{{1, QStringLiteral("it's 医院")}, {2, QStringLiteral("it's 医院")}}));
+        for (int i = 0; i < 300; ++i)
+            QCOMPARE(outcomes.at(5 + i).rows.value(0).value(0).toInt(), i);
+
+        // Outside any transaction: a second connection sees both rows at once.
+        DbConnection other;
+        QVERIFY(other.open(conn.settings()));
+        Recordset rs;
+        rs.open(QStringLiteral("select count(*) as num_num from temp_11004 where chr_hostname = 'each'"), other);
+        QCOMPARE(rs.field(QStringLiteral("num_num")).toInt(), 2);
+        rs.close();
+        rs.open(QStringLiteral("select count(*) as num_num from sample_type"), conn);
+        QCOMPARE(rs.field(QStringLiteral("num_num")).toInt(), 8);
+        rs.close();
+        conn.execute(QStringLiteral("delete from temp_11004 where chr_hostname = 'each'"));
+    }
+
+    // A statement that takes its time lets the caller look after its window meanwhile, and the
+    // connection takes no statement of the caller's in that time.
+    void slowStatementLetsTheCallerWait_data()
+    {
+        addDriverColumn();
+        for (const QString& d : driverRows())
+            if (d != QLatin1String("odbc")) // an ODBC statement blocks until it is done
+                QTest::newRow(qPrintable(d)) << d;
+    }
+    void slowStatementLetsTheCallerWait()
+    {
+        QFETCH(QString, driver);
+        DbConnection& conn = *connection(driver);
+        const QString slow = driver == QLatin1String("sqlite")
+                                 ? QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                                  "where i < 3000000) select count(*) from n")
+                                 : QStringLiteral("select count(*) from pg_sleep(0.3)");
+        int waited = 0;
+        bool refused = false;
+        QElapsedTimer timer;
+        timer.start();
+        conn.runEach(
+            {slow}, [](qsizetype, StatementOutcome& outcome) { QVERIFY(!outcome.failed()); },
+            [&] {
+                ++waited;
+                try {
+                    conn.execute(QStringLiteral("select 1"));
+                } catch (const ZksError&) {
+                    refused = true;
+                }
+            });
+        QVERIFY2(timer.elapsed() > 100, "the statement was too quick to show anything");
+        QVERIFY(waited >= 2);
+        QVERIFY(refused);
+        conn.execute(QStringLiteral("select 1"));
+    }
+
     void sqliteSharesTheFile()
     {
         Recordset rs;

@@ -184,10 +184,7 @@ private slots:
 
         bool lost = false;
         RunHooks hooks;
-        hooks.onEvents = [&](const QString& label) {
-            if (label == QStringLiteral("2%") && !lost)
-                lost = comesBack ? m_cluster->restart() : m_cluster->stop();
-        };
+        hooks.afterCounting = [&] { lost = comesBack ? m_cluster->restart() : m_cluster->stop(); };
         const auto restart = qScopeGuard([this] { m_cluster->start(); });
         const RunOutcome broken = ws.run(First, Second, hooks);
         QVERIFY(lost);

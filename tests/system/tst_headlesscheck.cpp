@@ -34,9 +34,7 @@ private slots:
         // database holds, although the rows read back are exactly what the run wrote.
         headless::RunHooks hooks;
         bool added = false;
-        hooks.onEvents = [&](const QString& label) {
-            if (added || label != QLatin1String("2%"))
-                return;
+        hooks.afterCounting = [&] {
             added = true;
             ws.suite().env().Conn().execute(
                 QStringLiteral("insert into sample_info (num_id, num_state, num_deleted, chr_hospital, chr_sex) "

@@ -4,14 +4,17 @@
 #include "engine/countqueries.h"
 #include "engine/resulttable.h"
 #include "engine/runview.h"
+#include "engine/samplecounts.h"
 #include "engine/statisticsrun.h"
 #include "measure.h"
 #include "selection/valueloading.h"
 #include "services/env.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <stdexcept>
@@ -32,7 +35,10 @@ constexpr int Values = 20;
 class BenchView final : public RunView
 {
 public:
-    explicit BenchView(QString secondText) : m_second(std::move(secondText)) {}
+    BenchView(QString secondText, const SelectionState& state, const Env& env)
+        : m_second(std::move(secondText)), m_state(state), m_env(env)
+    {
+    }
 
     void reset()
     {
@@ -49,11 +55,12 @@ public:
     }
     void setProgressBar(qint32 value) override
     {
-        // The bar shows 1 once the old rows are deleted and 2 once the counting is done; the
-        // writing then starts again from 0.
+        // The bar shows 1 once the old rows are deleted; the counting moves ProgressPos on by one
+        // per statement from 2, so the counting is done when it has moved on by all of them.
         if (value == 1 && deleted == 0)
             deleted = now();
-        else if (value == 2 && deleted > 0 && counted == 0)
+        else if (deleted > 0 && counted == 0 && m_state.ProgressTotal > 0 &&
+                 m_state.ProgressPos == 2 + countStatementTotal(m_state, m_env.countMethod()))
             counted = now();
     }
     void setProgressLabel(const QString&) override {}
@@ -71,6 +78,8 @@ public:
 
 private:
     QString m_second;
+    const SelectionState& m_state;
+    const Env& m_env;
 };
 
 struct Statements
@@ -131,21 +140,27 @@ QString programSetting(Env& env, const char* name)
 
 struct Figures
 {
-    Samples aCount, aWrite, aRun, bCount, bWrite, bRun, c;
+    Samples aCount, aWrite, aRun, bCount, bWrite, bRun, c, gCount, gRun;
 };
 
 void printFigures(const Figures& f)
 {
-    print(QStringLiteral("      A count   ") + f.aCount.text());
-    print(QStringLiteral("      A write   ") + f.aWrite.text());
-    print(QStringLiteral("      A run     ") + f.aRun.text());
-    print(QStringLiteral("      B count   ") + f.bCount.text());
-    print(QStringLiteral("      B write   ") + f.bWrite.text());
-    print(QStringLiteral("      B run     ") + f.bRun.text());
+    if (!f.aRun.isEmpty()) {
+        print(QStringLiteral("      A count   ") + f.aCount.text());
+        print(QStringLiteral("      A write   ") + f.aWrite.text());
+        print(QStringLiteral("      A run     ") + f.aRun.text());
+        print(QStringLiteral("      B count   ") + f.bCount.text());
+        print(QStringLiteral("      B write   ") + f.bWrite.text());
+        print(QStringLiteral("      B run     ") + f.bRun.text());
+    }
+    print(QStringLiteral("      G count   ") + f.gCount.text());
+    print(QStringLiteral("      G run     ") + f.gRun.text());
     print(QStringLiteral("      C         ") + f.c.text());
-    print(QStringLiteral("      A/B  count %1  write %2  run %3     A/C  count %4  run %5")
-              .arg(ratioText(f.aCount, f.bCount), ratioText(f.aWrite, f.bWrite), ratioText(f.aRun, f.bRun),
-                   ratioText(f.aCount, f.c), ratioText(f.aRun, f.c)));
+    if (!f.aRun.isEmpty())
+        print(QStringLiteral("      A/B  count %1  write %2  run %3     A/C  count %4  run %5")
+                  .arg(ratioText(f.aCount, f.bCount), ratioText(f.aWrite, f.bWrite), ratioText(f.aRun, f.bRun),
+                       ratioText(f.aCount, f.c), ratioText(f.aRun, f.c)));
+    print(QStringLiteral("      G/C  count %1  run %2").arg(ratioText(f.gCount, f.c), ratioText(f.gRun, f.c)));
 }
 
 QString verdict(const Samples& numerator, const Samples& denominator, double target)
@@ -156,26 +171,55 @@ QString verdict(const Samples& numerator, const Samples& denominator, double tar
         .arg(ratio, QString::number(target), met ? QStringLiteral("met") : QStringLiteral("MISSED"));
 }
 
+/// The counts of a run, to compare the methods by.
+QStringList countedTexts(const SelectionState& state)
+{
+    QStringList texts;
+    for (const GroupInfo& g : state.FirstItems) {
+        texts << QString::number(g.Total);
+        for (const GroupItem& item : g.Items)
+            texts << QString::number(item.Count);
+    }
+    texts << QString::number(state.GrandTotal);
+    return texts;
+}
+
+/// Measures one pair in one index state: A, B and C, or (withStatements false) only G and C.
 Figures measurePhase(DirectDb& db, SelectionState& state, const FieldCatalogue& catalogue, const PairSpec& pair,
-                     int rounds)
+                     int rounds, bool withStatements)
 {
     Env& env = catalogue.env();
-    BenchView view(pair.second);
+    BenchView view(pair.second, state, env);
     StatisticsRun run(state, catalogue, env, view);
     Figures f;
 
-    const auto runA = [&](bool keep) {
+    const auto runWith = [&](CountMethod method, Samples* count, Samples* write, Samples* whole) {
+        env.setCountMethod(method);
+        const auto restore = qScopeGuard([&env] { env.setCountMethod(CountMethod::Statements); });
         view.reset();
         const double start = now();
         run.run(RunCommand::Report);
         const double end = now();
         if (!view.reported || !view.messages.isEmpty())
             fail(QStringLiteral("the run did not reach the report: ") + view.messages.join(QStringLiteral(" / ")));
-        if (!keep)
+        if (!count)
             return;
-        f.aCount.add(view.counted - view.deleted);
-        f.aWrite.add((view.deleted - start) + (view.written - view.counted));
-        f.aRun.add(end - start);
+        count->add(view.counted - view.deleted);
+        if (write)
+            write->add((view.deleted - start) + (view.written - view.counted));
+        whole->add(end - start);
+    };
+    const auto runA = [&](bool keep) {
+        if (keep)
+            runWith(CountMethod::Statements, &f.aCount, &f.aWrite, &f.aRun);
+        else
+            runWith(CountMethod::Statements, nullptr, nullptr, nullptr);
+    };
+    const auto runG = [&](bool keep) {
+        if (keep)
+            runWith(CountMethod::Grouped, &f.gCount, nullptr, &f.gRun);
+        else
+            runWith(CountMethod::Grouped, nullptr, nullptr, nullptr);
     };
     const QByteArray groupBy = groupByText(catalogue.field(state.FirstFieldIndex).FieldName,
                                            catalogue.field(state.SecondFieldIndex).FieldName);
@@ -187,8 +231,16 @@ Figures measurePhase(DirectDb& db, SelectionState& state, const FieldCatalogue& 
     };
 
     // One run of each untimed first: it fills the caches and gives the statements B sends.
-    runA(false);
+    runG(false);
     runC(false);
+    if (!withStatements) {
+        alternate(rounds, {[&] { runG(true); }, [&] { runC(true); }});
+        return f;
+    }
+    const QStringList grouped = countedTexts(state);
+    runA(false);
+    if (countedTexts(state) != grouped)
+        print(QStringLiteral("      WARNING: the grouped method counts differently from the statements"));
     const Statements s = statementsOf(state, catalogue, env.HostName());
     qsizetype mismatches = 0;
     const auto runB = [&] {
@@ -207,13 +259,61 @@ Figures measurePhase(DirectDb& db, SelectionState& state, const FieldCatalogue& 
         f.bRun.add(end - start);
     };
 
-    alternate(rounds, {[&] { runA(true); }, runB, [&] { runC(true); }});
+    alternate(rounds, {[&] { runA(true); }, runB, [&] { runG(true); }, [&] { runC(true); }});
     print(QStringLiteral("      statements per run: 1 delete, %1 counts, %2 inserts")
               .arg(s.counts.size())
               .arg(s.inserts.size()));
     if (mismatches)
         print(QStringLiteral("      WARNING: %1 direct counts differ from the program's").arg(mismatches));
     return f;
+}
+
+/// The picker loads of both levels (the program's load into a fresh state) beside their bare
+/// distinct-value statements through the C API.
+void measurePickerLoads(DirectDb& db, const FieldCatalogue& catalogue, const PairSpec& pair, int rounds,
+                        const QString& rootLabel, QStringList& summary)
+{
+    struct Level
+    {
+        const char* name;
+        QString pickerText;
+        ValueLoadRules rules;
+        bool first;
+    };
+    for (const Level& level : {Level{"first", pair.first, firstItemsRules(), true},
+                               Level{"second", pair.second, secondItemsRules(), false}}) {
+        const qint32 index = catalogue.FindFieldByShowName(level.pickerText);
+        if (index == 0)
+            fail(QStringLiteral("no field %1").arg(level.pickerText));
+        const TableFieldInfo& field = catalogue.field(index);
+        const QByteArray bare = valueStatement(field, fieldKindOf(field), level.rules.filter).toUtf8();
+        Samples program, direct;
+        const auto load = [&](bool keep) {
+            SelectionState state;
+            const double start = now();
+            const LoadReply reply = level.first ? loadFirstItems(state, catalogue, level.pickerText)
+                                                : loadSecondItems(state, catalogue, level.pickerText);
+            const double end = now();
+            if (reply.status != 0)
+                fail(QStringLiteral("the load of %1 failed").arg(level.pickerText));
+            if (keep)
+                program.add(end - start);
+        };
+        const auto readBare = [&](bool keep) {
+            const double start = now();
+            db.readAll(bare);
+            if (keep)
+                direct.add(now() - start);
+        };
+        load(false);
+        readBare(false);
+        alternate(rounds, {[&] { load(true); }, [&] { readBare(true); }});
+        print(QStringLiteral("    picker load, %1 level %2 (%3): program %4, bare statement %5, ratio %6")
+                  .arg(QLatin1String(level.name), level.pickerText, field.FieldName, program.text(), direct.text(),
+                       ratioText(program, direct)));
+        summary << QStringLiteral("%1, picker load of %2 (%3 level): program/bare %4")
+                       .arg(rootLabel, level.pickerText, QLatin1String(level.name), ratioText(program, direct));
+    }
 }
 
 } // namespace
@@ -325,16 +425,10 @@ void benchCounting(FieldCatalogue& catalogue, const BenchRoot& root, const Count
                                       .arg(index, f1, f2)
                                       .toUtf8();
         print(QStringLiteral("  pair ") + describes);
-        const bool hadIndex = db->hasIndex(index);
+        measurePickerLoads(*db, catalogue, pair, options.rounds, root.label(), summary);
 
         for (const bool indexed : {true, false}) {
-            if (!indexed && root.rows > options.unindexedMaxRows) {
-                print(QStringLiteral("    without %1: not run above %2 rows (--unindexed-max-rows); every query "
-                                     "then reads the table")
-                          .arg(index)
-                          .arg(options.unindexedMaxRows));
-                continue;
-            }
+            const bool withStatements = indexed || root.rows <= options.unindexedMaxRows;
             if (indexed && !db->hasIndex(index)) {
                 db->exec(create);
                 db->analyze(index);
@@ -343,19 +437,28 @@ void benchCounting(FieldCatalogue& catalogue, const BenchRoot& root, const Count
             }
             print(indexed ? QStringLiteral("    with %1 (%2, %3, num_state, num_deleted):").arg(index, f1, f2)
                           : QStringLiteral("    without %1 (the demo's other indexes stay):").arg(index));
-            const Figures f = measurePhase(*db, state, catalogue, pair, options.rounds);
+            if (!withStatements)
+                print(QStringLiteral("      A and B not run above %1 rows (--unindexed-max-rows): each of their "
+                                     "statements then reads the table")
+                          .arg(options.unindexedMaxRows));
+            const Figures f = measurePhase(*db, state, catalogue, pair, options.rounds, withStatements);
             printFigures(f);
-            if (indexed && root.rows >= 1000000) {
-                const QString where = QStringLiteral("%1, %2 x %3, with the index").arg(root.label(), f1, f2);
+            const QString where =
+                QStringLiteral("%1, %2 x %3, %4")
+                    .arg(root.label(), f1, f2,
+                         indexed ? QStringLiteral("with the index") : QStringLiteral("without the index"));
+            summary << QStringLiteral("%1: G/C count %2").arg(where, verdict(f.gCount, f.c, 1.2));
+            if (!f.aRun.isEmpty())
                 summary << QStringLiteral("%1: A/B run %2; A/B count %3")
                                .arg(where, verdict(f.aRun, f.bRun, 1.15), verdict(f.aCount, f.bCount, 1.15));
-                if (root.driver == DbDriver::Sqlite)
-                    summary << QStringLiteral("%1: A/C count %2; A/C run %3 (includes writing, which C does not)")
-                                   .arg(where, verdict(f.aCount, f.c, 2.0), ratioText(f.aRun, f.c));
-            }
+            if (!f.aRun.isEmpty() && indexed && root.rows >= 1000000)
+                summary << QStringLiteral("%1: A/C count %2; A/C run %3 (includes writing, which C does not)")
+                               .arg(where, verdict(f.aCount, f.c, 2.0), ratioText(f.aRun, f.c));
         }
-        if (hadIndex && !db->hasIndex(index)) {
-            db->exec(create); // leave the root as it was made
+        // The root keeps the pair's index: the memory probes that follow count 630 statements, which
+        // would each read the table without it.
+        if (!db->hasIndex(index)) {
+            db->exec(create);
             db->analyze(index);
         }
     }
@@ -364,29 +467,32 @@ void benchCounting(FieldCatalogue& catalogue, const BenchRoot& root, const Count
 void benchRunMemory(const BenchRoot& root, QStringList& summary)
 {
     const QList<PairSpec> pairs = benchPairs();
-    for (int i = 0; i < pairs.size(); ++i) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--probe-run"), root.path, QString::number(i)});
-        if (!child.waitForFinished(30 * 60 * 1000) || child.exitCode() != 0) {
-            print(QStringLiteral("  peak memory, %1 x %2: the probe failed: %3")
-                      .arg(pairs.at(i).first, pairs.at(i).second,
-                           QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
-            continue;
+    for (int i = 0; i < pairs.size(); ++i)
+        for (const char* method : {"statements", "grouped"}) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--probe-run"), root.path, QString::number(i), QLatin1String(method)});
+            const QString what =
+                QStringLiteral("%1 x %2, %3").arg(pairs.at(i).first, pairs.at(i).second, QLatin1String(method));
+            if (!child.waitForFinished(30 * 60 * 1000) || child.exitCode() != 0) {
+                print(QStringLiteral("  peak memory, %1: the probe failed: %2")
+                          .arg(what, QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
+                continue;
+            }
+            const QString out = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+            print(QStringLiteral("  peak memory of a 30 x 20 run, %1, in a process of its own: %2").arg(what, out));
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("peak ([0-9.]+) MiB")).match(out);
+            if (m.hasMatch())
+                summary << QStringLiteral("%1, %2: peak memory of a run %3 MiB%4")
+                               .arg(root.label(), what, m.captured(1),
+                                    root.rows < 5000000 ? QString()
+                                    : m.captured(1).toDouble() * 1.048576 <= 150
+                                        ? QStringLiteral(" (target <= 150 MB: met)")
+                                        : QStringLiteral(" (target <= 150 MB: MISSED)"));
         }
-        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
-        print(QStringLiteral("  peak memory of a 30 x 20 run, %1 x %2, in a fresh process: %3")
-                  .arg(pairs.at(i).first, pairs.at(i).second, out));
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("peak ([0-9.]+) MiB")).match(out);
-        if (root.rows == 1000000 && m.hasMatch())
-            summary << QStringLiteral("%1, %2 x %3: peak memory of a run %4 MiB (target <= 150 MB: %5)")
-                           .arg(root.label(), pairs.at(i).first, pairs.at(i).second, m.captured(1),
-                                m.captured(1).toDouble() * 1.048576 <= 150 ? QStringLiteral("met")
-                                                                           : QStringLiteral("MISSED"));
-    }
 }
 
-int probeRun(const QString& rootPath, int pairIndex)
+int probeRun(const QString& rootPath, int pairIndex, const QString& method)
 {
     qputenv("ZKS_ROOT", rootPath.toLocal8Bit());
     Env env;
@@ -396,16 +502,17 @@ int probeRun(const QString& rootPath, int pairIndex)
         FieldCatalogue catalogue(env);
         if (catalogue.GetSampleInfoTableFields() < 0)
             fail(QStringLiteral("the field catalogue does not load"));
+        env.setCountMethod(countMethodFromName(method));
         const PairSpec pair = benchPairs().value(pairIndex);
         SelectionState state = pairState(catalogue, pair, nullptr);
-        const double before = peakMemoryMiB();
-        BenchView view(pair.second);
+        const double before = ownPeakMemoryMiB();
+        BenchView view(pair.second, state, env);
         StatisticsRun run(state, catalogue, env, view);
         run.run(RunCommand::Report);
         if (!view.reported)
             fail(QStringLiteral("the run did not reach the report: ") + view.messages.join(QStringLiteral(" / ")));
-        std::printf("peak %.1f MiB (%.1f MiB before the run: Qt, the connection, the loaded values)\n", peakMemoryMiB(),
-                    before);
+        std::printf("peak %.1f MiB (%.1f MiB before the run: Qt, the connection, the loaded values)\n",
+                    ownPeakMemoryMiB(), before);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -41,11 +41,12 @@ struct CountOptions
 /// appended to summary.
 void benchCounting(FieldCatalogue& catalogue, const BenchRoot& root, const CountOptions& options, QStringList& summary);
 
-/// The peak memory of one 30 x 20 run of each pair in a fresh process (this program started with
-/// --probe-run), printed.
+/// The peak memory of one 30 x 20 run of each pair by each method, each in a process of its own
+/// that does nothing else (this program started with --probe-run), printed.
 void benchRunMemory(const BenchRoot& root, QStringList& summary);
 
-/// The body of that fresh process: one run of the pair given by index on the root; prints its peak memory.
-int probeRun(const QString& rootPath, int pairIndex);
+/// The body of that process: one run of the pair given by index on the root by the method
+/// ("statements" or "grouped"); prints its peak memory.
+int probeRun(const QString& rootPath, int pairIndex, const QString& method);
 
 } // namespace zks::bench

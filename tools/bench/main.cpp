@@ -97,8 +97,8 @@ int run(QApplication& app)
                                           QStringLiteral("N"), QStringLiteral("5"));
     const QCommandLineOption unindexedOption(
         QStringLiteral("unindexed-max-rows"),
-        QStringLiteral("Largest root measured without the pair's index as well (100k); each such run reads the "
-                       "table 630 times."),
+        QStringLiteral("Largest root on which A and B are measured without the pair's index as well (100k); "
+                       "each such run reads the table 630 times. G and C run without the index at every size."),
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
         QStringLiteral("parts"), QStringLiteral("What to measure (counting,memory,startup,report,chart,samplelist)."),
@@ -109,7 +109,10 @@ int run(QApplication& app)
                        "beside this one)."),
         QStringLiteral("PATH"),
         QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("zks_11004")));
-    parser.addOptions({rowsOption, workOption, pgOption, roundsOption, unindexedOption, partsOption, programOption});
+    const QCommandLineOption noSqliteOption(QStringLiteral("no-sqlite"),
+                                            QStringLiteral("Count on the PostgreSQL server only (with --pg)."));
+    parser.addOptions(
+        {noSqliteOption, rowsOption, workOption, pgOption, roundsOption, unindexedOption, partsOption, programOption});
     parser.process(app);
 
     bool rowsOk = false;
@@ -132,15 +135,17 @@ int run(QApplication& app)
     qputenv("ZKS_HOSTNAME", "zks_bench");
 
     print(QStringLiteral("zks_bench on ") + machineDescription());
-    print(QStringLiteral("A: the program's run (delete, count, write; src/engine on the Env connection), "
-                         "B: the same statements straight through the C API, C: one GROUP BY with the stock filter; "
+    print(QStringLiteral("A: the program's run (delete, count, write; src/engine on the Env connection) with "
+                         "CountMethod statements, B: the same statements straight through the C API, G: the "
+                         "program's run with CountMethod grouped, C: one GROUP BY with the stock filter; "
                          "%1 rounds, the order reversed every other round; medians, with min .. max.")
               .arg(counting.rounds));
     QStringList summary;
 
     QList<BenchRoot> roots;
-    for (const qint64 rows : sizes)
-        roots << sqliteRoot(work, rows);
+    if (!parser.isSet(noSqliteOption))
+        for (const qint64 rows : sizes)
+            roots << sqliteRoot(work, rows);
     if (parser.isSet(pgOption))
         for (const qint64 rows : sizes)
             roots << postgresRoot(work, rows, parser.value(pgOption));
@@ -194,15 +199,24 @@ int run(QApplication& app)
 
 int main(int argc, char** argv)
 {
+    // The body of a process of its own that measures the peak memory of one run: no widgets, no
+    // screen, nothing but the run.
+    if (argc == 5 && std::strcmp(argv[1], "--probe-run") == 0) {
+        QCoreApplication app(argc, argv);
+        try {
+            return probeRun(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt(),
+                            QString::fromLocal8Bit(argv[4]));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zks_bench: %s\n", e.what());
+            return 1;
+        }
+    }
     // Windows, reports and charts are drawn without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zks_bench"));
     try {
-        // The body of a fresh process that measures the peak memory of one run.
-        if (argc == 4 && std::strcmp(argv[1], "--probe-run") == 0)
-            return probeRun(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
         return run(app);
     } catch (const ZksError& e) {
         std::fprintf(stderr, "zks_bench: %s\n", e.numberAndDescription().toLocal8Bit().constData());

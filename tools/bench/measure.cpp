@@ -1,5 +1,6 @@
 #include "measure.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -82,6 +83,12 @@ double peakMemoryMiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+double ownPeakMemoryMiB()
+{
+    const double own = peakMemoryMiB(QCoreApplication::applicationPid());
+    return own >= 0 ? own : peakMemoryMiB();
 }
 
 double peakMemoryMiB(qint64 pid)

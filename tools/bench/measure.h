@@ -36,8 +36,12 @@ QString ratioText(const Samples& numerator, const Samples& denominator);
 /// a drift of the machine (caches, other load) falls on every method alike.
 void alternate(int rounds, const QList<std::function<void()>>& methods);
 
-/// Peak resident memory of this process in MiB.
+/// Peak resident memory of this process in MiB, as getrusage gives it. On Linux it carries over
+/// fork and exec: a child started by a large process reports at least that process's size.
 double peakMemoryMiB();
+/// Peak resident memory of this process's own image in MiB (VmHWM of /proc/self/status, which
+/// starts afresh at exec); getrusage's figure when that cannot be read.
+double ownPeakMemoryMiB();
 /// Peak resident memory of another process in MiB (VmHWM of /proc/<pid>/status); negative when unknown.
 double peakMemoryMiB(qint64 pid);
 

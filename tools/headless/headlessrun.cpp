@@ -3,6 +3,7 @@
 #include "catalogue/fieldcatalogue.h"
 #include "engine/countqueries.h"
 #include "engine/resulttable.h"
+#include "engine/samplecounts.h"
 #include "engine/statisticsrun.h"
 #include "platform/database.h"
 #include "platform/suitelibs.h"
@@ -390,7 +391,17 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
         hooks.beforeRun();
     HeadlessView view;
     view.secondText = secondField;
-    view.onEvents = hooks.onEvents;
+    int passesAtCounted = 0;
+    view.onEvents = [&](const QString& label) {
+        if (hooks.onEvents)
+            hooks.onEvents(label);
+        // The counting moves ProgressPos on by one per statement from 2, the writing from there. The
+        // first pass at the end of the counting comes with its last statement, the second once the
+        // counting has returned and before the first row is written.
+        if (hooks.afterCounting && state.ProgressTotal > 0 &&
+            state.ProgressPos == 2 + countStatementTotal(state, env.countMethod()) && ++passesAtCounted == 2)
+            hooks.afterCounting();
+    };
     view.onReport = [&] { out.report = readReportRows(suite.dataEnvironment(), host); };
     StatisticsRun run(state, catalogue, env, view);
     run.run(RunCommand::Report);

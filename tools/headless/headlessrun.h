@@ -115,8 +115,10 @@ struct RunHooks
     std::function<QString(SelectionState& state)> chooseGroups;
     /// After the values are loaded, before the run command: the window stands idle there.
     std::function<void()> beforeRun;
-    /// At every event pass of the run, with the progress label ("2%" comes between counting and writing).
+    /// At every event pass of the run, with the progress label.
     std::function<void(const QString& label)> onEvents;
+    /// Once the counting has returned, before the first row is written; the connection is free then.
+    std::function<void()> afterCounting;
 };
 
 /// Loads the values of the two fields (by their display names) with the selection core, runs the

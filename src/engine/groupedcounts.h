@@ -1,0 +1,50 @@
+#pragma once
+
+#include "catalogue/tablefieldinfo.h"
+#include "selection/selectionstate.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace zks {
+
+/// The one statement of a grouped run: the samples in stock counted by every (first, second) pair
+/// of stored values (columns 0, 1 and num_num), and for each coded field whether the row's code is a
+/// key of its link table (1 or 0; the first field's column before the second's).
+QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second);
+
+/// The rows of the grouped statement mapped onto a run's groups and cells. Each stored value is
+/// matched with the condition that the group's or the cell's own count statement puts on its
+/// column, so that every total and cell comes out as that statement counts it.
+class GroupedCounts final
+{
+public:
+    GroupedCounts(const TableFieldInfo& first, const TableFieldInfo& second, const QList<ValueInfo>& groups,
+                  const QList<ValueInfo>& values);
+
+    /// The columns a row of the grouped statement holds.
+    qsizetype columnCount() const;
+    /// Adds one row of the grouped statement with its count; false when the row has too few columns.
+    bool add(const QVariantList& row, qint64 count);
+
+    qint64 total(qsizetype group) const { return m_totals.at(group); }
+    qint64 cell(qsizetype group, qsizetype value) const { return m_cells.at(group * m_values.size() + value); }
+
+private:
+    /// The groups, and the values, whose statements count a stored value in their column.
+    const QList<qsizetype>& firstMatches(const QVariant& value, bool isKey);
+    const QList<qsizetype>& secondMatches(const QVariant& value, bool isKey);
+
+    TableFieldInfo m_first;
+    TableFieldInfo m_second;
+    QList<ValueInfo> m_groups;
+    QList<ValueInfo> m_values;
+    QList<qint64> m_totals;
+    QList<qint64> m_cells;
+    QHash<QString, QList<qsizetype>> m_firstSeen;
+    QHash<QString, QList<qsizetype>> m_secondSeen;
+};
+
+} // namespace zks
