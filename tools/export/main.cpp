@@ -320,8 +320,8 @@ int main(int argc, char** argv)
     const qint32 langId = request.langId >= 0 ? request.langId : zks_lang_getlangid();
 
     // The run's messages come out in the one line of its failure.
-    zks::headless::echoMessages = false;
     zks::headless::RunHooks hooks;
+    hooks.echoMessages = false;
     hooks.chooseGroups = [&](zks::SelectionState& state) { return chooseGroups(state, request.values); };
     zks::headless::RunOutcome outcome = zks::headless::runStatistics(suite, request.first, request.second, hooks);
     int status = Ok;

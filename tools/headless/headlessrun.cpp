@@ -108,8 +108,6 @@ QString oneLine(QString text)
 
 void printMessage(const QString& text)
 {
-    if (!echoMessages)
-        return;
     std::fprintf(stderr, "%s: message: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),
                  text.toLocal8Bit().constData());
 }
@@ -343,7 +341,8 @@ void HeadlessView::processEvents()
 void HeadlessView::showMessage(const QString& text)
 {
     messages << text;
-    printMessage(text);
+    if (echo)
+        printMessage(text);
 }
 
 void HeadlessView::showReport()
@@ -373,7 +372,8 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     const LoadReply second = first.status == 0 ? loadSecondItems(state, catalogue, secondField) : LoadReply{};
     for (const QString& m : first.messages + second.messages) {
         out.messages << m;
-        printMessage(m);
+        if (hooks.echoMessages)
+            printMessage(m);
     }
     if (first.status != 0 || second.status != 0) {
         out.failure = QStringLiteral("the values of %1 cannot be loaded (see the log)")
@@ -391,6 +391,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
         hooks.beforeRun();
     HeadlessView view;
     view.secondText = secondField;
+    view.echo = hooks.echoMessages;
     int passesAtCounted = 0;
     view.onEvents = [&](const QString& label) {
         if (hooks.onEvents)

@@ -22,10 +22,6 @@ class Suite;
 /// report give back is exactly what the run wrote.
 namespace zks::headless {
 
-/// Whether the messages of loads and runs also go to standard error as they come (on by default); a command that
-/// reports them itself turns it off.
-inline bool echoMessages = true;
-
 /// One row of temp_11004.
 struct ResultRow
 {
@@ -84,6 +80,8 @@ public:
     std::function<void()> onReport;
 
     QStringList messages;
+    /// Whether the messages also go to standard error as they come.
+    bool echo = true;
     bool reportShown = false;
     bool runInProgress = false;
     bool progressVisible = false;
@@ -119,6 +117,9 @@ struct RunHooks
     std::function<void(const QString& label)> onEvents;
     /// Once the counting has returned, before the first row is written; the connection is free then.
     std::function<void()> afterCounting;
+    /// Whether the messages of the loads and the run also go to standard error as they come; a command that
+    /// reports them itself turns it off.
+    bool echoMessages = true;
 };
 
 /// Loads the values of the two fields (by their display names) with the selection core, runs the
