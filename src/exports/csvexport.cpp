@@ -1,28 +1,12 @@
 #include "exports/csvexport.h"
 
+#include "exports/csvformat.h"
+
 #include <QLocale>
 #include <QSaveFile>
 
 namespace zks {
 namespace {
-
-QString field(const QString& text)
-{
-    if (!text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('\r')) &&
-        !text.contains(QLatin1Char('\n')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QString line(const QStringList& fields)
-{
-    QStringList out;
-    for (const QString& f : fields)
-        out << field(f);
-    return out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-}
 
 QString fraction(double value)
 {
@@ -34,11 +18,11 @@ QString fraction(double value)
 
 QByteArray csvText(const ExportTable& table, const ExportTexts& texts)
 {
-    QString text = line(texts.headings());
+    QString text = csvLine(texts.headings());
     for (const ExportCell& cell : table.cells())
         text +=
-            line({cell.group, cell.value, QString::number(cell.count), QString::number(table.groupTotal(cell.group)),
-                  fraction(table.shareOfGroup(cell)), fraction(table.shareOfTotal(cell))});
+            csvLine({cell.group, cell.value, QString::number(cell.count), QString::number(table.groupTotal(cell.group)),
+                     fraction(table.shareOfGroup(cell)), fraction(table.shareOfTotal(cell))});
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 

@@ -1,51 +1,12 @@
 #include "exports/rowtable.h"
 
+#include "exports/csvformat.h"
+#include "exports/workbookparts.h"
+
 #include <QFile>
 #include <QSaveFile>
 
-#include <xlsxwriter.h>
-
-#include <list>
-
 namespace zks {
-namespace {
-
-QString csvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('\r')) &&
-        !text.contains(QLatin1Char('\n')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QString csvLine(const QStringList& fields)
-{
-    QStringList out;
-    for (const QString& f : fields)
-        out << csvField(f);
-    return out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-}
-
-/// Spreadsheets measure columns in digit widths; a CJK character takes two.
-double textWidth(const QString& text)
-{
-    double width = 0;
-    for (const QChar c : text)
-        width += c.unicode() >= 0x2E80 ? 2.0 : 1.0;
-    return width;
-}
-
-QString sheetName(QString name)
-{
-    for (const QChar c : QStringLiteral("[]:*?/\\"))
-        name.remove(c);
-    name = name.left(31).trimmed();
-    return name.isEmpty() ? QStringLiteral("Sheet1") : name;
-}
-
-} // namespace
 
 QByteArray rowTableCsv(const RowTable& table)
 {
@@ -83,11 +44,7 @@ bool writeRowTableCsv(const QString& path, const RowTable& table, QString* error
 
 bool writeRowTableXlsx(const QString& path, const RowTable& table, QString* error)
 {
-    std::list<QByteArray> texts; // alive until the workbook is closed
-    const auto utf8 = [&texts](const QString& text) {
-        texts.push_back(text.toUtf8());
-        return texts.back().constData();
-    };
+    Utf8Texts utf8;
     lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
     if (!book) {
         if (error)
@@ -96,18 +53,18 @@ bool writeRowTableXlsx(const QString& path, const RowTable& table, QString* erro
     }
     lxw_format* heading = workbook_add_format(book);
     format_set_bold(heading);
-    lxw_worksheet* sheet = workbook_add_worksheet(book, utf8(sheetName(table.title)));
+    lxw_worksheet* sheet = workbook_add_worksheet(book, utf8(sheetName(table.title, QStringLiteral("Sheet1"))));
     QList<double> widths;
     for (qsizetype c = 0; c < table.headings.size(); ++c) {
         worksheet_write_string(sheet, 0, lxw_col_t(c), utf8(table.headings.at(c)), heading);
-        widths << textWidth(table.headings.at(c)) + 2;
+        widths << sheetTextWidth(table.headings.at(c)) + 2;
     }
     lxw_row_t row = 1;
     for (const QStringList& r : table.rows) {
         for (qsizetype c = 0; c < r.size(); ++c) {
             worksheet_write_string(sheet, row, lxw_col_t(c), utf8(r.at(c)), nullptr);
             if (c < widths.size())
-                widths[c] = qMax(widths.at(c), textWidth(r.at(c)) + 2);
+                widths[c] = qMax(widths.at(c), sheetTextWidth(r.at(c)) + 2);
         }
         ++row;
     }
@@ -116,13 +73,7 @@ bool writeRowTableXlsx(const QString& path, const RowTable& table, QString* erro
     worksheet_freeze_panes(sheet, 1, 0);
     if (!table.headings.isEmpty())
         worksheet_autofilter(sheet, 0, 0, qMax<lxw_row_t>(row - 1, 1), lxw_col_t(table.headings.size() - 1));
-    const lxw_error status = workbook_close(book);
-    if (status != LXW_NO_ERROR) {
-        if (error)
-            *error = QString::fromUtf8(lxw_strerror(status));
-        return false;
-    }
-    return true;
+    return closeWorkbook(book, error);
 }
 
 } // namespace zks

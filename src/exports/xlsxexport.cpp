@@ -1,45 +1,11 @@
 #include "exports/xlsxexport.h"
 
+#include "exports/workbookparts.h"
+
 #include <QFile>
-
-#include <xlsxwriter.h>
-
-#include <list>
 
 namespace zks {
 namespace {
-
-/// Spreadsheets measure columns in digit widths; a CJK character takes two.
-double textWidth(const QString& text)
-{
-    double width = 0;
-    for (const QChar c : text)
-        width += c.unicode() >= 0x2E80 ? 2.0 : 1.0;
-    return width;
-}
-
-/// Keeps the UTF-8 texts handed to the C library alive until the workbook is closed.
-class Utf8Texts
-{
-public:
-    const char* operator()(const QString& text)
-    {
-        m_texts.push_back(text.toUtf8());
-        return m_texts.back().constData();
-    }
-
-private:
-    std::list<QByteArray> m_texts;
-};
-
-/// Sheet names may not hold []:*?/\ and are at most 31 characters long.
-QString sheetName(QString name, const QString& fallback)
-{
-    for (const QChar c : QStringLiteral("[]:*?/\\"))
-        name.remove(c);
-    name = name.left(31).trimmed();
-    return name.isEmpty() ? fallback : name;
-}
 
 lxw_chart_type chartType(SheetChartKind kind)
 {
@@ -107,7 +73,7 @@ bool writeXlsx(const QString& path, const ExportTable& table, const ExportTexts&
     QList<double> widths;
     for (int c = 0; c < headings.size(); ++c) {
         worksheet_write_string(flat, 0, lxw_col_t(c), utf8(headings.at(c)), heading);
-        widths << textWidth(headings.at(c)) + 4; // room for the filter button
+        widths << sheetTextWidth(headings.at(c)) + 4; // room for the filter button
     }
     lxw_row_t row = 1;
     for (const ExportCell& cell : table.cells()) {
@@ -117,8 +83,8 @@ bool writeXlsx(const QString& path, const ExportTable& table, const ExportTexts&
         worksheet_write_number(flat, row, 3, double(table.groupTotal(cell.group)), nullptr);
         worksheet_write_number(flat, row, 4, table.shareOfGroup(cell), percent);
         worksheet_write_number(flat, row, 5, table.shareOfTotal(cell), percent);
-        widths[0] = qMax(widths[0], textWidth(cell.group) + 2);
-        widths[1] = qMax(widths[1], textWidth(cell.value) + 2);
+        widths[0] = qMax(widths[0], sheetTextWidth(cell.group) + 2);
+        widths[1] = qMax(widths[1], sheetTextWidth(cell.value) + 2);
         ++row;
     }
     for (int c = 0; c < widths.size(); ++c)
@@ -134,18 +100,18 @@ bool writeXlsx(const QString& path, const ExportTable& table, const ExportTexts&
     const auto totalCol = lxw_col_t(values.size() + 1);
     const auto totalRow = lxw_row_t(groups.size() + 1);
     worksheet_write_string(cross, 0, 0, utf8(texts.firstLevel + QStringLiteral(" \\ ") + texts.secondLevel), heading);
-    double firstWidth = textWidth(texts.firstLevel + texts.secondLevel) + 3;
+    double firstWidth = sheetTextWidth(texts.firstLevel + texts.secondLevel) + 3;
     for (qsizetype v = 0; v < values.size(); ++v) {
         worksheet_write_string(cross, 0, lxw_col_t(v + 1), utf8(values.at(v)), heading);
-        worksheet_set_column(cross, lxw_col_t(v + 1), lxw_col_t(v + 1), qMax(8.0, textWidth(values.at(v)) + 2),
+        worksheet_set_column(cross, lxw_col_t(v + 1), lxw_col_t(v + 1), qMax(8.0, sheetTextWidth(values.at(v)) + 2),
                              nullptr);
     }
     worksheet_write_string(cross, 0, totalCol, utf8(texts.total), heading);
-    worksheet_set_column(cross, totalCol, totalCol, qMax(8.0, textWidth(texts.total) + 2), nullptr);
+    worksheet_set_column(cross, totalCol, totalCol, qMax(8.0, sheetTextWidth(texts.total) + 2), nullptr);
     for (qsizetype g = 0; g < groups.size(); ++g) {
         const auto r = lxw_row_t(g + 1);
         worksheet_write_string(cross, r, 0, utf8(groups.at(g)), nullptr);
-        firstWidth = qMax(firstWidth, textWidth(groups.at(g)) + 2);
+        firstWidth = qMax(firstWidth, sheetTextWidth(groups.at(g)) + 2);
         for (qsizetype v = 0; v < values.size(); ++v)
             worksheet_write_number(cross, r, lxw_col_t(v + 1), double(table.count(groups.at(g), values.at(v))),
                                    nullptr);
@@ -187,13 +153,7 @@ bool writeXlsx(const QString& path, const ExportTable& table, const ExportTexts&
         worksheet_insert_chart_opt(cross, totalRow + 2, 0, chart, &place);
     }
 
-    const lxw_error status = workbook_close(book);
-    if (status != LXW_NO_ERROR) {
-        if (error)
-            *error = QString::fromUtf8(lxw_strerror(status));
-        return false;
-    }
-    return true;
+    return closeWorkbook(book, error);
 }
 
 } // namespace zks
