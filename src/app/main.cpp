@@ -1,7 +1,7 @@
 // zks_11004: stock statistics of the sample repository.
 #include "app/closerequest.h"
 #include "app/zks_frmstat11004.h"
-#include "services/env.h"
+#include "suite/suite.h"
 #include "ui/qtuiservices.h"
 
 #include <QApplication>
@@ -11,8 +11,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zks_11004"));
 
+    zks::Suite suite;
     zks::QtUiServices ui;
-    zks::zks_frmstat11004 window(zks::Env::instance(), ui.services());
+    zks::zks_frmstat11004 window(suite, ui.services());
     // Taken before the start registers the window: a SIGTERM from then on is a close, delivered once
     // the event loop runs, never the default end of the process.
     const zks::CloseRequest terminate([&window] { window.close(); });

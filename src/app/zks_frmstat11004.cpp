@@ -4,13 +4,14 @@
 #include "app/zks_frmstat11004_controls.h"
 #include "catalogue/fieldcatalogue.h"
 #include "lang/langmessages.h"
-#include "platform/codepage.h"
 #include "platform/profilefile.h"
 #include "platform/suitefonts.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "services/apifunction.h"
 #include "services/env.h"
+#include "suite/startup.h"
+#include "suite/suite.h"
 #include "ui/qttranslations.h"
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
@@ -37,11 +38,6 @@ constexpr qint32 ModuleNo = 11004;
 QString loadSource()
 {
     return QStringLiteral("zks_frmstat11004-Form_Load()");
-}
-
-QString unloadSource()
-{
-    return QStringLiteral("zks_frmstat11004-Form_Unload()");
 }
 
 QString systemSection()
@@ -98,10 +94,10 @@ template <typename T> void bindControl(T*& member, const QHash<QString, QWidget*
 
 } // namespace
 
-zks_frmstat11004::zks_frmstat11004(Env& env, UiServices services, QWidget* parent)
+zks_frmstat11004::zks_frmstat11004(Suite& suite, UiServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_env(env), m_services(services)
+      m_suite(suite), m_env(suite.env()), m_services(services)
 {
     setObjectName(QStringLiteral("zks_frmstat11004"));
     setWindowTitle(QStringLiteral("选择项目库存统计"));
@@ -201,60 +197,43 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
         const CommandLine parsed = parseCommandLine(commandLine);
         m_state.ProcessNo = parsed.processNo;
 
-        if (m_env.Init() < 0) {
-            // The language service is not open yet: the reason comes as Env gives it.
-            m_services.messageBox.information(QStringLiteral("Env类环境初始化失败\n") + m_env.lastError());
-            endProgram(1);
+        QString storedFirst;
+        QString storedSecond;
+        StartUpPlan plan;
+        plan.afterEnvironment = [&] {
+            m_state.RootPath = m_env.AppPath();
+            m_state.LangType = profile::readInt(systemSection(), QStringLiteral("LangType"), 0,
+                                                m_env.localPath(QStringLiteral("\\etc\\zksamples.ini")));
+            m_state.IniFilePath = m_env.localPath(QStringLiteral("\\etc\\zks_11004.ini"));
+            const profile::Snapshot moduleSettings(m_state.IniFilePath);
+            storedFirst = TRIMCDATA(moduleSettings.readString(systemSection(), QStringLiteral("First"), QString()));
+            storedSecond = TRIMCDATA(moduleSettings.readString(systemSection(), QStringLiteral("Second"), QString()));
+        };
+        plan.afterLanguage = [this] {
+            m_state.LangId = zks_lang_getlangid();
+            installQtTranslations(m_state.LangId);
+            InitWindowTexts();
+        };
+        plan.window = WindowRegistration{m_state.ProcessNo, ModuleNo, registryHandle(), [this](quintptr handle) {
+                                             if (handle == registryHandle())
+                                                 bringToFront();
+                                         }};
+
+        const StartUpReply reply = startUp(m_suite, m_services.messageBox, plan);
+        m_restoreHandlerInstalled = reply.registered;
+        switch (reply.status) {
+        case StartUpStatus::EnvFailed:
+            m_services.messageBox.information(reply.envMessage);
+            endProgram(reply.exitCode);
             return;
-        }
-        m_state.RootPath = m_env.AppPath();
-        m_state.LangType = profile::readInt(systemSection(), QStringLiteral("LangType"), 0,
-                                            m_env.localPath(QStringLiteral("\\etc\\zksamples.ini")));
-
-        m_state.IniFilePath = m_env.localPath(QStringLiteral("\\etc\\zks_11004.ini"));
-        const profile::Snapshot moduleSettings(m_state.IniFilePath);
-        const QString storedFirst =
-            TRIMCDATA(moduleSettings.readString(systemSection(), QStringLiteral("First"), QString()));
-        const QString storedSecond =
-            TRIMCDATA(moduleSettings.readString(systemSection(), QStringLiteral("Second"), QString()));
-
-        char message[profile::BufferSize] = {};
-        if (zks_lang_open_proa("zks_11004", message, profile::BufferSize) < 0) {
-            m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-Form_Load"), QStringLiteral("zks_lang_open Error!"));
-            m_services.messageBox.information(TRIMCDATA(codepage::fromBuffer(message, profile::BufferSize)));
-        }
-        m_state.LangId = zks_lang_getlangid();
-        installQtTranslations(m_state.LangId);
-
-        InitWindowTexts();
-
-        if (zks_mwin_open() < 0) {
-            m_env.WriteLog(1, loadSource(), QStringLiteral("zks_mwin_open error"));
-        } else {
-            const qint32 running = zks_mwin_findproc(m_state.ProcessNo, ModuleNo);
-            if (running > 0) {
-                zks_mwin_restore(running);
-                earlyExit(0);
-                return;
-            }
-            zks_mwin_setrestorehandler([this](quintptr handle) {
-                if (handle == registryHandle())
-                    bringToFront();
-            });
-            m_restoreHandlerInstalled = true;
-            if (zks_mwin_addwin(m_state.ProcessNo, registryHandle(), ModuleNo) < 0)
-                m_env.WriteLog(1, loadSource(), QStringLiteral("zks_mwin_addwin error"));
-        }
-
-        if (zks_gm_freem_open() < 0)
-            m_env.WriteLog(1, loadSource(), QStringLiteral("Zks_FreeM_open error"));
-
-        if (GetUserInfo(m_services.messageBox) < 0) {
-            earlyExit(1);
+        case StartUpStatus::AlreadyRunning:
+        case StartUpStatus::UserRefused:
+            earlyExit(reply.exitCode);
             return;
+        case StartUpStatus::Ready:
+            break;
         }
-
-        FillStatWindow(parsed.firstName, parsed.secondName, storedFirst, storedSecond);
+        FillStatWindow(reply.catalogueStatus, parsed.firstName, parsed.secondName, storedFirst, storedSecond);
     } catch (const std::exception& e) {
         m_env.WriteLog(1, loadSource(), asZksError(e).numberAndDescription());
     }
@@ -268,7 +247,7 @@ void zks_frmstat11004::InitWindowTexts()
 
 bool zks_frmstat11004::pickersShowLoadedFields() const
 {
-    const FieldCatalogue& catalogue = FieldCatalogue::instance();
+    const FieldCatalogue& catalogue = m_suite.catalogue();
     const qint32 first = catalogue.FindFieldByShowName(cmbFirstGroup->currentText());
     const qint32 second = catalogue.FindFieldByShowName(cmbSecondGroup->currentText());
     return first != 0 && first == m_state.FirstFieldIndex && second != 0 && second == m_state.SecondFieldIndex;
@@ -294,24 +273,8 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
                                   m_state.IniFilePath);
         });
     }
-    attempt([this] {
-        if (zks_mwin_delwin(registryHandle()) < 0)
-            m_env.WriteLog(1, unloadSource(), QStringLiteral("zks_mwin_delwin error"));
-        if (m_restoreHandlerInstalled) {
-            zks_mwin_setrestorehandler(nullptr);
-            m_restoreHandlerInstalled = false;
-        }
-    });
-    const auto closeLibrary = [this](qint32 (*close)(), const QString& failure) {
-        attempt([&] {
-            if (close() < 0)
-                m_env.WriteLog(1, unloadSource(), failure);
-        });
-    };
-    closeLibrary(zks_mwin_close, QStringLiteral("zks_mwin_close error"));
-    closeLibrary(zks_lang_close, QStringLiteral("zks_lang_close error"));
-    closeLibrary(zks_gm_freem_close, QStringLiteral("Zks_FreeM_close error"));
-    attempt([this] { m_env.Terminate(); });
+    shutDown(m_suite, registryHandle());
+    m_restoreHandlerInstalled = false;
     endProgram(m_exitCode);
 }
 

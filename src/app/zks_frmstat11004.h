@@ -20,6 +20,7 @@ namespace zks {
 
 class Env;
 class DataRow;
+class Suite;
 class ReportPreview;
 class SampleListWindow;
 class zk_statpic;
@@ -34,7 +35,7 @@ class zks_frmstat11004 final : public QWidget
     Q_OBJECT
 
 public:
-    zks_frmstat11004(Env& env, UiServices services, QWidget* parent = nullptr);
+    zks_frmstat11004(Suite& suite, UiServices services, QWidget* parent = nullptr);
     ~zks_frmstat11004() override;
 
     // Start-up and shutdown.
@@ -48,8 +49,8 @@ public:
 
     // Initial filling.
     void InitWindowTexts();
-    void FillStatWindow(const QString& commandFirst, const QString& commandSecond, const QString& storedFirst,
-                        const QString& storedSecond);
+    void FillStatWindow(qint32 catalogueStatus, const QString& commandFirst, const QString& commandSecond,
+                        const QString& storedFirst, const QString& storedSecond);
 
     // Grouping-field pickers and value loading.
     void FlushCmbFist();
@@ -98,6 +99,7 @@ public:
     SelectionState& state() { return m_state; }
     const SelectionState& state() const { return m_state; }
     Env& env() { return m_env; }
+    Suite& suite() { return m_suite; }
     UiServices& services() { return m_services; }
 
     // Controls, under their designed names.
@@ -154,6 +156,7 @@ private:
     /// The two early exits of the start-up: shutdown without storing the pickers' texts.
     void earlyExit(int exitCode);
 
+    Suite& m_suite;
     Env& m_env;
     UiServices m_services;
     SelectionState m_state;

@@ -11,6 +11,7 @@
 #include "reportwindow/statisticsreport.h"
 #include "samplewindow/samplelistwindow.h"
 #include "services/env.h"
+#include "suite/suite.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -58,13 +59,13 @@ private:
 qint16 zks_frmstat11004::GetGroupSampleInfo()
 {
     WindowRunView view(*this);
-    return StatisticsRun(m_state, FieldCatalogue::instance(), m_env, view).GetGroupSampleInfo();
+    return StatisticsRun(m_state, m_suite.catalogue(), m_env, view).GetGroupSampleInfo();
 }
 
 qint16 zks_frmstat11004::InsertTj()
 {
     WindowRunView view(*this);
-    return StatisticsRun(m_state, FieldCatalogue::instance(), m_env, view).InsertTj();
+    return StatisticsRun(m_state, m_suite.catalogue(), m_env, view).InsertTj();
 }
 
 void zks_frmstat11004::CmdConfirm_Click()
@@ -74,7 +75,7 @@ void zks_frmstat11004::CmdConfirm_Click()
     if (m_runInProgress)
         return;
     WindowRunView view(*this);
-    StatisticsRun(m_state, FieldCatalogue::instance(), m_env, view).run(RunCommand::Report);
+    StatisticsRun(m_state, m_suite.catalogue(), m_env, view).run(RunCommand::Report);
 }
 
 void zks_frmstat11004::cmdPicture_Click()
@@ -82,7 +83,7 @@ void zks_frmstat11004::cmdPicture_Click()
     if (m_runInProgress)
         return;
     WindowRunView view(*this);
-    StatisticsRun(m_state, FieldCatalogue::instance(), m_env, view).run(RunCommand::Chart);
+    StatisticsRun(m_state, m_suite.catalogue(), m_env, view).run(RunCommand::Chart);
 }
 
 void zks_frmstat11004::setRunInProgress(bool running)
@@ -107,7 +108,7 @@ void zks_frmstat11004::setRunInProgress(bool running)
 
 const TableFieldInfo& zks_frmstat11004::chosenField(qint32 index) const
 {
-    const FieldCatalogue& catalogue = FieldCatalogue::instance();
+    const FieldCatalogue& catalogue = m_suite.catalogue();
     if (index < 1 || index > catalogue.TableFieldCount())
         throw ZksError(ErrorNumber::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return catalogue.field(index);
@@ -121,13 +122,13 @@ void zks_frmstat11004::showReport()
     inputs.firstShowName = chosenField(m_state.FirstFieldIndex).ShowName;
     inputs.secondShowName = chosenField(m_state.SecondFieldIndex).ShowName;
     inputs.langId = m_state.LangId;
-    showStatisticsReport(inputs, m_services, this, m_reportPreviewRunner,
+    showStatisticsReport(m_suite.dataEnvironment(), inputs, m_services, this, m_reportPreviewRunner,
                          [this](const DataRow& detail) { openReportDetail(detail); });
 }
 
 void zks_frmstat11004::showChart()
 {
-    showChartWindow(m_state, m_services, this, m_chartWindowRunner,
+    showChartWindow(m_state, m_suite.catalogue(), m_services, this, m_chartWindowRunner,
                     [this](qint32 group, qint32 value) { openSampleList(group, value); });
 }
 
@@ -154,10 +155,11 @@ void zks_frmstat11004::openSampleList(qint32 groupIndex, std::optional<qint32> v
 {
     try {
         const std::optional<SampleListRequest> request =
-            sampleListRequest(m_state, FieldCatalogue::instance(), groupIndex, valueIndex);
+            sampleListRequest(m_state, m_suite.catalogue(), groupIndex, valueIndex);
         if (!request)
             return;
-        const std::optional<SampleListQuery> query = sampleListQuery(*request, sampleTableColumns(m_env.Conn()));
+        const std::optional<SampleListQuery> query =
+            sampleListQuery(*request, sampleTableColumns(m_env.Conn()), m_env.Conn().backslashInLiteral());
         if (!query)
             return;
         QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;

@@ -9,6 +9,7 @@
 #include "selection/valueloading.h"
 #include "services/apifunction.h"
 #include "services/env.h"
+#include "suite/suite.h"
 #include "ui/widgettwips.h"
 
 #include <QComboBox>
@@ -111,13 +112,13 @@ void setUpColourGrid(QTableWidget* grid)
 }
 
 /// One row per second-level value below the heading, then the blank white spare row.
-void rebuildColourGrid(QTableWidget* grid, const SelectionState& state)
+void rebuildColourGrid(QTableWidget* grid, const SelectionState& state, const FieldCatalogue& catalogue)
 {
     const QList<ColourGridRow> rows = colourGridRows(state);
     grid->setUpdatesEnabled(false);
     grid->setColumnCount(GridColumns);
     grid->setRowCount(static_cast<int>(rows.size()) + 1);
-    gridCell(grid, 0, 1)->setText(colourGridHeading(state, FieldCatalogue::instance()));
+    gridCell(grid, 0, 1)->setText(colourGridHeading(state, catalogue));
     for (int row = 1; row <= rows.size(); ++row) {
         const ColourGridRow& values = rows.at(row - 1);
         gridCell(grid, row, 0);
@@ -127,7 +128,8 @@ void rebuildColourGrid(QTableWidget* grid, const SelectionState& state)
     grid->setUpdatesEnabled(true);
 }
 
-void fillPicker(Env& env, QComboBox* picker, const QComboBox* otherPicker, const QString& source)
+void fillPicker(Env& env, const FieldCatalogue& catalogue, QComboBox* picker, const QComboBox* otherPicker,
+                const QString& source)
 {
     {
         // Emptying a picker is no selection: no load runs for it.
@@ -135,8 +137,7 @@ void fillPicker(Env& env, QComboBox* picker, const QComboBox* otherPicker, const
         picker->clear();
     }
     QStringList entries;
-    guarded(env, source,
-            [&] { entries = pickerEntries(FieldCatalogue::instance().TableFields(), otherPicker->currentText()); });
+    guarded(env, source, [&] { entries = pickerEntries(catalogue.TableFields(), otherPicker->currentText()); });
     bool firstEntry = true;
     for (const QString& entry : std::as_const(entries)) {
         // The first entry becomes current as it is added, which loads its values at once. Only
@@ -164,15 +165,15 @@ void selectPickerEntry(QComboBox* picker, const QString& name)
 }
 
 /// The picker's entry of the field whose values are listed, -1 when no field's are.
-int listedEntry(const QComboBox* picker, qint32 fieldIndex)
+int listedEntry(const QComboBox* picker, const FieldCatalogue& catalogue, qint32 fieldIndex)
 {
-    const FieldCatalogue& catalogue = FieldCatalogue::instance();
     if (fieldIndex < 1 || fieldIndex > catalogue.TableFieldCount())
         return -1;
     return entryOf(picker, GetSQLStrJR(catalogue.field(fieldIndex).ShowName));
 }
 
-void applyLoadReply(MessageBoxService& messageBox, const LoadReply& reply, QComboBox* picker, qint32 listedField)
+void applyLoadReply(MessageBoxService& messageBox, const FieldCatalogue& catalogue, const LoadReply& reply,
+                    QComboBox* picker, qint32 listedField)
 {
     for (const QString& message : reply.messages)
         messageBox.information(message);
@@ -181,7 +182,7 @@ void applyLoadReply(MessageBoxService& messageBox, const LoadReply& reply, QComb
         // names stored at close never disagree with it. Going back is no new selection.
         {
             const QSignalBlocker quiet(picker);
-            picker->setCurrentIndex(listedEntry(picker, listedField));
+            picker->setCurrentIndex(listedEntry(picker, catalogue, listedField));
         }
         messageBox.information(reply.refusal);
     }
@@ -209,7 +210,7 @@ void runMove(zks_frmstat11004& w, MoveReply (*move)(ValueLists&, SelectionState&
 
 } // namespace
 
-void zks_frmstat11004::FillStatWindow(const QString& commandFirst, const QString& commandSecond,
+void zks_frmstat11004::FillStatWindow(qint32 catalogueStatus, const QString& commandFirst, const QString& commandSecond,
                                       const QString& storedFirst, const QString& storedSecond)
 {
     cmbPictype->clear();
@@ -219,10 +220,6 @@ void zks_frmstat11004::FillStatWindow(const QString& commandFirst, const QString
 
     setUpColourGrid(MSHFlexGrid1);
 
-    const qint32 catalogueStatus = FieldCatalogue::instance().GetSampleInfoTableFields();
-    if (catalogueStatus < 0)
-        m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-Form_Load()"),
-                       QStringLiteral("zksamplef.GetSampleInfoTableFields error!"));
     if (catalogueStatus == FieldCatalogue::MissingTable) {
         // Nothing can be picked or counted; asking to pick a first item would send the user astray.
         m_services.messageBox.information(GetLangMsg2(windowKey("NoSampleTable"), QString()));
@@ -236,8 +233,6 @@ void zks_frmstat11004::FillStatWindow(const QString& commandFirst, const QString
         m_services.messageBox.information(GetLangMsg2(windowKey("GetGroupError"), QString()));
         return;
     }
-
-    SetReportLogin();
 
     showValueLists(*this, valueListsAfterLoad(m_state));
 
@@ -255,35 +250,37 @@ void zks_frmstat11004::FillStatWindow(const QString& commandFirst, const QString
 
 void zks_frmstat11004::FlushCmbFist()
 {
-    fillPicker(m_env, cmbFirstGroup, cmbSecondGroup, QStringLiteral("zks_frmstat11004-FlushCmbFist()"));
+    fillPicker(m_env, m_suite.catalogue(), cmbFirstGroup, cmbSecondGroup,
+               QStringLiteral("zks_frmstat11004-FlushCmbFist()"));
 }
 
 void zks_frmstat11004::FlushCmbSecond()
 {
-    fillPicker(m_env, cmbSecondGroup, cmbFirstGroup, QStringLiteral("zks_frmstat11004-FlushCmbSecond()"));
+    fillPicker(m_env, m_suite.catalogue(), cmbSecondGroup, cmbFirstGroup,
+               QStringLiteral("zks_frmstat11004-FlushCmbSecond()"));
 }
 
 qint16 zks_frmstat11004::GetGroupInfo()
 {
-    const LoadReply reply = loadStartUpGroups(m_state, FieldCatalogue::instance(), cmbFirstGroup->currentText());
-    applyLoadReply(m_services.messageBox, reply, cmbFirstGroup, m_state.FirstFieldIndex);
+    const LoadReply reply = loadStartUpGroups(m_state, m_suite.catalogue(), cmbFirstGroup->currentText());
+    applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex);
     return reply.status;
 }
 
 void zks_frmstat11004::gGetFirstItemsInfo()
 {
-    const LoadReply reply = loadFirstItems(m_state, FieldCatalogue::instance(), cmbFirstGroup->currentText());
-    applyLoadReply(m_services.messageBox, reply, cmbFirstGroup, m_state.FirstFieldIndex);
+    const LoadReply reply = loadFirstItems(m_state, m_suite.catalogue(), cmbFirstGroup->currentText());
+    applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex);
     if (reply.loaded)
         showValueLists(*this, valueListsAfterLoad(m_state));
 }
 
 void zks_frmstat11004::OptMode_Click()
 {
-    const LoadReply reply = loadSecondItems(m_state, FieldCatalogue::instance(), cmbSecondGroup->currentText());
-    applyLoadReply(m_services.messageBox, reply, cmbSecondGroup, m_state.SecondFieldIndex);
+    const LoadReply reply = loadSecondItems(m_state, m_suite.catalogue(), cmbSecondGroup->currentText());
+    applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbSecondGroup, m_state.SecondFieldIndex);
     if (reply.loaded)
-        rebuildColourGrid(MSHFlexGrid1, m_state);
+        rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());
 }
 
 void zks_frmstat11004::cmbFirstGroup_Click()

@@ -4,6 +4,7 @@
 #include "catalogue/sqlidentifier.h"
 #include "lang/langmessages.h"
 #include "platform/database.h"
+#include "platform/processlog.h"
 #include "platform/zkserror.h"
 #include "services/apifunction.h"
 #include "services/env.h"
@@ -30,7 +31,7 @@ const QString& settingsSource()
 
 void logSettingsFailure(const QString& description)
 {
-    Env::instance().WriteLog(1, settingsSource(), description);
+    processLog().write(1, settingsSource(), description);
 }
 
 enum class SettingKey { Key, Pos, ShowName, LinkTable, LinkField, LinkShowField, Tooltip, Unknown };
@@ -214,20 +215,14 @@ void sortByPosition(QList<TableFieldInfo>& fields)
 
 } // namespace
 
-FieldCatalogue& FieldCatalogue::instance()
-{
-    static FieldCatalogue catalogue;
-    return catalogue;
-}
-
 qint32 FieldCatalogue::GetSampleInfoTableFields()
 {
     if (m_loaded)
         return 0;
     Recordset columns;
     try {
-        columns.open(QStringLiteral("select top 1 * from ") + TableName(), Env::instance().Conn(),
-                     Recordset::adOpenStatic, Recordset::adLockReadOnly, -1);
+        columns.open(QStringLiteral("select top 1 * from ") + TableName(), m_env.Conn(), Recordset::adOpenStatic,
+                     Recordset::adLockReadOnly, -1);
         m_fields.clear();
         for (int i = 0; i < columns.fieldCount(); ++i) {
             TableFieldInfo field;
@@ -235,9 +230,9 @@ qint32 FieldCatalogue::GetSampleInfoTableFields()
             field.TypeCode = columns.fieldType(i);
             // Column names go into statements as identifiers, like the link names of user_define.
             if (!isPlainIdentifier(field.FieldName)) {
-                Env::instance().WriteLog(1, loaderSource(),
-                                         QStringLiteral("Column of %1 left out, not a plain identifier: %2")
-                                             .arg(TableName(), field.FieldName));
+                m_env.WriteLog(1, loaderSource(),
+                               QStringLiteral("Column of %1 left out, not a plain identifier: %2")
+                                   .arg(TableName(), field.FieldName));
                 continue;
             }
             m_fields.append(field);
@@ -259,11 +254,11 @@ qint32 FieldCatalogue::GetSampleInfoTableFields()
         // A suite without the sample table is not an error worth a log line; the caller reports it.
         if (e.number() == ErrorNumber::TableNotFound)
             return MissingTable;
-        Env::instance().WriteLog(1, loaderSource(), e.description());
+        m_env.WriteLog(1, loaderSource(), e.description());
     } catch (const std::exception& e) {
         columns.close();
         m_fields.clear();
-        Env::instance().WriteLog(1, loaderSource(), QString::fromUtf8(e.what()));
+        m_env.WriteLog(1, loaderSource(), QString::fromUtf8(e.what()));
     }
     return -1;
 }
@@ -279,8 +274,9 @@ void FieldCatalogue::GetTableFieldsInfoFromUserDefine()
         field.LinkShowField.clear();
     }
     Recordset settings;
-    if (RsOpen(settings, QStringLiteral("select * from user_define where chr_tablename = '") + TableName() +
-                             QStringLiteral("'order by chr_fieldname,chr_keyname")) < 0)
+    if (RsOpen(m_env, settings,
+               QStringLiteral("select * from user_define where chr_tablename = '") + TableName() +
+                   QStringLiteral("'order by chr_fieldname,chr_keyname")) < 0)
         return;
     for (;;) {
         try {

@@ -8,17 +8,19 @@
 namespace zks {
 
 class DbConnection;
+class Env;
 
 /// The field catalogue of sample_info (module zksamplef): every column with its type word,
-/// display name, display order and lookup table. Loaded once per process; never changes after.
+/// display name, display order and lookup table, read on the connection of its environment. Loaded
+/// once per suite context; never changes after.
 class FieldCatalogue final
 {
 public:
-    FieldCatalogue() = default;
+    explicit FieldCatalogue(Env& env) : m_env(env) {}
     Q_DISABLE_COPY_MOVE(FieldCatalogue)
 
-    /// The process's catalogue.
-    static FieldCatalogue& instance();
+    /// The environment whose connection the catalogue is read on.
+    Env& env() const { return m_env; }
 
     /// Loads the catalogue from the suite connection unless already loaded: 0 on success or when
     /// already loaded, negative on failure (the catalogue is then empty and unloaded): MissingTable
@@ -46,6 +48,7 @@ public:
     void reset();
 
 private:
+    Env& m_env;
     QList<TableFieldInfo> m_fields;
     bool m_loaded = false;
 };

@@ -4,12 +4,11 @@
 
 namespace zks {
 
-void showChartWindow(SelectionState& state, UiServices& services, QWidget* owner, const ChartWindowRunner& runWindow,
-                     const zk_statpic::CellHandler& onCell)
+void showChartWindow(SelectionState& state, const FieldCatalogue& catalogue, UiServices& services, QWidget* owner,
+                     const ChartWindowRunner& runWindow, const zk_statpic::CellHandler& onCell)
 {
     zk_statpic window(state, services, owner);
     window.setCellHandler(onCell);
-    const FieldCatalogue& catalogue = FieldCatalogue::instance();
     const auto label = [&](qint32 index) {
         return index >= 1 && index <= catalogue.TableFieldCount() ? catalogue.field(index).ShowName : QString();
     };

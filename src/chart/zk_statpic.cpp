@@ -13,9 +13,9 @@
 #include "exports/xlsxexport.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
+#include "platform/processlog.h"
 #include "platform/suitefonts.h"
 #include "platform/zkserror.h"
-#include "services/env.h"
 #include "services/exportfiles.h"
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
@@ -206,7 +206,7 @@ void zk_statpic::yieldMenuAccessKeys()
 
 void zk_statpic::logFailure(const QString& source, const std::exception& e)
 {
-    Env::instance().WriteLog(1, source, asZksError(e).numberAndDescription());
+    processLog().write(1, source, asZksError(e).numberAndDescription());
 }
 
 void zk_statpic::Form_Load()
@@ -354,7 +354,7 @@ void zk_statpic::exportFailed(const QString& file, const QString& error)
 {
     const QString text =
         exportText("WriteError", "The file cannot be written: %1").arg(file + QStringLiteral(": ") + error);
-    Env::instance().WriteLog(1, QStringLiteral("zk_statpic-Export()"), text);
+    processLog().write(1, QStringLiteral("zk_statpic-Export()"), text);
     m_services.messageBox.information(text);
 }
 

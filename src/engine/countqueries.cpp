@@ -2,7 +2,6 @@
 
 #include "catalogue/sqlidentifier.h"
 #include "platform/sqlliteral.h"
-#include "services/env.h"
 
 namespace zks {
 namespace {
@@ -21,23 +20,24 @@ bool isBlankEntry(const ValueInfo& value)
 }
 
 /// The condition of a first-level group inside a cell statement.
-QString firstCondition(const TableFieldInfo& first, const ValueInfo& group)
+QString firstCondition(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash)
 {
     if (const std::optional<QString> special = specialEntryCondition(first, group))
         return *special;
     if (countsById(first))
         return first.FieldName + QStringLiteral("= ") + QString::number(group.Id);
-    return first.FieldName + QStringLiteral("= '") + sqlLiteralText(storedText(group)) + QStringLiteral("'");
+    return first.FieldName + QStringLiteral("= '") + sqlLiteralText(storedText(group), backslash) + QStringLiteral("'");
 }
 
 /// The condition of a second-level value inside a cell statement.
-QString secondCondition(const TableFieldInfo& second, const ValueInfo& value)
+QString secondCondition(const TableFieldInfo& second, const ValueInfo& value, BackslashInLiteral backslash)
 {
     if (const std::optional<QString> special = specialEntryCondition(second, value))
         return *special;
     if (countsById(second))
         return second.FieldName + QStringLiteral(" = ") + QString::number(value.Id);
-    return second.FieldName + QStringLiteral(" = '") + sqlLiteralText(storedText(value)) + QStringLiteral("'");
+    return second.FieldName + QStringLiteral(" = '") + sqlLiteralText(storedText(value), backslash) +
+           QStringLiteral("'");
 }
 
 } // namespace
@@ -102,9 +102,9 @@ QString storedText(const ValueInfo& value)
     return value.Stored.isEmpty() ? value.Text : value.Stored;
 }
 
-QString sqlLiteralText(const QString& text)
+QString sqlLiteralText(const QString& text, BackslashInLiteral backslash)
 {
-    return sqlStringBody(text, Env::instance().Conn().backslashInLiteral());
+    return sqlStringBody(text, backslash);
 }
 
 bool countsById(const TableFieldInfo& field)
@@ -130,7 +130,7 @@ CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& s
     return blankValue ? CellQueryCase::G : CellQueryCase::F;
 }
 
-std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group)
+std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash)
 {
     if (first.TypeWord != QLatin1String("long") && first.TypeWord != QLatin1String("string"))
         return std::nullopt;
@@ -140,34 +140,35 @@ std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueIn
     if (first.TypeWord == QLatin1String("long"))
         return InStock + QStringLiteral("num_deleted <> 1 and ") + f1 + QStringLiteral(" = ") +
                QString::number(group.Id);
-    const QString t1 = sqlLiteralText(storedText(group));
+    const QString t1 = sqlLiteralText(storedText(group), backslash);
     return InStock + QStringLiteral("num_deleted <> 1 and ") + f1 + QStringLiteral("= '") + t1 + QStringLiteral("'");
 }
 
-std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group)
+std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash)
 {
-    if (const std::optional<QString> condition = groupCondition(first, group))
+    if (const std::optional<QString> condition = groupCondition(first, group, backslash))
         return Head + *condition;
     return std::nullopt;
 }
 
 QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                     const ValueInfo& value)
+                     const ValueInfo& value, BackslashInLiteral backslash)
 {
-    return Head + cellCondition(first, second, group, value);
+    return Head + cellCondition(first, second, group, value, backslash);
 }
 
 QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                      const ValueInfo& value)
+                      const ValueInfo& value, BackslashInLiteral backslash)
 {
     const QString& f1 = first.FieldName;
     const QString& f2 = second.FieldName;
     const QString n1 = QString::number(group.Id);
     const QString n2 = QString::number(value.Id);
-    const QString t1 = sqlLiteralText(storedText(group));
-    const QString t2 = sqlLiteralText(storedText(value));
+    const QString t1 = sqlLiteralText(storedText(group), backslash);
+    const QString t2 = sqlLiteralText(storedText(value), backslash);
     if (specialEntryCondition(first, group) || specialEntryCondition(second, value))
-        return secondCondition(second, value) + QStringLiteral(" and ") + firstCondition(first, group) + Tail;
+        return secondCondition(second, value, backslash) + QStringLiteral(" and ") +
+               firstCondition(first, group, backslash) + Tail;
 
     switch (cellQueryCase(first, second, group, value)) {
     case CellQueryCase::A:

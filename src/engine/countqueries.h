@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/tablefieldinfo.h"
+#include "platform/sqlliteral.h"
 #include "selection/selectionstate.h"
 
 #include <QString>
@@ -21,9 +22,10 @@ enum class EntryKind {
     OtherCode,  ///< "_Other" of a coded field: every code that is not a key of the link table, NULL included
 };
 
-/// The text of a value inside an SQL string literal for the suite connection: every apostrophe
-/// doubled, and every backslash too where that server reads backslashes as escapes.
-QString sqlLiteralText(const QString& text);
+/// The text of a value inside an SQL string literal for a server that reads backslashes as `backslash`
+/// says (DbConnection::backslashInLiteral()): every apostrophe doubled, and every backslash too where
+/// that server reads backslashes as escapes. Every statement builder below takes it for the same reason.
+QString sqlLiteralText(const QString& text, BackslashInLiteral backslash);
 
 /// True when the catalogue's type word makes the field count by Id ("long"); every other word counts by Text.
 bool countsById(const TableFieldInfo& field);
@@ -53,18 +55,19 @@ CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& s
 
 /// The condition (the text after "where") that picks the samples in stock of one group; nullopt when the
 /// first-level field's type word is neither "long" nor "string".
-std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group);
+std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group,
+                                      BackslashInLiteral backslash);
 /// The condition (the text after "where") that picks the samples in stock of one cell.
 QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                      const ValueInfo& value);
+                      const ValueInfo& value, BackslashInLiteral backslash);
 
 /// The statement that counts the samples in stock of one group: "select count(*) ... where " and
 /// groupCondition(); nullopt when the first-level field's type word is neither "long" nor "string".
-std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group);
+std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash);
 
 /// The statement that counts the samples in stock with both the group's value and one second-level
 /// value: "select count(*) ... where " and cellCondition().
 QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                     const ValueInfo& value);
+                     const ValueInfo& value, BackslashInLiteral backslash);
 
 } // namespace zks

@@ -12,20 +12,21 @@
 
 namespace zks {
 
-QString deleteHostRowsSql(const QString& hostName)
+QString deleteHostRowsSql(const QString& hostName, BackslashInLiteral backslash)
 {
     return QStringLiteral("delete from temp_11004 where chr_hostname = ") + QStringLiteral("'") +
-           sqlLiteralText(hostName) + QStringLiteral("'");
+           sqlLiteralText(hostName, backslash) + QStringLiteral("'");
 }
 
 QString insertResultRowSql(const QString& hostName, qint32 groupId, qint32 sid, const QString& groupText,
-                           const QString& valueText, qint32 count, float rate)
+                           const QString& valueText, qint32 count, float rate, BackslashInLiteral backslash)
 {
     return QStringLiteral("insert into temp_11004(chr_hostname, num_groupid, num_sid, chr_group, chr_name, ") +
-           QStringLiteral("num_storagenum, num_rate) values ('") + sqlLiteralText(hostName) + QStringLiteral("', ") +
-           QString::number(groupId) + QStringLiteral(", ") + QString::number(sid) + QStringLiteral(", '") +
-           sqlLiteralText(groupText) + QStringLiteral("', '") + sqlLiteralText(valueText) + QStringLiteral("', ") +
-           QString::number(count) + QStringLiteral(", ") + rateLiteral(rate) + QStringLiteral(")");
+           QStringLiteral("num_storagenum, num_rate) values ('") + sqlLiteralText(hostName, backslash) +
+           QStringLiteral("', ") + QString::number(groupId) + QStringLiteral(", ") + QString::number(sid) +
+           QStringLiteral(", '") + sqlLiteralText(groupText, backslash) + QStringLiteral("', '") +
+           sqlLiteralText(valueText, backslash) + QStringLiteral("', ") + QString::number(count) +
+           QStringLiteral(", ") + rateLiteral(rate) + QStringLiteral(")");
 }
 
 QString rateLiteral(float rate)
@@ -85,7 +86,8 @@ qint16 writeResultRows(SelectionState& state, Env& env, const std::function<void
                 if (isResultRowSkipped(group, item))
                     continue;
                 statements << insertResultRowSql(env.HostName(), group.Value.Id, static_cast<qint32>(j + 1),
-                                                 group.Value.Text, item.Value.Text, item.Count, item.Rate);
+                                                 group.Value.Text, item.Value.Text, item.Count, item.Rate,
+                                                 env.Conn().backslashInLiteral());
                 cellOfStatement << cells;
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sqlliteral.h"
 #include "selection/selectionstate.h"
 
 #include <QString>
@@ -11,11 +12,11 @@ namespace zks {
 class Env;
 
 /// The statement that deletes this computer's rows from temp_11004.
-QString deleteHostRowsSql(const QString& hostName);
+QString deleteHostRowsSql(const QString& hostName, BackslashInLiteral backslash);
 
 /// The statement that writes one result row of temp_11004.
 QString insertResultRowSql(const QString& hostName, qint32 groupId, qint32 sid, const QString& groupText,
-                           const QString& valueText, qint32 count, float rate);
+                           const QString& valueText, qint32 count, float rate, BackslashInLiteral backslash);
 
 /// The shortest decimal text (point separator, no exponent) that reads back as the same 32-bit float.
 QString rateLiteral(float rate);

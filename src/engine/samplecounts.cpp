@@ -88,14 +88,15 @@ void countByStatements(SelectionState& state, const TableFieldInfo& first, const
                        const QList<qsizetype>& counted, DbConnection& connection, Guard& guarded,
                        const CountCallbacks& callbacks)
 {
+    const BackslashInLiteral backslash = connection.backslashInLiteral();
     QStringList statements;
     QList<CountTarget> targets;
     for (const qsizetype g : counted) {
         const GroupInfo& group = state.FirstItems.at(g);
-        statements << groupCountSql(first, group.Value).value_or(QString());
+        statements << groupCountSql(first, group.Value, backslash).value_or(QString());
         targets << CountTarget{g, -1};
         for (qsizetype j = 0; j < group.Items.size(); ++j) {
-            statements << cellCountSql(first, second, group.Value, group.Items.at(j).Value);
+            statements << cellCountSql(first, second, group.Value, group.Items.at(j).Value, backslash);
             targets << CountTarget{g, j};
         }
     }
@@ -206,7 +207,7 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
         group.ItemCount = secondCount;
         group.Items = QList<GroupItem>(secondCount);
         // The type word is the field's: the first counted group decides for all.
-        if (!groupCountSql(first, group.Value))
+        if (!groupCountSql(first, group.Value, connection.backslashInLiteral()))
             return CountStatus::FirstTypeUnsupported;
         for (qint32 j = 0; j < secondCount; ++j)
             group.Items[j].Value = state.SecondItems.at(j);

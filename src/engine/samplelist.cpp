@@ -120,12 +120,13 @@ QStringList sampleTableColumns(DbConnection& connection)
     return names;
 }
 
-std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request, const QStringList& tableColumns)
+std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request, const QStringList& tableColumns,
+                                               BackslashInLiteral backslash)
 {
     SampleListQuery query;
     if (request.value) {
-        query.condition = cellCondition(request.first, request.second, request.group, *request.value);
-    } else if (const std::optional<QString> condition = groupCondition(request.first, request.group)) {
+        query.condition = cellCondition(request.first, request.second, request.group, *request.value, backslash);
+    } else if (const std::optional<QString> condition = groupCondition(request.first, request.group, backslash)) {
         query.condition = *condition;
     } else {
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/tablefieldinfo.h"
+#include "platform/sqlliteral.h"
 #include "selection/selectionstate.h"
 
 #include <QList>
@@ -62,8 +63,10 @@ struct SampleListQuery
 QStringList sampleTableColumns(DbConnection& connection);
 
 /// The list of the request over a table with these columns (as sampleTableColumns() gives them), sorted
-/// by freezer and position; nullopt when the first-level field cannot be counted.
-std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request, const QStringList& tableColumns);
+/// by freezer and position, its literals written for a server that reads backslashes as `backslash` says;
+/// nullopt when the first-level field cannot be counted.
+std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request, const QStringList& tableColumns,
+                                               BackslashInLiteral backslash);
 
 /// The heading of a column in the interface language.
 QString sampleColumnHeading(const SampleListColumn& column);

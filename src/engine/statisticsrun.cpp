@@ -98,7 +98,7 @@ void StatisticsRun::run(RunCommand command)
         m_view.setProgressBar(0);
         m_lastBar = 0;
         m_state.ProgressPos = 2;
-        m_env.Conn().execute(deleteHostRowsSql(m_env.HostName()), -1);
+        m_env.Conn().execute(deleteHostRowsSql(m_env.HostName(), m_env.Conn().backslashInLiteral()), -1);
         showStep(1);
 
         if (GetGroupSampleInfo() == -1) {

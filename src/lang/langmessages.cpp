@@ -1,11 +1,11 @@
 #include "lang/langmessages.h"
 
 #include "platform/codepage.h"
+#include "platform/processlog.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "services/apifunction.h"
-#include "services/env.h"
 
 #include <exception>
 
@@ -34,9 +34,9 @@ QString lookUp(const QString& requestKey, const QString& fallback, const QString
             return fallback;
         return TRIMCDATA(codepage::fromBuffer(text, profile::BufferSize));
     } catch (const ZksError& e) {
-        Env::instance().WriteLog(1, source, e.description());
+        processLog().write(1, source, e.description());
     } catch (const std::exception& e) {
-        Env::instance().WriteLog(1, source, QString::fromUtf8(e.what()));
+        processLog().write(1, source, QString::fromUtf8(e.what()));
     }
     return fallback;
 }

@@ -1,10 +1,10 @@
 #include "menu/menucommands.h"
 
+#include "platform/processlog.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "platform/uiservices.h"
 #include "platform/zkserror.h"
-#include "services/env.h"
 
 #include <exception>
 
@@ -20,7 +20,7 @@ template <typename Step> void guarded(const QString& source, Step&& step)
     try {
         step();
     } catch (const std::exception& e) {
-        Env::instance().WriteLog(1, source, asZksError(e).numberAndDescription());
+        processLog().write(1, source, asZksError(e).numberAndDescription());
     }
 }
 
@@ -28,7 +28,7 @@ void tellFreeMenu(const QString& source)
 {
     guarded(source, [&] {
         if (zks_gm_freem_set(FreeMenuReload) < 0)
-            Env::instance().WriteLog(1, source, QStringLiteral("Zks_FreeM_Set error!"));
+            processLog().write(1, source, QStringLiteral("Zks_FreeM_Set error!"));
     });
 }
 
@@ -70,7 +70,7 @@ std::optional<MenuButtonState> addToMenu(const QString& key, const QString& wind
         // Other programs change the menu too: from the read to the write, none of them may.
         const profile::FileLock lock(menuInfo110Path());
         if (!lock.isLocked())
-            Env::instance().WriteLog(1, AddSource, lock.error());
+            processLog().write(1, AddSource, lock.error());
         MenuInfo110 info;
         Get110MenuInfo(info);
         if (info.Num >= MenuInfo110::MaxEntries) {
@@ -92,7 +92,7 @@ std::optional<MenuButtonState> removeFromMenu(const QString& key)
     {
         const profile::FileLock lock(menuInfo110Path());
         if (!lock.isLocked())
-            Env::instance().WriteLog(1, RemoveSource, lock.error());
+            processLog().write(1, RemoveSource, lock.error());
         MenuInfo110 info;
         Get110MenuInfo(info);
         guarded(RemoveSource, [&] {

@@ -1,9 +1,10 @@
 #include "menu/menuinfo110.h"
 
+#include "platform/processlog.h"
 #include "platform/profilefile.h"
+#include "platform/suiteroot.h"
 #include "platform/zkserror.h"
 #include "services/apifunction.h"
-#include "services/env.h"
 
 #include <QList>
 
@@ -25,14 +26,14 @@ QString entryKey(qint32 n, const char* name)
 
 void logFailure(const QString& description)
 {
-    Env::instance().WriteLog(1, Source, description);
+    processLog().write(1, Source, description);
 }
 
 } // namespace
 
 QString menuInfo110Path()
 {
-    return Env::instance().localPath(QStringLiteral("\\etc\\zks_110.ini"));
+    return suite::localPath(QStringLiteral("\\etc\\zks_110.ini"));
 }
 
 void Get110MenuInfo(MenuInfo110& info)

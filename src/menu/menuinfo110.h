@@ -41,7 +41,7 @@ void Get110MenuInfo(MenuInfo110& info);
 /// keys of higher numbers stay as they are. Failures are logged, never reported.
 void Set110MenuInfo(const MenuInfo110& info);
 
-/// The local path of the menu file below the suite root of Env.
+/// The local path of the menu file below the suite root.
 QString menuInfo110Path();
 
 } // namespace zks

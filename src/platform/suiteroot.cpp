@@ -1,6 +1,5 @@
 #include "platform/suiteroot.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -11,9 +10,8 @@ QString rootPath()
 {
     QString root = qEnvironmentVariable("ZKS_ROOT");
     if (root.isEmpty()) {
-        const QString exeDir = QCoreApplication::instance()
-                                   ? QCoreApplication::applicationDirPath()
-                                   : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+        // The folder of the running program, with or without an application object.
+        const QString exeDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
         root = QFileInfo(exeDir).dir().absolutePath();
     }
     root = QDir::cleanPath(QDir(root).absolutePath());

@@ -47,7 +47,7 @@ QString DataConnection::description() const
 
 QString DataConnection::connectionString() const
 {
-    return ReportConnection::instance().connectionString();
+    return m_login.connectionString();
 }
 
 DbSettings DataConnection::settingsFor(const DbSettings& suite, const QString& userName, const QString& password)
@@ -65,12 +65,11 @@ DbSettings DataConnection::settingsFor(const DbSettings& suite, const QString& u
 
 void DataConnection::open()
 {
-    DbConnection& suite = Env::instance().Conn();
+    DbConnection& suite = m_env.Conn();
     if (!suite.isOpen())
         throw ZksError(ErrorNumber::Unspecified,
                        QStringLiteral("The report connection cannot be opened: the suite database is not open."));
-    const ReportConnection& login = ReportConnection::instance();
-    const DbSettings settings = settingsFor(suite.settings(), login.userName(), login.password());
+    const DbSettings settings = settingsFor(suite.settings(), m_login.userName(), m_login.password());
     auto connection = std::make_unique<DbConnection>();
     QString error;
     if (!connection->open(settings, &error))
@@ -82,6 +81,11 @@ void DataConnection::open()
 void DataConnection::close()
 {
     m_connection.reset();
+}
+
+BackslashInLiteral DataConnection::backslashInLiteral() const
+{
+    return m_env.Conn().backslashInLiteral();
 }
 
 DbConnection& DataConnection::connection()
@@ -112,13 +116,9 @@ void DataCommand::closeRecordset()
     m_connection.close();
 }
 
-DataEnvironment::DataEnvironment() : m_temp_tj(QStringLiteral("temp_tj"), m_connection) {}
-
-DataEnvironment& DataEnvironment::deTjPrint()
+DataEnvironment::DataEnvironment(Env& env, const ReportConnection& login)
+    : m_connection(env, login), m_temp_tj(QStringLiteral("temp_tj"), m_connection)
 {
-    // Never destroyed: its connection must not outlive Qt's database registry at exit.
-    static DataEnvironment* environment = new DataEnvironment;
-    return *environment;
 }
 
 DataCommand& DataEnvironment::command(const QString& name)

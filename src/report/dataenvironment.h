@@ -10,13 +10,16 @@
 
 namespace zks {
 
+class Env;
+class ReportConnection;
+
 /// The report's own connection (cnTjPrint). It reaches the suite database that Env has open and
 /// logs in with the login text that SetReportLogin set; the designed connection string is kept
 /// as its description.
 class DataConnection final
 {
 public:
-    DataConnection() = default;
+    DataConnection(Env& env, const ReportConnection& login) : m_env(env), m_login(login) {}
     Q_DISABLE_COPY_MOVE(DataConnection)
 
     QString name() const { return QStringLiteral("cnTjPrint"); }
@@ -35,7 +38,12 @@ public:
     bool isOpen() const { return m_connection && m_connection->isOpen(); }
     DbConnection& connection();
 
+    /// How the server reads backslashes in literals: the report connection reaches the suite's server.
+    BackslashInLiteral backslashInLiteral() const;
+
 private:
+    Env& m_env;
+    const ReportConnection& m_login;
     std::unique_ptr<DbConnection> m_connection;
 };
 
@@ -70,11 +78,8 @@ private:
 class DataEnvironment final
 {
 public:
-    DataEnvironment();
+    DataEnvironment(Env& env, const ReportConnection& login);
     Q_DISABLE_COPY_MOVE(DataEnvironment)
-
-    /// The program's data environment, made on first use and kept until the program ends.
-    static DataEnvironment& deTjPrint();
 
     DataConnection& cnTjPrint() { return m_connection; }
     /// The command of that name (matched without regard to case); throws ZksError when there is none.

@@ -29,11 +29,11 @@ ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal)
     return ExportTable::fromCells(cells, {}, grandTotal);
 }
 
-void writeStatisticsReportPdf(const ReportInputs& inputs, const QString& fileName)
+void writeStatisticsReportPdf(DataEnvironment& data, const ReportInputs& inputs, const QString& fileName)
 {
-    DataCommand& command = DataEnvironment::deTjPrint().command(QStringLiteral("temp_tj"));
-    command.setCommandText(buildStatisticsShapeText(inputs.hostName));
-    ReportDefinition& report = rptStorage();
+    DataCommand& command = data.command(QStringLiteral("temp_tj"));
+    command.setCommandText(buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral()));
+    ReportDefinition report = makeRptStorage();
     setStatisticsCaptions(report, inputs);
     try {
         writeReportPdf(fileName, report, command.recordset());

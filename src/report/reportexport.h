@@ -5,6 +5,7 @@
 
 namespace zks {
 
+class DataEnvironment;
 struct ShapedRecordset;
 
 /// The rows the statistics report shows, as the exports write them: groups in report order, each group's cells in
@@ -12,8 +13,8 @@ struct ShapedRecordset;
 /// total as the report shows it (negative: the sum of the group totals).
 ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal = -1);
 
-/// Writes the statistics report of the host's rows of temp_11004 as a PDF file, page for page what its preview
-/// exports. Throws ZksError as showing the report would.
-void writeStatisticsReportPdf(const ReportInputs& inputs, const QString& fileName);
+/// Writes the statistics report of the host's rows of temp_11004, read through the data environment, as a PDF file,
+/// page for page what its preview exports. Throws ZksError as showing the report would.
+void writeStatisticsReportPdf(DataEnvironment& data, const ReportInputs& inputs, const QString& fileName);
 
 } // namespace zks

@@ -116,12 +116,6 @@ ReportDefinition makeRptStorage()
     return r;
 }
 
-ReportDefinition& rptStorage()
-{
-    static ReportDefinition report = makeRptStorage();
-    return report;
-}
-
 QString fieldLabel(const QString& showName)
 {
     return GetLangMsg2(GetSQLStrJR(showName), QString());

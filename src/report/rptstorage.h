@@ -11,10 +11,6 @@ namespace zks {
 /// captions, fonts and places.
 ReportDefinition makeRptStorage();
 
-/// The program's statistics report, made on first use. Its captions keep the values of the last
-/// report until the next report sets them.
-ReportDefinition& rptStorage();
-
 /// What a report run hands to the report besides the rows.
 struct ReportInputs
 {

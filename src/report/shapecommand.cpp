@@ -2,16 +2,9 @@
 
 #include "platform/sqlliteral.h"
 #include "platform/zkserror.h"
-#include "services/env.h"
 
 namespace zks {
 namespace {
-
-// The report connection reaches the same server as the suite connection.
-QString sqlLiteralBody(const QString& text)
-{
-    return sqlStringBody(text, Env::instance().Conn().backslashInLiteral());
-}
 
 /// A reader over the command text that reports where it stopped.
 class ShapeReader
@@ -154,9 +147,9 @@ private:
 
 } // namespace
 
-QString buildStatisticsShapeText(const QString& hostName)
+QString buildStatisticsShapeText(const QString& hostName, BackslashInLiteral backslash)
 {
-    const QString host = sqlLiteralBody(hostName);
+    const QString host = sqlStringBody(hostName, backslash);
     return QStringLiteral("SHAPE {") + QStringLiteral("select chr_group from temp_11004 where chr_hostname = '") +
            host + QStringLiteral("'") + QStringLiteral(" group by chr_group order by chr_group") +
            QStringLiteral("} as temp_11004") + QStringLiteral(" APPEND ") + QStringLiteral("({") +

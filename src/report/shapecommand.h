@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sqlliteral.h"
+
 #include <QString>
 
 namespace zks {
@@ -19,7 +21,7 @@ struct ShapeCommand
 
 /// The statistics report's command text over this computer's rows of temp_11004. The host name
 /// goes in as the body of an SQL string literal, every apostrophe doubled.
-QString buildStatisticsShapeText(const QString& hostName);
+QString buildStatisticsShapeText(const QString& hostName, BackslashInLiteral backslash);
 
 /// Splits a two-level command text into its parts. Keywords match without regard to case and
 /// the statements may hold braces inside string literals. Throws ZksError naming the place and

@@ -3,11 +3,11 @@
 #include "exports/csvexport.h"
 #include "exports/xlsxexport.h"
 #include "lang/langmessages.h"
+#include "platform/processlog.h"
 #include "platform/suitefonts.h"
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
 #include "report/reportpainter.h"
-#include "services/env.h"
 #include "services/exportfiles.h"
 #include "ui/widgettwips.h"
 
@@ -374,7 +374,7 @@ QString ReportPreview::exportFile()
 
 void ReportPreview::reportFailure(const QString& routine, const QString& text)
 {
-    Env::instance().WriteLog(1, m_report.name + QStringLiteral("-") + routine, text);
+    processLog().write(1, m_report.name + QStringLiteral("-") + routine, text);
     m_services.messageBox.information(text);
 }
 

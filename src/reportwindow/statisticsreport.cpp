@@ -25,13 +25,13 @@ private:
 
 } // namespace
 
-qint32 showStatisticsReport(const ReportInputs& inputs, UiServices& services, QWidget* parent,
+qint32 showStatisticsReport(DataEnvironment& data, const ReportInputs& inputs, UiServices& services, QWidget* parent,
                             const PreviewRunner& runPreview, const std::function<void(const DataRow& detail)>& onDetail)
 {
     try {
-        DataCommand& command = DataEnvironment::deTjPrint().command(QStringLiteral("temp_tj"));
-        command.setCommandText(buildStatisticsShapeText(inputs.hostName));
-        ReportDefinition& report = rptStorage();
+        DataCommand& command = data.command(QStringLiteral("temp_tj"));
+        command.setCommandText(buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral()));
+        ReportDefinition report = makeRptStorage();
         setStatisticsCaptions(report, inputs);
 
         const RecordsetCloser closer(command);

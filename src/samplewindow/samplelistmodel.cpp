@@ -1,7 +1,7 @@
 #include "samplewindow/samplelistmodel.h"
 
+#include "platform/processlog.h"
 #include "platform/zkserror.h"
-#include "services/env.h"
 
 namespace zks {
 
@@ -64,7 +64,7 @@ void SampleListModel::fetchMore(const QModelIndex& parent)
     } catch (const std::exception& e) {
         m_complete = true;
         const QString text = asZksError(e).numberAndDescription();
-        Env::instance().WriteLog(1, QStringLiteral("SampleList-fetchMore()"), text);
+        processLog().write(1, QStringLiteral("SampleList-fetchMore()"), text);
         emit readFailed(text);
     }
 }

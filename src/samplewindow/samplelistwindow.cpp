@@ -3,9 +3,9 @@
 #include "exports/picklist.h"
 #include "exports/rowtable.h"
 #include "lang/langmessages.h"
+#include "platform/processlog.h"
 #include "platform/zkserror.h"
 #include "samplewindow/samplelistmodel.h"
-#include "services/env.h"
 #include "services/exportfiles.h"
 
 #include <QApplication>
@@ -137,7 +137,7 @@ const QStringList& SampleListWindow::headings() const
 void SampleListWindow::reportFailure(const QString& routine, const std::exception& e)
 {
     const ZksError error = asZksError(e);
-    Env::instance().WriteLog(1, QStringLiteral("SampleListWindow-") + routine, error.numberAndDescription());
+    processLog().write(1, QStringLiteral("SampleListWindow-") + routine, error.numberAndDescription());
     m_services.messageBox.information(error.numberAndDescription());
 }
 
@@ -219,8 +219,7 @@ QString SampleListWindow::exportList()
                              ? writeRowTableCsv(file, table, &error)
                              : writeRowTableXlsx(file, table, &error);
     if (!written) {
-        Env::instance().WriteLog(1, QStringLiteral("SampleListWindow-exportList()"),
-                                 file + QStringLiteral(": ") + error);
+        processLog().write(1, QStringLiteral("SampleListWindow-exportList()"), file + QStringLiteral(": ") + error);
         m_services.messageBox.information(exportText("WriteError", "The file cannot be written: %1").arg(file));
         return {};
     }

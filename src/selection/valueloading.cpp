@@ -4,6 +4,7 @@
 #include "catalogue/sqlidentifier.h"
 #include "lang/langmessages.h"
 #include "platform/database.h"
+#include "platform/processlog.h"
 #include "platform/zkserror.h"
 #include "selection/colourgrid.h"
 #include "selection/valuetext.h"
@@ -26,7 +27,7 @@ const QString& stockCondition()
 
 void logFailure(const QString& source, const QString& message)
 {
-    Env::instance().WriteLog(1, source, message);
+    processLog().write(1, source, message);
 }
 
 /// A stored key or number as a 32-bit integer, rounded half to even; 0 for NULL.
@@ -66,15 +67,15 @@ bool linkNamesAreSafe(const TableFieldInfo& field, const QString& source)
 class ValueReader final
 {
 public:
-    ValueReader(const TableFieldInfo& field, FieldKind kind, const ValueLoadRules& rules)
-        : m_field(field), m_kind(kind), m_rules(rules)
+    ValueReader(DbConnection& connection, const TableFieldInfo& field, FieldKind kind, const ValueLoadRules& rules)
+        : m_connection(connection), m_field(field), m_kind(kind), m_rules(rules)
     {
     }
 
     QList<ValueInfo> read()
     {
         Recordset rows;
-        if (step([&] { rows.open(valueStatement(m_field, m_kind, m_rules.filter), Env::instance().Conn()); })) {
+        if (step([&] { rows.open(valueStatement(m_field, m_kind, m_rules.filter), m_connection); })) {
             for (;;) {
                 bool atEnd = true;
                 if (!step([&] { atEnd = rows.eof(); }) || atEnd)
@@ -176,6 +177,7 @@ private:
         return cleaned.isEmpty() ? stored : cleaned;
     }
 
+    DbConnection& m_connection;
     const TableFieldInfo& m_field;
     FieldKind m_kind;
     const ValueLoadRules& m_rules;
@@ -276,7 +278,7 @@ FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pick
     if (kind == FieldKind::Coded && !linkNamesAreSafe(field, rules.source))
         kind = FieldKind::Numeric;
     try {
-        ValueReader reader(field, kind, rules);
+        ValueReader reader(catalogue.env().Conn(), field, kind, rules);
         result.values = reader.read();
         result.outcome = reader.failed() ? FieldValues::Failed : FieldValues::Loaded;
         if (reader.failed())

@@ -1,8 +1,8 @@
 #include "selection/valuetext.h"
 
 #include "platform/codepage.h"
+#include "platform/processlog.h"
 #include "platform/zkserror.h"
-#include "services/env.h"
 
 namespace zks {
 namespace {
@@ -15,8 +15,8 @@ bool valueText(const QVariant& value, const QString& source, QString* text)
         return true;
     }
     if (!value.canConvert<QString>()) {
-        Env::instance().WriteLog(
-            1, source, ZksError(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch")).numberAndDescription());
+        processLog().write(1, source,
+                           ZksError(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch")).numberAndDescription());
         text->clear();
         return false;
     }

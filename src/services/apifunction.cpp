@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/database.h"
+#include "platform/processlog.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "platform/uiservices.h"
@@ -21,7 +22,7 @@ QString readCredential(qint32 (*service)(char*, qint32), const QString& source)
         service(buffer, profile::BufferSize);
         return TRIMCDATA(codepage::fromBuffer(buffer, profile::BufferSize));
     } catch (const std::exception& e) {
-        Env::instance().WriteLog(1, source, QString::fromUtf8(e.what()));
+        processLog().write(1, source, QString::fromUtf8(e.what()));
         return {};
     }
 }
@@ -38,11 +39,11 @@ QString GetDBPWD()
     return readCredential(zks_db_getpwdA, QStringLiteral("zk_function-GetDBPWD"));
 }
 
-qint32 SetReportLogin()
+qint32 SetReportLogin(ReportConnection& connection)
 {
     try {
-        ReportConnection::instance().setConnectionString(
-            QStringLiteral("UID=") + GetDBUserName() + QStringLiteral(";") + QStringLiteral("Password=") + GetDBPWD());
+        connection.setConnectionString(QStringLiteral("UID=") + GetDBUserName() + QStringLiteral(";") +
+                                       QStringLiteral("Password=") + GetDBPWD());
         return 0;
     } catch (...) {
         return -1;
@@ -62,7 +63,7 @@ QString trimSpaces(const QString& text)
 
 QString TRIMCDATA(const QString& text)
 {
-    Env::instance().WriteLog(2, QStringLiteral("zk_function-TRIMCDATA"), QStringLiteral("start"));
+    processLog().write(2, QStringLiteral("zk_function-TRIMCDATA"), QStringLiteral("start"));
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     return trimSpaces(nul >= 0 ? text.left(nul) : text);
 }
@@ -79,21 +80,21 @@ qint32 GetUserInfo(MessageBoxService& messageBox)
         }
         return 0;
     } catch (const ZksError& e) {
-        Env::instance().WriteLog(1, QStringLiteral("zk_function-GetUserInfo"), e.numberAndDescription());
+        processLog().write(1, QStringLiteral("zk_function-GetUserInfo"), e.numberAndDescription());
         messageBox.information(e.numberAndDescription());
         return -1;
     }
 }
 
-qint32 RsOpen(Recordset& recordset, const QString& sql)
+qint32 RsOpen(Env& env, Recordset& recordset, const QString& sql)
 {
     try {
-        recordset.open(sql, Env::instance().Conn(), Recordset::adOpenStatic, Recordset::adLockReadOnly, -1);
+        recordset.open(sql, env.Conn(), Recordset::adOpenStatic, Recordset::adLockReadOnly, -1);
         return 0;
     } catch (const ZksError& e) {
         const QString source = QStringLiteral("zk_profunction-RsOpen");
-        Env::instance().WriteLog(1, source, e.description());
-        Env::instance().WriteLog(1, source, QStringLiteral("SQL=") + sql);
+        env.WriteLog(1, source, e.description());
+        env.WriteLog(1, source, QStringLiteral("SQL=") + sql);
         return -1;
     }
 }
@@ -105,8 +106,8 @@ QString GetSQLStrJR(const QString& text)
     if (result.startsWith(QLatin1Char('"')) && result.endsWith(QLatin1Char('"'))) {
         if (result.size() < 2) {
             // One lone double quote: stripping a pair would remove more than the text holds.
-            Env::instance().WriteLog(1, QStringLiteral("zk_function-GetSQLStrJR"),
-                                     QStringLiteral("Invalid procedure call or argument"));
+            processLog().write(1, QStringLiteral("zk_function-GetSQLStrJR"),
+                               QStringLiteral("Invalid procedure call or argument"));
             return text;
         }
         result = result.mid(1, result.size() - 2);

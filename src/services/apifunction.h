@@ -4,8 +4,10 @@
 
 namespace zks {
 
+class Env;
 class MessageBoxService;
 class Recordset;
+class ReportConnection;
 
 // The shared routines of the suite's program modules (module ZK_APIFUNCTION).
 
@@ -14,15 +16,15 @@ QString GetDBUserName();
 /// The database password from the credential service; "" on failure. Never logged.
 QString GetDBPWD();
 /// Sets "UID=<user>;Password=<password>" as the login of the report connection; 0, or -1 on failure.
-qint32 SetReportLogin();
+qint32 SetReportLogin(ReportConnection& connection);
 /// Trims spaces (code 32 only) at both ends; tabs and line breaks are part of the text.
 QString trimSpaces(const QString& text);
 /// Cuts a text at its first NUL and trims spaces (code 32 only) at both ends.
 QString TRIMCDATA(const QString& text);
 /// Checks the user with the user-rights service; shows "取得用户信息失败" and returns -1 when unavailable.
 qint32 GetUserInfo(MessageBoxService& messageBox);
-/// Opens a query on the suite connection; 0, or -1 after logging the error and the statement.
-qint32 RsOpen(Recordset& recordset, const QString& sql);
+/// Opens a query on the suite connection of env; 0, or -1 after logging the error and the statement.
+qint32 RsOpen(Env& env, Recordset& recordset, const QString& sql);
 /// Doubles every apostrophe and strips one pair of enclosing double quotes.
 QString GetSQLStrJR(const QString& text);
 

@@ -18,12 +18,9 @@ namespace {
 const QString Source = QStringLiteral("Env-Init");
 }
 
-Env& Env::instance()
+Env::~Env()
 {
-    // Never destroyed: Qt's database registry may be gone before static destructors run,
-    // and the program terminates the environment explicitly at shutdown.
-    static Env* env = new Env;
-    return *env;
+    Terminate();
 }
 
 qint32 Env::fail(qint32 status, const QString& reason)

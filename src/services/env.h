@@ -14,11 +14,12 @@ enum class CountMethod { Statements, Grouped };
 CountMethod countMethodFromName(const QString& name, bool* ok = nullptr);
 
 /// The suite environment: the root folder, this computer's name, the open database connection
-/// and the suite log. One instance for the program's life.
+/// and the suite log. Owned by the suite context of an entry point and handed down by reference.
 class Env final
 {
 public:
-    static Env& instance();
+    Env() = default;
+    ~Env();
     Q_DISABLE_COPY_MOVE(Env)
 
     /// Reads "\etc\zksamples.ini", configures the code page and the log, and opens the database.
@@ -44,7 +45,6 @@ public:
     QString localPath(const QString& relative) const;
 
 private:
-    Env() = default;
     qint32 fail(qint32 status, const QString& reason);
 
     QString m_root;

@@ -1,8 +1,8 @@
 #include "services/exportfiles.h"
 
 #include "platform/profilefile.h"
+#include "platform/suiteroot.h"
 #include "platform/uiservices.h"
-#include "services/env.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +18,7 @@ constexpr int FolderBuffer = 4096;
 
 QString settingsFile()
 {
-    return Env::instance().localPath(QStringLiteral("\\etc\\zks_11004.ini"));
+    return suite::localPath(QStringLiteral("\\etc\\zks_11004.ini"));
 }
 
 } // namespace

@@ -4,12 +4,6 @@
 
 namespace zks {
 
-ReportConnection& ReportConnection::instance()
-{
-    static ReportConnection connection;
-    return connection;
-}
-
 QString ReportConnection::value(const QString& key) const
 {
     // The password is last and may itself hold ';', so it runs to the end of the text.

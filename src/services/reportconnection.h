@@ -9,7 +9,7 @@ namespace zks {
 class ReportConnection final
 {
 public:
-    static ReportConnection& instance();
+    ReportConnection() = default;
     Q_DISABLE_COPY_MOVE(ReportConnection)
 
     /// The designed connection settings, kept as the connection's description.
@@ -28,7 +28,6 @@ public:
     QString password() const;
 
 private:
-    ReportConnection() = default;
     QString value(const QString& key) const;
     QString m_connectionString;
 };

@@ -2,9 +2,9 @@
 
 #include "lang/langmessages.h"
 #include "platform/codepage.h"
+#include "platform/processlog.h"
 #include "platform/suiteroot.h"
 #include "platform/zkserror.h"
-#include "services/env.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -258,9 +258,9 @@ template <typename Step> void guarded(Step step)
     try {
         step();
     } catch (const ZksError& e) {
-        Env::instance().WriteLog(1, flushSource(), e.description());
+        processLog().write(1, flushSource(), e.description());
     } catch (const std::exception& e) {
-        Env::instance().WriteLog(1, flushSource(), QString::fromUtf8(e.what()));
+        processLog().write(1, flushSource(), QString::fromUtf8(e.what()));
     }
 }
 
@@ -301,23 +301,22 @@ void collect(QWidget* window, const QString& prefix, const QString& rootPath)
 
 void relabel(QWidget* window, const QString& prefix)
 {
-    Env& env = Env::instance();
     guarded([&] { window->setWindowTitle(GetLangMsg2(prefix + QStringLiteral(".Caption"), window->windowTitle())); });
     QList<QObject*> controls;
     collectControls(window, false, controls);
     const QString control = QStringLiteral("Control:");
     for (QObject* object : std::as_const(controls)) {
-        env.WriteLog(2, flushSource(), control + object->objectName());
+        processLog().write(2, flushSource(), control + object->objectName());
         QList<Element> elements;
         guarded([&] { elements = elementsOf(object, prefix, false); });
         for (const Element& element : std::as_const(elements)) {
             if (!element.setText)
                 continue;
-            env.WriteLog(2, flushSource(), control + element.key);
+            processLog().write(2, flushSource(), control + element.key);
             guarded([&] { element.setText(GetLangMsg2(element.key, element.text())); });
         }
     }
-    env.WriteLog(2, flushSource(), QStringLiteral("end"));
+    processLog().write(2, flushSource(), QStringLiteral("end"));
 }
 
 } // namespace
@@ -342,9 +341,9 @@ QString GetCtlIndex(const QObject* control)
 
 void FlushFormByLang(QWidget* window, const QString& rootPath, qint32 langType)
 {
-    Env::instance().WriteLog(2, flushSource(), QStringLiteral("start"));
+    processLog().write(2, flushSource(), QStringLiteral("start"));
     if (!window) {
-        Env::instance().WriteLog(1, flushSource(), QStringLiteral("Object variable not set"));
+        processLog().write(1, flushSource(), QStringLiteral("Object variable not set"));
         return;
     }
     const QString prefix = QStringLiteral("zks_11004.") + window->objectName();
@@ -368,9 +367,9 @@ void FlushWindow(QWidget* window, const QString& rootPath, qint32 langType)
         window->setWindowIcon(QIcon(path));
         FlushFormByLang(window, rootPath, langType);
     } catch (const ZksError& e) {
-        Env::instance().WriteLog(1, source, e.numberAndDescription());
+        processLog().write(1, source, e.numberAndDescription());
     } catch (const std::exception& e) {
-        Env::instance().WriteLog(1, source, QString::fromUtf8(e.what()));
+        processLog().write(1, source, QString::fromUtf8(e.what()));
     }
 }
 

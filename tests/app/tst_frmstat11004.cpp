@@ -8,6 +8,7 @@
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "services/env.h"
+#include "suite/suite.h"
 #include "testroot.h"
 #include "ui/widgettwips.h"
 #include "windowfixture.h"
@@ -146,7 +147,8 @@ private slots:
     {
         QFETCH(DesignedControl, designed);
         test::FakeUiServices ui(QDir::tempPath());
-        zks_frmstat11004 window(Env::instance(), ui.services());
+        Suite suite;
+        zks_frmstat11004 window(suite, ui.services());
         auto* control = window.findChild<QWidget*>(designed.name);
         QVERIFY(control);
         QVERIFY2(isOfKind(control, designed.kind), control->metaObject()->className());
@@ -184,7 +186,8 @@ private slots:
     void windowFrameAndProgressLabel()
     {
         test::FakeUiServices ui(QDir::tempPath());
-        zks_frmstat11004 window(Env::instance(), ui.services());
+        Suite suite;
+        zks_frmstat11004 window(suite, ui.services());
         QCOMPARE(window.objectName(), QStringLiteral("zks_frmstat11004"));
         QCOMPARE(window.windowTitle(), QStringLiteral("选择项目库存统计"));
         const QPointF dpi = twips::logicalDpi(&window);
@@ -253,7 +256,8 @@ private slots:
     {
         test::FakeUiServices ui(QDir::tempPath());
         qputenv("ZKS_ROOT", "/nonexistent/zks-root");
-        zks_frmstat11004 window(Env::instance(), ui.services());
+        Suite suite;
+        zks_frmstat11004 window(suite, ui.services());
         window.Form_Load(QStringLiteral("5,A,B"));
         QVERIFY(window.hasEnded());
         QCOMPARE(window.exitCode(), 1);
@@ -277,7 +281,7 @@ private slots:
         QVERIFY(window.hasEnded());
         QCOMPARE(window.exitCode(), 0);
         QVERIFY(!window.isVisible());
-        QVERIFY(!Env::instance().isInitialised());
+        QVERIFY(!f.root.env().isInitialised());
 
         const QByteArray ini = fileBytes(f.moduleIni());
         QVERIFY(ini.contains(codepage::encode(QStringLiteral("FIRST=样品类型"))));
@@ -308,7 +312,7 @@ private slots:
         QCOMPARE(window.exitCode(), 1);
         QCOMPARE(f.ui.messageBox.messages, QStringList{QStringLiteral("取得用户信息失败")});
         QCOMPARE(fileBytes(f.moduleIni()), before);
-        QVERIFY(!Env::instance().isInitialised());
+        QVERIFY(!f.root.env().isInitialised());
         QVERIFY(zks_mwin_open() >= 0);
         QVERIFY(!registered(4));
         zks_mwin_close();
@@ -430,10 +434,8 @@ private slots:
     {
         Fixture f;
         QCOMPARE(f.root.initEnv(), 0);
-        Env::instance().Conn().execute(QStringLiteral("DROP TABLE sample_info"));
-        Env::instance().Terminate();
-        FieldCatalogue::instance().reset();
-        const auto reset = qScopeGuard([] { FieldCatalogue::instance().reset(); });
+        f.root.env().Conn().execute(QStringLiteral("DROP TABLE sample_info"));
+        f.root.env().Terminate();
         zks_frmstat11004& window = f.start();
         QVERIFY(!window.hasEnded());
         QCOMPARE(

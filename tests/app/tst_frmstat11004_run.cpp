@@ -7,6 +7,7 @@
 #include "selection/valueloading.h"
 #include "services/apifunction.h"
 #include "services/env.h"
+#include "suite/suite.h"
 #include "testroot.h"
 #include <QToolButton>
 
@@ -32,14 +33,14 @@ struct RunFixture
     RunFixture() : root(rootOptions()), ui(root.file(QStringLiteral("print")))
     {
         qputenv("ZKS_HOSTNAME", Host.toUtf8());
-        window = std::make_unique<zks_frmstat11004>(Env::instance(), ui.services());
+        window = std::make_unique<zks_frmstat11004>(root.suite(), ui.services());
         window->setReportPreviewRunner([this](ReportPreview& preview) {
             ++reportsShown;
             preview.cmdClose->click();
         });
         window->Form_Load(QStringLiteral("31"));
         window->show();
-        FieldCatalogue& catalogue = FieldCatalogue::instance();
+        FieldCatalogue& catalogue = root.suite().catalogue();
         catalogue.reset();
         if (catalogue.GetSampleInfoTableFields() != 0)
             return;
@@ -81,7 +82,7 @@ struct RunFixture
 
     int rowsOf(const QString& host) const
     {
-        QSqlQuery q(Env::instance().Conn().database());
+        QSqlQuery q(root.env().Conn().database());
         q.exec(QStringLiteral("select count(*) from temp_11004 where chr_hostname = '%1'").arg(host));
         return q.next() ? q.value(0).toInt() : -1;
     }
@@ -111,7 +112,7 @@ private slots:
         RunFixture f;
         QVERIFY(f.ok);
         zks_frmstat11004& w = *f.window;
-        Env::instance().Conn().execute(
+        f.root.env().Conn().execute(
             QStringLiteral("insert into temp_11004 (chr_hostname, chr_group) values ('elsewhere', 'theirs')"));
         // A control that was already off stays off after the run.
         w.cmdAll2->setEnabled(false);
@@ -197,7 +198,7 @@ private slots:
         RunFixture f;
         QVERIFY(f.ok);
         zks_frmstat11004& w = *f.window;
-        Env::instance().Conn().execute(QStringLiteral("drop table temp_11004"));
+        f.root.env().Conn().execute(QStringLiteral("drop table temp_11004"));
         w.cmdPicture->click();
 
         QCOMPARE(f.ui.messageBox.messages.size(), 1);

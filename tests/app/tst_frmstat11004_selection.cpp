@@ -4,6 +4,7 @@
 #include "platform/profilefile.h"
 #include "selection/colourgrid.h"
 #include "services/env.h"
+#include "suite/suite.h"
 #include "testroot.h"
 #include "ui/widgettwips.h"
 #include "windowfixture.h"
@@ -79,16 +80,8 @@ void doubleClick(QAbstractItemView* view, const QRect& rect)
 
 struct Fixture : test::WindowFixture
 {
-    Fixture() : WindowFixture(test::optionsFor(DbDriver::Sqlite, nullptr, 200))
-    {
-        // The catalogue is loaded once per process; every test brings its own root.
-        FieldCatalogue::instance().reset();
-    }
-    ~Fixture()
-    {
-        closeWindow();
-        FieldCatalogue::instance().reset();
-    }
+    Fixture() : WindowFixture(test::optionsFor(DbDriver::Sqlite, nullptr, 200)) {}
+    ~Fixture() { closeWindow(); }
     Q_DISABLE_COPY_MOVE(Fixture)
 
     bool exec(const QStringList& statements)
@@ -97,7 +90,7 @@ struct Fixture : test::WindowFixture
             return false;
         try {
             for (const QString& sql : statements)
-                Env::instance().Conn().execute(sql);
+                root.env().Conn().execute(sql);
         } catch (const std::exception& e) {
             qWarning("%s", e.what());
             return false;
@@ -186,7 +179,7 @@ private slots:
         {
             Recordset rows;
             rows.open(QStringLiteral("select num_state, num_deleted, chr_disease from sample_info"),
-                      Env::instance().Conn());
+                      f.root.env().Conn());
             for (; !rows.eof(); rows.moveNext()) {
                 const int state = rows.field(QStringLiteral("num_state")).toInt();
                 const QVariant deleted = rows.field(QStringLiteral("num_deleted"));
@@ -269,7 +262,7 @@ private slots:
         QCOMPARE(w.cmbFirstGroup->currentText(), first);
         QCOMPARE(w.cmbSecondGroup->currentText(), second);
         // What the pickers show is what is loaded and listed.
-        const FieldCatalogue& catalogue = FieldCatalogue::instance();
+        const FieldCatalogue& catalogue = f.root.suite().catalogue();
         QCOMPARE(catalogue.field(w.state().FirstFieldIndex).ShowName, first);
         QCOMPARE(catalogue.field(w.state().SecondFieldIndex).ShowName, second);
         QCOMPARE(texts(w.lstSelect), firstLevelTexts(w.state()));

@@ -9,6 +9,7 @@
 #include "selection/valueloading.h"
 #include "services/apifunction.h"
 #include "services/env.h"
+#include "suite/suite.h"
 #include "testroot.h"
 
 #include <QComboBox>
@@ -37,10 +38,10 @@ struct ListFixture
     {
         QDir().mkpath(root.file(QStringLiteral("print")));
         qputenv("ZKS_HOSTNAME", Host.toUtf8());
-        window = std::make_unique<zks_frmstat11004>(Env::instance(), ui.services());
+        window = std::make_unique<zks_frmstat11004>(root.suite(), ui.services());
         window->Form_Load(QStringLiteral("31"));
         window->show();
-        FieldCatalogue& catalogue = FieldCatalogue::instance();
+        FieldCatalogue& catalogue = root.suite().catalogue();
         catalogue.reset();
         if (catalogue.GetSampleInfoTableFields() != 0)
             return;
@@ -65,9 +66,9 @@ struct ListFixture
         return o;
     }
 
-    static QString showName(const QString& fieldName)
+    QString showName(const QString& fieldName) const
     {
-        for (const TableFieldInfo& field : FieldCatalogue::instance().TableFields())
+        for (const TableFieldInfo& field : root.suite().catalogue().TableFields())
             if (field.FieldName == fieldName)
                 return GetSQLStrJR(field.ShowName);
         return {};
@@ -82,9 +83,9 @@ struct ListFixture
     }
 
     /// The codes of the samples of a cell, found by a query written here.
-    static QStringList codesOf(const ValueInfo& group, const ValueInfo& value)
+    QStringList codesOf(const ValueInfo& group, const ValueInfo& value) const
     {
-        QSqlQuery q(Env::instance().Conn().database());
+        QSqlQuery q(root.env().Conn().database());
         q.exec(QStringLiteral("select chr_code from sample_info where num_state in (2, 11) and num_deleted <> 1 and "
                               "num_sampletype = %1 and num_container = %2")
                    .arg(group.Id)
@@ -221,7 +222,7 @@ private slots:
         for (const GroupInfo& candidate : f.window->state().FirstItems)
             if (candidate.Value.Text == group)
                 g = &candidate;
-        QCOMPARE(sortedCodes(seen.rows).join(u','), ListFixture::codesOf(g->Value, cell->Value).join(u','));
+        QCOMPARE(sortedCodes(seen.rows).join(u','), f.codesOf(g->Value, cell->Value).join(u','));
         QCOMPARE(seen.headings.mid(0, 3),
                  (QStringList{QStringLiteral("Sample code"), QStringLiteral("Barcode"), QStringLiteral("Freezer")}));
         QCOMPARE(column(seen.rows, seen.headings.size() - 2), QStringList(cell->Count, group));
@@ -268,7 +269,7 @@ private slots:
         QVERIFY(group);
         const GroupItem& cell = group->Items.at(clicked.second - 1);
         QCOMPARE(seen.count, qint64(cell.Count));
-        QCOMPARE(sortedCodes(seen.rows).join(u','), ListFixture::codesOf(group->Value, cell.Value).join(u','));
+        QCOMPARE(sortedCodes(seen.rows).join(u','), f.codesOf(group->Value, cell.Value).join(u','));
     }
 
     // The list's commands: sorting, filtering, copying the selected rows, exporting and printing what is shown.

@@ -4,6 +4,7 @@
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "services/env.h"
+#include "suite/suite.h"
 #include "testroot.h"
 
 #include <QProcess>
@@ -59,7 +60,7 @@ private slots:
         test::TestRoot root(test::optionsFor(DbDriver::Sqlite, nullptr, 20));
         QVERIFY2(root.isValid(), qPrintable(root.error()));
         test::FakeUiServices ui(root.path());
-        zks_frmstat11004 window(Env::instance(), ui.services());
+        zks_frmstat11004 window(root.suite(), ui.services());
         window.Form_Load(QStringLiteral("21"));
         QVERIFY(!window.hasEnded());
         QVERIFY(!window.isVisible());

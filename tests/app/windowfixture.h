@@ -3,6 +3,7 @@
 #include "app/zks_frmstat11004.h"
 #include "fakes.h"
 #include "services/env.h"
+#include "suite/suite.h"
 #include "testroot.h"
 
 #include <memory>
@@ -18,7 +19,7 @@ struct WindowFixture
 
     zks_frmstat11004& start(const QString& commandLine = QStringLiteral("0"))
     {
-        window = std::make_unique<zks_frmstat11004>(Env::instance(), ui.services());
+        window = std::make_unique<zks_frmstat11004>(root.suite(), ui.services());
         window->Form_Load(commandLine);
         return *window;
     }

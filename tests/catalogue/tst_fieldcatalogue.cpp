@@ -96,7 +96,7 @@ private slots:
         QFETCH(QString, driver);
         test::DemoDatabase db(driver);
         QVERIFY2(db.isValid(), qPrintable(db.error()));
-        FieldCatalogue catalogue;
+        FieldCatalogue catalogue(db.root().env());
         QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
         QVERIFY(catalogue.TableFieldsLoaded());
         QCOMPARE(catalogue.TableName(), QStringLiteral("sample_info"));
@@ -245,7 +245,7 @@ private slots:
         }
         QVERIFY(db.exec(sql));
 
-        FieldCatalogue catalogue;
+        FieldCatalogue catalogue(db.root().env());
         QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
         QStringList names;
         for (const TableFieldInfo& f : catalogue.TableFields())
@@ -259,7 +259,7 @@ private slots:
     {
         test::DemoDatabase db(QStringLiteral("sqlite"));
         QVERIFY2(db.isValid(), qPrintable(db.error()));
-        FieldCatalogue catalogue;
+        FieldCatalogue catalogue(db.root().env());
         QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
         const qint32 count = catalogue.TableFieldCount();
         // Without the table a second statement would fail; a loaded catalogue sends none.
@@ -276,7 +276,7 @@ private slots:
         test::DemoDatabase db(driver, 0);
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         QVERIFY(db.exec({QStringLiteral("DROP TABLE sample_info")}));
-        FieldCatalogue catalogue;
+        FieldCatalogue catalogue(db.root().env());
         QCOMPARE(catalogue.GetSampleInfoTableFields(), FieldCatalogue::MissingTable);
         QCOMPARE(catalogue.TableFieldCount(), 0);
         QVERIFY(!catalogue.TableFieldsLoaded());
@@ -301,7 +301,7 @@ private slots:
                          QStringLiteral("INSERT INTO user_define (num_id, chr_tablename, chr_fieldname, chr_keyname, "
                                         "chr_value) VALUES (9001, 'sample_info', '%1', '_SHOWNAME_', '坏列')")
                              .arg(hostile)}));
-        FieldCatalogue catalogue;
+        FieldCatalogue catalogue(db.root().env());
         QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
         QVERIFY(catalogue.TableFieldCount() > 0);
         for (const TableFieldInfo& field : catalogue.TableFields()) {

@@ -1,4 +1,5 @@
 #include "backends.h"
+#include "catalogue/fieldcatalogue.h"
 #include "chart/chartcontrol.h"
 #include "chart/chartdatatext.h"
 #include "chart/chartdrawing.h"
@@ -8,6 +9,7 @@
 #include "fakes.h"
 #include "platform/suitelibs.h"
 #include "platform/twips.h"
+#include "services/env.h"
 #include "testroot.h"
 #include "ui/qtuiservices.h"
 
@@ -383,7 +385,9 @@ private slots:
             shown = window->frameGeometry();
             window->cmdClose->click();
         });
-        showChartWindow(state, services, &owner);
+        Env env;
+        const FieldCatalogue catalogue(env);
+        showChartWindow(state, catalogue, services, &owner);
         QVERIFY(modal);
         QVERIFY2(qAbs(shown.center().x() - owner.frameGeometry().center().x()) <= 2,
                  qPrintable(QString::number(shown.x())));

@@ -2,6 +2,7 @@
 
 #include "platform/suitelibs.h"
 #include "services/env.h"
+#include "suite/suite.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -75,7 +76,7 @@ EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_drive
         return;
     }
     if (m_root->initEnv() != 0) {
-        m_error = Env::instance().lastError();
+        m_error = m_root->env().lastError();
         return;
     }
     char message[128] = {};
@@ -135,21 +136,26 @@ EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_drive
         f.LinkShowField = QLatin1String(d.linkShowField);
         fields << f;
     }
-    m_catalogue.setFields(fields);
+    m_root->suite().catalogue().setFields(fields);
     m_valid = true;
 }
 
 EngineFixture::~EngineFixture()
 {
     zks_lang_close();
-    Env::instance().Terminate();
     qunsetenv("ZKS_HOSTNAME");
+}
+
+const FieldCatalogue& EngineFixture::catalogue() const
+{
+    return m_root->suite().catalogue();
 }
 
 qint32 EngineFixture::index(const QString& fieldName) const
 {
-    for (qint32 i = 1; i <= m_catalogue.TableFieldCount(); ++i)
-        if (m_catalogue.field(i).FieldName == fieldName)
+    const FieldCatalogue& all = catalogue();
+    for (qint32 i = 1; i <= all.TableFieldCount(); ++i)
+        if (all.field(i).FieldName == fieldName)
             return i;
     return 0;
 }
@@ -157,7 +163,7 @@ qint32 EngineFixture::index(const QString& fieldName) const
 bool EngineFixture::exec(const QString& sql) const
 {
     try {
-        Env::instance().Conn().execute(sql);
+        env().Conn().execute(sql);
         return true;
     } catch (const std::exception& e) {
         qWarning("%s: %s", qPrintable(sql), e.what());
@@ -168,7 +174,7 @@ bool EngineFixture::exec(const QString& sql) const
 QList<QVariantList> EngineFixture::rows(const QString& sql) const
 {
     QList<QVariantList> out;
-    QSqlQuery query(Env::instance().Conn().database());
+    QSqlQuery query(env().Conn().database());
     if (!query.exec(sql)) {
         qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
         return out;
@@ -184,7 +190,7 @@ QList<QVariantList> EngineFixture::rows(const QString& sql) const
 
 QList<ValueInfo> EngineFixture::codedValues(const QString& fieldName) const
 {
-    const TableFieldInfo& f = m_catalogue.field(index(fieldName));
+    const TableFieldInfo& f = catalogue().field(index(fieldName));
     QList<ValueInfo> values;
     for (const QVariantList& row :
          rows(QStringLiteral("select %1, %2 from %3 order by %1").arg(f.LinkField, f.LinkShowField, f.LinkTable)))

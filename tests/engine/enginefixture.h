@@ -28,7 +28,10 @@ public:
     bool isValid() const { return m_valid; }
     QString error() const { return m_error; }
     const TestRoot& root() const { return *m_root; }
-    const FieldCatalogue& catalogue() const { return m_catalogue; }
+    /// The catalogue of the root's suite context, set to the demo's fields.
+    const FieldCatalogue& catalogue() const;
+    /// The environment of the root's suite context.
+    Env& env() const { return m_root->env(); }
     DbDriver driver() const { return m_driver; }
 
     /// Catalogue index of a column.
@@ -48,7 +51,6 @@ public:
 private:
     std::unique_ptr<PgDatabase> m_pg;
     std::unique_ptr<TestRoot> m_root;
-    FieldCatalogue m_catalogue;
     DbDriver m_driver;
     bool m_valid = false;
     QString m_error;

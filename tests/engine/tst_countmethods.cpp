@@ -145,7 +145,7 @@ private slots:
         EngineFixture fx(static_cast<DbDriver>(driver), Host);
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
         QVERIFY(addMessyRows(fx));
-        Env& env = Env::instance();
+        Env& env = fx.env();
 
         const QStringList coded = {QStringLiteral("num_sampletype"), QStringLiteral("num_container")};
         const QStringList fields = {QStringLiteral("num_sampletype"), QStringLiteral("num_age"),
@@ -226,12 +226,12 @@ private slots:
         if (!value.isNull())
             QVERIFY(root.writeSuiteSetting(QStringLiteral("SYSTEM"), QStringLiteral("CountMethod"), value));
         QCOMPARE(root.initEnv(), 0);
-        QCOMPARE(int(Env::instance().countMethod()), method);
+        QCOMPARE(int(root.env().countMethod()), method);
         const QStringList log = root.logMessages(QStringLiteral("Env-Init"));
         QCOMPARE(log.size(), logged ? 1 : 0);
         if (logged)
             QVERIFY2(log.first().contains(QLatin1String("CountMethod 'fast'")), qPrintable(log.first()));
-        Env::instance().Terminate();
+        root.env().Terminate();
     }
 
     // One statement for the whole run: a failure of it is logged once and every count keeps what
@@ -240,7 +240,7 @@ private slots:
     {
         EngineFixture fx(DbDriver::Sqlite, Host);
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
-        FieldCatalogue broken;
+        FieldCatalogue broken(fx.env());
         QList<TableFieldInfo> fields = fx.catalogue().TableFields();
         fields[fx.index(QStringLiteral("num_container")) - 1].FieldName = QStringLiteral("num_nosuchcolumn");
         broken.setFields(fields);
@@ -250,7 +250,7 @@ private slots:
         state.FirstItems[0].Total = 7;
         QStringList failures;
         QCOMPARE(countGroupSamples(
-                     state, broken, QStringLiteral("容器"), Env::instance().Conn(),
+                     state, broken, QStringLiteral("容器"), fx.env().Conn(),
                      [&](const ZksError& e) { failures << e.numberAndDescription(); }, CountMethod::Grouped),
                  CountStatus::CountFailed);
         QCOMPARE(failures.size(), 1);

@@ -92,18 +92,20 @@ private slots:
                              const ValueInfo& group, const ValueInfo& item, CellQueryCase expected) {
             QCOMPARE(cellQueryCase(first, second, group, item), expected);
             QTest::newRow(name) << QStringLiteral("%1.sql").arg(QLatin1String(name))
-                                << cellCountSql(first, second, group, item);
+                                << cellCountSql(first, second, group, item, BackslashInLiteral::Literal);
         };
         cell("cell-A", num1, num2, groupNum, itemNum, CellQueryCase::A);
         cell("cell-B", num1, txt2, groupNum, itemText, CellQueryCase::B);
         cell("cell-D", txt1, num2, groupText, itemNum, CellQueryCase::D);
         cell("cell-F", txt1, txt2, groupText, itemText, CellQueryCase::F);
         // A linked field counts by Id whatever its text shows.
-        QTest::newRow("group-long") << QStringLiteral("group-long.sql")
-                                    << groupCountSql(num1, value(-12, QStringLiteral("血清"))).value_or(QString());
-        QTest::newRow("group-string")
-            << QStringLiteral("group-string.sql")
-            << groupCountSql(txt1, value(5, QStringLiteral("St. Mary's 医院"))).value_or(QString());
+        QTest::newRow("group-long")
+            << QStringLiteral("group-long.sql")
+            << groupCountSql(num1, value(-12, QStringLiteral("血清")), BackslashInLiteral::Literal).value_or(QString());
+        QTest::newRow("group-string") << QStringLiteral("group-string.sql")
+                                      << groupCountSql(txt1, value(5, QStringLiteral("St. Mary's 医院")),
+                                                       BackslashInLiteral::Literal)
+                                             .value_or(QString());
     }
 
     void goldenStatements()
@@ -154,7 +156,7 @@ private slots:
         QFETCH(TableFieldInfo, first);
         QFETCH(ValueInfo, group);
         QFETCH(QString, expected);
-        const std::optional<QString> sql = groupCountSql(first, group);
+        const std::optional<QString> sql = groupCountSql(first, group, BackslashInLiteral::Literal);
         QVERIFY(sql.has_value());
         QCOMPARE(*sql, expected);
     }
@@ -162,7 +164,8 @@ private slots:
     void groupQueryRefusesOtherTypeWords()
     {
         for (const char* word : {"double", "date", "200", ""})
-            QVERIFY(!groupCountSql(field("x", word), value(1, QStringLiteral("1"))).has_value());
+            QVERIFY(!groupCountSql(field("x", word), value(1, QStringLiteral("1")), BackslashInLiteral::Literal)
+                         .has_value());
     }
 
     void cellQuery_data()
@@ -228,15 +231,15 @@ private slots:
         QFETCH(int, expectedCase);
         QFETCH(QString, expected);
         QCOMPARE(int(cellQueryCase(first, second, group, item)), expectedCase);
-        QCOMPARE(cellCountSql(first, second, group, item), expected);
+        QCOMPARE(cellCountSql(first, second, group, item, BackslashInLiteral::Literal), expected);
     }
 
     void resultTableStatements()
     {
-        QCOMPARE(deleteHostRowsSql(QStringLiteral("lab'pc")),
+        QCOMPARE(deleteHostRowsSql(QStringLiteral("lab'pc"), BackslashInLiteral::Literal),
                  QStringLiteral("delete from temp_11004 where chr_hostname = 'lab''pc'"));
         QCOMPARE(insertResultRowSql(QStringLiteral("lab'pc"), -3, 2, QStringLiteral("St. Mary's 医院"),
-                                    QStringLiteral("it's"), 40, 0.25f),
+                                    QStringLiteral("it's"), 40, 0.25f, BackslashInLiteral::Literal),
                  QStringLiteral("insert into temp_11004(chr_hostname, num_groupid, num_sid, chr_group, chr_name, "
                                 "num_storagenum, num_rate) values ('lab''pc', -3, 2, 'St. Mary''s 医院', 'it''s', "
                                 "40, 0.25)"));

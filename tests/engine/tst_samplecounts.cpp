@@ -62,7 +62,7 @@ private:
 
 CountStatus count(SelectionState& state, const EngineFixture& fx, const QString& secondText, QStringList* log = nullptr)
 {
-    return countGroupSamples(state, fx.catalogue(), secondText, Env::instance().Conn(), [log](const ZksError& e) {
+    return countGroupSamples(state, fx.catalogue(), secondText, fx.env().Conn(), [log](const ZksError& e) {
         if (log)
             *log << e.numberAndDescription();
     });
@@ -216,7 +216,7 @@ private slots:
         const QList<ValueInfo> types = fx.codedValues(QStringLiteral("num_sampletype"));
         const QList<ValueInfo> containers = fx.codedValues(QStringLiteral("num_container"));
         RecordingView view;
-        Env& env = Env::instance();
+        Env& env = fx.env();
 
         // The second-level picker's text must name a field, whatever SecondFieldIndex holds.
         SelectionState state =
@@ -259,7 +259,7 @@ private slots:
 
         // Failing counts are logged one by one and the step goes on, but the run is told that the
         // numbers are not to be trusted.
-        FieldCatalogue broken;
+        FieldCatalogue broken(env);
         QList<TableFieldInfo> fields = fx.catalogue().TableFields();
         fields[fx.index(QStringLiteral("num_container")) - 1].FieldName = QStringLiteral("num_nosuchcolumn");
         broken.setFields(fields);

@@ -14,11 +14,6 @@ using namespace zks::test;
 
 namespace {
 
-DbConnection& conn()
-{
-    return Env::instance().Conn();
-}
-
 /// The codes of the in-stock samples whose stored values belong to the group and, when given, the value.
 QStringList referenceCodes(const QList<QVariantList>& stock, const EntryMatcher& first, const EntryMatcher& second,
                            const ValueInfo& group, const ValueInfo* value)
@@ -58,7 +53,7 @@ private slots:
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
         // The messy rows have no code of their own; give them one, so that every listed sample is known.
         QVERIFY(fx.exec(QStringLiteral("update sample_info set chr_code = 'M' || num_id where chr_code is null")));
-        const QStringList columns = sampleTableColumns(conn());
+        const QStringList columns = sampleTableColumns(fx.env().Conn());
         QVERIFY(columns.contains(QStringLiteral("chr_querypos")));
 
         struct Pair
@@ -83,7 +78,7 @@ private slots:
                                                : loadFirstItems(state, fx.catalogue(), p.first);
             QVERIFY2(loaded.status == 0, p.name);
             QVERIFY2(loadSecondItems(state, fx.catalogue(), p.second).status == 0, p.name);
-            QCOMPARE(countGroupSamples(state, fx.catalogue(), p.second, conn(), [](const ZksError&) {}),
+            QCOMPARE(countGroupSamples(state, fx.catalogue(), p.second, fx.env().Conn(), [](const ZksError&) {}),
                      CountStatus::Done);
 
             const TableFieldInfo& first = fx.catalogue().field(state.FirstFieldIndex);
@@ -97,24 +92,26 @@ private slots:
 
             for (const GroupInfo& g : std::as_const(state.FirstItems)) {
                 const std::optional<SampleListQuery> whole =
-                    sampleListQuery({first, second, g.Value, std::nullopt, std::nullopt}, columns);
+                    sampleListQuery({first, second, g.Value, std::nullopt, std::nullopt}, columns,
+                                    fx.env().Conn().backslashInLiteral());
                 QVERIFY(whole);
                 const QString where = QStringLiteral("%1, [%2]").arg(QLatin1String(p.name), g.Value.Text);
-                QVERIFY2(countListedSamples(conn(), *whole) == g.Total, qPrintable(where));
-                QVERIFY2(codesOf(readAllSamples(conn(), *whole, 7), 0) ==
+                QVERIFY2(countListedSamples(fx.env().Conn(), *whole) == g.Total, qPrintable(where));
+                QVERIFY2(codesOf(readAllSamples(fx.env().Conn(), *whole, 7), 0) ==
                              referenceCodes(stock, firstMatcher, secondMatcher, g.Value, nullptr),
                          qPrintable(where));
 
                 for (const GroupItem& item : g.Items) {
                     const std::optional<SampleListQuery> cell =
-                        sampleListQuery({first, second, g.Value, item.Value, std::nullopt}, columns);
+                        sampleListQuery({first, second, g.Value, item.Value, std::nullopt}, columns,
+                                        fx.env().Conn().backslashInLiteral());
                     QVERIFY(cell);
-                    const QList<QStringList> rows = readAllSamples(conn(), *cell, 7);
+                    const QList<QStringList> rows = readAllSamples(fx.env().Conn(), *cell, 7);
                     const QString at = where + QStringLiteral(" / [%1]").arg(item.Value.Text);
                     QVERIFY2(
                         rows.size() == item.Count,
                         qPrintable(at + QStringLiteral(": %1 listed, %2 counted").arg(rows.size()).arg(item.Count)));
-                    QVERIFY2(countListedSamples(conn(), *cell) == item.Count, qPrintable(at));
+                    QVERIFY2(countListedSamples(fx.env().Conn(), *cell) == item.Count, qPrintable(at));
                     QVERIFY2(codesOf(rows, 0) ==
                                  referenceCodes(stock, firstMatcher, secondMatcher, g.Value, &item.Value),
                              qPrintable(at));
@@ -145,7 +142,8 @@ private slots:
         const ValueInfo other = types.last();
 
         const std::optional<SampleListQuery> query =
-            sampleListQuery({type, container, serum, std::nullopt, freezer}, sampleTableColumns(conn()));
+            sampleListQuery({type, container, serum, std::nullopt, freezer}, sampleTableColumns(fx.env().Conn()),
+                            fx.env().Conn().backslashInLiteral());
         QVERIFY(query);
         QList<SampleColumn> kinds;
         for (const SampleListColumn& c : query->columns)
@@ -156,7 +154,7 @@ private slots:
                                              SampleColumn::SecondField}));
         QCOMPARE(sampleColumnHeading(query->columns.at(6)), type.ShowName);
 
-        const QList<QStringList> rows = readAllSamples(conn(), *query);
+        const QList<QStringList> rows = readAllSamples(fx.env().Conn(), *query);
         QVERIFY(rows.size() > 10);
         const QStringList freezers = {QStringLiteral("-80℃冰箱 1号"), QStringLiteral("-80℃冰箱 2号"),
                                       QStringLiteral("液氮罐 A"), QStringLiteral("-20℃冰箱")};
@@ -172,26 +170,27 @@ private slots:
                     QDate::fromString(row.at(5).left(10), QStringLiteral("yyyy-MM-dd")).isValid());
         }
         // Pages read one after the other give the whole list in the same order.
-        QCOMPARE(readSamplePage(conn(), *query, 3, 5), rows.mid(3, 5));
+        QCOMPARE(readSamplePage(fx.env().Conn(), *query, 3, 5), rows.mid(3, 5));
 
         // "_Other" shows each stored code, since it has no name.
         const std::optional<SampleListQuery> others =
-            sampleListQuery({type, container, other, std::nullopt, std::nullopt}, sampleTableColumns(conn()));
+            sampleListQuery({type, container, other, std::nullopt, std::nullopt}, sampleTableColumns(fx.env().Conn()),
+                            fx.env().Conn().backslashInLiteral());
         QStringList shown;
-        for (const QStringList& row : readAllSamples(conn(), *others))
+        for (const QStringList& row : readAllSamples(fx.env().Conn(), *others))
             shown << row.at(6);
         shown.removeDuplicates();
         shown.sort();
         QCOMPARE(shown, (QStringList{QString(), QStringLiteral("0"), QStringLiteral("99")}));
 
         // Without barcode, position and register date the list keeps its other columns.
-        QStringList fewer = sampleTableColumns(conn());
+        QStringList fewer = sampleTableColumns(fx.env().Conn());
         for (const char* gone : {"chr_barcode", "chr_querypos", "dat_registerdate"})
             fewer.removeAll(QLatin1String(gone));
-        const std::optional<SampleListQuery> reduced =
-            sampleListQuery({type, container, serum, std::nullopt, std::nullopt}, fewer);
+        const std::optional<SampleListQuery> reduced = sampleListQuery(
+            {type, container, serum, std::nullopt, std::nullopt}, fewer, fx.env().Conn().backslashInLiteral());
         QCOMPARE(reduced->columns.size(), 5);
-        QCOMPARE(readAllSamples(conn(), *reduced).size(), rows.size());
+        QCOMPARE(readAllSamples(fx.env().Conn(), *reduced).size(), rows.size());
     }
 };
 

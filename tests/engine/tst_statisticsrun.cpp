@@ -119,7 +119,7 @@ private slots:
         state.ProgressPos = 2;
 
         RecordingView view;
-        StatisticsRun run(state, fx.catalogue(), Env::instance(), view);
+        StatisticsRun run(state, fx.catalogue(), fx.env(), view);
         QCOMPARE(run.InsertTj(), qint16(0));
 
         QCOMPARE(view.bars, (QList<qint32>{37, 50, 62, 75, 87, 100}));
@@ -155,7 +155,7 @@ private slots:
         state.ProgressPos = 2;
 
         RecordingView view;
-        StatisticsRun run(state, fx.catalogue(), Env::instance(), view);
+        StatisticsRun run(state, fx.catalogue(), fx.env(), view);
         QCOMPARE(run.InsertTj(), qint16(-1));
         // Nothing is sent after the failure; on PostgreSQL the rows that were already on their way
         // in the pipeline are written all the same.
@@ -187,7 +187,7 @@ private slots:
         state.ChartTitle = QStringLiteral("untouched");
         RecordingView view;
         view.secondText = QStringLiteral("容器");
-        StatisticsRun run(state, fx.catalogue(), Env::instance(), view);
+        StatisticsRun run(state, fx.catalogue(), fx.env(), view);
         run.run(RunCommand::Report);
 
         QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(QLatin1Char('\n'))));
@@ -248,7 +248,7 @@ private slots:
         RecordingView view;
         view.secondText = QStringLiteral("容器");
         {
-            StatisticsRun run(state, fx.catalogue(), Env::instance(), view);
+            StatisticsRun run(state, fx.catalogue(), fx.env(), view);
             run.run(RunCommand::Report);
             run.run(RunCommand::Chart);
         }
@@ -262,7 +262,7 @@ private slots:
                         QStringLiteral("num_container"), fx.codedValues(QStringLiteral("num_container")));
         RecordingView emptyView;
         emptyView.secondText = QStringLiteral("容器");
-        StatisticsRun run(empty, fx.catalogue(), Env::instance(), emptyView);
+        StatisticsRun run(empty, fx.catalogue(), fx.env(), emptyView);
         run.run(RunCommand::Chart);
         QCOMPARE(emptyView.messages, QStringList{shippedMessage(QStringLiteral("NoData"))});
         QVERIFY(!emptyView.calls.contains(QStringLiteral("chart")));
@@ -315,7 +315,7 @@ private slots:
         if (failure == QLatin1String("hand-over"))
             view.onHandOver = [] { throw ZksError(5, QStringLiteral("Invalid procedure call or argument")); };
 
-        StatisticsRun run(state, fx.catalogue(), Env::instance(), view);
+        StatisticsRun run(state, fx.catalogue(), fx.env(), view);
         run.run(static_cast<RunCommand>(command));
 
         // Every way out gives the commands back.

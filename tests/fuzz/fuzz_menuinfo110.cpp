@@ -44,8 +44,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     sqlite3_exec(db, "create table t (x integer)", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     qputenv("ZKS_ROOT", root.toUtf8());
-    if (Env::instance().Init() < 0) {
-        std::fprintf(stderr, "%s\n", qPrintable(Env::instance().lastError()));
+    // The harness's one environment, never destroyed: the fuzzer exits without unwinding.
+    Env* env = new Env;
+    if (env->Init() < 0) {
+        std::fprintf(stderr, "%s\n", qPrintable(env->lastError()));
         std::abort();
     }
     return 0;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         parseShapeCommand(text);
     } catch (const ZksError&) {
     }
-    const ShapeCommand command = parseShapeCommand(buildStatisticsShapeText(host));
+    const ShapeCommand command = parseShapeCommand(buildStatisticsShapeText(host, BackslashInLiteral::Literal));
     FUZZ_CHECK(command.parentName == QStringLiteral("temp_11004"));
     FUZZ_CHECK(command.chapterName == QStringLiteral("temp_tjxxChild"));
     FUZZ_CHECK(command.parentColumn == QStringLiteral("chr_group") && command.childColumn == command.parentColumn);

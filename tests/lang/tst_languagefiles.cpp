@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(root.initEnv(), 0);
         Recordset rs;
         rs.open(QStringLiteral("select chr_value from user_define where chr_keyname = '_SHOWNAME_'"),
-                Env::instance().Conn());
+                root.env().Conn());
         for (; !rs.eof(); rs.moveNext())
             keys << QStringLiteral("zks_11004.samples_info.attr.") + rs.field(QStringLiteral("chr_value")).toString();
         rs.close();

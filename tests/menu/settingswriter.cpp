@@ -43,9 +43,9 @@ int addEntries(const QString& worker, int count)
     return 0;
 }
 
-int rewrite(qint64 count)
+int rewrite(zks::Env& env, qint64 count)
 {
-    const QString module = zks::Env::instance().localPath(QStringLiteral("\\etc\\zks_11004.ini"));
+    const QString module = env.localPath(QStringLiteral("\\etc\\zks_11004.ini"));
     for (qint64 i = 1; count == 0 || i <= count; ++i) {
         const QString tag = QString::number(i);
         zks::profile::writeStrings(QStringLiteral("SYSTEM"),
@@ -71,11 +71,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (zks::Env::instance().Init() < 0)
+    zks::Env env;
+    if (env.Init() < 0)
         return 2;
     if (args.size() == 4 && args.at(1) == QLatin1String("add"))
         return addEntries(args.at(2), args.at(3).toInt());
     if ((args.size() == 2 || args.size() == 3) && args.at(1) == QLatin1String("rewrite"))
-        return rewrite(args.size() == 3 ? args.at(2).toLongLong() : 0);
+        return rewrite(env, args.size() == 3 ? args.at(2).toLongLong() : 0);
     return 64;
 }

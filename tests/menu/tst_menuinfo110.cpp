@@ -38,7 +38,8 @@ const char* const RewriteMode = "--rewrite-menu";
 /// The other program: rewrites the menu file of $ZKS_ROOT until the stop file exists, ending on the long state.
 int rewriteMenuUntil(const QString& stopFile)
 {
-    if (Env::instance().Init() < 0)
+    Env env;
+    if (env.Init() < 0)
         return 2;
     do {
         Set110MenuInfo(shortMenu());

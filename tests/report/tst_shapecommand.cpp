@@ -31,7 +31,7 @@ private slots:
     {
         QFETCH(QString, host);
         QFETCH(QString, expected);
-        const QString text = buildStatisticsShapeText(host);
+        const QString text = buildStatisticsShapeText(host, BackslashInLiteral::Literal);
         QCOMPARE(text, expected);
         QVERIFY(text.endsWith(QStringLiteral(")  as temp_tjxxChild")));
     }
@@ -50,7 +50,7 @@ private slots:
     {
         QFETCH(QString, host);
         QFETCH(QString, literal);
-        const ShapeCommand c = parseShapeCommand(buildStatisticsShapeText(host));
+        const ShapeCommand c = parseShapeCommand(buildStatisticsShapeText(host, BackslashInLiteral::Literal));
         QCOMPARE(c.parentSql, QStringLiteral("select chr_group from temp_11004 where chr_hostname = ") + literal +
                                   QStringLiteral(" group by chr_group order by chr_group"));
         QCOMPARE(c.childSql, QStringLiteral("select * from temp_11004 where chr_hostname = ") + literal +
@@ -79,7 +79,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        const QString good = buildStatisticsShapeText(QStringLiteral("WS"));
+        const QString good = buildStatisticsShapeText(QStringLiteral("WS"), BackslashInLiteral::Literal);
         QTest::newRow("empty") << QString() << QStringLiteral("expected SHAPE at position 1, found the end");
         QTest::newRow("plain select") << QStringLiteral("select * from temp_11004")
                                       << QStringLiteral("expected SHAPE at position 1");

@@ -11,6 +11,7 @@
 #include "services/apifunction.h"
 #include "services/env.h"
 #include "services/reportconnection.h"
+#include "suite/suite.h"
 #include "testroot.h"
 
 #include <QComboBox>
@@ -30,9 +31,17 @@ namespace {
 const QString Host = QStringLiteral("O'Brien's PC");
 const QString OtherHost = QStringLiteral("WS-OTHER");
 
+/// The suite context of the root the current test opened.
+Suite* g_suite = nullptr;
+
+Suite& rootSuite()
+{
+    return *g_suite;
+}
+
 DataCommand& temp_tj()
 {
-    return DataEnvironment::deTjPrint().command(QStringLiteral("temp_tj"));
+    return rootSuite().dataEnvironment().command(QStringLiteral("temp_tj"));
 }
 
 QString literal(const QString& text)
@@ -48,7 +57,7 @@ void insertRun(const QString& host, const QList<GroupRows>& groups)
         const GroupRows& group = groups.at(g);
         for (qsizetype i = group.items.size() - 1; i >= 0; --i) {
             const test::ItemRow& item = group.items.at(i);
-            Env::instance().Conn().execute(
+            rootSuite().env().Conn().execute(
                 QStringLiteral("insert into temp_11004(chr_hostname, num_groupid, num_sid, chr_group, chr_name, "
                                "num_storagenum, num_rate) values (%1, %2, %3, %4, %5, %6, %7)")
                     .arg(literal(host))
@@ -63,7 +72,7 @@ void insertRun(const QString& host, const QList<GroupRows>& groups)
 
 void deleteRun(const QString& host)
 {
-    Env::instance().Conn().execute(QStringLiteral("delete from temp_11004 where chr_hostname = ") + literal(host));
+    rootSuite().env().Conn().execute(QStringLiteral("delete from temp_11004 where chr_hostname = ") + literal(host));
 }
 
 ReportInputs inputsFor(const QString& host, qint32 grandTotal)
@@ -131,6 +140,7 @@ private:
     void openRoot(int langId = 0, const QStringList& extraTexts = {})
     {
         QFETCH_GLOBAL(int, driver);
+        g_suite = nullptr;
         m_root.reset();
         m_pg.reset();
         if (DbDriver(driver) == DbDriver::PostgreSql)
@@ -138,6 +148,7 @@ private:
         demo::RootOptions options = test::optionsFor(DbDriver(driver), m_pg.get(), 50);
         options.langId = langId;
         m_root = std::make_unique<test::TestRoot>(options);
+        g_suite = &m_root->suite();
         QVERIFY2(m_root->isValid(), qPrintable(m_root->error()));
         if (!extraTexts.isEmpty()) {
             QStringList lines =
@@ -149,7 +160,7 @@ private:
         QCOMPARE(m_root->initEnv(), 0);
         char message[128] = {};
         QCOMPARE(zks_lang_open_proa("zks_11004", message, 128), 0);
-        QCOMPARE(SetReportLogin(), 0);
+        QCOMPARE(SetReportLogin(rootSuite().reportConnection()), 0);
         m_fakes = std::make_unique<test::FakeUiServices>(m_out.path());
     }
 
@@ -167,7 +178,9 @@ private slots:
     void cleanup()
     {
         zks_lang_close();
-        temp_tj().closeRecordset();
+        if (g_suite)
+            temp_tj().closeRecordset();
+        g_suite = nullptr;
         m_root.reset();
         m_pg.reset();
     }
@@ -187,18 +200,20 @@ private slots:
         Shown shown;
         const QString pdf = m_out.filePath(QStringLiteral("report"));
         UiServices ui = services();
-        const qint32 status =
-            showStatisticsReport(inputsFor(Host, 12345), ui, nullptr, shown.runner([&](ReportPreview& preview) {
-                preview.setPdfFileChooser([&](QWidget*) { return pdf; });
-                QCOMPARE(preview.exportPdf(), pdf + QStringLiteral(".pdf"));
-                keep(renderReportPage(preview.layout(), 0, 96), QStringLiteral("statistics-page1.png"));
-            }));
+        const qint32 status = showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 12345), ui, nullptr,
+                                                   shown.runner([&](ReportPreview& preview) {
+                                                       preview.setPdfFileChooser([&](QWidget*) { return pdf; });
+                                                       QCOMPARE(preview.exportPdf(), pdf + QStringLiteral(".pdf"));
+                                                       keep(renderReportPage(preview.layout(), 0, 96),
+                                                            QStringLiteral("statistics-page1.png"));
+                                                   }));
         QCOMPARE(status, 0);
         QCOMPARE(shown.previews, 1);
         QCOMPARE(shown.caption, QStringLiteral("Report"));
         QVERIFY(shown.modal);
         QVERIFY(!temp_tj().isRecordsetOpen());
-        QCOMPARE(temp_tj().commandText(), buildStatisticsShapeText(Host));
+        QCOMPARE(temp_tj().commandText(),
+                 buildStatisticsShapeText(Host, rootSuite().env().Conn().backslashInLiteral()));
 
         QCOMPARE(test::printedLines(shown.layout), test::linesOf(mine));
         QCOMPARE(shown.layout.pages.size(), 1);
@@ -243,12 +258,14 @@ private slots:
         UiServices ui = services();
         Shown shown;
         insertRun(Host, first);
-        QCOMPARE(showStatisticsReport(inputsFor(Host, 2), ui, nullptr, shown.runner()), 0);
+        QCOMPARE(showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 2), ui, nullptr, shown.runner()),
+                 0);
         QCOMPARE(test::printedLines(shown.layout), test::linesOf(first));
 
         deleteRun(Host);
         insertRun(Host, second);
-        QCOMPARE(showStatisticsReport(inputsFor(Host, 10), ui, nullptr, shown.runner()), 0);
+        QCOMPARE(showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 10), ui, nullptr, shown.runner()),
+                 0);
         QCOMPARE(test::printedLines(shown.layout), test::linesOf(second));
         QCOMPARE(test::textOf(shown.layout.pages.first(), QStringLiteral("labNum")), QStringLiteral("10"));
         QCOMPARE(shown.previews, 2);
@@ -293,7 +310,7 @@ private slots:
         inputs.langId = langId;
         UiServices ui = services();
         Shown shown;
-        QCOMPARE(showStatisticsReport(inputs, ui, nullptr, shown.runner()), 0);
+        QCOMPARE(showStatisticsReport(rootSuite().dataEnvironment(), inputs, ui, nullptr, shown.runner()), 0);
         const ReportPage& page = shown.layout.pages.first();
         QCOMPARE(test::textOf(page, QStringLiteral("lblTitle")), title);
         QCOMPARE(test::textOf(page, QStringLiteral("Label6")), firstHeading);
@@ -313,28 +330,29 @@ private slots:
         UiServices ui = services();
         Shown shown;
 
-        Env::instance().Conn().execute(QStringLiteral("drop table temp_11004"));
+        rootSuite().env().Conn().execute(QStringLiteral("drop table temp_11004"));
         try {
-            showStatisticsReport(inputsFor(Host, 1), ui, nullptr, shown.runner());
+            showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 1), ui, nullptr, shown.runner());
             QFAIL("shown");
         } catch (const ZksError& e) {
             QCOMPARE(e.number(), ErrorNumber::TableNotFound);
             QVERIFY(!e.description().isEmpty());
         }
         QVERIFY(!temp_tj().isRecordsetOpen());
-        QVERIFY(!DataEnvironment::deTjPrint().cnTjPrint().isOpen());
+        QVERIFY(!rootSuite().dataEnvironment().cnTjPrint().isOpen());
 
         // Once the table is back, the next report reads it afresh.
-        Env::instance().Conn().execute(
+        rootSuite().env().Conn().execute(
             QStringLiteral("CREATE TABLE temp_11004 (chr_hostname VARCHAR(64), num_groupid INTEGER, num_sid INTEGER, "
                            "chr_group VARCHAR(64), chr_name VARCHAR(64), num_storagenum INTEGER, num_rate FLOAT)"));
         insertRun(Host, {{QStringLiteral("又有了"), {{QStringLiteral("y"), 4, 1.0}}}});
-        QCOMPARE(showStatisticsReport(inputsFor(Host, 4), ui, nullptr, shown.runner()), 0);
+        QCOMPARE(showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 4), ui, nullptr, shown.runner()),
+                 0);
         QCOMPARE(test::printedLines(shown.layout), QStringList({QStringLiteral("又有了|y|4|100.00%")}));
 
-        Env::instance().Terminate();
+        rootSuite().env().Terminate();
         try {
-            showStatisticsReport(inputsFor(Host, 1), ui, nullptr, shown.runner());
+            showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 1), ui, nullptr, shown.runner());
             QFAIL("shown");
         } catch (const ZksError& e) {
             QVERIFY2(e.description().contains(QStringLiteral("suite database is not open")),
@@ -363,15 +381,15 @@ private slots:
         QCOMPARE(report.password, sqlite ? QString() : QStringLiteral("p;w"));
 
         openRoot();
-        QCOMPARE(DataEnvironment::deTjPrint().cnTjPrint().description(), ReportConnection::designedConnectionString());
-        QVERIFY(DataEnvironment::deTjPrint().cnTjPrint().connectionString().startsWith(QStringLiteral("UID=")));
+        QCOMPARE(rootSuite().dataEnvironment().cnTjPrint().description(), ReportConnection::designedConnectionString());
+        QVERIFY(rootSuite().dataEnvironment().cnTjPrint().connectionString().startsWith(QStringLiteral("UID=")));
         if (!sqlite) {
             // A login the server refuses fails the report and never shows the password.
-            ReportConnection::instance().setConnectionString(QStringLiteral("UID=no_such_role;Password=secret-pw"));
+            rootSuite().reportConnection().setConnectionString(QStringLiteral("UID=no_such_role;Password=secret-pw"));
             UiServices ui = services();
             Shown shown;
             try {
-                showStatisticsReport(inputsFor(Host, 1), ui, nullptr, shown.runner());
+                showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 1), ui, nullptr, shown.runner());
                 QFAIL("shown");
             } catch (const ZksError& e) {
                 QVERIFY2(e.description().contains(QStringLiteral("report connection cannot be opened")),
@@ -391,52 +409,54 @@ private slots:
         Shown shown;
         int pages = 0;
         QString exported;
-        QCOMPARE(showStatisticsReport(inputsFor(Host, 600), ui, nullptr, shown.runner([&](ReportPreview& preview) {
-                     pages = preview.pageCount();
-                     QVERIFY(pages > 3);
-                     QCOMPARE(preview.currentPage(), 1);
-                     QVERIFY(!preview.cmdPrevious->isEnabled());
-                     preview.cmdNext->click();
-                     QCOMPARE(preview.currentPage(), 2);
-                     preview.cmdLast->click();
-                     QCOMPARE(preview.currentPage(), pages);
-                     QVERIFY(!preview.cmdNext->isEnabled());
-                     preview.spnPage->setValue(3);
-                     QCOMPARE(preview.currentPage(), 3);
-                     preview.cmdFirst->click();
-                     QCOMPARE(preview.currentPage(), 1);
+        QCOMPARE(showStatisticsReport(
+                     rootSuite().dataEnvironment(), inputsFor(Host, 600), ui, nullptr,
+                     shown.runner([&](ReportPreview& preview) {
+                         pages = preview.pageCount();
+                         QVERIFY(pages > 3);
+                         QCOMPARE(preview.currentPage(), 1);
+                         QVERIFY(!preview.cmdPrevious->isEnabled());
+                         preview.cmdNext->click();
+                         QCOMPARE(preview.currentPage(), 2);
+                         preview.cmdLast->click();
+                         QCOMPARE(preview.currentPage(), pages);
+                         QVERIFY(!preview.cmdNext->isEnabled());
+                         preview.spnPage->setValue(3);
+                         QCOMPARE(preview.currentPage(), 3);
+                         preview.cmdFirst->click();
+                         QCOMPARE(preview.currentPage(), 1);
 
-                     // Opened fitted to the width of the view; the whole page fits on command.
-                     preview.show();
-                     QVERIFY(QTest::qWaitForWindowExposed(&preview));
-                     const QSize view = preview.scrPage->viewport()->size();
-                     QVERIFY(preview.cmdFitWidth->isChecked());
-                     const int fitted = preview.picPage->pixmap().width();
-                     QVERIFY2(fitted <= view.width() && fitted > view.width() * 9 / 10,
-                              qPrintable(QStringLiteral("%1 in %2").arg(fitted).arg(view.width())));
-                     preview.cmdFitPage->click();
-                     QVERIFY(!preview.cmdFitWidth->isChecked());
-                     QVERIFY(preview.picPage->pixmap().height() <= preview.scrPage->viewport()->height());
-                     QVERIFY(preview.picPage->pixmap().width() < fitted);
-                     preview.setZoom(100);
-                     const int width100 = preview.picPage->pixmap().width();
-                     preview.cmbZoom->setCurrentIndex(preview.cmbZoom->findData(200));
-                     QCOMPARE(preview.zoom(), 200);
-                     QVERIFY(qAbs(preview.picPage->pixmap().width() - 2 * width100) <= 2);
-                     preview.cmdFitWidth->click();
-                     keep(preview.grab().toImage(), QStringLiteral("preview.png"));
+                         // Opened fitted to the width of the view; the whole page fits on command.
+                         preview.show();
+                         QVERIFY(QTest::qWaitForWindowExposed(&preview));
+                         const QSize view = preview.scrPage->viewport()->size();
+                         QVERIFY(preview.cmdFitWidth->isChecked());
+                         const int fitted = preview.picPage->pixmap().width();
+                         QVERIFY2(fitted <= view.width() && fitted > view.width() * 9 / 10,
+                                  qPrintable(QStringLiteral("%1 in %2").arg(fitted).arg(view.width())));
+                         preview.cmdFitPage->click();
+                         QVERIFY(!preview.cmdFitWidth->isChecked());
+                         QVERIFY(preview.picPage->pixmap().height() <= preview.scrPage->viewport()->height());
+                         QVERIFY(preview.picPage->pixmap().width() < fitted);
+                         preview.setZoom(100);
+                         const int width100 = preview.picPage->pixmap().width();
+                         preview.cmbZoom->setCurrentIndex(preview.cmbZoom->findData(200));
+                         QCOMPARE(preview.zoom(), 200);
+                         QVERIFY(qAbs(preview.picPage->pixmap().width() - 2 * width100) <= 2);
+                         preview.cmdFitWidth->click();
+                         keep(preview.grab().toImage(), QStringLiteral("preview.png"));
 
-                     m_fakes->printer.cancel = true;
-                     QVERIFY(!preview.printReport());
-                     m_fakes->printer.cancel = false;
-                     preview.cmdPrint->click();
+                         m_fakes->printer.cancel = true;
+                         QVERIFY(!preview.printReport());
+                         m_fakes->printer.cancel = false;
+                         preview.cmdPrint->click();
 
-                     preview.setPdfFileChooser([](QWidget*) { return QString(); });
-                     QCOMPARE(preview.exportPdf(), QString());
-                     exported = m_out.filePath(QStringLiteral("exported.pdf"));
-                     preview.setPdfFileChooser([&](QWidget*) { return exported; });
-                     preview.cmdExport->click();
-                 })),
+                         preview.setPdfFileChooser([](QWidget*) { return QString(); });
+                         QCOMPARE(preview.exportPdf(), QString());
+                         exported = m_out.filePath(QStringLiteral("exported.pdf"));
+                         preview.setPdfFileChooser([&](QWidget*) { return exported; });
+                         preview.cmdExport->click();
+                     })),
                  0);
         QCOMPARE(m_fakes->printer.dialogs, QList<bool>({true, true}));
         QCOMPARE(m_fakes->printer.files.size(), 1);
@@ -471,11 +491,12 @@ private slots:
         dialog.answers << QString() << folder + QStringLiteral("/run.xlsx") << folder + QStringLiteral("/run.csv")
                        << folder + QStringLiteral("/run");
         Shown shown;
-        showStatisticsReport(inputsFor(Host, 6), ui, nullptr, shown.runner([&](ReportPreview& preview) {
-            QCOMPARE(preview.cmdExportFile->text(), QStringLiteral("导出…"));
-            for (int i = 0; i < 4; ++i)
-                preview.cmdExportFile->click();
-        }));
+        showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 6), ui, nullptr,
+                             shown.runner([&](ReportPreview& preview) {
+                                 QCOMPARE(preview.cmdExportFile->text(), QStringLiteral("导出…"));
+                                 for (int i = 0; i < 4; ++i)
+                                     preview.cmdExportFile->click();
+                             }));
         QCOMPARE(dialog.captions.size(), 4);
         QVERIFY(m_fakes->messageBox.messages.isEmpty());
         QCOMPARE(dialog.filters.first().size(), 3);
@@ -523,14 +544,15 @@ private slots:
             inputs.secondShowName = QStringLiteral("Container");
         }
         Shown shown;
-        showStatisticsReport(inputs, ui, nullptr, shown.runner([&](ReportPreview& preview) {
-            preview.resize(900, 640);
-            preview.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&preview));
-            preview.cmdExportFile->setDown(true);
-            preview.grab().save(shots +
-                                QStringLiteral("/preview-export-%1.png").arg(QLatin1String(QTest::currentDataTag())));
-        }));
+        showStatisticsReport(
+            rootSuite().dataEnvironment(), inputs, ui, nullptr, shown.runner([&](ReportPreview& preview) {
+                preview.resize(900, 640);
+                preview.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&preview));
+                preview.cmdExportFile->setDown(true);
+                preview.grab().save(
+                    shots + QStringLiteral("/preview-export-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+            }));
     }
 
     void aFailedPrintJobIsShownAndLogged()

@@ -3,6 +3,7 @@
 #include "selection/fieldpickers.h"
 #include "selection/valuelists.h"
 #include "selection/valuetext.h"
+#include "services/env.h"
 
 #include <QtTest>
 
@@ -133,7 +134,8 @@ private slots:
         QCOMPARE(rows.at(2).colour, suiteRgb(255, 255, 255));
         QCOMPARE(colourGridRows(SelectionState{}).size(), 1);
 
-        FieldCatalogue catalogue;
+        Env env;
+        FieldCatalogue catalogue(env);
         catalogue.setFields({record("chr_hospital", "string", QStringLiteral("St. Mary's"))});
         state.SecondFieldIndex = 1;
         QCOMPARE(colourGridHeading(state, catalogue), QStringLiteral("St. Mary''s"));

@@ -168,7 +168,7 @@ private slots:
         test::DemoDatabase db(driver, 0);
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         QVERIFY(buildFixture(db, driver));
-        FieldCatalogue catalogue;
+        FieldCatalogue catalogue(db.root().env());
         QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
 
         SelectionState state;
@@ -258,7 +258,7 @@ private slots:
         test::DemoDatabase db(driver, 0);
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         QVERIFY(buildFixture(db, driver));
-        FieldCatalogue catalogue;
+        FieldCatalogue catalogue(db.root().env());
         QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
 
         SelectionState state;
@@ -293,12 +293,12 @@ private slots:
         test::DemoDatabase db(QStringLiteral("sqlite"), 0);
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         QVERIFY(buildFixture(db, QStringLiteral("sqlite")));
-        FieldCatalogue loaded;
+        FieldCatalogue loaded(db.root().env());
         QCOMPARE(loaded.GetSampleInfoTableFields(), 0);
         QList<TableFieldInfo> fields = loaded.TableFields();
         fields[loaded.FindFieldByShowName(QStringLiteral("num_code")) - 1].LinkTable =
             QStringLiteral("lt3 where 1 = 0 union select 1, 'x' --");
-        FieldCatalogue catalogue;
+        FieldCatalogue catalogue(db.root().env());
         catalogue.setFields(fields);
 
         SelectionState state;

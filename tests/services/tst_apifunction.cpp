@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(root.initEnv(), 0);
 
         Recordset rs;
-        QCOMPARE(RsOpen(rs, u"select top 1 * from sample_info where num_state = 2"_qs), 0);
+        QCOMPARE(RsOpen(root.env(), rs, u"select top 1 * from sample_info where num_state = 2"_qs), 0);
         QVERIFY(rs.isOpen());
         QVERIFY(!rs.eof());
         QCOMPARE(rs.field(u"num_state"_qs).toInt(), 2);
@@ -108,7 +108,7 @@ private slots:
 
         const QString sql = u"select chr_typename\r\nfrom no_such_table\twhere chr_typename = '血清'"_qs;
         Recordset failed;
-        QCOMPARE(RsOpen(failed, sql), -1);
+        QCOMPARE(RsOpen(root.env(), failed, sql), -1);
         QVERIFY(!failed.isOpen());
         const QStringList messages = root.logMessages(u"zk_profunction-RsOpen"_qs);
         QCOMPARE(messages.size(), 2);
@@ -156,8 +156,8 @@ private slots:
         writeCredentials(root, user, password);
         QCOMPARE(root.initEnv(), 0);
         QCOMPARE(GetDBPWD(), password);
-        QCOMPARE(SetReportLogin(), 0);
-        const ReportConnection& report = ReportConnection::instance();
+        ReportConnection report;
+        QCOMPARE(SetReportLogin(report), 0);
         QCOMPARE(report.connectionString(), expected);
         QCOMPARE(report.userName(), user);
         QCOMPARE(report.password(), password);
@@ -174,8 +174,9 @@ private slots:
         QCOMPARE(root.initEnv(), 0); // the embedded database needs no login
         QCOMPARE(GetDBUserName(), QString());
         QCOMPARE(GetDBPWD(), QString());
-        QCOMPARE(SetReportLogin(), 0);
-        QCOMPARE(ReportConnection::instance().connectionString(), u"UID=;Password="_qs);
+        ReportConnection report;
+        QCOMPARE(SetReportLogin(report), 0);
+        QCOMPARE(report.connectionString(), u"UID=;Password="_qs);
         const QStringList messages = root.logMessages(u"zks_db-getcredential"_qs);
         QVERIFY(!messages.isEmpty());
         for (const QString& m : messages) {

@@ -20,7 +20,7 @@ namespace {
 const QString Password = QStringLiteral("Pw-Of-The-Suite-7731");
 
 // Runs Env::Init with the process's standard error captured, so that a test can read what it printed.
-qint32 initCapturingStderr(QString* printed)
+qint32 initCapturingStderr(Env& env, QString* printed)
 {
     QTemporaryFile capture;
     if (!capture.open())
@@ -28,7 +28,7 @@ qint32 initCapturingStderr(QString* printed)
     std::fflush(stderr);
     const int saved = ::dup(2);
     ::dup2(capture.handle(), 2);
-    const qint32 status = Env::instance().Init();
+    const qint32 status = env.Init();
     std::fflush(stderr);
     ::dup2(saved, 2);
     ::close(saved);
@@ -77,7 +77,7 @@ private slots:
         qputenv("ZKS_HOSTNAME", "工作站-7");
         QCOMPARE(root.initEnv(), 0);
         qunsetenv("ZKS_HOSTNAME");
-        Env& env = Env::instance();
+        Env& env = root.env();
         QVERIFY(env.isInitialised());
         QCOMPARE(env.AppPath(), root.path());
         QVERIFY(!env.AppPath().endsWith(QLatin1Char('/')));
@@ -95,8 +95,8 @@ private slots:
     {
         test::TestRoot root;
         qputenv("ZKS_ROOT", QFile::encodeName(root.path() + QStringLiteral("//")));
-        QCOMPARE(Env::instance().Init(), 0);
-        QCOMPARE(Env::instance().AppPath(), root.path());
+        QCOMPARE(root.env().Init(), 0);
+        QCOMPARE(root.env().AppPath(), root.path());
     }
 
     // Junk in the settings file is ignored; a value that is no number is named in the log.
@@ -220,8 +220,8 @@ private slots:
             named = root.file(named);
 
         QString printed;
-        QVERIFY(initCapturingStderr(&printed) < 0);
-        const Env& env = Env::instance();
+        QVERIFY(initCapturingStderr(root.env(), &printed) < 0);
+        const Env& env = root.env();
         QVERIFY(!env.isInitialised());
         QVERIFY2(env.lastError().contains(named), qPrintable(env.lastError()));
         QVERIFY2(printed.contains(named), qPrintable(printed));
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(profile::writeString(u"DATABASE"_qs, u"Password"_qs, Password,
                                      root.file(QStringLiteral("etc/zks_db.ini"))));
         QCOMPARE(root.initEnv(), 0);
-        Env::instance().WriteLog(1, u"zk_function-Test"_qs, u"connect with PWD="_qs + Password + u";"_qs);
+        root.env().WriteLog(1, u"zk_function-Test"_qs, u"connect with PWD="_qs + Password + u";"_qs);
         QCOMPARE(root.logMessages(u"zk_function-Test"_qs), QStringList{u"connect with PWD=***;"_qs});
     }
 };

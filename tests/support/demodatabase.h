@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/suitelibs.h"
 #include "services/env.h"
+#include "suite/suite.h"
 #include "testroot.h"
 
 #include <QtTest>
@@ -40,7 +41,7 @@ public:
             return;
         }
         if (m_root->initEnv() < 0) {
-            m_error = Env::instance().lastError();
+            m_error = m_root->env().lastError();
             return;
         }
         openLanguage();
@@ -62,7 +63,7 @@ public:
     {
         for (const QString& sql : statements) {
             try {
-                Env::instance().Conn().execute(sql);
+                m_root->env().Conn().execute(sql);
             } catch (const std::exception& e) {
                 qWarning("%s: %s", qPrintable(sql), e.what());
                 return false;

@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
 #include "services/env.h"
+#include "suite/suite.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ QString replaceDbName(const QString& connInfo, const QString& name)
 
 } // namespace
 
-TestRoot::TestRoot(demo::RootOptions options)
+TestRoot::TestRoot(demo::RootOptions options) : m_suite(std::make_unique<Suite>())
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder");
@@ -54,15 +55,17 @@ TestRoot::TestRoot(demo::RootOptions options)
     qputenv("ZKS_ROOT", QFile::encodeName(m_dir.path()));
 }
 
-TestRoot::~TestRoot()
+TestRoot::~TestRoot() = default;
+
+Env& TestRoot::env() const
 {
-    Env::instance().Terminate();
+    return m_suite->env();
 }
 
 int TestRoot::initEnv() const
 {
     qputenv("ZKS_ROOT", QFile::encodeName(m_dir.path()));
-    return Env::instance().Init();
+    return m_suite->env().Init();
 }
 
 QList<QStringList> TestRoot::logEntries() const
@@ -117,7 +120,6 @@ PgDatabase::~PgDatabase()
 {
     if (m_connInfo.isEmpty())
         return;
-    Env::instance().Terminate();
     runOnServer(m_server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
 }
 

@@ -6,9 +6,17 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
+namespace zks {
+class Env;
+class Suite;
+} // namespace zks
+
 namespace zks::test {
 
-/// A temporary suite root built by the same code as zks_mkroot. Its constructor points $ZKS_ROOT at it.
+/// A temporary suite root built by the same code as zks_mkroot, with a suite context of its own. Its
+/// constructor points $ZKS_ROOT at it.
 class TestRoot final
 {
 public:
@@ -21,7 +29,10 @@ public:
     QString path() const { return m_dir.path(); }
     QString file(const QString& relative) const { return m_dir.filePath(relative); }
 
-    /// Runs Env::Init on this root; returns its status.
+    /// The suite context on this root (its environment is initialised by initEnv() or a start-up).
+    Suite& suite() const { return *m_suite; }
+    Env& env() const;
+    /// Points $ZKS_ROOT here and runs Env::Init of the root's context; returns its status.
     int initEnv() const;
     /// The log lines written so far (all days), each split into its five fields.
     QList<QStringList> logEntries() const;
@@ -36,6 +47,7 @@ private:
     QTemporaryDir m_dir;
     QString m_error;
     bool m_valid = false;
+    std::unique_ptr<Suite> m_suite;
 };
 
 /// A fresh PostgreSQL database on the server named by $ZKS_TEST_PG, dropped at the end.

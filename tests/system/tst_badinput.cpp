@@ -138,10 +138,10 @@ private slots:
         // The program's own sessions turn the setting on.
         QCOMPARE(root.initEnv(), 0);
         Recordset setting;
-        setting.open(QStringLiteral("show standard_conforming_strings"), Env::instance().Conn());
+        setting.open(QStringLiteral("show standard_conforming_strings"), root.env().Conn());
         QCOMPARE(setting.field(QStringLiteral("standard_conforming_strings")).toString(), QStringLiteral("on"));
         setting.close();
-        Env::instance().Terminate();
+        root.env().Terminate();
 
         // Some hospital names of samples in stock with a known sample type become the hostile value.
         QVERIFY(admin.value(QStringLiteral("update sample_info set chr_hospital = $1 where num_id % 7 = 0 and "
@@ -153,10 +153,10 @@ private slots:
             QVERIFY2(p.exitCode == 0, qPrintable(runText(p)));
         }
         QCOMPARE(root.initEnv(), 0);
-        const QList<ResultRow> lab1 = headless::storedRows(Env::instance().Conn(), QStringLiteral("lab-1"));
-        const QList<ResultRow> lab2 = headless::storedRows(Env::instance().Conn(), QStringLiteral("lab-2"));
+        const QList<ResultRow> lab1 = headless::storedRows(root.env().Conn(), QStringLiteral("lab-1"));
+        const QList<ResultRow> lab2 = headless::storedRows(root.env().Conn(), QStringLiteral("lab-2"));
         QVERIFY(!lab1.isEmpty() && !lab2.isEmpty());
-        Env::instance().Terminate();
+        root.env().Terminate();
 
         // The hostile workstation runs twice (its second run deletes its first run's rows) and
         // counts the hostile value; each process compares what it stored with what it counted.
@@ -165,10 +165,10 @@ private slots:
             QVERIFY2(p.exitCode == 0, qPrintable(runText(p)));
         }
         QCOMPARE(root.initEnv(), 0);
-        QCOMPARE(headless::storedRows(Env::instance().Conn(), QStringLiteral("lab-1")), lab1);
-        QCOMPARE(headless::storedRows(Env::instance().Conn(), QStringLiteral("lab-2")), lab2);
-        const QList<ResultRow> own = headless::storedRows(Env::instance().Conn(), HostileHost);
-        Env::instance().Terminate();
+        QCOMPARE(headless::storedRows(root.env().Conn(), QStringLiteral("lab-1")), lab1);
+        QCOMPARE(headless::storedRows(root.env().Conn(), QStringLiteral("lab-2")), lab2);
+        const QList<ResultRow> own = headless::storedRows(root.env().Conn(), HostileHost);
+        root.env().Terminate();
 
         // The counts of the hostile value against a count of our own, with the value as a parameter.
         int checked = 0;

@@ -150,12 +150,12 @@ private slots:
 
         const qsizetype logged = m_pgRoot->logMessages(QStringLiteral("Env-Init")).size();
         QVERIFY(m_pgRoot->initEnv() < 0);
-        QVERIFY(!Env::instance().isInitialised());
-        QVERIFY2(Env::instance().lastError().contains(server), qPrintable(Env::instance().lastError()));
+        QVERIFY(!m_pgRoot->env().isInitialised());
+        QVERIFY2(m_pgRoot->env().lastError().contains(server), qPrintable(m_pgRoot->env().lastError()));
         const QStringList log = newMessages(*m_pgRoot, QStringLiteral("Env-Init"), logged);
         QCOMPARE(log.size(), 1);
         QVERIFY2(log.first().contains(server), qPrintable(log.first()));
-        Env::instance().Terminate();
+        m_pgRoot->env().Terminate();
 
         // The program's start-up shows the failure and ends before any window.
         const HeadlessProcess p = runHeadless(m_pgRoot->path(), QStringLiteral("lab-1"), {});

@@ -36,7 +36,7 @@ private slots:
         bool added = false;
         hooks.afterCounting = [&] {
             added = true;
-            Env::instance().Conn().execute(
+            ws.suite().env().Conn().execute(
                 QStringLiteral("insert into sample_info (num_id, num_state, num_deleted, chr_hospital, chr_sex) "
                                "values (990001, 2, 0, '协和医院', '男')"));
         };
@@ -47,7 +47,7 @@ private slots:
                  qPrintable(late.mismatches.join(QLatin1Char('\n'))));
 
         // A lookup table that cannot be read is a failure, not a run with only "_Other".
-        Env::instance().Conn().execute(QStringLiteral("drop table container_type"));
+        ws.suite().env().Conn().execute(QStringLiteral("drop table container_type"));
         const headless::RunOutcome missing = ws.run(QStringLiteral("样品类型"), QStringLiteral("容器"));
         QVERIFY(!missing.ok());
         QVERIFY(!missing.reportShown);
@@ -78,11 +78,11 @@ private slots:
         // Remarks that cleaning makes look alike, and every blank form.
         int id = 990100;
         for (const char* remark : {"' A'", "'A'", "'A '", "'A B'", "'AB'", "NULL", "''", "'\t'", "'\r\n'", "'  '"})
-            Env::instance().Conn().execute(QStringLiteral("insert into sample_info (num_id, num_state, num_deleted, "
-                                                          "num_sampletype, chr_remark, chr_sex) values (%1, 2, 0, "
-                                                          "99, %2, ' ')")
-                                               .arg(id++)
-                                               .arg(QLatin1String(remark)));
+            ws.suite().env().Conn().execute(QStringLiteral("insert into sample_info (num_id, num_state, num_deleted, "
+                                                           "num_sampletype, chr_remark, chr_sex) values (%1, 2, 0, "
+                                                           "99, %2, ' ')")
+                                                .arg(id++)
+                                                .arg(QLatin1String(remark)));
         for (const auto& [first, second] :
              QList<QPair<QString, QString>>{{QStringLiteral("备注"), QStringLiteral("性别")},
                                             {QStringLiteral("性别"), QStringLiteral("备注")},

@@ -96,7 +96,7 @@ private slots:
             runHeadless(server.path(), Bystander, {QStringLiteral("--pair"), QStringLiteral("项目,容器")});
         QVERIFY2(earlier.exitCode == 0, qPrintable(earlier.err));
         QCOMPARE(server.initEnv(), 0);
-        const QList<ResultRow> bystanderRows = headless::storedRows(Env::instance().Conn(), Bystander);
+        const QList<ResultRow> bystanderRows = headless::storedRows(server.env().Conn(), Bystander);
         QVERIFY(!bystanderRows.isEmpty());
 
         QTemporaryDir gate;
@@ -136,14 +136,14 @@ private slots:
                                       run.value(QStringLiteral("ended")).toLongLong());
             }
             // What stays is exactly the host's last run.
-            const QList<ResultRow> rows = headless::storedRows(Env::instance().Conn(), host);
+            const QList<ResultRow> rows = headless::storedRows(server.env().Conn(), host);
             stored += rows.size();
             QCOMPARE(QStringLiteral("%1:%2").arg(rows.size()).arg(headless::digest(rows)),
                      p.runs.last().value(QStringLiteral("written")));
         }
-        QCOMPARE(headless::storedRows(Env::instance().Conn(), Bystander), bystanderRows);
+        QCOMPARE(headless::storedRows(server.env().Conn(), Bystander), bystanderRows);
         Recordset all;
-        all.open(QStringLiteral("select count(*) as num_num from temp_11004"), Env::instance().Conn());
+        all.open(QStringLiteral("select count(*) as num_num from temp_11004"), server.env().Conn());
         QCOMPARE(all.field(QStringLiteral("num_num")).toLongLong(), stored + bystanderRows.size());
         all.close();
 
@@ -156,7 +156,7 @@ private slots:
                         overlapped = overlapped || (k != i && a.first < b.second && b.first < a.second);
             QVERIFY2(overlapped, qPrintable(racers().at(i).host + QStringLiteral(" ran alone")));
         }
-        Env::instance().Terminate();
+        server.env().Terminate();
     }
 };
 

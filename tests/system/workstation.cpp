@@ -20,9 +20,8 @@ Workstation::Workstation(const QString& hostName)
 
 Workstation::~Workstation()
 {
-    if (m_langOpen)
-        zks_lang_close();
-    Env::instance().Terminate();
+    if (m_started)
+        headless::shutDown(m_suite);
     qunsetenv("ZKS_HOSTNAME");
 }
 
@@ -34,28 +33,21 @@ bool Workstation::start(const TestRoot& root)
 bool Workstation::start(const QString& rootPath)
 {
     qputenv("ZKS_ROOT", QFile::encodeName(rootPath));
-    if (Env::instance().Init() < 0) {
-        m_error = Env::instance().lastError();
-        return false;
-    }
-    char message[128] = {};
-    m_langOpen = zks_lang_open_proa("zks_11004", message, sizeof message) >= 0;
-    SetReportLogin();
-    if (m_catalogue.GetSampleInfoTableFields() < 0) {
-        m_error = QStringLiteral("the field catalogue cannot be read");
-        return false;
-    }
-    return true;
+    const headless::StartUp started = headless::startUp(m_suite, -1, &m_error);
+    m_started = started != headless::StartUp::EnvFailed;
+    if (started == headless::StartUp::EnvFailed)
+        m_error = m_suite.env().lastError();
+    return started == headless::StartUp::Ready;
 }
 
 headless::RunOutcome Workstation::run(const QString& first, const QString& second, const headless::RunHooks& hooks)
 {
-    return headless::runStatistics(m_catalogue, first, second, hooks);
+    return headless::runStatistics(m_suite, first, second, hooks);
 }
 
-QList<headless::ResultRow> Workstation::rows(const QString& host) const
+QList<headless::ResultRow> Workstation::rows(const QString& host)
 {
-    return headless::storedRows(Env::instance().Conn(), host);
+    return headless::storedRows(m_suite.env().Conn(), host);
 }
 
 QString windowMessage(const char* key)

@@ -2,6 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "headlessrun.h"
+#include "suite/suite.h"
 
 #include <QMap>
 #include <QProcess>
@@ -14,8 +15,8 @@ namespace zks::test {
 
 class TestRoot;
 
-/// This process as one workstation on a suite root: Env, the language service, the report login
-/// and the field catalogue as the program's start-up leaves them.
+/// This process as one workstation on a suite root: a suite context of its own, started and shut down by
+/// the program's own start-up and shutdown.
 class Workstation final
 {
 public:
@@ -28,16 +29,17 @@ public:
     /// Starts on the root at a path.
     bool start(const QString& rootPath);
     QString error() const { return m_error; }
-    const FieldCatalogue& catalogue() const { return m_catalogue; }
+    const FieldCatalogue& catalogue() { return m_suite.catalogue(); }
+    Suite& suite() { return m_suite; }
     /// One report run of the pair, read back and compared.
     headless::RunOutcome run(const QString& first, const QString& second, const headless::RunHooks& hooks = {});
     /// This host's rows of temp_11004 (on the suite connection).
-    QList<headless::ResultRow> rows(const QString& host) const;
+    QList<headless::ResultRow> rows(const QString& host);
 
 private:
-    FieldCatalogue m_catalogue;
+    Suite m_suite;
     QString m_error;
-    bool m_langOpen = false;
+    bool m_started = false;
 };
 
 /// The language text of a message of the statistics window ("WriteDBError" ...), as a run shows it.

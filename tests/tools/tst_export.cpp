@@ -9,6 +9,7 @@
 #include "reportwindow/reportpreview.h"
 #include "reportwindow/statisticsreport.h"
 #include "services/env.h"
+#include "suite/suite.h"
 #include "testroot.h"
 
 #include <QImage>
@@ -379,24 +380,25 @@ private slots:
         QVERIFY2(ran.status == 0, qPrintable(ran.errors));
 
         // The preview on the rows the batch run left, exported through its Export command.
+        Suite suite;
         QString failure;
-        QCOMPARE(headless::startUp(-1, &failure), headless::StartUp::Ready);
+        QCOMPARE(headless::startUp(suite, -1, &failure), headless::StartUp::Ready);
         const headless::RunOutcome outcome =
-            headless::runStatistics(FieldCatalogue::instance(), QStringLiteral("样品类型"), QStringLiteral("容器"));
+            headless::runStatistics(suite, QStringLiteral("样品类型"), QStringLiteral("容器"));
         QVERIFY(outcome.ok());
         test::FakeUiServices fakes(m_out->path());
         UiServices services = fakes.services();
         const QString shown = m_out->filePath(QStringLiteral("preview.pdf"));
         fakes.fileDialog.answers << shown;
         ReportInputs inputs;
-        inputs.hostName = Env::instance().HostName();
+        inputs.hostName = suite.env().HostName();
         inputs.grandTotal = outcome.grandTotal;
         inputs.firstShowName = QStringLiteral("样品类型");
         inputs.secondShowName = QStringLiteral("容器");
         QString written;
-        showStatisticsReport(inputs, services, nullptr,
+        showStatisticsReport(suite.dataEnvironment(), inputs, services, nullptr,
                              [&](ReportPreview& preview) { written = preview.exportFile(); });
-        headless::shutDown();
+        headless::shutDown(suite);
         QCOMPARE(written, shown);
 
         const auto pages = [](const QString& pdf) {

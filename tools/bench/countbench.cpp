@@ -35,7 +35,10 @@ constexpr int Values = 20;
 class BenchView final : public RunView
 {
 public:
-    BenchView(QString secondText, const SelectionState& state) : m_second(std::move(secondText)), m_state(state) {}
+    BenchView(QString secondText, const SelectionState& state, const Env& env)
+        : m_second(std::move(secondText)), m_state(state), m_env(env)
+    {
+    }
 
     void reset()
     {
@@ -57,7 +60,7 @@ public:
         if (value == 1 && deleted == 0)
             deleted = now();
         else if (deleted > 0 && counted == 0 && m_state.ProgressTotal > 0 &&
-                 m_state.ProgressPos == 2 + countStatementTotal(m_state, Env::instance().countMethod()))
+                 m_state.ProgressPos == 2 + countStatementTotal(m_state, m_env.countMethod()))
             counted = now();
     }
     void setProgressLabel(const QString&) override {}
@@ -76,6 +79,7 @@ public:
 private:
     QString m_second;
     const SelectionState& m_state;
+    const Env& m_env;
 };
 
 struct Statements
@@ -91,22 +95,23 @@ Statements statementsOf(const SelectionState& state, const FieldCatalogue& catal
 {
     const TableFieldInfo& first = catalogue.field(state.FirstFieldIndex);
     const TableFieldInfo& second = catalogue.field(state.SecondFieldIndex);
+    const BackslashInLiteral backslash = catalogue.env().Conn().backslashInLiteral();
     Statements s;
-    s.deleteRows = deleteHostRowsSql(host).toUtf8();
+    s.deleteRows = deleteHostRowsSql(host, backslash).toUtf8();
     for (const GroupInfo& group : state.FirstItems) {
         if (group.Selected != 1)
             continue;
-        s.counts << groupCountSql(first, group.Value).value_or(QString()).toUtf8();
+        s.counts << groupCountSql(first, group.Value, backslash).value_or(QString()).toUtf8();
         s.expected << group.Total;
         for (const GroupItem& item : group.Items) {
-            s.counts << cellCountSql(first, second, group.Value, item.Value).toUtf8();
+            s.counts << cellCountSql(first, second, group.Value, item.Value, backslash).toUtf8();
             s.expected << item.Count;
         }
         for (qsizetype j = 0; j < group.Items.size(); ++j) {
             const GroupItem& item = group.Items.at(j);
             if (!isResultRowSkipped(group, item))
                 s.inserts << insertResultRowSql(host, group.Value.Id, static_cast<qint32>(j + 1), group.Value.Text,
-                                                item.Value.Text, item.Count, item.Rate)
+                                                item.Value.Text, item.Count, item.Rate, backslash)
                                  .toUtf8();
         }
     }
@@ -123,12 +128,11 @@ QByteArray groupByText(const QString& f1, const QString& f2)
 
 /// A setting of the program's own connection ("PRAGMA name" on SQLite, "SHOW name" on
 /// PostgreSQL), so that the direct one can work under the same.
-QString programSetting(const char* name)
+QString programSetting(Env& env, const char* name)
 {
-    const bool sqlite = Env::instance().Conn().driver() == DbDriver::Sqlite;
+    const bool sqlite = env.Conn().driver() == DbDriver::Sqlite;
     Recordset rs;
-    rs.open((sqlite ? QStringLiteral("PRAGMA ") : QStringLiteral("SHOW ")) + QLatin1String(name),
-            Env::instance().Conn());
+    rs.open((sqlite ? QStringLiteral("PRAGMA ") : QStringLiteral("SHOW ")) + QLatin1String(name), env.Conn());
     const QString value = rs.eof() ? QString() : rs.field(QLatin1String(name)).toString();
     rs.close();
     return value;
@@ -184,8 +188,8 @@ QStringList countedTexts(const SelectionState& state)
 Figures measurePhase(DirectDb& db, SelectionState& state, const FieldCatalogue& catalogue, const PairSpec& pair,
                      int rounds, bool withStatements)
 {
-    Env& env = Env::instance();
-    BenchView view(pair.second, state);
+    Env& env = catalogue.env();
+    BenchView view(pair.second, state, env);
     StatisticsRun run(state, catalogue, env, view);
     Figures f;
 
@@ -391,22 +395,22 @@ SelectionState pairState(const FieldCatalogue& catalogue, const PairSpec& pair, 
     return state;
 }
 
-void benchCounting(const BenchRoot& root, const CountOptions& options, QStringList& summary)
+void benchCounting(FieldCatalogue& catalogue, const BenchRoot& root, const CountOptions& options, QStringList& summary)
 {
-    FieldCatalogue& catalogue = FieldCatalogue::instance();
+    Env& env = catalogue.env();
     catalogue.reset();
     if (catalogue.GetSampleInfoTableFields() < 0)
         fail(QStringLiteral("the field catalogue does not load"));
     const auto db = DirectDb::open(root);
     // B works under the settings of the program's connection, so that both wait alike for the disk.
     if (root.driver == DbDriver::Sqlite) {
-        const QString sync = programSetting("synchronous");
+        const QString sync = programSetting(env, "synchronous");
         db->exec("PRAGMA synchronous = " + sync.toUtf8());
-        db->exec("PRAGMA busy_timeout = " + QByteArray::number(Env::instance().Conn().settings().busyTimeoutMs));
+        db->exec("PRAGMA busy_timeout = " + QByteArray::number(env.Conn().settings().busyTimeoutMs));
         print(QStringLiteral("  connection of A and B: journal_mode %1, synchronous %2")
-                  .arg(programSetting("journal_mode"), sync));
+                  .arg(programSetting(env, "journal_mode"), sync));
     } else {
-        const QString sync = programSetting("synchronous_commit");
+        const QString sync = programSetting(env, "synchronous_commit");
         db->exec("SET synchronous_commit TO " + sync.toUtf8());
         print(QStringLiteral("  connection of A and B: synchronous_commit %1").arg(sync));
     }
@@ -491,18 +495,18 @@ void benchRunMemory(const BenchRoot& root, QStringList& summary)
 int probeRun(const QString& rootPath, int pairIndex, const QString& method)
 {
     qputenv("ZKS_ROOT", rootPath.toLocal8Bit());
-    Env& env = Env::instance();
+    Env env;
     if (env.Init() < 0)
         return 1;
     try {
-        FieldCatalogue& catalogue = FieldCatalogue::instance();
+        FieldCatalogue catalogue(env);
         if (catalogue.GetSampleInfoTableFields() < 0)
             fail(QStringLiteral("the field catalogue does not load"));
         env.setCountMethod(countMethodFromName(method));
         const PairSpec pair = benchPairs().value(pairIndex);
         SelectionState state = pairState(catalogue, pair, nullptr);
         const double before = ownPeakMemoryMiB();
-        BenchView view(pair.second, state);
+        BenchView view(pair.second, state, env);
         StatisticsRun run(state, catalogue, env, view);
         run.run(RunCommand::Report);
         if (!view.reported)

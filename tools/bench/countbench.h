@@ -37,9 +37,9 @@ struct CountOptions
 
 /// Measures the methods A (the program's run), B (its statements straight through the C API) and
 /// C (one GROUP BY) on one root for each pair, with and without the pair's composite index, and
-/// prints the figures. Env must be initialised on the root. Lines for the target summary are
+/// prints the figures. The catalogue's Env must be initialised on the root. Lines for the target summary are
 /// appended to summary.
-void benchCounting(const BenchRoot& root, const CountOptions& options, QStringList& summary);
+void benchCounting(FieldCatalogue& catalogue, const BenchRoot& root, const CountOptions& options, QStringList& summary);
 
 /// The peak memory of one 30 x 20 run of each pair by each method, each in a process of its own
 /// that does nothing else (this program started with --probe-run), printed.

@@ -6,11 +6,14 @@
 #include "countbench.h"
 #include "measure.h"
 #include "outputbench.h"
+#include "platform/uiservices.h"
 #include "platform/zkserror.h"
 #include "samplelistbench.h"
 #include "services/env.h"
 #include "shutdownbench.h"
 #include "startupbench.h"
+#include "suite/startup.h"
+#include "suite/suite.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,13 +28,30 @@ namespace {
 using namespace zks;
 using namespace zks::bench;
 
-void initEnvOn(const BenchRoot& root)
+/// Messages of the start-up, printed.
+class PrintedMessages final : public MessageBoxService
+{
+public:
+    void information(const QString& text) override { print(QStringLiteral("  message: ") + text); }
+};
+
+/// The program's start-up on the root, without a window.
+void initEnvOn(Suite& suite, const BenchRoot& root)
 {
     qputenv("ZKS_ROOT", root.path.toLocal8Bit());
-    FieldCatalogue::instance().reset();
-    if (Env::instance().Init() < 0)
-        throw std::runtime_error(
-            (QStringLiteral("cannot open the root: ") + Env::instance().lastError()).toStdString());
+    suite.catalogue().reset();
+    PrintedMessages messages;
+    const StartUpReply reply = startUp(suite, messages, StartUpPlan{});
+    if (reply.status != StartUpStatus::Ready) {
+        const QString why = reply.envMessage.isEmpty() ? QStringLiteral("the user is unknown") : reply.envMessage;
+        throw std::runtime_error((QStringLiteral("cannot open the root: ") + why).toStdString());
+    }
+}
+
+/// The program's shutdown of what initEnvOn() opened.
+void closeEnv(Suite& suite)
+{
+    shutDown(suite, std::nullopt);
 }
 
 QList<qint64> rowCounts(const QString& text, bool* ok)
@@ -102,6 +122,7 @@ int run(QApplication& app)
     CountOptions counting;
     counting.rounds = parser.value(roundsOption).toInt();
     const QStringList parts = parser.value(partsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    Suite suite;
     if (!rowsOk || sizes.isEmpty() || sizes.contains(0) || !unindexedOk || unindexed.size() != 1 ||
         counting.rounds < 5) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
@@ -132,10 +153,10 @@ int run(QApplication& app)
         for (const BenchRoot& root : std::as_const(roots)) {
             print(QString());
             print(QStringLiteral("== %1 (%2)").arg(root.label(), root.path));
-            initEnvOn(root);
+            initEnvOn(suite, root);
             if (parts.contains(QLatin1String("counting")))
-                benchCounting(root, counting, summary);
-            Env::instance().Terminate();
+                benchCounting(suite.catalogue(), root, counting, summary);
+            closeEnv(suite);
             if (parts.contains(QLatin1String("memory")))
                 benchRunMemory(root, summary);
         }
@@ -145,15 +166,14 @@ int run(QApplication& app)
     const BenchRoot small = needsSmallRoot ? sqliteRoot(work, 100000) : BenchRoot();
     if (parts.contains(QLatin1String("startup"))) {
         print(QString());
-        FieldCatalogue::instance().reset();
         benchStartup(small, parser.value(programOption), counting.rounds, summary);
         benchShutdown(small, parser.value(programOption), counting.rounds, summary);
     }
     if (parts.contains(QLatin1String("report"))) {
         print(QString());
-        initEnvOn(small);
-        benchReport(small, work, counting.rounds, summary);
-        Env::instance().Terminate();
+        initEnvOn(suite, small);
+        benchReport(suite.env(), small, work, counting.rounds, summary);
+        closeEnv(suite);
     }
     if (parts.contains(QLatin1String("chart"))) {
         print(QString());
@@ -163,9 +183,9 @@ int run(QApplication& app)
         for (const BenchRoot& root : std::as_const(roots)) {
             print(QString());
             print(QStringLiteral("== %1: opening a sample list").arg(root.label()));
-            initEnvOn(root);
-            benchSampleList(root, counting.rounds, summary);
-            Env::instance().Terminate();
+            initEnvOn(suite, root);
+            benchSampleList(suite.catalogue(), root, counting.rounds, summary);
+            closeEnv(suite);
         }
 
     print(QString());

@@ -21,7 +21,7 @@
 #include <stdexcept>
 
 namespace zks::bench {
-void benchReport(const BenchRoot& root, const QString& work, int rounds, QStringList& summary)
+void benchReport(Env& env, const BenchRoot& root, const QString& work, int rounds, QStringList& summary)
 {
     constexpr int Groups = 1000;
     constexpr int Lines = 20;
@@ -32,8 +32,9 @@ void benchReport(const BenchRoot& root, const QString& work, int rounds, QString
               .arg(root.label()));
 
     // The rows a run of that size leaves in temp_11004, written in one go: only the reading is timed.
+    const BackslashInLiteral backslash = env.Conn().backslashInLiteral();
     const auto db = DirectDb::open(root);
-    db->exec(deleteHostRowsSql(host).toUtf8());
+    db->exec(deleteHostRowsSql(host, backslash).toUtf8());
     db->exec("BEGIN");
     qint64 grandTotal = 0;
     for (int g = 1; g <= Groups; ++g) {
@@ -43,7 +44,7 @@ void benchReport(const BenchRoot& root, const QString& work, int rounds, QString
             const int count = j + (j == 1 ? g % 7 : 0);
             grandTotal += count;
             db->exec(insertResultRowSql(host, g, j, group, QStringLiteral("项目%1").arg(j, 2, 10, QLatin1Char('0')),
-                                        count, static_cast<float>(count) / static_cast<float>(total))
+                                        count, static_cast<float>(count) / static_cast<float>(total), backslash)
                          .toUtf8());
         }
     }
@@ -59,7 +60,7 @@ void benchReport(const BenchRoot& root, const QString& work, int rounds, QString
     inputs.firstShowName = QStringLiteral("样品类型");
     inputs.secondShowName = QStringLiteral("容器");
     setStatisticsCaptions(report, inputs);
-    const QString command = buildStatisticsShapeText(host);
+    const QString command = buildStatisticsShapeText(host, env.Conn().backslashInLiteral());
     const QString pdf = QDir(work).absoluteFilePath(QStringLiteral("report-1000x20.pdf"));
 
     Samples read, layout, write;
@@ -67,7 +68,7 @@ void benchReport(const BenchRoot& root, const QString& work, int rounds, QString
     int pages = 0;
     alternate(rounds, {[&] {
                            const double start = now();
-                           data = runShapeCommand(command, Env::instance().Conn(), QStringLiteral("temp_tj"));
+                           data = runShapeCommand(command, env.Conn(), QStringLiteral("temp_tj"));
                            read.add(now() - start);
                        },
                        [&] {
@@ -80,7 +81,7 @@ void benchReport(const BenchRoot& root, const QString& work, int rounds, QString
                            writeReportPdf(pdf, report, data);
                            write.add(now() - start);
                        }});
-    db->exec(deleteHostRowsSql(host).toUtf8());
+    db->exec(deleteHostRowsSql(host, backslash).toUtf8());
     if (languageOpen)
         zks_lang_close();
     print(QStringLiteral("  read the two-level command     ") + read.text());

@@ -35,9 +35,9 @@ public:
     std::optional<QSize> pictureSize(QWidget*, const QString&, const QSize&) override { return std::nullopt; }
 };
 
-TableFieldInfo catalogueField(const QString& name)
+TableFieldInfo catalogueField(const FieldCatalogue& catalogue, const QString& name)
 {
-    for (const TableFieldInfo& f : FieldCatalogue::instance().TableFields())
+    for (const TableFieldInfo& f : catalogue.TableFields())
         if (f.FieldName == name)
             return f;
     throw std::runtime_error((QStringLiteral("no field ") + name).toStdString());
@@ -48,7 +48,8 @@ TableFieldInfo catalogueField(const QString& name)
 void benchOneList(DbConnection& db, const SampleListRequest& request, int rounds, const QString& label,
                   QStringList& summary)
 {
-    const std::optional<SampleListQuery> query = sampleListQuery(request, sampleTableColumns(db));
+    const std::optional<SampleListQuery> query =
+        sampleListQuery(request, sampleTableColumns(db), db.backslashInLiteral());
     if (!query)
         throw std::runtime_error("no sample list for the cell");
     Samples counting, firstPage, window, farPage;
@@ -93,28 +94,28 @@ void benchOneList(DbConnection& db, const SampleListRequest& request, int rounds
 
 } // namespace
 
-void benchSampleList(const BenchRoot& root, int rounds, QStringList& summary)
+void benchSampleList(FieldCatalogue& catalogue, const BenchRoot& root, int rounds, QStringList& summary)
 {
-    if (FieldCatalogue::instance().GetSampleInfoTableFields() != 0)
+    if (catalogue.GetSampleInfoTableFields() != 0)
         throw std::runtime_error("the field catalogue cannot be loaded");
     std::optional<TableFieldInfo> freezer;
-    for (const TableFieldInfo& f : FieldCatalogue::instance().TableFields())
+    for (const TableFieldInfo& f : catalogue.TableFields())
         if (f.FieldName == QLatin1String("num_freezer"))
             freezer = f;
-    DbConnection& db = Env::instance().Conn();
+    DbConnection& db = catalogue.env().Conn();
 
     // A whole group of the pair the demo indexes: about a twelfth of the stock.
     SampleListRequest group;
-    group.first = catalogueField(QStringLiteral("num_sampletype"));
-    group.second = catalogueField(QStringLiteral("num_container"));
+    group.first = catalogueField(catalogue, QStringLiteral("num_sampletype"));
+    group.second = catalogueField(catalogue, QStringLiteral("num_container"));
     group.group = ValueInfo{1, QStringLiteral("血清"), 0, {}};
     group.freezer = freezer;
     benchOneList(db, group, rounds, root.label() + QStringLiteral(", a group of an indexed pair"), summary);
 
     // A cell of two fields no index leads to: every statement reads the whole table.
     SampleListRequest cell;
-    cell.first = catalogueField(QStringLiteral("chr_sex"));
-    cell.second = catalogueField(QStringLiteral("num_container"));
+    cell.first = catalogueField(catalogue, QStringLiteral("chr_sex"));
+    cell.second = catalogueField(catalogue, QStringLiteral("num_container"));
     cell.group = ValueInfo{1, QStringLiteral("男"), 0, {}};
     cell.value = ValueInfo{1, QStringLiteral("冻存管 2ml"), 0, {}};
     cell.freezer = freezer;

@@ -4,6 +4,7 @@
 #include "measure.h"
 #include "platform/suitelibs.h"
 #include "services/env.h"
+#include "suite/suite.h"
 #include "ui/qtuiservices.h"
 
 #include <QComboBox>
@@ -32,7 +33,8 @@ QString whatIsNotFilled(qint32 processNo)
     SilentMessageBox box;
     QtUiServices real;
     UiServices services{box, real.colorDialog, real.clipboard, real.printer, real.fileDialog};
-    zks_frmstat11004 window(Env::instance(), services);
+    Suite suite;
+    zks_frmstat11004 window(suite, services);
     window.Form_Load(QStringLiteral("%1,%2").arg(processNo).arg(Fields));
     if (window.hasEnded())
         return QStringLiteral("the start-up ended the program (%1)").arg(box.texts.join(QStringLiteral(" / ")));

@@ -21,6 +21,7 @@
 #include "report/reportexport.h"
 #include "selection/valuelists.h"
 #include "services/env.h"
+#include "suite/suite.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -93,9 +94,10 @@ std::optional<std::pair<qint32, std::optional<qint32>>> findCell(const zks::Sele
 #pragma GCC diagnostic pop
 
 /// Writes the list of the samples of the cell that the request names, as the sample-list window exports it.
-int writeSampleList(const Request& request, const zks::SelectionState& state)
+int writeSampleList(zks::Suite& suite, const Request& request, const zks::SelectionState& state)
 {
     using namespace zks;
+    DbConnection& connection = suite.env().Conn();
     const auto cell = findCell(state, request.cell);
     if (!cell)
         return fail(RunFailed, QStringLiteral("--cell: %1 is no counted group, nor a counted group and a "
@@ -103,16 +105,17 @@ int writeSampleList(const Request& request, const zks::SelectionState& state)
                                    .arg(request.cell));
     try {
         const std::optional<SampleListRequest> list =
-            sampleListRequest(state, FieldCatalogue::instance(), cell->first, cell->second);
+            sampleListRequest(state, suite.catalogue(), cell->first, cell->second);
         const std::optional<SampleListQuery> query =
-            list ? sampleListQuery(*list, sampleTableColumns(Env::instance().Conn())) : std::nullopt;
+            list ? sampleListQuery(*list, sampleTableColumns(connection), connection.backslashInLiteral())
+                 : std::nullopt;
         if (!query)
             return fail(RunFailed, QStringLiteral("--cell: the samples of %1 cannot be listed").arg(request.cell));
         RowTable table;
         table.title = sampleListSubject(*list);
         for (const SampleListColumn& c : query->columns)
             table.headings << sampleColumnHeading(c);
-        table.rows = readAllSamples(Env::instance().Conn(), *query);
+        table.rows = readAllSamples(connection, *query);
         QString error;
         const bool csv = request.samples.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
         if (!(csv ? writeRowTableCsv(request.samples, table, &error)
@@ -149,7 +152,7 @@ QSize windowChartSize()
     return {zks::twips::toPixels(layout.chart.width, 96.0), zks::twips::toPixels(layout.chart.height, 96.0)};
 }
 
-int writeOutputs(const Request& request, zks::SelectionState& state, qint32 langId)
+int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState& state, qint32 langId)
 {
     using namespace zks;
     const QString firstLabel = fieldLabel(request.first);
@@ -165,13 +168,13 @@ int writeOutputs(const Request& request, zks::SelectionState& state, qint32 lang
         return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.xlsx, error));
     if (!request.pdf.isEmpty()) {
         ReportInputs inputs;
-        inputs.hostName = Env::instance().HostName();
+        inputs.hostName = suite.env().HostName();
         inputs.grandTotal = state.GrandTotal;
         inputs.firstShowName = request.first;
         inputs.secondShowName = request.second;
         inputs.langId = langId;
         try {
-            writeStatisticsReportPdf(inputs, request.pdf);
+            writeStatisticsReportPdf(suite.dataEnvironment(), inputs, request.pdf);
         } catch (const std::exception& e) {
             return fail(
                 WriteFailed,
@@ -194,7 +197,7 @@ int writeOutputs(const Request& request, zks::SelectionState& state, qint32 lang
             return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.chart, error));
     }
     if (!request.samples.isEmpty())
-        return writeSampleList(request, state);
+        return writeSampleList(suite, request, state);
     return Ok;
 }
 
@@ -302,24 +305,25 @@ int main(int argc, char** argv)
         return fail(Usage,
                     QStringLiteral("nothing to write: give --csv, --xlsx, --pdf, --chart or --samples (see --help)"));
 
+    zks::Suite suite;
     QString failure;
-    switch (zks::headless::startUp(request.langId, &failure)) {
+    switch (zks::headless::startUp(suite, request.langId, &failure)) {
     case zks::headless::StartUp::Ready:
         break;
     case zks::headless::StartUp::EnvFailed:
         return fail(EnvFailed, failure);
+    case zks::headless::StartUp::UserRefused:
     case zks::headless::StartUp::CatalogueFailed:
-        zks::headless::shutDown();
+        zks::headless::shutDown(suite);
         return fail(RunFailed, failure);
     }
     const qint32 langId = request.langId >= 0 ? request.langId : zks_lang_getlangid();
 
     // The run's messages come out in the one line of its failure.
-    zks::headless::echoMessages = false;
     zks::headless::RunHooks hooks;
+    hooks.echoMessages = false;
     hooks.chooseGroups = [&](zks::SelectionState& state) { return chooseGroups(state, request.values); };
-    zks::headless::RunOutcome outcome =
-        zks::headless::runStatistics(zks::FieldCatalogue::instance(), request.first, request.second, hooks);
+    zks::headless::RunOutcome outcome = zks::headless::runStatistics(suite, request.first, request.second, hooks);
     int status = Ok;
     if (!outcome.ok()) {
         QStringList why = outcome.messages + outcome.mismatches;
@@ -330,8 +334,8 @@ int main(int argc, char** argv)
         status = fail(RunFailed, QStringLiteral("the run of %1,%2 failed: %3")
                                      .arg(request.first, request.second, why.join(QStringLiteral("; "))));
     } else {
-        status = writeOutputs(request, outcome.state, langId);
+        status = writeOutputs(suite, request, outcome.state, langId);
     }
-    zks::headless::shutDown();
+    zks::headless::shutDown(suite);
     return status;
 }

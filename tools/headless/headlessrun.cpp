@@ -7,12 +7,15 @@
 #include "engine/statisticsrun.h"
 #include "platform/database.h"
 #include "platform/suitelibs.h"
+#include "platform/uiservices.h"
 #include "platform/zkserror.h"
 #include "report/dataenvironment.h"
 #include "report/shapecommand.h"
 #include "selection/valueloading.h"
 #include "services/apifunction.h"
 #include "services/env.h"
+#include "suite/startup.h"
+#include "suite/suite.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -105,11 +108,16 @@ QString oneLine(QString text)
 
 void printMessage(const QString& text)
 {
-    if (!echoMessages)
-        return;
     std::fprintf(stderr, "%s: message: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),
                  text.toLocal8Bit().constData());
 }
+
+/// Message boxes of the start-up, echoed to standard error.
+class EchoedMessages final : public MessageBoxService
+{
+public:
+    void information(const QString& text) override { printMessage(text); }
+};
 
 /// One level's entries, and which of them a stored value belongs to, by the rules the lists are
 /// made by, worked out here without the program's statements.
@@ -270,7 +278,8 @@ QList<ResultRow> storedRows(DbConnection& connection, const QString& host)
 {
     Recordset rs;
     rs.open(QStringLiteral("select ") + resultColumns().join(QStringLiteral(", ")) +
-                QStringLiteral(" from temp_11004 where chr_hostname = '") + sqlLiteralText(host) + QStringLiteral("'"),
+                QStringLiteral(" from temp_11004 where chr_hostname = '") +
+                sqlLiteralText(host, connection.backslashInLiteral()) + QStringLiteral("'"),
             connection);
     QList<ResultRow> rows;
     while (!rs.eof()) {
@@ -281,10 +290,10 @@ QList<ResultRow> storedRows(DbConnection& connection, const QString& host)
     return rows;
 }
 
-ReportRows readReportRows(const QString& host)
+ReportRows readReportRows(DataEnvironment& data, const QString& host)
 {
-    DataCommand& command = DataEnvironment::deTjPrint().command(QStringLiteral("temp_tj"));
-    command.setCommandText(buildStatisticsShapeText(host));
+    DataCommand& command = data.command(QStringLiteral("temp_tj"));
+    command.setCommandText(buildStatisticsShapeText(host, data.cnTjPrint().backslashInLiteral()));
     ReportRows out;
     try {
         const ShapedRecordset& recordset = command.recordset();
@@ -332,7 +341,8 @@ void HeadlessView::processEvents()
 void HeadlessView::showMessage(const QString& text)
 {
     messages << text;
-    printMessage(text);
+    if (echo)
+        printMessage(text);
 }
 
 void HeadlessView::showReport()
@@ -342,11 +352,11 @@ void HeadlessView::showReport()
     reportShown = true;
 }
 
-RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstField, const QString& secondField,
-                         const RunHooks& hooks)
+RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString& secondField, const RunHooks& hooks)
 {
     RunOutcome out;
-    Env& env = Env::instance();
+    Env& env = suite.env();
+    const FieldCatalogue& catalogue = suite.catalogue();
     const QString host = env.HostName();
 
     for (const QString& field : {firstField, secondField}) {
@@ -362,7 +372,8 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
     const LoadReply second = first.status == 0 ? loadSecondItems(state, catalogue, secondField) : LoadReply{};
     for (const QString& m : first.messages + second.messages) {
         out.messages << m;
-        printMessage(m);
+        if (hooks.echoMessages)
+            printMessage(m);
     }
     if (first.status != 0 || second.status != 0) {
         out.failure = QStringLiteral("the values of %1 cannot be loaded (see the log)")
@@ -380,6 +391,7 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
         hooks.beforeRun();
     HeadlessView view;
     view.secondText = secondField;
+    view.echo = hooks.echoMessages;
     int passesAtCounted = 0;
     view.onEvents = [&](const QString& label) {
         if (hooks.onEvents)
@@ -391,7 +403,7 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
             state.ProgressPos == 2 + countStatementTotal(state, env.countMethod()) && ++passesAtCounted == 2)
             hooks.afterCounting();
     };
-    view.onReport = [&] { out.report = readReportRows(host); };
+    view.onReport = [&] { out.report = readReportRows(suite.dataEnvironment(), host); };
     StatisticsRun run(state, catalogue, env, view);
     run.run(RunCommand::Report);
 
@@ -429,24 +441,28 @@ RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstFi
     return out;
 }
 
-StartUp startUp(qint32 langId, QString* failure)
+StartUp startUp(Suite& suite, qint32 langId, QString* failure)
 {
-    Env& env = Env::instance();
-    if (env.Init() < 0) {
-        // The window's start-up shows this and ends; Env has said why.
+    EchoedMessages messages;
+    StartUpPlan plan;
+    plan.langId = langId;
+    const StartUpReply reply = zks::startUp(suite, messages, plan);
+    switch (reply.status) {
+    case StartUpStatus::Ready:
+        break;
+    case StartUpStatus::EnvFailed:
         if (failure)
-            *failure = QStringLiteral("Env类环境初始化失败: ") + env.lastError();
+            *failure = QString(reply.envMessage).replace(QLatin1Char('\n'), QStringLiteral(": "));
         return StartUp::EnvFailed;
-    }
-    char message[128] = {};
-    const qint32 opened = langId < 0 ? zks_lang_open_proa("zks_11004", message, sizeof message)
-                                     : zks_lang_open_langid("zks_11004", langId, message, sizeof message);
-    if (opened < 0)
-        printMessage(QString::fromLocal8Bit(message));
-    SetReportLogin();
-    if (const qint32 loaded = FieldCatalogue::instance().GetSampleInfoTableFields(); loaded < 0) {
+    case StartUpStatus::AlreadyRunning:
+    case StartUpStatus::UserRefused:
         if (failure)
-            *failure = loaded == FieldCatalogue::MissingTable
+            *failure = QStringLiteral("the user-rights service knows no user");
+        return StartUp::UserRefused;
+    }
+    if (reply.catalogueStatus < 0) {
+        if (failure)
+            *failure = reply.catalogueStatus == FieldCatalogue::MissingTable
                            ? QStringLiteral("the database has no table sample_info")
                            : QStringLiteral("the field catalogue of sample_info cannot be read (see the log)");
         return StartUp::CatalogueFailed;
@@ -454,10 +470,9 @@ StartUp startUp(qint32 langId, QString* failure)
     return StartUp::Ready;
 }
 
-void shutDown()
+void shutDown(Suite& suite)
 {
-    zks_lang_close();
-    Env::instance().Terminate();
+    zks::shutDown(suite, std::nullopt);
 }
 
 QString summaryLine(int run, const QString& host, const QString& firstField, const QString& secondField,

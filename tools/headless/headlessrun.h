@@ -10,8 +10,10 @@
 #include <functional>
 
 namespace zks {
+class DataEnvironment;
 class DbConnection;
 class FieldCatalogue;
+class Suite;
 } // namespace zks
 
 /// The statistics run of the program without its window: the same loading, counting, writing and
@@ -19,10 +21,6 @@ class FieldCatalogue;
 /// every count equals one GROUP BY over the same database, and that what the database and the
 /// report give back is exactly what the run wrote.
 namespace zks::headless {
-
-/// Whether the messages of loads and runs also go to standard error as they come (on by default); a command that
-/// reports them itself turns it off.
-inline bool echoMessages = true;
 
 /// One row of temp_11004.
 struct ResultRow
@@ -54,7 +52,7 @@ struct ReportRows
 
 /// Gives the command temp_tj of deTjPrint the statistics report's text for the host, opens its record
 /// set as the report does, copies the rows and closes the record set again. Throws ZksError as the report would.
-ReportRows readReportRows(const QString& host);
+ReportRows readReportRows(DataEnvironment& data, const QString& host);
 
 /// A short fingerprint of a set of rows, independent of their order.
 QString digest(const QList<ResultRow>& rows);
@@ -82,6 +80,8 @@ public:
     std::function<void()> onReport;
 
     QStringList messages;
+    /// Whether the messages also go to standard error as they come.
+    bool echo = true;
     bool reportShown = false;
     bool runInProgress = false;
     bool progressVisible = false;
@@ -117,23 +117,28 @@ struct RunHooks
     std::function<void(const QString& label)> onEvents;
     /// Once the counting has returned, before the first row is written; the connection is free then.
     std::function<void()> afterCounting;
+    /// Whether the messages of the loads and the run also go to standard error as they come; a command that
+    /// reports them itself turns it off.
+    bool echoMessages = true;
 };
 
 /// Loads the values of the two fields (by their display names) with the selection core, runs the
-/// report command of the engine on Env, reads the report's rows and compares.
-RunOutcome runStatistics(const FieldCatalogue& catalogue, const QString& firstField, const QString& secondField,
+/// report command of the engine on the suite's environment, reads the report's rows and compares.
+RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString& secondField,
                          const RunHooks& hooks = {});
 
-/// The start-up of the program without its window: Env on $ZKS_ROOT, the language file (the suite's LangId setting
-/// when langId is negative), the report login and the field catalogue of sample_info.
+/// The program's start-up without its window, on the suite context: Env on $ZKS_ROOT, the language file (the
+/// suite's LangId setting when langId is negative), the user check, the report login and the field catalogue of
+/// sample_info. Messages go to standard error.
 enum class StartUp {
     Ready,
     EnvFailed,       ///< Env cannot be initialised; `failure` says why
     CatalogueFailed, ///< the field catalogue cannot be read
+    UserRefused,     ///< the user-rights service knows no user
 };
-StartUp startUp(qint32 langId, QString* failure);
+StartUp startUp(Suite& suite, qint32 langId, QString* failure);
 /// Closes what startUp() opened.
-void shutDown();
+void shutDown(Suite& suite);
 
 /// One line that names the run and the fingerprints of what was written, stored and reported.
 QString summaryLine(int run, const QString& host, const QString& firstField, const QString& secondField,

@@ -5,6 +5,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "services/env.h"
+#include "suite/suite.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -79,22 +80,23 @@ int main(int argc, char** argv)
         return Usage;
     }
 
-    zks::Env& env = zks::Env::instance();
+    zks::Suite suite;
+    zks::Env& env = suite.env();
     QString failure;
     int status = Ok;
-    switch (zks::headless::startUp(-1, &failure)) {
+    switch (zks::headless::startUp(suite, -1, &failure)) {
     case zks::headless::StartUp::Ready:
         break;
     case zks::headless::StartUp::EnvFailed:
         // The first line as the window shows it, then what to fix.
         print(stderr, QStringLiteral("Env类环境初始化失败\n") + env.lastError());
         return EnvFailed;
+    case zks::headless::StartUp::UserRefused:
     case zks::headless::StartUp::CatalogueFailed:
         print(stderr, QStringLiteral("zks_headless: ") + failure);
         status = RunFailed;
         break;
     }
-    zks::FieldCatalogue& catalogue = zks::FieldCatalogue::instance();
     if (status == Ok && parser.isSet(startWhen)) {
         print(stdout, QStringLiteral("ready"));
         QDeadlineTimer deadline(std::chrono::minutes(1));
@@ -104,7 +106,7 @@ int main(int argc, char** argv)
     for (int run = 1; status == Ok && run <= runs; ++run) {
         const auto& [first, second] = pairs.at((run - 1) % pairs.size());
         const qint64 began = QDateTime::currentMSecsSinceEpoch();
-        const zks::headless::RunOutcome outcome = zks::headless::runStatistics(catalogue, first, second);
+        const zks::headless::RunOutcome outcome = zks::headless::runStatistics(suite, first, second);
         const qint64 ended = QDateTime::currentMSecsSinceEpoch();
         const QString line = zks::headless::summaryLine(run, env.HostName(), first, second, outcome) +
                              QStringLiteral("\tbegan=%1\tended=%2").arg(began).arg(ended);
@@ -114,6 +116,6 @@ int main(int argc, char** argv)
             status = outcome.mismatches.isEmpty() ? RunFailed : Mismatch;
     }
 
-    zks::headless::shutDown();
+    zks::headless::shutDown(suite);
     return status;
 }

@@ -1,0 +1,126 @@
+#include "suite/startup.h"
+
+#include "platform/codepage.h"
+#include "platform/profilefile.h"
+#include "platform/suitelibs.h"
+#include "platform/uiservices.h"
+#include "services/apifunction.h"
+#include "suite/suite.h"
+
+namespace zks {
+namespace {
+
+QString loadSource()
+{
+    return QStringLiteral("zks_frmstat11004-Form_Load()");
+}
+
+QString unloadSource()
+{
+    return QStringLiteral("zks_frmstat11004-Form_Unload()");
+}
+
+/// One shutdown step: a step that fails outright is skipped without a message.
+template <typename Step> void attempt(Step step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+void openLanguage(Env& env, MessageBoxService& messageBox, qint32 langId)
+{
+    char message[profile::BufferSize] = {};
+    const qint32 opened = langId < 0 ? zks_lang_open_proa("zks_11004", message, profile::BufferSize)
+                                     : zks_lang_open_langid("zks_11004", langId, message, profile::BufferSize);
+    if (opened < 0) {
+        env.WriteLog(1, QStringLiteral("zks_frmstat11004-Form_Load"), QStringLiteral("zks_lang_open Error!"));
+        messageBox.information(TRIMCDATA(codepage::fromBuffer(message, profile::BufferSize)));
+    }
+}
+
+/// Registers the window unless its process number has a window open already; that one is asked to come back.
+StartUpStatus registerWindow(Env& env, const WindowRegistration& window, StartUpReply& reply)
+{
+    if (zks_mwin_open() < 0) {
+        env.WriteLog(1, loadSource(), QStringLiteral("zks_mwin_open error"));
+        return StartUpStatus::Ready;
+    }
+    const qint32 running = zks_mwin_findproc(window.processNo, window.module);
+    if (running > 0) {
+        zks_mwin_restore(running);
+        return StartUpStatus::AlreadyRunning;
+    }
+    zks_mwin_setrestorehandler(window.restore);
+    reply.registered = true;
+    if (zks_mwin_addwin(window.processNo, window.handle, window.module) < 0)
+        env.WriteLog(1, loadSource(), QStringLiteral("zks_mwin_addwin error"));
+    return StartUpStatus::Ready;
+}
+
+} // namespace
+
+StartUpReply startUp(Suite& suite, MessageBoxService& messageBox, const StartUpPlan& plan)
+{
+    StartUpReply reply;
+    Env& env = suite.env();
+    if (env.Init() < 0) {
+        // The language service is not open yet: the reason comes as Env gives it.
+        reply.status = StartUpStatus::EnvFailed;
+        reply.exitCode = 1;
+        reply.envMessage = QStringLiteral("Env类环境初始化失败\n") + env.lastError();
+        return reply;
+    }
+    if (plan.afterEnvironment)
+        plan.afterEnvironment();
+
+    openLanguage(env, messageBox, plan.langId);
+    if (plan.afterLanguage)
+        plan.afterLanguage();
+
+    if (plan.window) {
+        reply.status = registerWindow(env, *plan.window, reply);
+        if (reply.status == StartUpStatus::AlreadyRunning)
+            return reply;
+    }
+
+    if (zks_gm_freem_open() < 0)
+        env.WriteLog(1, loadSource(), QStringLiteral("Zks_FreeM_open error"));
+
+    if (GetUserInfo(messageBox) < 0) {
+        reply.status = StartUpStatus::UserRefused;
+        reply.exitCode = 1;
+        return reply;
+    }
+
+    SetReportLogin(suite.reportConnection());
+    reply.catalogueStatus = suite.catalogue().GetSampleInfoTableFields();
+    if (reply.catalogueStatus < 0)
+        env.WriteLog(1, loadSource(), QStringLiteral("zksamplef.GetSampleInfoTableFields error!"));
+    return reply;
+}
+
+void shutDown(Suite& suite, std::optional<quintptr> windowHandle)
+{
+    Env& env = suite.env();
+    const auto closeService = [&env](qint32 (*close)(), const QString& failure) {
+        attempt([&] {
+            if (close() < 0)
+                env.WriteLog(1, unloadSource(), failure);
+        });
+    };
+    if (windowHandle) {
+        attempt([&] {
+            if (zks_mwin_delwin(*windowHandle) < 0)
+                env.WriteLog(1, unloadSource(), QStringLiteral("zks_mwin_delwin error"));
+            zks_mwin_setrestorehandler(nullptr);
+        });
+        closeService(zks_mwin_close, QStringLiteral("zks_mwin_close error"));
+    }
+    closeService(zks_lang_close, QStringLiteral("zks_lang_close error"));
+    closeService(zks_gm_freem_close, QStringLiteral("Zks_FreeM_close error"));
+    attempt([&env] { env.Terminate(); });
+}
+
+} // namespace zks
