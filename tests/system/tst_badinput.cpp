@@ -107,11 +107,17 @@ private slots:
             QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
         if (odbcAvailable())
             QTest::newRow("odbc") << int(DbDriver::Odbc);
+        // A row of its own where neither server is named, so that the test skips (or fails) instead of
+        // having no data.
+        if (!PgDatabase::available() && !odbcAvailable())
+            QTest::newRow("no server") << -1;
     }
 
     void hostileHostAndValueChangeOnlyTheirOwnRows()
     {
         QFETCH(int, driver);
+        if (driver < 0)
+            ZKS_SKIP_OR_FAIL("neither ZKS_TEST_PG nor ZKS_TEST_ODBC names a server");
         std::unique_ptr<PgDatabase> pg;
         QString connInfo = qEnvironmentVariable("ZKS_TEST_ODBC_PG");
         if (driver == int(DbDriver::PostgreSql)) {
