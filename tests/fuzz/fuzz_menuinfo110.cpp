@@ -21,6 +21,9 @@ using namespace zks;
 namespace {
 
 QTemporaryDir* g_root = nullptr;
+// The harness's one environment, never destroyed (the fuzzer exits without unwinding), but held here
+// so that the leak check sees it reachable.
+Env* g_env = nullptr;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -44,10 +47,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     sqlite3_exec(db, "create table t (x integer)", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     qputenv("ZKS_ROOT", root.toUtf8());
-    // The harness's one environment, never destroyed: the fuzzer exits without unwinding.
-    Env* env = new Env;
-    if (env->Init() < 0) {
-        std::fprintf(stderr, "%s\n", qPrintable(env->lastError()));
+    g_env = new Env;
+    if (g_env->Init() < 0) {
+        std::fprintf(stderr, "%s\n", qPrintable(g_env->lastError()));
         std::abort();
     }
     return 0;
