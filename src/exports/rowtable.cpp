@@ -3,7 +3,6 @@
 #include "exports/csvformat.h"
 #include "exports/workbookparts.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace zks {
@@ -45,12 +44,9 @@ bool writeRowTableCsv(const QString& path, const RowTable& table, QString* error
 bool writeRowTableXlsx(const QString& path, const RowTable& table, QString* error)
 {
     Utf8Texts utf8;
-    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
-    if (!book) {
-        if (error)
-            *error = QStringLiteral("the workbook cannot be created");
+    lxw_workbook* book = newWorkbook(path, error);
+    if (!book)
         return false;
-    }
     lxw_format* heading = workbook_add_format(book);
     format_set_bold(heading);
     lxw_worksheet* sheet = workbook_add_worksheet(book, utf8(sheetName(table.title, QStringLiteral("Sheet1"))));

@@ -1,5 +1,7 @@
 #include "exports/workbookparts.h"
 
+#include <QFile>
+
 namespace zks {
 
 double sheetTextWidth(const QString& text)
@@ -16,6 +18,14 @@ QString sheetName(QString name, const QString& fallback)
         name.remove(c);
     name = name.left(31).trimmed();
     return name.isEmpty() ? fallback : name;
+}
+
+lxw_workbook* newWorkbook(const QString& path, QString* error)
+{
+    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+    if (!book && error)
+        *error = QStringLiteral("the workbook cannot be created");
+    return book;
 }
 
 bool closeWorkbook(lxw_workbook* book, QString* error)

@@ -29,6 +29,9 @@ double sheetTextWidth(const QString& text);
 /// A sheet name without the characters []:*?/\ and at most 31 characters long; the fallback when nothing is left.
 QString sheetName(QString name, const QString& fallback);
 
+/// A new workbook to be written to the file; null with the reason when it cannot be made.
+lxw_workbook* newWorkbook(const QString& path, QString* error);
+
 /// Closes and writes the workbook; false with the library's reason when that fails.
 bool closeWorkbook(lxw_workbook* book, QString* error);
 

@@ -2,8 +2,6 @@
 
 #include "exports/workbookparts.h"
 
-#include <QFile>
-
 namespace zks {
 namespace {
 
@@ -50,12 +48,9 @@ bool writeXlsx(const QString& path, const ExportTable& table, const ExportTexts&
                QString* error)
 {
     Utf8Texts utf8;
-    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
-    if (!book) {
-        if (error)
-            *error = QStringLiteral("the workbook cannot be created");
+    lxw_workbook* book = newWorkbook(path, error);
+    if (!book)
         return false;
-    }
     lxw_format* heading = workbook_add_format(book);
     format_set_bold(heading);
     lxw_format* percent = workbook_add_format(book);
