@@ -9,6 +9,7 @@
 #include "services/env.h"
 #include "suite/suite.h"
 #include "testroot.h"
+#include "windowfixture.h"
 #include <QToolButton>
 
 #include <QComboBox>
@@ -44,9 +45,10 @@ struct RunFixture
         catalogue.reset();
         if (catalogue.GetSampleInfoTableFields() != 0)
             return;
-        const QString first = showName(catalogue, QStringLiteral("num_sampletype"));
-        const QString second = showName(catalogue, QStringLiteral("num_container"));
-        ok = choose(window->cmbFirstGroup, first) && choose(window->cmbSecondGroup, second) &&
+        const QString first = test::pickerNameOf(catalogue, QStringLiteral("num_sampletype"));
+        const QString second = test::pickerNameOf(catalogue, QStringLiteral("num_container"));
+        ok = test::choosePickerEntry(window->cmbFirstGroup, first) &&
+             test::choosePickerEntry(window->cmbSecondGroup, second) &&
              loadStartUpGroups(window->state(), catalogue, first).status == 0 &&
              loadSecondItems(window->state(), catalogue, second).status == 0;
     }
@@ -62,22 +64,6 @@ struct RunFixture
         demo::RootOptions o = test::optionsFor(DbDriver::Sqlite, nullptr, 300);
         o.langId = 1;
         return o;
-    }
-
-    static QString showName(const FieldCatalogue& catalogue, const QString& fieldName)
-    {
-        for (const TableFieldInfo& field : catalogue.TableFields())
-            if (field.FieldName == fieldName)
-                return GetSQLStrJR(field.ShowName);
-        return {};
-    }
-
-    static bool choose(QComboBox* picker, const QString& text)
-    {
-        if (picker->findText(text) < 0)
-            picker->addItem(text);
-        picker->setCurrentIndex(picker->findText(text));
-        return picker->currentText() == text;
     }
 
     int rowsOf(const QString& host) const

@@ -11,6 +11,7 @@
 #include "services/env.h"
 #include "suite/suite.h"
 #include "testroot.h"
+#include "windowfixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -47,7 +48,8 @@ struct ListFixture
             return;
         const QString first = showName(QStringLiteral("num_sampletype"));
         const QString second = showName(QStringLiteral("num_container"));
-        ok = choose(window->cmbFirstGroup, first) && choose(window->cmbSecondGroup, second) &&
+        ok = test::choosePickerEntry(window->cmbFirstGroup, first) &&
+             test::choosePickerEntry(window->cmbSecondGroup, second) &&
              loadStartUpGroups(window->state(), catalogue, first).status == 0 &&
              loadSecondItems(window->state(), catalogue, second).status == 0;
     }
@@ -66,21 +68,7 @@ struct ListFixture
         return o;
     }
 
-    QString showName(const QString& fieldName) const
-    {
-        for (const TableFieldInfo& field : root.suite().catalogue().TableFields())
-            if (field.FieldName == fieldName)
-                return GetSQLStrJR(field.ShowName);
-        return {};
-    }
-
-    static bool choose(QComboBox* picker, const QString& text)
-    {
-        if (picker->findText(text) < 0)
-            picker->addItem(text);
-        picker->setCurrentIndex(picker->findText(text));
-        return picker->currentText() == text;
-    }
+    QString showName(const QString& fieldName) const { return test::pickerNameOf(root.suite().catalogue(), fieldName); }
 
     /// The codes of the samples of a cell, found by a query written here.
     QStringList codesOf(const ValueInfo& group, const ValueInfo& value) const

@@ -1,14 +1,36 @@
 #pragma once
 
 #include "app/zks_frmstat11004.h"
+#include "catalogue/fieldcatalogue.h"
 #include "fakes.h"
+#include "services/apifunction.h"
 #include "services/env.h"
 #include "suite/suite.h"
 #include "testroot.h"
 
+#include <QComboBox>
+
 #include <memory>
 
 namespace zks::test {
+
+/// The name a picker shows for a column of sample_info; empty when the catalogue has no such column.
+inline QString pickerNameOf(const FieldCatalogue& catalogue, const QString& fieldName)
+{
+    for (const TableFieldInfo& field : catalogue.TableFields())
+        if (field.FieldName == fieldName)
+            return GetSQLStrJR(field.ShowName);
+    return {};
+}
+
+/// Makes a picker's entry current, adding it when the picker lacks it; true when it is current.
+inline bool choosePickerEntry(QComboBox* picker, const QString& text)
+{
+    if (picker->findText(text) < 0)
+        picker->addItem(text);
+    picker->setCurrentIndex(picker->findText(text));
+    return picker->currentText() == text;
+}
 
 /// A demo suite root, the test doubles and the real statistics window on them.
 struct WindowFixture
