@@ -47,10 +47,6 @@ public:
         openLanguage();
         m_valid = true;
     }
-    ~DemoDatabase()
-    {
-        m_root.reset();
-    }
     Q_DISABLE_COPY_MOVE(DemoDatabase)
 
     bool isValid() const { return m_valid; }
