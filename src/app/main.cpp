@@ -1,6 +1,7 @@
 // zks_11004: stock statistics of the sample repository.
 #include "app/closerequest.h"
 #include "app/zks_frmstat11004.h"
+#include "platform/suiteroot.h"
 #include "suite/suite.h"
 #include "ui/qtuiservices.h"
 
@@ -11,7 +12,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zks_11004"));
 
-    zks::Suite suite;
+    zks::Suite suite(zks::suite::rootPath());
     zks::QtUiServices ui;
     zks::zks_frmstat11004 window(suite, ui.services());
     // Taken before the start registers the window: a SIGTERM from then on is a close, delivered once

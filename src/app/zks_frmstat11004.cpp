@@ -117,7 +117,7 @@ zks_frmstat11004::zks_frmstat11004(Suite& suite, UiServices services, QWidget* p
 zks_frmstat11004::~zks_frmstat11004()
 {
     if (m_restoreHandlerInstalled)
-        zks_mwin_setrestorehandler(nullptr);
+        zks_mwin_setrestorehandler(m_suite.libs(), nullptr);
 }
 
 void zks_frmstat11004::buildControls()
@@ -202,15 +202,17 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
         StartUpPlan plan;
         plan.afterEnvironment = [&] {
             m_state.RootPath = m_env.AppPath();
-            m_state.LangType = profile::readInt(systemSection(), QStringLiteral("LangType"), 0,
+            m_state.LangType = profile::readInt(m_suite.libs(), systemSection(), QStringLiteral("LangType"), 0,
                                                 m_env.localPath(QStringLiteral("\\etc\\zksamples.ini")));
             m_state.IniFilePath = m_env.localPath(QStringLiteral("\\etc\\zks_11004.ini"));
-            const profile::Snapshot moduleSettings(m_state.IniFilePath);
-            storedFirst = TRIMCDATA(moduleSettings.readString(systemSection(), QStringLiteral("First"), QString()));
-            storedSecond = TRIMCDATA(moduleSettings.readString(systemSection(), QStringLiteral("Second"), QString()));
+            const profile::Snapshot moduleSettings(m_suite.libs(), m_state.IniFilePath);
+            storedFirst = TRIMCDATA(m_suite.libs(),
+                                    moduleSettings.readString(systemSection(), QStringLiteral("First"), QString()));
+            storedSecond = TRIMCDATA(m_suite.libs(),
+                                     moduleSettings.readString(systemSection(), QStringLiteral("Second"), QString()));
         };
         plan.afterLanguage = [this] {
-            m_state.LangId = zks_lang_getlangid();
+            m_state.LangId = zks_lang_getlangid(m_suite.libs());
             installQtTranslations(m_state.LangId);
             InitWindowTexts();
         };
@@ -241,8 +243,8 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
 
 void zks_frmstat11004::InitWindowTexts()
 {
-    FlushWindow(this, m_state.RootPath, m_state.LangType);
-    lblType->setText(GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.lblType"), QString()));
+    FlushWindow(m_suite.libs(), this, m_state.RootPath, m_state.LangType);
+    lblType->setText(GetLangMsg2(m_suite.libs(), QStringLiteral("zks_11004.zks_frmstat11004.lblType"), QString()));
 }
 
 bool zks_frmstat11004::pickersShowLoadedFields() const
@@ -267,7 +269,7 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
     if (m_storeNamesOnUnload && pickersShowLoadedFields()) {
         // One rewrite for the pair: a program killed on the way leaves the old pair or the new one.
         attempt([this] {
-            profile::writeStrings(systemSection(),
+            profile::writeStrings(m_suite.libs(), systemSection(),
                                   {{QStringLiteral("FIRST"), cmbFirstGroup->currentText()},
                                    {QStringLiteral("SECOND"), cmbSecondGroup->currentText()}},
                                   m_state.IniFilePath);

@@ -1,6 +1,7 @@
 // The statistics window's commands on the suite menu.
 #include "app/zks_frmstat11004.h"
 #include "menu/menucommands.h"
+#include "suite/suite.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -28,18 +29,21 @@ void applyMenuButtons(QPushButton* add, QPushButton* remove, const std::optional
 
 void zks_frmstat11004::FlushMenuButtons()
 {
-    applyMenuButtons(cmdAdd, cmdDeleteFromMenu, menuButtonsFor(currentMenuKey(cmbFirstGroup, cmbSecondGroup)));
+    applyMenuButtons(cmdAdd, cmdDeleteFromMenu,
+                     menuButtonsFor(m_suite.libs(), currentMenuKey(cmbFirstGroup, cmbSecondGroup)));
 }
 
 void zks_frmstat11004::cmdAdd_Click()
 {
-    applyMenuButtons(cmdAdd, cmdDeleteFromMenu,
-                     addToMenu(currentMenuKey(cmbFirstGroup, cmbSecondGroup), windowTitle(), m_services.messageBox));
+    applyMenuButtons(
+        cmdAdd, cmdDeleteFromMenu,
+        addToMenu(m_suite.libs(), currentMenuKey(cmbFirstGroup, cmbSecondGroup), windowTitle(), m_services.messageBox));
 }
 
 void zks_frmstat11004::cmdDeleteFromMenu_Click()
 {
-    applyMenuButtons(cmdAdd, cmdDeleteFromMenu, removeFromMenu(currentMenuKey(cmbFirstGroup, cmbSecondGroup)));
+    applyMenuButtons(cmdAdd, cmdDeleteFromMenu,
+                     removeFromMenu(m_suite.libs(), currentMenuKey(cmbFirstGroup, cmbSecondGroup)));
 }
 
 } // namespace zks

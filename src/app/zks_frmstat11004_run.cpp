@@ -122,7 +122,7 @@ void zks_frmstat11004::showReport()
     inputs.firstShowName = chosenField(m_state.FirstFieldIndex).ShowName;
     inputs.secondShowName = chosenField(m_state.SecondFieldIndex).ShowName;
     inputs.langId = m_state.LangId;
-    showStatisticsReport(m_suite.dataEnvironment(), inputs, m_services, this, m_reportPreviewRunner,
+    showStatisticsReport(m_suite.libs(), m_suite.dataEnvironment(), inputs, m_services, this, m_reportPreviewRunner,
                          [this](const DataRow& detail) { openReportDetail(detail); });
 }
 
@@ -168,7 +168,8 @@ void zks_frmstat11004::openSampleList(qint32 groupIndex, std::optional<qint32> v
         std::optional<qint64> counted;
         if (group.Selected == 1 && group.Items.size() == m_state.SecondItems.size())
             counted = valueIndex ? group.Items.at(*valueIndex).Count : group.Total;
-        SampleListWindow window(m_env.Conn(), *query, sampleListSubject(*request), counted, m_services, owner);
+        SampleListWindow window(m_suite.libs(), m_env.Conn(), *query, sampleListSubject(*request), counted, m_services,
+                                owner);
         if (m_sampleListRunner)
             m_sampleListRunner(window);
         else

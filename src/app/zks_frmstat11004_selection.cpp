@@ -89,7 +89,7 @@ void showValueLists(zks_frmstat11004& w, const ValueLists& lists)
 }
 
 /// Column count, widths, heading of the colour column and the alignment; set once at start-up.
-void setUpColourGrid(QTableWidget* grid)
+void setUpColourGrid(SuiteLibs& libs, QTableWidget* grid)
 {
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
@@ -108,7 +108,7 @@ void setUpColourGrid(QTableWidget* grid)
     for (int row = 0; row < grid->rowCount(); ++row)
         for (int column = 0; column < GridColumns; ++column)
             gridCell(grid, row, column);
-    gridCell(grid, 0, 2)->setText(GetLangMsg2(windowKey("color"), QString()));
+    gridCell(grid, 0, 2)->setText(GetLangMsg2(libs, windowKey("color"), QString()));
 }
 
 /// One row per second-level value below the heading, then the blank white spare row.
@@ -137,7 +137,8 @@ void fillPicker(Env& env, const FieldCatalogue& catalogue, QComboBox* picker, co
         picker->clear();
     }
     QStringList entries;
-    guarded(env, source, [&] { entries = pickerEntries(catalogue.TableFields(), otherPicker->currentText()); });
+    guarded(env, source,
+            [&] { entries = pickerEntries(env.libs(), catalogue.TableFields(), otherPicker->currentText()); });
     bool firstEntry = true;
     for (const QString& entry : std::as_const(entries)) {
         // The first entry becomes current as it is added, which loads its values at once. Only
@@ -169,7 +170,7 @@ int listedEntry(const QComboBox* picker, const FieldCatalogue& catalogue, qint32
 {
     if (fieldIndex < 1 || fieldIndex > catalogue.TableFieldCount())
         return -1;
-    return entryOf(picker, GetSQLStrJR(catalogue.field(fieldIndex).ShowName));
+    return entryOf(picker, GetSQLStrJR(catalogue.env().libs(), catalogue.field(fieldIndex).ShowName));
 }
 
 void applyLoadReply(MessageBoxService& messageBox, const FieldCatalogue& catalogue, const LoadReply& reply,
@@ -190,7 +191,7 @@ void applyLoadReply(MessageBoxService& messageBox, const FieldCatalogue& catalog
         picker->setFocus();
 }
 
-void runMove(zks_frmstat11004& w, MoveReply (*move)(ValueLists&, SelectionState&), const QString& source)
+void runMove(zks_frmstat11004& w, MoveReply (*move)(SuiteLibs&, ValueLists&, SelectionState&), const QString& source)
 {
     guarded(w.env(), source, [&] {
         ValueLists lists;
@@ -200,7 +201,7 @@ void runMove(zks_frmstat11004& w, MoveReply (*move)(ValueLists&, SelectionState&
             lists.select << w.lstSelect->item(i)->text();
         lists.leftCurrent = highlightedRow(w.lstLeft);
         lists.selectCurrent = highlightedRow(w.lstSelect);
-        const MoveReply reply = move(lists, w.state());
+        const MoveReply reply = move(w.env().libs(), lists, w.state());
         if (!reply.message.isEmpty())
             w.services().messageBox.information(reply.message);
         if (reply.changed)
@@ -215,14 +216,14 @@ void zks_frmstat11004::FillStatWindow(qint32 catalogueStatus, const QString& com
 {
     cmbPictype->clear();
     for (int n = 1; n <= ChartKinds; ++n)
-        cmbPictype->addItem(GetLangMsg2(windowKey("cmbPictype.") + QString::number(n), QString()));
+        cmbPictype->addItem(GetLangMsg2(m_suite.libs(), windowKey("cmbPictype.") + QString::number(n), QString()));
     cmbPictype->setCurrentIndex(DefaultChartKind);
 
-    setUpColourGrid(MSHFlexGrid1);
+    setUpColourGrid(m_suite.libs(), MSHFlexGrid1);
 
     if (catalogueStatus == FieldCatalogue::MissingTable) {
         // Nothing can be picked or counted; asking to pick a first item would send the user astray.
-        m_services.messageBox.information(GetLangMsg2(windowKey("NoSampleTable"), QString()));
+        m_services.messageBox.information(GetLangMsg2(m_suite.libs(), windowKey("NoSampleTable"), QString()));
         return;
     }
 
@@ -230,7 +231,7 @@ void zks_frmstat11004::FillStatWindow(qint32 catalogueStatus, const QString& com
     FlushCmbSecond();
 
     if (GetGroupInfo() == -1) {
-        m_services.messageBox.information(GetLangMsg2(windowKey("GetGroupError"), QString()));
+        m_services.messageBox.information(GetLangMsg2(m_suite.libs(), windowKey("GetGroupError"), QString()));
         return;
     }
 
@@ -332,7 +333,7 @@ void zks_frmstat11004::MSHFlexGrid1_DblClick()
     if (!guarded(m_env, QStringLiteral("zks_frmstat11004-MSHFlexGrid1_DblClick()"),
                  [&] { row = MSHFlexGrid1->currentRow(); }))
         return;
-    const ColourPick pick = pickColour(m_state, row, m_services.colorDialog);
+    const ColourPick pick = pickColour(m_suite.libs(), m_state, row, m_services.colorDialog);
     switch (pick.outcome) {
     case ColourPick::ColourUsed:
         m_services.messageBox.information(pick.message);

@@ -4,7 +4,7 @@
 #include "catalogue/sqlidentifier.h"
 #include "lang/langmessages.h"
 #include "platform/database.h"
-#include "platform/processlog.h"
+#include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "services/apifunction.h"
 #include "services/env.h"
@@ -29,9 +29,9 @@ const QString& settingsSource()
     return source;
 }
 
-void logSettingsFailure(const QString& description)
+void logSettingsFailure(const SuiteLibs& libs, const QString& description)
 {
-    processLog().write(1, settingsSource(), description);
+    libs.log().write(1, settingsSource(), description);
 }
 
 enum class SettingKey { Key, Pos, ShowName, LinkTable, LinkField, LinkShowField, Tooltip, Unknown };
@@ -60,23 +60,23 @@ QString nullValueDescription()
     return QStringLiteral("Invalid use of Null");
 }
 
-QString localisedShowName(const QString& name)
+QString localisedShowName(SuiteLibs& libs, const QString& name)
 {
-    return GetLangMsg(QStringLiteral("samples_info.attr.") + GetSQLStrJR(name), name);
+    return GetLangMsg(libs, QStringLiteral("samples_info.attr.") + GetSQLStrJR(libs, name), name);
 }
 
 /// Applies one setting value; a null value fails the step and keeps the member.
-void applySetting(TableFieldInfo& field, SettingKey key, const QVariant& value)
+void applySetting(SuiteLibs& libs, TableFieldInfo& field, SettingKey key, const QVariant& value)
 {
     if (key == SettingKey::Tooltip) {
         field.SelectFlag =
-            !value.isNull() && value.toString() == GetLangMsg(QStringLiteral("G_FLAG_SELECT"), QString());
+            !value.isNull() && value.toString() == GetLangMsg(libs, QStringLiteral("G_FLAG_SELECT"), QString());
         return;
     }
     if (value.isNull()) {
-        logSettingsFailure(nullValueDescription());
+        logSettingsFailure(libs, nullValueDescription());
         if (key == SettingKey::ShowName)
-            field.ShowName = localisedShowName(field.ShowName);
+            field.ShowName = localisedShowName(libs, field.ShowName);
         return;
     }
     const QString text = trimSpaces(value.toString());
@@ -91,14 +91,14 @@ void applySetting(TableFieldInfo& field, SettingKey key, const QVariant& value)
         }
         const std::optional<qint32> rounded = roundToInt32(*number);
         if (!rounded) {
-            logSettingsFailure(QStringLiteral("Overflow"));
+            logSettingsFailure(libs, QStringLiteral("Overflow"));
             return;
         }
         (key == SettingKey::Key ? field.KeyValue : field.Pos) = *rounded;
         return;
     }
     case SettingKey::ShowName:
-        field.ShowName = localisedShowName(text);
+        field.ShowName = localisedShowName(libs, text);
         return;
     case SettingKey::LinkTable:
         field.LinkTable = text;
@@ -117,13 +117,13 @@ void applySetting(TableFieldInfo& field, SettingKey key, const QVariant& value)
 
 /// The link names go into statements as identifiers: a record whose link names are not plain
 /// identifiers loses its link table, so its values load as plain values.
-void refuseUnsafeLinkNames(TableFieldInfo& field)
+void refuseUnsafeLinkNames(const SuiteLibs& libs, TableFieldInfo& field)
 {
     for (const QString* name : {&field.LinkTable, &field.LinkField, &field.LinkShowField}) {
         if (name->isEmpty() || isPlainIdentifier(*name))
             continue;
         logSettingsFailure(
-            QStringLiteral("Link setting of %1 refused, not a plain identifier: %2").arg(field.FieldName, *name));
+            libs, QStringLiteral("Link setting of %1 refused, not a plain identifier: %2").arg(field.FieldName, *name));
         field.LinkTable.clear();
         field.LinkField.clear();
         field.LinkShowField.clear();
@@ -165,7 +165,7 @@ bool isBuiltInColumn(const QString& fieldName)
 }
 
 /// Applies one user_define row to the record it names, if any.
-void applySettingsRow(QList<TableFieldInfo>& fields, const Recordset& settings)
+void applySettingsRow(SuiteLibs& libs, QList<TableFieldInfo>& fields, const Recordset& settings)
 {
     TableFieldInfo* field = nullptr;
     SettingKey key = SettingKey::Unknown;
@@ -186,7 +186,7 @@ void applySettingsRow(QList<TableFieldInfo>& fields, const Recordset& settings)
             return;
         key = settingKeyOf(keyName.toString());
     } catch (const ZksError& e) {
-        logSettingsFailure(e.description());
+        logSettingsFailure(libs, e.description());
         return;
     }
     if (key == SettingKey::Unknown)
@@ -195,10 +195,10 @@ void applySettingsRow(QList<TableFieldInfo>& fields, const Recordset& settings)
     try {
         value = settings.field(QStringLiteral("chr_value"));
     } catch (const ZksError& e) {
-        logSettingsFailure(e.description());
+        logSettingsFailure(libs, e.description());
         return;
     }
-    applySetting(*field, key, value);
+    applySetting(libs, *field, key, value);
 }
 
 void sortByPosition(QList<TableFieldInfo>& fields)
@@ -265,6 +265,7 @@ qint32 FieldCatalogue::GetSampleInfoTableFields()
 
 void FieldCatalogue::GetTableFieldsInfoFromUserDefine()
 {
+    SuiteLibs& libs = m_env.libs();
     for (qsizetype r = 0; r < m_fields.size(); ++r) {
         TableFieldInfo& field = m_fields[r];
         field.Pos = static_cast<qint32>(10 * (r + 1));
@@ -283,20 +284,20 @@ void FieldCatalogue::GetTableFieldsInfoFromUserDefine()
             if (settings.eof())
                 break;
         } catch (const ZksError& e) {
-            logSettingsFailure(e.description());
+            logSettingsFailure(libs, e.description());
             break;
         }
-        applySettingsRow(m_fields, settings);
+        applySettingsRow(libs, m_fields, settings);
         try {
             settings.moveNext();
         } catch (const ZksError& e) {
-            logSettingsFailure(e.description());
+            logSettingsFailure(libs, e.description());
             break;
         }
     }
     settings.close();
     for (TableFieldInfo& field : m_fields) {
-        refuseUnsafeLinkNames(field);
+        refuseUnsafeLinkNames(libs, field);
         if (isBuiltInColumn(field.FieldName)) {
             field.BuiltInFlag1 = 1;
             field.BuiltInFlag2 = 1;
@@ -307,7 +308,7 @@ void FieldCatalogue::GetTableFieldsInfoFromUserDefine()
 qint32 FieldCatalogue::FindFieldByShowName(const QString& text) const
 {
     for (qsizetype i = 0; i < m_fields.size(); ++i)
-        if (GetSQLStrJR(m_fields.at(i).ShowName) == text)
+        if (GetSQLStrJR(m_env.libs(), m_fields.at(i).ShowName) == text)
             return static_cast<qint32>(i + 1);
     return 0;
 }

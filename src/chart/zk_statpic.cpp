@@ -13,8 +13,8 @@
 #include "exports/xlsxexport.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
-#include "platform/processlog.h"
 #include "platform/suitefonts.h"
+#include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "services/exportfiles.h"
 #include "ui/relabel.h"
@@ -48,15 +48,15 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal p
     return result;
 }
 
-QString exportText(const char* key, const char* fallback)
+QString exportText(SuiteLibs& libs, const char* key, const char* fallback)
 {
-    return GetLangMsg(QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
+    return GetLangMsg(libs, QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
 }
 
 } // namespace
 
-zk_statpic::zk_statpic(SelectionState& state, UiServices services, QWidget* owner)
-    : QDialog(owner), m_state(state), m_services(services)
+zk_statpic::zk_statpic(SuiteLibs& libs, SelectionState& state, UiServices services, QWidget* owner)
+    : QDialog(owner), m_libs(libs), m_state(state), m_services(services)
 {
     installSuiteFonts();
     setObjectName(QStringLiteral("zk_statpic"));
@@ -152,9 +152,9 @@ void zk_statpic::buildControls()
 
     mnuChart = new QMenu(this);
     mnuChart->setObjectName(QStringLiteral("mnuChart"));
-    mnuSavePicture = mnuChart->addAction(exportText("SavePicture", "Save picture as…"));
+    mnuSavePicture = mnuChart->addAction(exportText(m_libs, "SavePicture", "Save picture as…"));
     mnuSavePicture->setObjectName(QStringLiteral("mnuSavePicture"));
-    mnuExportData = mnuChart->addAction(exportText("ExportData", "Export data…"));
+    mnuExportData = mnuChart->addAction(exportText(m_libs, "ExportData", "Export data…"));
     mnuExportData->setObjectName(QStringLiteral("mnuExportData"));
     connect(mnuSavePicture, &QAction::triggered, this, [this] { mnuSavePicture_Click(); });
     connect(mnuExportData, &QAction::triggered, this, [this] { mnuExportData_Click(); });
@@ -206,13 +206,13 @@ void zk_statpic::yieldMenuAccessKeys()
 
 void zk_statpic::logFailure(const QString& source, const std::exception& e)
 {
-    processLog().write(1, source, asZksError(e).numberAndDescription());
+    m_libs.log().write(1, source, asZksError(e).numberAndDescription());
 }
 
 void zk_statpic::Form_Load()
 {
     try {
-        FlushWindow(this, m_state.RootPath, m_state.LangType);
+        FlushWindow(m_libs, this, m_state.RootPath, m_state.LangType);
         yieldMenuAccessKeys();
         lblTitle->setText(m_state.ChartTitle);
         lblTitle->adjustSize();
@@ -316,9 +316,9 @@ void zk_statpic::mnuPrint_Click()
 QString zk_statpic::mnuSavePicture_Click()
 {
     const QString file =
-        chooseExportFile(m_services.fileDialog, this, mnuSavePicture->text(), lblTitle->text(),
-                         {{exportText("PngFiles", "PNG picture (*.png)"), QStringLiteral("png")},
-                          {exportText("SvgFiles", "SVG vector picture (*.svg)"), QStringLiteral("svg")}});
+        chooseExportFile(m_libs, m_services.fileDialog, this, mnuSavePicture->text(), lblTitle->text(),
+                         {{exportText(m_libs, "PngFiles", "PNG picture (*.png)"), QStringLiteral("png")},
+                          {exportText(m_libs, "SvgFiles", "SVG vector picture (*.svg)"), QStringLiteral("svg")}});
     if (file.isEmpty())
         return {};
     const std::optional<QSize> size = m_services.fileDialog.pictureSize(this, mnuSavePicture->text(), MSChart1->size());
@@ -333,13 +333,14 @@ QString zk_statpic::mnuSavePicture_Click()
 
 QString zk_statpic::mnuExportData_Click()
 {
-    const QString file = chooseExportFile(m_services.fileDialog, this, mnuExportData->text(), lblTitle->text(),
-                                          {{exportText("XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
-                                           {exportText("CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
+    const QString file =
+        chooseExportFile(m_libs, m_services.fileDialog, this, mnuExportData->text(), lblTitle->text(),
+                         {{exportText(m_libs, "XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
+                          {exportText(m_libs, "CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
     if (file.isEmpty())
         return {};
     const ExportTable table = exportTableOf(m_state);
-    const ExportTexts texts = exportTexts(m_exportLabels.first, m_exportLabels.second, lblTitle->text());
+    const ExportTexts texts = exportTexts(m_libs, m_exportLabels.first, m_exportLabels.second, lblTitle->text());
     QString error;
     const bool written = QFileInfo(file).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
                              ? writeCsv(file, table, texts, &error)
@@ -353,8 +354,8 @@ QString zk_statpic::mnuExportData_Click()
 void zk_statpic::exportFailed(const QString& file, const QString& error)
 {
     const QString text =
-        exportText("WriteError", "The file cannot be written: %1").arg(file + QStringLiteral(": ") + error);
-    processLog().write(1, QStringLiteral("zk_statpic-Export()"), text);
+        exportText(m_libs, "WriteError", "The file cannot be written: %1").arg(file + QStringLiteral(": ") + error);
+    m_libs.log().write(1, QStringLiteral("zk_statpic-Export()"), text);
     m_services.messageBox.information(text);
 }
 

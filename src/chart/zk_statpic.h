@@ -18,6 +18,8 @@ class QPushButton;
 
 namespace zks {
 
+class SuiteLibs;
+
 class ChartControl;
 
 /// The chart window: a header strip with title and date, the chart of the latest run, a print and a
@@ -28,7 +30,7 @@ class zk_statpic final : public QDialog
     Q_OBJECT
 
 public:
-    zk_statpic(SelectionState& state, UiServices services, QWidget* owner = nullptr);
+    zk_statpic(SuiteLibs& libs, SelectionState& state, UiServices services, QWidget* owner = nullptr);
     ~zk_statpic() override;
 
     /// Relabels the window from the language file (for the state's RootPath and LangType), sets
@@ -101,6 +103,7 @@ private:
     void logFailure(const QString& source, const std::exception& e);
     void exportFailed(const QString& file, const QString& error);
 
+    SuiteLibs& m_libs;
     SelectionState& m_state;
     CellHandler m_onCell;
     UiServices m_services;

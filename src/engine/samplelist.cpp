@@ -156,10 +156,10 @@ std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request,
     return query;
 }
 
-QString sampleColumnHeading(const SampleListColumn& column)
+QString sampleColumnHeading(SuiteLibs& libs, const SampleListColumn& column)
 {
-    const auto text = [](const char* key, const char* fallback) {
-        return GetLangMsg(QStringLiteral("samplelist.") + QLatin1String(key), QLatin1String(fallback));
+    const auto text = [&libs](const char* key, const char* fallback) {
+        return GetLangMsg(libs, QStringLiteral("samplelist.") + QLatin1String(key), QLatin1String(fallback));
     };
     switch (column.kind) {
     case SampleColumn::Code:

@@ -14,6 +14,7 @@ namespace zks {
 
 class DbConnection;
 class FieldCatalogue;
+class SuiteLibs;
 
 /// What a column of a sample list shows.
 enum class SampleColumn { Code, Barcode, Position, ContainerPosition, Freezer, RegisterDate, FirstField, SecondField };
@@ -69,7 +70,7 @@ std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request,
                                                BackslashInLiteral backslash);
 
 /// The heading of a column in the interface language.
-QString sampleColumnHeading(const SampleListColumn& column);
+QString sampleColumnHeading(SuiteLibs& libs, const SampleListColumn& column);
 
 /// The number of samples in the list. Throws ZksError when it cannot be read.
 qint64 countListedSamples(DbConnection& connection, const SampleListQuery& query);

@@ -13,9 +13,9 @@
 namespace zks {
 namespace {
 
-QString message(const char* key)
+QString message(SuiteLibs& libs, const char* key)
 {
-    return GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.") + QLatin1String(key), QString());
+    return GetLangMsg2(libs, QStringLiteral("zks_11004.zks_frmstat11004.") + QLatin1String(key), QString());
 }
 
 } // namespace
@@ -47,7 +47,7 @@ qint16 StatisticsRun::GetGroupSampleInfo()
         m_view.focusSecondPicker();
         return -1;
     case CountStatus::SecondValuesMissing: {
-        QString text = message("SecondNotLoaded");
+        QString text = message(m_env.libs(), "SecondNotLoaded");
         m_view.showMessage(text.replace(QStringLiteral("%1"), m_view.secondPickerText()));
         m_view.focusSecondPicker();
         return -1;
@@ -77,7 +77,7 @@ void StatisticsRun::showStep(qint32 barValue)
 void StatisticsRun::run(RunCommand command)
 {
     if (m_state.SelectedGroupCount == 0) {
-        m_view.showMessage(message("MustSelectOneGroup"));
+        m_view.showMessage(message(m_env.libs(), "MustSelectOneGroup"));
         return;
     }
 
@@ -102,19 +102,20 @@ void StatisticsRun::run(RunCommand command)
         showStep(1);
 
         if (GetGroupSampleInfo() == -1) {
-            m_view.showMessage(message(command == RunCommand::Report ? "GetGroupSampleError" : "GetGroupError"));
+            m_view.showMessage(
+                message(m_env.libs(), command == RunCommand::Report ? "GetGroupSampleError" : "GetGroupError"));
             return;
         }
         showStep(m_state.ProgressTotal > 0 ? qMax(2, progressPercent(m_state.ProgressPos, m_state.ProgressTotal)) : 2);
 
         if (InsertTj() == -1) {
-            m_view.showMessage(message("WriteDBError"));
+            m_view.showMessage(message(m_env.libs(), "WriteDBError"));
             return;
         }
         m_view.setProgressVisible(false);
 
         if (m_state.GrandTotal == 0) {
-            m_view.showMessage(message("NoData"));
+            m_view.showMessage(message(m_env.libs(), "NoData"));
             return;
         }
 
@@ -122,7 +123,7 @@ void StatisticsRun::run(RunCommand command)
             m_view.showReport();
         } else {
             m_state.ChartType = chartTypeForPickerIndex(m_view.chartPickerIndex());
-            m_state.ChartTitle = message("SampleVSTitle");
+            m_state.ChartTitle = message(m_env.libs(), "SampleVSTitle");
             m_view.showChart();
         }
     } catch (const std::exception& e) {

@@ -4,11 +4,11 @@
 
 namespace zks {
 
-ExportTexts exportTexts(const QString& firstLabel, const QString& secondLabel, const QString& title)
+ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QString& secondLabel, const QString& title)
 {
     ExportTexts texts;
-    const auto text = [](const char* key, const QString& fallback) {
-        return GetLangMsg(QStringLiteral("export.") + QLatin1String(key), fallback);
+    const auto text = [&libs](const char* key, const QString& fallback) {
+        return GetLangMsg(libs, QStringLiteral("export.") + QLatin1String(key), fallback);
     };
     texts.firstLevel = firstLabel.isEmpty() ? text("FirstLevel", texts.firstLevel) : firstLabel;
     texts.secondLevel = secondLabel.isEmpty() ? text("SecondLevel", texts.secondLevel) : secondLabel;

@@ -4,8 +4,11 @@
 
 namespace zks {
 
+class SuiteLibs;
+
 /// The headings, sheet names and title of an export in the interface language, with the two fields' labels as the
 /// headings of their columns.
-ExportTexts exportTexts(const QString& firstLabel, const QString& secondLabel, const QString& title = {});
+ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QString& secondLabel,
+                        const QString& title = {});
 
 } // namespace zks

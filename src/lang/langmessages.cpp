@@ -1,7 +1,5 @@
 #include "lang/langmessages.h"
 
-#include "platform/codepage.h"
-#include "platform/processlog.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
@@ -24,34 +22,34 @@ QString requestText(const QString& key)
     return key.left(length);
 }
 
-QString lookUp(const QString& requestKey, const QString& fallback, const QString& source)
+QString lookUp(SuiteLibs& libs, const QString& requestKey, const QString& fallback, const QString& source)
 {
     try {
-        const QByteArray request = codepage::encode(requestText(requestKey));
+        const QByteArray request = libs.codePage().encode(requestText(requestKey));
         char text[profile::BufferSize] = {};
         char text2[profile::BufferSize] = {};
-        if (zks_lang_getmsgA(request.constData(), text, profile::BufferSize, text2, profile::BufferSize) < 0)
+        if (zks_lang_getmsgA(libs, request.constData(), text, profile::BufferSize, text2, profile::BufferSize) < 0)
             return fallback;
-        return TRIMCDATA(codepage::fromBuffer(text, profile::BufferSize));
+        return TRIMCDATA(libs, libs.codePage().fromBuffer(text, profile::BufferSize));
     } catch (const ZksError& e) {
-        processLog().write(1, source, e.description());
+        libs.log().write(1, source, e.description());
     } catch (const std::exception& e) {
-        processLog().write(1, source, QString::fromUtf8(e.what()));
+        libs.log().write(1, source, QString::fromUtf8(e.what()));
     }
     return fallback;
 }
 
 } // namespace
 
-QString GetLangMsg(const QString& key, const QString& defaultText)
+QString GetLangMsg(SuiteLibs& libs, const QString& key, const QString& defaultText)
 {
-    return lookUp(QStringLiteral("zks_11004.") + key, defaultText.isEmpty() ? key : defaultText,
+    return lookUp(libs, QStringLiteral("zks_11004.") + key, defaultText.isEmpty() ? key : defaultText,
                   QStringLiteral("zkslang-GetLangMsg"));
 }
 
-QString GetLangMsg2(const QString& key, const QString& defaultText)
+QString GetLangMsg2(SuiteLibs& libs, const QString& key, const QString& defaultText)
 {
-    return lookUp(key, defaultText.isEmpty() ? key : defaultText, QStringLiteral("zkslang-GetLangMsg2"));
+    return lookUp(libs, key, defaultText.isEmpty() ? key : defaultText, QStringLiteral("zkslang-GetLangMsg2"));
 }
 
 } // namespace zks

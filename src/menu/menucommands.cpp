@@ -1,6 +1,5 @@
 #include "menu/menucommands.h"
 
-#include "platform/processlog.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "platform/uiservices.h"
@@ -15,20 +14,20 @@ const QString AddSource = QStringLiteral("zks_frmstat11004-cmdAdd_Click()");
 const QString RemoveSource = QStringLiteral("zks_frmstat11004-cmdDeleteFromMenu_Click()");
 
 /// Runs one step of a command; a failure is logged as number and description under the source.
-template <typename Step> void guarded(const QString& source, Step&& step)
+template <typename Step> void guarded(const SuiteLibs& libs, const QString& source, Step&& step)
 {
     try {
         step();
     } catch (const std::exception& e) {
-        processLog().write(1, source, asZksError(e).numberAndDescription());
+        libs.log().write(1, source, asZksError(e).numberAndDescription());
     }
 }
 
-void tellFreeMenu(const QString& source)
+void tellFreeMenu(SuiteLibs& libs, const QString& source)
 {
-    guarded(source, [&] {
-        if (zks_gm_freem_set(FreeMenuReload) < 0)
-            processLog().write(1, source, QStringLiteral("Zks_FreeM_Set error!"));
+    guarded(libs, source, [&] {
+        if (zks_gm_freem_set(libs, FreeMenuReload) < 0)
+            libs.log().write(1, source, QStringLiteral("Zks_FreeM_Set error!"));
     });
 }
 
@@ -52,50 +51,50 @@ qint32 findMenuEntry(const MenuInfo110& info, const QString& key)
     return 0;
 }
 
-std::optional<MenuButtonState> menuButtonsFor(const QString& key)
+std::optional<MenuButtonState> menuButtonsFor(SuiteLibs& libs, const QString& key)
 {
     std::optional<MenuButtonState> state;
-    guarded(AddSource, [&] {
+    guarded(libs, AddSource, [&] {
         MenuInfo110 info;
-        Get110MenuInfo(info);
+        Get110MenuInfo(libs, info);
         state = MenuButtonState{findMenuEntry(info, key) > 0};
     });
     return state;
 }
 
-std::optional<MenuButtonState> addToMenu(const QString& key, const QString& windowCaption,
+std::optional<MenuButtonState> addToMenu(SuiteLibs& libs, const QString& key, const QString& windowCaption,
                                          MessageBoxService& messageBox)
 {
     {
         // Other programs change the menu too: from the read to the write, none of them may.
-        const profile::FileLock lock(menuInfo110Path());
+        const profile::FileLock lock(menuInfo110Path(libs));
         if (!lock.isLocked())
-            processLog().write(1, AddSource, lock.error());
+            libs.log().write(1, AddSource, lock.error());
         MenuInfo110 info;
-        Get110MenuInfo(info);
+        Get110MenuInfo(libs, info);
         if (info.Num >= MenuInfo110::MaxEntries) {
             messageBox.information(QStringLiteral("Menu exceeds limit!"));
             return std::nullopt;
         }
-        guarded(AddSource, [&] {
+        guarded(libs, AddSource, [&] {
             ++info.Num;
             info.entry(info.Num) = menuEntryFor(key, windowCaption);
         });
-        Set110MenuInfo(info);
+        Set110MenuInfo(libs, info);
     }
-    tellFreeMenu(AddSource);
-    return menuButtonsFor(key);
+    tellFreeMenu(libs, AddSource);
+    return menuButtonsFor(libs, key);
 }
 
-std::optional<MenuButtonState> removeFromMenu(const QString& key)
+std::optional<MenuButtonState> removeFromMenu(SuiteLibs& libs, const QString& key)
 {
     {
-        const profile::FileLock lock(menuInfo110Path());
+        const profile::FileLock lock(menuInfo110Path(libs));
         if (!lock.isLocked())
-            processLog().write(1, RemoveSource, lock.error());
+            libs.log().write(1, RemoveSource, lock.error());
         MenuInfo110 info;
-        Get110MenuInfo(info);
-        guarded(RemoveSource, [&] {
+        Get110MenuInfo(libs, info);
+        guarded(libs, RemoveSource, [&] {
             const qint32 found = findMenuEntry(info, key);
             if (found == 0)
                 return;
@@ -103,10 +102,10 @@ std::optional<MenuButtonState> removeFromMenu(const QString& key)
                 info.entry(n) = info.entry(n + 1);
             --info.Num;
         });
-        Set110MenuInfo(info);
+        Set110MenuInfo(libs, info);
     }
-    tellFreeMenu(RemoveSource);
-    return menuButtonsFor(key);
+    tellFreeMenu(libs, RemoveSource);
+    return menuButtonsFor(libs, key);
 }
 
 } // namespace zks

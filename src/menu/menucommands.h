@@ -38,15 +38,15 @@ qint32 findMenuEntry(const MenuInfo110& info, const QString& key);
 
 /// Reads the menu file and tells which button the key enables. nullopt when that failed: the
 /// buttons keep the states they have.
-std::optional<MenuButtonState> menuButtonsFor(const QString& key);
+std::optional<MenuButtonState> menuButtonsFor(SuiteLibs& libs, const QString& key);
 
 /// Adds the key to the menu as its last entry, tells the free-menu service and returns the new
 /// button state. A full menu shows "Menu exceeds limit!", writes nothing and returns nullopt.
-std::optional<MenuButtonState> addToMenu(const QString& key, const QString& windowCaption,
+std::optional<MenuButtonState> addToMenu(SuiteLibs& libs, const QString& key, const QString& windowCaption,
                                          MessageBoxService& messageBox);
 
 /// Removes the first entry of the key, moving the later ones down, writes the menu file (also when
 /// the key was not found), tells the free-menu service and returns the new button state.
-std::optional<MenuButtonState> removeFromMenu(const QString& key);
+std::optional<MenuButtonState> removeFromMenu(SuiteLibs& libs, const QString& key);
 
 } // namespace zks

@@ -1,8 +1,7 @@
 #include "menu/menuinfo110.h"
 
-#include "platform/processlog.h"
 #include "platform/profilefile.h"
-#include "platform/suiteroot.h"
+#include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "services/apifunction.h"
 
@@ -24,38 +23,38 @@ QString entryKey(qint32 n, const char* name)
     return QLatin1Char('V') + QString::number(n) + QLatin1String(name);
 }
 
-void logFailure(const QString& description)
+void logFailure(const SuiteLibs& libs, const QString& description)
 {
-    processLog().write(1, Source, description);
+    libs.log().write(1, Source, description);
 }
 
 } // namespace
 
-QString menuInfo110Path()
+QString menuInfo110Path(const SuiteLibs& libs)
 {
-    return suite::localPath(QStringLiteral("\\etc\\zks_110.ini"));
+    return libs.localPath(QStringLiteral("\\etc\\zks_110.ini"));
 }
 
-void Get110MenuInfo(MenuInfo110& info)
+void Get110MenuInfo(SuiteLibs& libs, MenuInfo110& info)
 {
     try {
-        const profile::Snapshot file(menuInfo110Path());
+        const profile::Snapshot file(libs, menuInfo110Path(libs));
         const qint32 num = file.readInt(Section, NumKey, 0);
         info.Num = std::clamp(num, 0, MenuInfo110::MaxEntries);
         for (qint32 n = 1; n <= info.Num; ++n) {
             MenuEntry110& entry = info.entry(n);
-            entry.Exe = TRIMCDATA(file.readString(Section, entryKey(n, "_Exe"), QString()));
-            entry.Parameter = TRIMCDATA(file.readString(Section, entryKey(n, "_Parameter"), QString()));
-            entry.MenuName = TRIMCDATA(file.readString(Section, entryKey(n, "_MenuName"), QString()));
+            entry.Exe = TRIMCDATA(libs, file.readString(Section, entryKey(n, "_Exe"), QString()));
+            entry.Parameter = TRIMCDATA(libs, file.readString(Section, entryKey(n, "_Parameter"), QString()));
+            entry.MenuName = TRIMCDATA(libs, file.readString(Section, entryKey(n, "_MenuName"), QString()));
         }
     } catch (const ZksError& e) {
-        logFailure(e.description());
+        logFailure(libs, e.description());
     } catch (const std::exception& e) {
-        logFailure(QString::fromUtf8(e.what()));
+        logFailure(libs, QString::fromUtf8(e.what()));
     }
 }
 
-void Set110MenuInfo(const MenuInfo110& info)
+void Set110MenuInfo(SuiteLibs& libs, const MenuInfo110& info)
 {
     try {
         const qint32 num = std::clamp(info.Num, 0, MenuInfo110::MaxEntries);
@@ -70,13 +69,13 @@ void Set110MenuInfo(const MenuInfo110& info)
         }
         // One rewrite for the whole record: another program reading the file meanwhile never
         // sees a "NUM" that does not match the entries.
-        const QString path = menuInfo110Path();
-        if (!profile::writeStrings(Section, values, path))
-            logFailure(QStringLiteral("Path/File access error: ") + path);
+        const QString path = menuInfo110Path(libs);
+        if (!profile::writeStrings(libs, Section, values, path))
+            logFailure(libs, QStringLiteral("Path/File access error: ") + path);
     } catch (const ZksError& e) {
-        logFailure(e.description());
+        logFailure(libs, e.description());
     } catch (const std::exception& e) {
-        logFailure(QString::fromUtf8(e.what()));
+        logFailure(libs, QString::fromUtf8(e.what()));
     }
 }
 

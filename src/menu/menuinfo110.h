@@ -6,6 +6,8 @@
 
 namespace zks {
 
+class SuiteLibs;
+
 /// One entry of the suite's free menu: the program it starts, the parameter it passes and its text.
 struct MenuEntry110
 {
@@ -35,13 +37,13 @@ struct MenuInfo110
 /// from one state of it. A missing file, or a "NUM" that is missing, negative or not a number,
 /// gives no entries; more than MaxEntries are cut to MaxEntries. Values are cut to 127 bytes of the
 /// code page and trimmed. Failures are logged, never reported.
-void Get110MenuInfo(MenuInfo110& info);
+void Get110MenuInfo(SuiteLibs& libs, MenuInfo110& info);
 
 /// Writes "NUM" and entries 1 to Num to the menu file in one rewrite, creating it when missing;
 /// keys of higher numbers stay as they are. Failures are logged, never reported.
-void Set110MenuInfo(const MenuInfo110& info);
+void Set110MenuInfo(SuiteLibs& libs, const MenuInfo110& info);
 
 /// The local path of the menu file below the suite root.
-QString menuInfo110Path();
+QString menuInfo110Path(const SuiteLibs& libs);
 
 } // namespace zks

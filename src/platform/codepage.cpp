@@ -6,11 +6,8 @@
 #include <cstring>
 #include <iconv.h>
 
-namespace zks::codepage {
+namespace zks {
 namespace {
-
-QMutex g_mutex;
-QString g_active = QStringLiteral("GBK");
 
 const iconv_t InvalidHandle = reinterpret_cast<iconv_t>(-1);
 
@@ -80,44 +77,44 @@ bool isKnown(const QString& name)
     return Converter(name.toLatin1().constData(), "UTF-8").valid();
 }
 
-QByteArray activeName()
-{
-    QMutexLocker lock(&g_mutex);
-    return g_active.toLatin1();
-}
-
 } // namespace
 
-bool setActive(const QString& name)
+bool CodePage::setName(const QString& name)
 {
     if (name.isEmpty() || !isKnown(name))
         return false;
-    QMutexLocker lock(&g_mutex);
-    g_active = name;
+    QMutexLocker lock(&m_mutex);
+    m_name = name;
     return true;
 }
 
-QString active()
+QString CodePage::name() const
 {
-    QMutexLocker lock(&g_mutex);
-    return g_active;
+    QMutexLocker lock(&m_mutex);
+    return m_name;
 }
 
-QByteArray encode(const QString& text)
+QByteArray CodePage::nameBytes() const
 {
-    const QByteArray name = activeName();
+    QMutexLocker lock(&m_mutex);
+    return m_name.toLatin1();
+}
+
+QByteArray CodePage::encode(const QString& text) const
+{
+    const QByteArray name = nameBytes();
     return Converter(name.constData(), "UTF-8").convert(text.toUtf8(), EncodeReplacement);
 }
 
-QString decode(const QByteArray& bytes)
+QString CodePage::decode(const QByteArray& bytes) const
 {
-    const QByteArray name = activeName();
+    const QByteArray name = nameBytes();
     return QString::fromUtf8(Converter("UTF-8", name.constData()).convert(bytes, DecodeReplacement));
 }
 
-QStringList decodeEach(const QList<QByteArray>& texts)
+QStringList CodePage::decodeEach(const QList<QByteArray>& texts) const
 {
-    const QByteArray name = activeName();
+    const QByteArray name = nameBytes();
     Converter converter("UTF-8", name.constData());
     QStringList out;
     out.reserve(texts.size());
@@ -126,14 +123,14 @@ QStringList decodeEach(const QList<QByteArray>& texts)
     return out;
 }
 
-QString truncateToBytes(const QString& text, int maxBytes)
+QString CodePage::truncateToBytes(const QString& text, int maxBytes) const
 {
     if (maxBytes <= 0)
         return {};
     // No character of any code page takes more than four bytes.
     if (text.size() * 4 <= maxBytes)
         return text;
-    const QByteArray name = activeName();
+    const QByteArray name = nameBytes();
     Converter converter(name.constData(), "UTF-8");
     if (converter.convert(text.toUtf8(), EncodeReplacement).size() <= maxBytes)
         return text;
@@ -151,7 +148,7 @@ QString truncateToBytes(const QString& text, int maxBytes)
     return text.left(i);
 }
 
-void copyToBuffer(const QString& text, char* buffer, int size)
+void CodePage::copyToBuffer(const QString& text, char* buffer, int size) const
 {
     if (!buffer || size <= 0)
         return;
@@ -161,7 +158,7 @@ void copyToBuffer(const QString& text, char* buffer, int size)
     buffer[length] = '\0';
 }
 
-QString fromBuffer(const char* buffer, int size)
+QString CodePage::fromBuffer(const char* buffer, int size) const
 {
     if (!buffer || size <= 0)
         return {};
@@ -170,4 +167,4 @@ QString fromBuffer(const char* buffer, int size)
     return decode(QByteArray(buffer, len));
 }
 
-} // namespace zks::codepage
+} // namespace zks

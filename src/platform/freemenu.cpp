@@ -1,31 +1,27 @@
 // Stand-in for the suite's free-menu service. It has no menu of its own here: it records that
 // the menu-entry file changed, which is all this program relies on.
-#include "platform/processlog.h"
+#include "platform/libstate.h"
 #include "platform/suitelibs.h"
 
 #include <QString>
 
-namespace {
-bool g_open = false;
-}
-
-qint32 zks_gm_freem_open()
+qint32 zks_gm_freem_open(zks::SuiteLibs& libs)
 {
-    g_open = true;
+    libs.state().freeMenuOpen = true;
     return 0;
 }
 
-qint32 zks_gm_freem_set(qint32 value)
+qint32 zks_gm_freem_set(zks::SuiteLibs& libs, qint32 value)
 {
-    if (!g_open)
+    if (!libs.state().freeMenuOpen)
         return -1;
-    zks::processLog().write(2, QStringLiteral("zks_gm_freem-set"), QStringLiteral("menu reload %1").arg(value));
+    libs.log().write(2, QStringLiteral("zks_gm_freem-set"), QStringLiteral("menu reload %1").arg(value));
     return 0;
 }
 
-qint32 zks_gm_freem_close()
+qint32 zks_gm_freem_close(zks::SuiteLibs& libs)
 {
-    const bool wasOpen = g_open;
-    g_open = false;
+    const bool wasOpen = libs.state().freeMenuOpen;
+    libs.state().freeMenuOpen = false;
     return wasOpen ? 0 : -1;
 }

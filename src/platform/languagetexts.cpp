@@ -1,17 +1,16 @@
 #include "platform/languagetexts.h"
 
-#include "platform/codepage.h"
 #include "platform/regularfile.h"
 
 #include <QStringList>
 
 namespace zks {
 
-QHash<QString, QString> parseLanguageTexts(const QByteArray& content)
+QHash<QString, QString> parseLanguageTexts(const CodePage& codePage, const QByteArray& content)
 {
     const QByteArray bytes =
         content.startsWith(utf8ByteOrderMark()) ? content.mid(utf8ByteOrderMark().size()) : content;
-    QString text = codepage::decode(bytes);
+    QString text = codePage.decode(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QStringList lines = text.split(QLatin1Char('\n'));
     QHash<QString, QString> texts;

@@ -1,8 +1,8 @@
 #include "platform/profilefile.h"
 
 #include "platform/codepage.h"
-#include "platform/processlog.h"
 #include "platform/regularfile.h"
+#include "platform/suitelibs.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +70,7 @@ std::optional<QString> sectionName(const QString& trimmed)
     return trimmed.mid(1, close - 1).trimmed();
 }
 
-ParsedFile parseBytes(const QByteArray& bytes, bool exists, bool byteOrderMark = false)
+ParsedFile parseBytes(const CodePage& codePage, const QByteArray& bytes, bool exists, bool byteOrderMark = false)
 {
     ParsedFile parsed;
     parsed.exists = exists;
@@ -87,7 +87,7 @@ ParsedFile parseBytes(const QByteArray& bytes, bool exists, bool byteOrderMark =
     for (QByteArray& raw : rawLines)
         if (raw.endsWith('\r'))
             raw.chop(1);
-    const QStringList texts = codepage::decodeEach(rawLines);
+    const QStringList texts = codePage.decodeEach(rawLines);
     parsed.lines.reserve(rawLines.size());
     QString current;
     QHash<QString, bool> seenSections;
@@ -124,17 +124,17 @@ ParsedFile parseBytes(const QByteArray& bytes, bool exists, bool byteOrderMark =
     return parsed;
 }
 
-void logRefusal(const QString& reason)
+void logRefusal(const SuiteLibs& libs, const QString& reason)
 {
-    processLog().write(1, QStringLiteral("zks_profile-ReadFile"), reason);
+    libs.log().write(1, QStringLiteral("zks_profile-ReadFile"), reason);
 }
 
-ParsedFile parse(const QString& path)
+ParsedFile parse(const SuiteLibs& libs, const QString& path)
 {
     const RegularFile file = RegularFile::read(path);
     if (file.status == RegularFile::Status::Refused)
-        logRefusal(file.reason);
-    return parseBytes(file.bytes, file.isRead(), file.byteOrderMark);
+        logRefusal(libs, file.reason);
+    return parseBytes(libs.codePage(), file.bytes, file.isRead(), file.byteOrderMark);
 }
 
 bool same(const QString& a, const QString& b)
@@ -217,11 +217,11 @@ qint32 parseLeadingInt(const QString& text, bool* ok)
 
 namespace {
 
-QString readStringFrom(const ParsedFile& parsed, const QString& section, const QString& key,
+QString readStringFrom(const CodePage& codePage, const ParsedFile& parsed, const QString& section, const QString& key,
                        const QString& defaultValue, int bufferSize)
 {
     const std::optional<QString> value = findValue(parsed, section, key);
-    return codepage::truncateToBytes(value ? unquote(*value) : defaultValue, bufferSize - 1);
+    return codePage.truncateToBytes(value ? unquote(*value) : defaultValue, bufferSize - 1);
 }
 
 qint32 readIntFrom(const ParsedFile& parsed, const QString& section, const QString& key, qint32 defaultValue)
@@ -253,7 +253,8 @@ QString storedForm(const QString& value)
 }
 
 // Sets one key in the parsed file: false when the section or key is empty.
-bool setKey(ParsedFile& parsed, const QString& section, const QString& key, const QString& value)
+bool setKey(const CodePage& codePage, ParsedFile& parsed, const QString& section, const QString& key,
+            const QString& value)
 {
     const QString cleanKey = oneLine(key).trimmed();
     const QString cleanSection = oneLine(section).trimmed();
@@ -264,12 +265,12 @@ bool setKey(ParsedFile& parsed, const QString& section, const QString& key, cons
     if (const std::optional<qsizetype> at = findKey(parsed, cleanSection, cleanKey)) {
         // Keep the key as the file spells it; only the value changes.
         Line& line = parsed.lines[*at];
-        line.raw = codepage::encode(line.key + QLatin1Char('=') + cleanValue);
+        line.raw = codePage.encode(line.key + QLatin1Char('=') + cleanValue);
         line.value = cleanValue.trimmed();
         line.blank = false;
     } else {
         Line added;
-        added.raw = codepage::encode(cleanKey + QLatin1Char('=') + cleanValue);
+        added.raw = codePage.encode(cleanKey + QLatin1Char('=') + cleanValue);
         // Parsed like a read line, so that later keys of the same rewrite find it.
         added.isKey = true;
         added.section = cleanSection;
@@ -287,7 +288,7 @@ bool setKey(ParsedFile& parsed, const QString& section, const QString& key, cons
             if (!parsed.lines.isEmpty() && !parsed.lines.last().raw.trimmed().isEmpty())
                 parsed.lines.append(Line{});
             Line header;
-            header.raw = codepage::encode(QLatin1Char('[') + cleanSection + QLatin1Char(']'));
+            header.raw = codePage.encode(QLatin1Char('[') + cleanSection + QLatin1Char(']'));
             header.isSection = true;
             header.blank = false;
             header.section = cleanSection;
@@ -430,51 +431,54 @@ FileLock::~FileLock()
     t_heldLocks.erase(it);
 }
 
-QString readString(const QString& section, const QString& key, const QString& defaultValue, const QString& file,
-                   int bufferSize)
+QString readString(const SuiteLibs& libs, const QString& section, const QString& key, const QString& defaultValue,
+                   const QString& file, int bufferSize)
 {
-    return readStringFrom(parse(file), section, key, defaultValue, bufferSize);
+    return readStringFrom(libs.codePage(), parse(libs, file), section, key, defaultValue, bufferSize);
 }
 
-qint32 readInt(const QString& section, const QString& key, qint32 defaultValue, const QString& file)
+qint32 readInt(const SuiteLibs& libs, const QString& section, const QString& key, qint32 defaultValue,
+               const QString& file)
 {
-    return readIntFrom(parse(file), section, key, defaultValue);
+    return readIntFrom(parse(libs, file), section, key, defaultValue);
 }
 
-bool writeString(const QString& section, const QString& key, const QString& value, const QString& file)
+bool writeString(const SuiteLibs& libs, const QString& section, const QString& key, const QString& value,
+                 const QString& file)
 {
-    return writeStrings(section, {{key, value}}, file);
+    return writeStrings(libs, section, {{key, value}}, file);
 }
 
-std::optional<QByteArray> rewrite(const QByteArray& content, const QString& section,
+std::optional<QByteArray> rewrite(const SuiteLibs& libs, const QByteArray& content, const QString& section,
                                   const QList<std::pair<QString, QString>>& values)
 {
     const bool byteOrderMark = content.startsWith(utf8ByteOrderMark());
-    ParsedFile parsed =
-        parseBytes(byteOrderMark ? content.mid(utf8ByteOrderMark().size()) : content, true, byteOrderMark);
+    ParsedFile parsed = parseBytes(libs.codePage(), byteOrderMark ? content.mid(utf8ByteOrderMark().size()) : content,
+                                   true, byteOrderMark);
     for (const auto& [key, value] : values)
-        if (!setKey(parsed, section, key, value))
+        if (!setKey(libs.codePage(), parsed, section, key, value))
             return std::nullopt;
     return contentOf(parsed);
 }
 
-bool writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values, const QString& file)
+bool writeStrings(const SuiteLibs& libs, const QString& section, const QList<std::pair<QString, QString>>& values,
+                  const QString& file)
 {
     // Under the lock, no other writer changes the file between this read and the rename.
     const FileLock lock(file);
     if (!lock.isLocked()) {
-        processLog().write(1, QStringLiteral("zks_profile-WriteFile"), lock.error());
+        libs.log().write(1, QStringLiteral("zks_profile-WriteFile"), lock.error());
         return false;
     }
     const RegularFile current = RegularFile::read(file);
     if (current.status == RegularFile::Status::Refused) {
         // A file that cannot be read whole is never replaced by what little this write knows.
-        processLog().write(1, QStringLiteral("zks_profile-WriteFile"), current.reason);
+        libs.log().write(1, QStringLiteral("zks_profile-WriteFile"), current.reason);
         return false;
     }
-    ParsedFile parsed = parseBytes(current.bytes, current.isRead(), current.byteOrderMark);
+    ParsedFile parsed = parseBytes(libs.codePage(), current.bytes, current.isRead(), current.byteOrderMark);
     for (const auto& [key, value] : values)
-        if (!setKey(parsed, section, key, value))
+        if (!setKey(libs.codePage(), parsed, section, key, value))
             return false;
     // A link is followed: the file it points at is replaced, not the link.
     const QFileInfo info(file);
@@ -488,29 +492,30 @@ struct Snapshot::Parsed
     ParsedFile file;
 };
 
-Snapshot::Snapshot(const QString& file)
+Snapshot::Snapshot(const SuiteLibs& libs, const QString& file) : m_codePage(&libs.codePage())
 {
     const RegularFile read = RegularFile::read(file);
     if (read.status == RegularFile::Status::Refused) {
         m_refusal = read.reason;
-        logRefusal(read.reason);
+        logRefusal(libs, read.reason);
     }
-    m_parsed = std::make_shared<const Parsed>(Parsed{parseBytes(read.bytes, read.isRead(), read.byteOrderMark)});
+    m_parsed = std::make_shared<const Parsed>(
+        Parsed{parseBytes(libs.codePage(), read.bytes, read.isRead(), read.byteOrderMark)});
 }
 
-Snapshot Snapshot::fromBytes(const QByteArray& content)
+Snapshot Snapshot::fromBytes(const SuiteLibs& libs, const QByteArray& content)
 {
-    Snapshot snapshot;
+    Snapshot snapshot(libs.codePage());
     const bool byteOrderMark = content.startsWith(utf8ByteOrderMark());
-    snapshot.m_parsed = std::make_shared<const Parsed>(
-        Parsed{parseBytes(byteOrderMark ? content.mid(utf8ByteOrderMark().size()) : content, true, byteOrderMark)});
+    snapshot.m_parsed = std::make_shared<const Parsed>(Parsed{parseBytes(
+        libs.codePage(), byteOrderMark ? content.mid(utf8ByteOrderMark().size()) : content, true, byteOrderMark)});
     return snapshot;
 }
 
 QString Snapshot::readString(const QString& section, const QString& key, const QString& defaultValue,
                              int bufferSize) const
 {
-    return readStringFrom(m_parsed->file, section, key, defaultValue, bufferSize);
+    return readStringFrom(*m_codePage, m_parsed->file, section, key, defaultValue, bufferSize);
 }
 
 qint32 Snapshot::readInt(const QString& section, const QString& key, qint32 defaultValue) const

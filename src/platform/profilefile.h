@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/codepage.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -11,10 +13,14 @@
 /// Settings files with the semantics of the classic profile functions: sections and keys are
 /// matched without regard to case, the first match wins, a missing file or key reads as the
 /// default, and a write rewrites the file atomically, keeping every other line and comment.
-/// Files are in the suite's code page; paths are local file paths. A UTF-8 byte-order mark at the
+/// Files are in the code page of the suite context given; paths are local file paths. A UTF-8 byte-order mark at the
 /// start is ignored (and kept by a write). Only regular files of at most 4 MiB are read: anything
 /// else reads as defaults, is never written over, and leaves a log entry naming it. Writes take an
 /// advisory lock (FileLock), so that writers in several programs never lose each other's keys.
+namespace zks {
+class SuiteLibs;
+}
+
 namespace zks::profile {
 
 /// The size of the text buffers the suite exchanges: a value holds at most BufferSize - 1 bytes.
@@ -22,25 +28,28 @@ constexpr int BufferSize = 128;
 
 /// Reads a text key; the value is trimmed, one pair of enclosing double or single quotes removed, and cut to
 /// bufferSize - 1 bytes in the code page on a character boundary.
-QString readString(const QString& section, const QString& key, const QString& defaultValue, const QString& file,
-                   int bufferSize = BufferSize);
+QString readString(const SuiteLibs& libs, const QString& section, const QString& key, const QString& defaultValue,
+                   const QString& file, int bufferSize = BufferSize);
 
 /// Reads an integer key: an optional sign and the leading decimal digits of the value. A missing
 /// or empty key gives the default; a value with no leading digits, or out of the 32-bit range, gives 0.
-qint32 readInt(const QString& section, const QString& key, qint32 defaultValue, const QString& file);
+qint32 readInt(const SuiteLibs& libs, const QString& section, const QString& key, qint32 defaultValue,
+               const QString& file);
 
 /// Writes a text key, creating the file and the section when missing; every other line stays as it
 /// was. A line break in the value is stored as a space, so that a value never adds lines of its own.
 /// Returns false when the file cannot be written.
-bool writeString(const QString& section, const QString& key, const QString& value, const QString& file);
+bool writeString(const SuiteLibs& libs, const QString& section, const QString& key, const QString& value,
+                 const QString& file);
 
 /// Writes several keys of one section in a single rewrite, so that a concurrent reader sees all
 /// of them or none. Returns false when the file cannot be written.
-bool writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values, const QString& file);
+bool writeStrings(const SuiteLibs& libs, const QString& section, const QList<std::pair<QString, QString>>& values,
+                  const QString& file);
 
 /// The content of a settings file after writing the keys into it, every other line kept byte for
 /// byte; nullopt when a section or key name is empty.
-std::optional<QByteArray> rewrite(const QByteArray& content, const QString& section,
+std::optional<QByteArray> rewrite(const SuiteLibs& libs, const QByteArray& content, const QString& section,
                                   const QList<std::pair<QString, QString>>& values);
 
 /// An exclusive advisory lock (flock) on "<file>.lock" beside a settings file, held for the
@@ -64,14 +73,15 @@ private:
 };
 
 /// One state of a settings file, read once: every lookup answers from that state, however the
-/// file changes meanwhile. Lookups behave as readString and readInt.
+/// file changes meanwhile. Lookups behave as readString and readInt, in the code page of the
+/// context it was read in, which must outlive it.
 class Snapshot final
 {
 public:
     /// Reads and parses the file once; a refused file is logged and reads as missing.
-    explicit Snapshot(const QString& file);
+    Snapshot(const SuiteLibs& libs, const QString& file);
     /// The state that a file of this content has.
-    static Snapshot fromBytes(const QByteArray& content);
+    static Snapshot fromBytes(const SuiteLibs& libs, const QByteArray& content);
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue,
                        int bufferSize = BufferSize) const;
@@ -84,7 +94,8 @@ public:
     struct Parsed;
 
 private:
-    Snapshot() = default;
+    explicit Snapshot(const CodePage& codePage) : m_codePage(&codePage) {}
+    const CodePage* m_codePage;
     std::shared_ptr<const Parsed> m_parsed;
     QString m_refusal;
 };

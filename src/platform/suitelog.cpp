@@ -86,7 +86,7 @@ QString SuiteLog::escape(const QString& text)
     return out;
 }
 
-void SuiteLog::write(int level, const QString& source, const QString& message)
+void SuiteLog::write(int level, const QString& source, const QString& message) const
 {
     if (!accepts(level))
         return;

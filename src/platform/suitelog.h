@@ -26,7 +26,7 @@ public:
     int maxLevel() const { return m_maxLevel; }
     bool accepts(int level) const { return level <= m_maxLevel && !m_folder.isEmpty(); }
 
-    void write(int level, const QString& source, const QString& message);
+    void write(int level, const QString& source, const QString& message) const;
 
     /// The file entries of today go to.
     QString currentFile() const;

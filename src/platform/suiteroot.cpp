@@ -14,10 +14,15 @@ QString rootPath()
         const QString exeDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
         root = QFileInfo(exeDir).dir().absolutePath();
     }
-    root = QDir::cleanPath(QDir(root).absolutePath());
-    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-        root.chop(1);
-    return root;
+    return cleanRoot(root);
+}
+
+QString cleanRoot(const QString& root)
+{
+    QString clean = QDir::cleanPath(QDir(root).absolutePath());
+    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    return clean;
 }
 
 QString localPath(const QString& root, const QString& relative)

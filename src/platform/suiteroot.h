@@ -5,18 +5,16 @@
 /// Where the suite lives on this machine and what this machine is called.
 namespace zks::suite {
 
-/// The suite root: $ZKS_ROOT, else the parent of the folder that holds the executable; no trailing separator.
+/// The suite root an entry point starts on: $ZKS_ROOT, else the parent of the folder that holds the executable; no
+/// trailing separator.
 QString rootPath();
 
 /// Maps a suite-relative path written with backslashes ("\etc\zks_11004.ini") or forward
 /// slashes below root to a local file path.
 QString localPath(const QString& root, const QString& relative);
 
-/// A suite-relative path below rootPath().
-inline QString localPath(const QString& relative)
-{
-    return localPath(rootPath(), relative);
-}
+/// The root as a context keeps it: absolute and clean, without a trailing separator.
+QString cleanRoot(const QString& root);
 
 /// This computer's name: $ZKS_HOSTNAME when set, else the machine's host name.
 QString hostName();

@@ -1,43 +1,25 @@
 // Stand-in for the suite's window registry. A registration is a local socket named after the
 // user, the suite root, the process number and the module; a live server answers, a dead process leaves at most
 // a socket file that nobody listens on, which the next registration replaces.
+#include "platform/libstate.h"
 #include "platform/suitelibs.h"
-#include "platform/suiteroot.h"
 
 #include <QCryptographicHash>
 
-#include <QHash>
-#include <QLocalServer>
 #include <QLocalSocket>
-#include <QString>
 
-#include <memory>
 #include <unistd.h>
 
 namespace {
 
 constexpr int ConnectTimeoutMs = 1000;
 
-struct Registry
-{
-    bool open = false;
-    std::function<void(quintptr)> restoreHandler;
-    QHash<quintptr, std::shared_ptr<QLocalServer>> servers; // by window handle
-    QHash<qint32, QString> found;                           // identifiers handed out by findproc
-    qint32 nextId = 1;
-};
+using zks::WindowRegistryState;
 
-Registry& registry()
-{
-    static Registry r;
-    return r;
-}
-
-QString serverName(qint32 processNo, qint32 module)
+QString serverName(const zks::SuiteLibs& libs, qint32 processNo, qint32 module)
 {
     // Two suite roots on one machine are two suites: their windows never meet.
-    const QByteArray root =
-        QCryptographicHash::hash(zks::suite::rootPath().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    const QByteArray root = QCryptographicHash::hash(libs.root().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     return QStringLiteral("zks_mwin-%1-%2-%3-%4")
         .arg(::getuid())
         .arg(QString::fromLatin1(root))
@@ -57,23 +39,23 @@ bool answers(const QString& name)
 
 } // namespace
 
-qint32 zks_mwin_open()
+qint32 zks_mwin_open(zks::SuiteLibs& libs)
 {
-    registry().open = true;
+    libs.state().windows.open = true;
     return 0;
 }
 
-void zks_mwin_setrestorehandler(std::function<void(quintptr)> handler)
+void zks_mwin_setrestorehandler(zks::SuiteLibs& libs, std::function<void(quintptr)> handler)
 {
-    registry().restoreHandler = std::move(handler);
+    libs.state().windows.restoreHandler = std::move(handler);
 }
 
-qint32 zks_mwin_findproc(qint32 processNo, qint32 module)
+qint32 zks_mwin_findproc(zks::SuiteLibs& libs, qint32 processNo, qint32 module)
 {
-    Registry& r = registry();
+    WindowRegistryState& r = libs.state().windows;
     if (!r.open)
         return -1;
-    const QString name = serverName(processNo, module);
+    const QString name = serverName(libs, processNo, module);
     if (!answers(name))
         return 0;
     const qint32 id = r.nextId++;
@@ -81,9 +63,9 @@ qint32 zks_mwin_findproc(qint32 processNo, qint32 module)
     return id;
 }
 
-qint32 zks_mwin_restore(qint32 window)
+qint32 zks_mwin_restore(zks::SuiteLibs& libs, qint32 window)
 {
-    Registry& r = registry();
+    WindowRegistryState& r = libs.state().windows;
     const QString name = r.found.value(window);
     if (name.isEmpty())
         return -1;
@@ -99,12 +81,12 @@ qint32 zks_mwin_restore(qint32 window)
     return 0;
 }
 
-qint32 zks_mwin_addwin(qint32 processNo, quintptr windowHandle, qint32 module)
+qint32 zks_mwin_addwin(zks::SuiteLibs& libs, qint32 processNo, quintptr windowHandle, qint32 module)
 {
-    Registry& r = registry();
+    WindowRegistryState& r = libs.state().windows;
     if (!r.open)
         return -1;
-    const QString name = serverName(processNo, module);
+    const QString name = serverName(libs, processNo, module);
     // A window that is alive answers on the name: its pair is taken. Anything else under the name
     // is a socket file left by a process that died, which is replaced. (Listening alone would not
     // tell: with access options Qt renames its socket over whatever file holds the name.)
@@ -116,14 +98,14 @@ qint32 zks_mwin_addwin(qint32 processNo, quintptr windowHandle, qint32 module)
     if (!server->listen(name))
         return -1;
     QLocalServer* raw = server.get();
-    QObject::connect(raw, &QLocalServer::newConnection, raw, [raw, windowHandle] {
+    QObject::connect(raw, &QLocalServer::newConnection, raw, [raw, &r, windowHandle] {
         while (QLocalSocket* client = raw->nextPendingConnection()) {
             QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            QObject::connect(client, &QLocalSocket::readyRead, client, [client, windowHandle] {
+            QObject::connect(client, &QLocalSocket::readyRead, client, [client, &r, windowHandle] {
                 if (!client->readAll().contains("restore"))
                     return;
-                if (registry().restoreHandler)
-                    registry().restoreHandler(windowHandle);
+                if (r.restoreHandler)
+                    r.restoreHandler(windowHandle);
                 client->write("ok\n");
                 client->flush();
             });
@@ -133,9 +115,9 @@ qint32 zks_mwin_addwin(qint32 processNo, quintptr windowHandle, qint32 module)
     return 0;
 }
 
-qint32 zks_mwin_delwin(quintptr windowHandle)
+qint32 zks_mwin_delwin(zks::SuiteLibs& libs, quintptr windowHandle)
 {
-    Registry& r = registry();
+    WindowRegistryState& r = libs.state().windows;
     const auto server = r.servers.take(windowHandle);
     if (!server)
         return -1;
@@ -143,9 +125,9 @@ qint32 zks_mwin_delwin(quintptr windowHandle)
     return 0;
 }
 
-qint32 zks_mwin_close()
+qint32 zks_mwin_close(zks::SuiteLibs& libs)
 {
-    Registry& r = registry();
+    WindowRegistryState& r = libs.state().windows;
     const bool wasOpen = r.open;
     for (const auto& server : std::as_const(r.servers))
         server->close();

@@ -29,12 +29,13 @@ ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal)
     return ExportTable::fromCells(cells, {}, grandTotal);
 }
 
-void writeStatisticsReportPdf(DataEnvironment& data, const ReportInputs& inputs, const QString& fileName)
+void writeStatisticsReportPdf(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs,
+                              const QString& fileName)
 {
     DataCommand& command = data.command(QStringLiteral("temp_tj"));
     command.setCommandText(buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral()));
     ReportDefinition report = makeRptStorage();
-    setStatisticsCaptions(report, inputs);
+    setStatisticsCaptions(libs, report, inputs);
     try {
         writeReportPdf(fileName, report, command.recordset());
     } catch (...) {

@@ -6,6 +6,7 @@
 namespace zks {
 
 class DataEnvironment;
+class SuiteLibs;
 struct ShapedRecordset;
 
 /// The rows the statistics report shows, as the exports write them: groups in report order, each group's cells in
@@ -15,6 +16,7 @@ ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal = -1);
 
 /// Writes the statistics report of the host's rows of temp_11004, read through the data environment, as a PDF file,
 /// page for page what its preview exports. Throws ZksError as showing the report would.
-void writeStatisticsReportPdf(DataEnvironment& data, const ReportInputs& inputs, const QString& fileName);
+void writeStatisticsReportPdf(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs,
+                              const QString& fileName);
 
 } // namespace zks

@@ -46,9 +46,9 @@ ReportControl line(const QString& name, QRect place)
     return c;
 }
 
-QString langText(const QString& key)
+QString langText(SuiteLibs& libs, const QString& key)
 {
-    return GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.") + key, QString());
+    return GetLangMsg2(libs, QStringLiteral("zks_11004.zks_frmstat11004.") + key, QString());
 }
 
 } // namespace
@@ -116,9 +116,9 @@ ReportDefinition makeRptStorage()
     return r;
 }
 
-QString fieldLabel(const QString& showName)
+QString fieldLabel(SuiteLibs& libs, const QString& showName)
 {
-    return GetLangMsg2(GetSQLStrJR(showName), QString());
+    return GetLangMsg2(libs, GetSQLStrJR(libs, showName), QString());
 }
 
 QString buildReportTitle(const QString& firstLabel, const QString& secondLabel, qint32 langId,
@@ -128,11 +128,12 @@ QString buildReportTitle(const QString& firstLabel, const QString& secondLabel, 
            reportText;
 }
 
-void setStatisticsCaptions(ReportDefinition& report, const ReportInputs& inputs)
+void setStatisticsCaptions(SuiteLibs& libs, ReportDefinition& report, const ReportInputs& inputs)
 {
-    const QString firstLabel = fieldLabel(inputs.firstShowName);
-    const QString secondLabel = fieldLabel(inputs.secondShowName);
-    const QString title = buildReportTitle(firstLabel, secondLabel, inputs.langId, langText(QStringLiteral("report")));
+    const QString firstLabel = fieldLabel(libs, inputs.firstShowName);
+    const QString secondLabel = fieldLabel(libs, inputs.secondShowName);
+    const QString title =
+        buildReportTitle(firstLabel, secondLabel, inputs.langId, langText(libs, QStringLiteral("report")));
     auto caption = [&report](const char* section, const char* control, const QString& text) {
         report.section(QLatin1String(section)).control(QLatin1String(control)).caption = text;
     };
@@ -140,32 +141,32 @@ void setStatisticsCaptions(ReportDefinition& report, const ReportInputs& inputs)
     caption("rptTitle", "lblDate", inputs.date.toString(QStringLiteral("yyyy-MM-dd")));
     caption("pgHead", "labName", secondLabel);
     caption("rptFoot", "labNum", QString::number(inputs.grandTotal));
-    caption("rptTitle", "Label10", langText(QStringLiteral("StatDate")));
-    caption("Section4", "Label7", langText(QStringLiteral("SubTotal")));
+    caption("rptTitle", "Label10", langText(libs, QStringLiteral("StatDate")));
+    caption("Section4", "Label7", langText(libs, QStringLiteral("SubTotal")));
     caption("pgHead", "Label6", firstLabel);
-    caption("pgHead", "Label4", langText(QStringLiteral("StoreNum")));
-    caption("pgHead", "Label5", langText(QStringLiteral("Storeparcent")));
+    caption("pgHead", "Label4", langText(libs, QStringLiteral("StoreNum")));
+    caption("pgHead", "Label5", langText(libs, QStringLiteral("Storeparcent")));
     if (inputs.langId == 1) {
         // English names the page before the count ("Page 1 of 2"): the same six places, with the
         // two figures in the order the sentence needs and the words between them.
-        caption("pgFoot", "Label15", langText(QStringLiteral("Gong")));
+        caption("pgFoot", "Label15", langText(libs, QStringLiteral("Gong")));
         caption("pgFoot", "Label14", QStringLiteral("%p"));
-        caption("pgFoot", "Label16", langText(QStringLiteral("Di")));
+        caption("pgFoot", "Label16", langText(libs, QStringLiteral("Di")));
         caption("pgFoot", "Label17", QStringLiteral("%P"));
-        caption("pgFoot", "Label19", langText(QStringLiteral("Page")));
-        caption("pgFoot", "Label18", langText(QStringLiteral("Page")));
+        caption("pgFoot", "Label19", langText(libs, QStringLiteral("Page")));
+        caption("pgFoot", "Label18", langText(libs, QStringLiteral("Page")));
     } else {
-        caption("pgFoot", "Label15", langText(QStringLiteral("Gong")));
+        caption("pgFoot", "Label15", langText(libs, QStringLiteral("Gong")));
         caption("pgFoot", "Label14", QStringLiteral("%P"));
         caption("pgFoot", "Label19", QStringLiteral("%p"));
-        caption("pgFoot", "Label16", langText(QStringLiteral("Page")));
-        caption("pgFoot", "Label17", langText(QStringLiteral("Di")));
-        caption("pgFoot", "Label18", langText(QStringLiteral("Page")));
+        caption("pgFoot", "Label16", langText(libs, QStringLiteral("Page")));
+        caption("pgFoot", "Label17", langText(libs, QStringLiteral("Di")));
+        caption("pgFoot", "Label18", langText(libs, QStringLiteral("Page")));
     }
     // As in the title, English words stand apart; the language text itself comes back trimmed.
     report.continuedMark = (inputs.langId == 1 ? QStringLiteral(" ") : QString()) +
-                           GetLangMsg2(QStringLiteral("zks_11004.rptStorage.Continued"), QString());
-    caption("rptFoot", "Label20", langText(QStringLiteral("Total")));
+                           GetLangMsg2(libs, QStringLiteral("zks_11004.rptStorage.Continued"), QString());
+    caption("rptFoot", "Label20", langText(libs, QStringLiteral("Total")));
 }
 
 } // namespace zks

@@ -7,6 +7,8 @@
 
 namespace zks {
 
+class SuiteLibs;
+
 /// The statistics report rptStorage as designed: sections, controls, bound columns, design-time
 /// captions, fonts and places.
 ReportDefinition makeRptStorage();
@@ -23,7 +25,7 @@ struct ReportInputs
 };
 
 /// The label of a field: its display name, made safe as an SQL literal body, looked up as a language key.
-QString fieldLabel(const QString& showName);
+QString fieldLabel(SuiteLibs& libs, const QString& showName);
 
 /// "<first>-<second>" then one space only in English (LangId 1), then the report word.
 QString buildReportTitle(const QString& firstLabel, const QString& secondLabel, qint32 langId,
@@ -31,6 +33,6 @@ QString buildReportTitle(const QString& firstLabel, const QString& secondLabel, 
 
 /// Sets the run-time captions of the statistics report: title, date, headings, total and the
 /// language texts, in this order.
-void setStatisticsCaptions(ReportDefinition& report, const ReportInputs& inputs);
+void setStatisticsCaptions(SuiteLibs& libs, ReportDefinition& report, const ReportInputs& inputs);
 
 } // namespace zks

@@ -3,8 +3,8 @@
 #include "exports/csvexport.h"
 #include "exports/xlsxexport.h"
 #include "lang/langmessages.h"
-#include "platform/processlog.h"
 #include "platform/suitefonts.h"
+#include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
 #include "report/reportpainter.h"
@@ -35,14 +35,15 @@ namespace {
 const int ZoomSteps[] = {50, 75, 100, 125, 150, 200, 300};
 
 /// A text of the preview in the interface language; the English text when the language file lacks it.
-QString previewText(const char* item, const char* english)
+QString previewText(SuiteLibs& libs, const char* item, const char* english)
 {
-    return GetLangMsg2(QStringLiteral("zks_11004.rptStorage.Preview.") + QLatin1String(item), QLatin1String(english));
+    return GetLangMsg2(libs, QStringLiteral("zks_11004.rptStorage.Preview.") + QLatin1String(item),
+                       QLatin1String(english));
 }
 
-QString defaultPdfFile(QWidget* parent)
+QString defaultPdfFile(SuiteLibs& libs, QWidget* parent)
 {
-    return QFileDialog::getSaveFileName(parent, previewText("ExportPdf", "Export to PDF"),
+    return QFileDialog::getSaveFileName(parent, previewText(libs, "ExportPdf", "Export to PDF"),
                                         QDir::home().filePath(QStringLiteral("Report.pdf")),
                                         QStringLiteral("PDF (*.pdf)"));
 }
@@ -71,10 +72,11 @@ QToolButton* textButton(QWidget* parent, const QString& themeIcon, const QString
 
 } // namespace
 
-ReportPreview::ReportPreview(const ReportDefinition& report, const ShapedRecordset& data, UiServices services,
-                             QWidget* parent)
-    : QDialog(parent), m_report(report), m_data(data), m_services(services),
-      m_layout(layoutReport(report, data, PageGeometry::a4())), m_chooseFile(defaultPdfFile)
+ReportPreview::ReportPreview(SuiteLibs& libs, const ReportDefinition& report, const ShapedRecordset& data,
+                             UiServices services, QWidget* parent)
+    : QDialog(parent), m_libs(libs), m_report(report), m_data(data), m_services(services),
+      m_layout(layoutReport(report, data, PageGeometry::a4())),
+      m_chooseFile([&libs](QWidget* parent) { return defaultPdfFile(libs, parent); })
 {
     installSuiteFonts();
     setWindowTitle(report.caption);
@@ -98,29 +100,29 @@ ReportPreview::~ReportPreview() = default;
 
 void ReportPreview::buildControls()
 {
-    cmdFirst = toolButton(this, QStyle::SP_MediaSkipBackward, previewText("First", "First page"));
-    cmdPrevious = toolButton(this, QStyle::SP_MediaSeekBackward, previewText("Previous", "Previous page"));
+    cmdFirst = toolButton(this, QStyle::SP_MediaSkipBackward, previewText(m_libs, "First", "First page"));
+    cmdPrevious = toolButton(this, QStyle::SP_MediaSeekBackward, previewText(m_libs, "Previous", "Previous page"));
     spnPage = new QSpinBox(this);
     spnPage->setRange(1, qMax(1, pageCount()));
-    spnPage->setToolTip(previewText("Page", "Page"));
+    spnPage->setToolTip(previewText(m_libs, "Page", "Page"));
     lblPageCount = new QLabel(QStringLiteral("/ %1").arg(pageCount()), this);
-    cmdNext = toolButton(this, QStyle::SP_MediaSeekForward, previewText("Next", "Next page"));
-    cmdLast = toolButton(this, QStyle::SP_MediaSkipForward, previewText("Last", "Last page"));
+    cmdNext = toolButton(this, QStyle::SP_MediaSeekForward, previewText(m_libs, "Next", "Next page"));
+    cmdLast = toolButton(this, QStyle::SP_MediaSkipForward, previewText(m_libs, "Last", "Last page"));
     cmbZoom = new QComboBox(this);
     for (int step : ZoomSteps)
         cmbZoom->addItem(QStringLiteral("%1%").arg(step), step);
     cmbZoom->setCurrentIndex(cmbZoom->findData(m_zoom));
-    cmbZoom->setToolTip(previewText("Zoom", "Zoom"));
-    cmdFitWidth = textButton(this, QStringLiteral("zoom-fit-width"), previewText("FitWidth", "Fit width"));
-    cmdFitPage = textButton(this, QStringLiteral("zoom-fit-best"), previewText("FitPage", "Whole page"));
+    cmbZoom->setToolTip(previewText(m_libs, "Zoom", "Zoom"));
+    cmdFitWidth = textButton(this, QStringLiteral("zoom-fit-width"), previewText(m_libs, "FitWidth", "Fit width"));
+    cmdFitPage = textButton(this, QStringLiteral("zoom-fit-best"), previewText(m_libs, "FitPage", "Whole page"));
     cmdFitWidth->setCheckable(true);
     cmdFitPage->setCheckable(true);
-    cmdPrint = textButton(this, QStringLiteral("document-print"), previewText("Print", "Print"));
-    cmdExport = textButton(this, QStringLiteral("document-save-as"), previewText("ExportPdf", "Export to PDF"));
+    cmdPrint = textButton(this, QStringLiteral("document-print"), previewText(m_libs, "Print", "Print"));
+    cmdExport = textButton(this, QStringLiteral("document-save-as"), previewText(m_libs, "ExportPdf", "Export to PDF"));
     cmdExportFile = textButton(this, QStringLiteral("document-export"),
-                               GetLangMsg(QStringLiteral("export.Export"), QStringLiteral("Export…")));
+                               GetLangMsg(m_libs, QStringLiteral("export.Export"), QStringLiteral("Export…")));
     cmdExportFile->setObjectName(QStringLiteral("cmdExportFile"));
-    cmdClose = toolButton(this, QStyle::SP_DialogCloseButton, previewText("Close", "Close"));
+    cmdClose = toolButton(this, QStyle::SP_DialogCloseButton, previewText(m_libs, "Close", "Close"));
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 4, 4, 4);
@@ -341,13 +343,14 @@ QString ReportPreview::exportPdf()
 
 QString ReportPreview::exportFile()
 {
-    const auto text = [](const char* key, const char* fallback) {
-        return GetLangMsg(QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
+    const auto text = [this](const char* key, const char* fallback) {
+        return GetLangMsg(m_libs, QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
     };
-    const QString file = chooseExportFile(m_services.fileDialog, this, text("Export", "Export…"), m_report.caption,
-                                          {{text("PdfFiles", "PDF document (*.pdf)"), QStringLiteral("pdf")},
-                                           {text("XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
-                                           {text("CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
+    const QString file =
+        chooseExportFile(m_libs, m_services.fileDialog, this, text("Export", "Export…"), m_report.caption,
+                         {{text("PdfFiles", "PDF document (*.pdf)"), QStringLiteral("pdf")},
+                          {text("XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
+                          {text("CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
     if (file.isEmpty())
         return {};
     const QString suffix = QFileInfo(file).suffix().toLower();
@@ -374,7 +377,7 @@ QString ReportPreview::exportFile()
 
 void ReportPreview::reportFailure(const QString& routine, const QString& text)
 {
-    processLog().write(1, m_report.name + QStringLiteral("-") + routine, text);
+    m_libs.log().write(1, m_report.name + QStringLiteral("-") + routine, text);
     m_services.messageBox.information(text);
 }
 

@@ -16,6 +16,8 @@ class QToolButton;
 
 namespace zks {
 
+class SuiteLibs;
+
 /// The report's preview window ("Report"): one page at a time with zoom and page navigation,
 /// printing through the printer service and export to a PDF file.
 class ReportPreview final : public QDialog
@@ -24,7 +26,7 @@ class ReportPreview final : public QDialog
 
 public:
     /// Lays the report out on A4 pages; throws ZksError when the report cannot be laid out.
-    ReportPreview(const ReportDefinition& report, const ShapedRecordset& data, UiServices services,
+    ReportPreview(SuiteLibs& libs, const ReportDefinition& report, const ShapedRecordset& data, UiServices services,
                   QWidget* parent = nullptr);
     ~ReportPreview() override;
 
@@ -97,6 +99,7 @@ private:
     void refreshPage();
     void reportFailure(const QString& routine, const QString& text);
 
+    SuiteLibs& m_libs;
     const ReportDefinition& m_report;
     const ShapedRecordset& m_data;
     UiServices m_services;

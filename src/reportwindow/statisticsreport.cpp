@@ -25,20 +25,21 @@ private:
 
 } // namespace
 
-qint32 showStatisticsReport(DataEnvironment& data, const ReportInputs& inputs, UiServices& services, QWidget* parent,
-                            const PreviewRunner& runPreview, const std::function<void(const DataRow& detail)>& onDetail)
+qint32 showStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs, UiServices& services,
+                            QWidget* parent, const PreviewRunner& runPreview,
+                            const std::function<void(const DataRow& detail)>& onDetail)
 {
     try {
         DataCommand& command = data.command(QStringLiteral("temp_tj"));
         command.setCommandText(buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral()));
         ReportDefinition report = makeRptStorage();
-        setStatisticsCaptions(report, inputs);
+        setStatisticsCaptions(libs, report, inputs);
 
         const RecordsetCloser closer(command);
-        ReportPreview preview(report, command.recordset(), services, parent);
+        ReportPreview preview(libs, report, command.recordset(), services, parent);
         preview.setDetailHandler(onDetail);
-        preview.setExportTexts(
-            exportTexts(fieldLabel(inputs.firstShowName), fieldLabel(inputs.secondShowName), report.caption));
+        preview.setExportTexts(exportTexts(libs, fieldLabel(libs, inputs.firstShowName),
+                                           fieldLabel(libs, inputs.secondShowName), report.caption));
         preview.setExportGrandTotal(inputs.grandTotal);
         if (runPreview)
             runPreview(preview);

@@ -12,6 +12,7 @@ namespace zks {
 
 class DataEnvironment;
 class ReportPreview;
+class SuiteLibs;
 
 /// Shows the preview modally; tests replace it with one that inspects the window and closes it.
 using PreviewRunner = std::function<void(ReportPreview&)>;
@@ -23,8 +24,8 @@ using PreviewRunner = std::function<void(ReportPreview&)>;
 /// (number and description) for the report command to show and log; the record set is closed
 /// then too.
 /// `onDetail` is called with the record (of temp_11004) of a detail line the user double-clicks.
-qint32 showStatisticsReport(DataEnvironment& data, const ReportInputs& inputs, UiServices& services, QWidget* parent,
-                            const PreviewRunner& runPreview = {},
+qint32 showStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs, UiServices& services,
+                            QWidget* parent, const PreviewRunner& runPreview = {},
                             const std::function<void(const DataRow& detail)>& onDetail = {});
 
 } // namespace zks

@@ -1,15 +1,15 @@
 #include "samplewindow/samplelistmodel.h"
 
-#include "platform/processlog.h"
+#include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 
 namespace zks {
 
-SampleListModel::SampleListModel(DbConnection& connection, SampleListQuery query, QObject* parent)
-    : QAbstractTableModel(parent), m_connection(connection), m_query(std::move(query))
+SampleListModel::SampleListModel(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, QObject* parent)
+    : QAbstractTableModel(parent), m_libs(libs), m_connection(connection), m_query(std::move(query))
 {
     for (const SampleListColumn& c : m_query.columns)
-        m_headings << sampleColumnHeading(c);
+        m_headings << sampleColumnHeading(libs, c);
     readPage();
 }
 
@@ -64,7 +64,7 @@ void SampleListModel::fetchMore(const QModelIndex& parent)
     } catch (const std::exception& e) {
         m_complete = true;
         const QString text = asZksError(e).numberAndDescription();
-        processLog().write(1, QStringLiteral("SampleList-fetchMore()"), text);
+        m_libs.log().write(1, QStringLiteral("SampleList-fetchMore()"), text);
         emit readFailed(text);
     }
 }

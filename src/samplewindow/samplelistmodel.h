@@ -6,6 +6,8 @@
 
 namespace zks {
 
+class SuiteLibs;
+
 class DbConnection;
 
 /// The rows of a sample list for a table view, read from the database a page at a time as the view
@@ -16,7 +18,7 @@ class SampleListModel final : public QAbstractTableModel
 
 public:
     /// Reads the first page; throws ZksError when it cannot be read.
-    SampleListModel(DbConnection& connection, SampleListQuery query, QObject* parent = nullptr);
+    SampleListModel(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -39,6 +41,7 @@ signals:
 private:
     void readPage();
 
+    SuiteLibs& m_libs;
     DbConnection& m_connection;
     SampleListQuery m_query;
     QStringList m_headings;

@@ -3,7 +3,7 @@
 #include "exports/picklist.h"
 #include "exports/rowtable.h"
 #include "lang/langmessages.h"
-#include "platform/processlog.h"
+#include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "samplewindow/samplelistmodel.h"
 #include "services/exportfiles.h"
@@ -24,9 +24,9 @@
 namespace zks {
 namespace {
 
-QString text(const char* key, const char* fallback)
+QString text(SuiteLibs& libs, const char* key, const char* fallback)
 {
-    return GetLangMsg(QStringLiteral("samplelist.") + QLatin1String(key), QString::fromUtf8(fallback));
+    return GetLangMsg(libs, QStringLiteral("samplelist.") + QLatin1String(key), QString::fromUtf8(fallback));
 }
 
 /// A wait cursor while a long list is read whole.
@@ -40,21 +40,22 @@ public:
 
 } // namespace
 
-SampleListWindow::SampleListWindow(DbConnection& connection, const SampleListQuery& query, const QString& subject,
-                                   std::optional<qint64> count, UiServices services, QWidget* owner)
-    : QDialog(owner), m_connection(connection), m_services(services), m_subject(subject)
+SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, const SampleListQuery& query,
+                                   const QString& subject, std::optional<qint64> count, UiServices services,
+                                   QWidget* owner)
+    : QDialog(owner), m_libs(libs), m_connection(connection), m_services(services), m_subject(subject)
 {
     setObjectName(QStringLiteral("SampleListWindow"));
     // The run counted with the list's own condition; counting again would read the table once more.
     m_count = count ? *count : countListedSamples(connection, query);
-    m_model = new SampleListModel(connection, query, this);
+    m_model = new SampleListModel(libs, connection, query, this);
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setFilterKeyColumn(-1);
     m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_proxy->setSortLocaleAware(true);
 
-    setWindowTitle(text("Title", "Samples: %1 (%2)").arg(subject).arg(m_count));
+    setWindowTitle(text(m_libs, "Title", "Samples: %1 (%2)").arg(subject).arg(m_count));
     setWindowModality(Qt::WindowModal);
 
     // The title again inside the window, where it stays in sight and in pictures of the window.
@@ -66,7 +67,7 @@ SampleListWindow::SampleListWindow(DbConnection& connection, const SampleListQue
     lblTitle->setFont(bold);
     txtFilter = new QLineEdit(this);
     txtFilter->setObjectName(QStringLiteral("txtFilter"));
-    txtFilter->setPlaceholderText(text("Filter", "Filter"));
+    txtFilter->setPlaceholderText(text(m_libs, "Filter", "Filter"));
     txtFilter->setClearButtonEnabled(true);
     grdSamples = new QTableView(this);
     grdSamples->setObjectName(QStringLiteral("grdSamples"));
@@ -88,10 +89,10 @@ SampleListWindow::SampleListWindow(DbConnection& connection, const SampleListQue
         b->setAutoDefault(false);
         return b;
     };
-    cmdCopy = button("cmdCopy", text("Copy", "Copy rows"));
-    cmdExport = button("cmdExport", text("Export", "Export…"));
-    cmdPrint = button("cmdPrint", text("Print", "Print pick list…"));
-    cmdClose = button("cmdClose", text("Close", "Close"));
+    cmdCopy = button("cmdCopy", text(m_libs, "Copy", "Copy rows"));
+    cmdExport = button("cmdExport", text(m_libs, "Export", "Export…"));
+    cmdPrint = button("cmdPrint", text(m_libs, "Print", "Print pick list…"));
+    cmdClose = button("cmdClose", text(m_libs, "Close", "Close"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(lblTitle, 1);
@@ -123,7 +124,8 @@ SampleListWindow::SampleListWindow(DbConnection& connection, const SampleListQue
     connect(new QShortcut(QKeySequence::Copy, grdSamples), &QShortcut::activated, this,
             &SampleListWindow::copySelection);
     connect(m_model, &SampleListModel::readFailed, this, [this](const QString& failure) {
-        m_services.messageBox.information(text("ReadFailed", "The list could not be read to its end: %1").arg(failure));
+        m_services.messageBox.information(
+            text(m_libs, "ReadFailed", "The list could not be read to its end: %1").arg(failure));
     });
 }
 
@@ -137,7 +139,7 @@ const QStringList& SampleListWindow::headings() const
 void SampleListWindow::reportFailure(const QString& routine, const std::exception& e)
 {
     const ZksError error = asZksError(e);
-    processLog().write(1, QStringLiteral("SampleListWindow-") + routine, error.numberAndDescription());
+    m_libs.log().write(1, QStringLiteral("SampleListWindow-") + routine, error.numberAndDescription());
     m_services.messageBox.information(error.numberAndDescription());
 }
 
@@ -205,10 +207,10 @@ void SampleListWindow::copySelection()
 
 QString SampleListWindow::exportList()
 {
-    const auto exportText = [](const char* key, const char* fallback) {
-        return GetLangMsg(QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
+    const auto exportText = [this](const char* key, const char* fallback) {
+        return GetLangMsg(m_libs, QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
     };
-    const QString file = chooseExportFile(m_services.fileDialog, this, cmdExport->text(), m_subject,
+    const QString file = chooseExportFile(m_libs, m_services.fileDialog, this, cmdExport->text(), m_subject,
                                           {{exportText("XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
                                            {exportText("CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
     if (file.isEmpty() || !readAll())
@@ -219,7 +221,7 @@ QString SampleListWindow::exportList()
                              ? writeRowTableCsv(file, table, &error)
                              : writeRowTableXlsx(file, table, &error);
     if (!written) {
-        processLog().write(1, QStringLiteral("SampleListWindow-exportList()"), file + QStringLiteral(": ") + error);
+        m_libs.log().write(1, QStringLiteral("SampleListWindow-exportList()"), file + QStringLiteral(": ") + error);
         m_services.messageBox.information(exportText("WriteError", "The file cannot be written: %1").arg(file));
         return {};
     }
@@ -236,8 +238,8 @@ bool SampleListWindow::printList()
             return false;
         const RowTable table = tableOfShownRows();
         PickListTexts texts;
-        texts.subtitle = text("PrintedCount", "%1 samples").arg(table.rows.size());
-        texts.pageFormat = text("PageOf", "Page %1 of %2");
+        texts.subtitle = text(m_libs, "PrintedCount", "%1 samples").arg(table.rows.size());
+        texts.pageFormat = text(m_libs, "PageOf", "Page %1 of %2");
         printer->setPageOrientation(QPageLayout::Portrait);
         printPickList(*printer, table, texts, font());
         return true;

@@ -16,6 +16,8 @@ class QTableView;
 
 namespace zks {
 
+class SuiteLibs;
+
 class DbConnection;
 class SampleListModel;
 
@@ -29,7 +31,7 @@ public:
     /// `subject` names the cell ("血清 / 冻存管 2ml"); `count` is the number its run counted, which the title
     /// shows, or nullopt to count with the list's own count statement. Reads the first page; throws ZksError
     /// when it cannot be read.
-    SampleListWindow(DbConnection& connection, const SampleListQuery& query, const QString& subject,
+    SampleListWindow(SuiteLibs& libs, DbConnection& connection, const SampleListQuery& query, const QString& subject,
                      std::optional<qint64> count, UiServices services, QWidget* owner = nullptr);
     ~SampleListWindow() override;
 
@@ -63,6 +65,7 @@ private:
     void reportFailure(const QString& routine, const std::exception& e);
     RowTable tableOfShownRows();
 
+    SuiteLibs& m_libs;
     DbConnection& m_connection;
     UiServices m_services;
     SampleListModel* m_model = nullptr;

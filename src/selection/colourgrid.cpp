@@ -4,6 +4,7 @@
 #include "lang/langmessages.h"
 #include "platform/uiservices.h"
 #include "services/apifunction.h"
+#include "services/env.h"
 
 namespace zks {
 namespace {
@@ -37,10 +38,10 @@ QString colourGridHeading(const SelectionState& state, const FieldCatalogue& cat
 {
     if (state.SecondFieldIndex < 1 || state.SecondFieldIndex > catalogue.TableFieldCount())
         return {};
-    return GetSQLStrJR(catalogue.field(state.SecondFieldIndex).ShowName);
+    return GetSQLStrJR(catalogue.env().libs(), catalogue.field(state.SecondFieldIndex).ShowName);
 }
 
-ColourPick pickColour(SelectionState& state, qint32 row, ColorDialogService& dialog)
+ColourPick pickColour(SuiteLibs& libs, SelectionState& state, qint32 row, ColorDialogService& dialog)
 {
     ColourPick pick;
     if (row < 1 || row > state.SecondItemCount())
@@ -55,7 +56,7 @@ ColourPick pickColour(SelectionState& state, qint32 row, ColorDialogService& dia
     for (qint32 i = 1; i <= state.SecondItemCount(); ++i) {
         if (i != row && state.SecondItems.at(i - 1).Color == pick.colour) {
             pick.outcome = ColourPick::ColourUsed;
-            pick.message = GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.ColorUsed"), QString());
+            pick.message = GetLangMsg2(libs, QStringLiteral("zks_11004.zks_frmstat11004.ColorUsed"), QString());
             return pick;
         }
     }

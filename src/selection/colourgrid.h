@@ -9,6 +9,7 @@
 namespace zks {
 
 class ColorDialogService;
+class SuiteLibs;
 
 /// A colour as the suite stores it: 0x00BBGGRR, red in the low byte.
 constexpr qint32 suiteRgb(int red, int green, int blue)
@@ -49,6 +50,6 @@ struct ColourPick
 
 /// Lets the user choose a new colour for grid row `row` (1 to SecondItemCount). A colour that
 /// another value already has is refused; the row's own colour is accepted.
-ColourPick pickColour(SelectionState& state, qint32 row, ColorDialogService& dialog);
+ColourPick pickColour(SuiteLibs& libs, SelectionState& state, qint32 row, ColorDialogService& dialog);
 
 } // namespace zks

@@ -19,14 +19,14 @@ bool isGroupingField(const TableFieldInfo& field)
     return !excludedColumns.contains(field.FieldName) && !excludedTypeWords.contains(field.TypeWord);
 }
 
-QStringList pickerEntries(const QList<TableFieldInfo>& fields, const QString& otherPickerText)
+QStringList pickerEntries(const SuiteLibs& libs, const QList<TableFieldInfo>& fields, const QString& otherPickerText)
 {
     QStringList entries;
     for (const TableFieldInfo& field : fields) {
         // The other picker lists escaped names, so a name with an apostrophe is not recognised here.
         if (!isGroupingField(field) || field.ShowName == otherPickerText)
             continue;
-        entries << GetSQLStrJR(field.ShowName);
+        entries << GetSQLStrJR(libs, field.ShowName);
     }
     return entries;
 }

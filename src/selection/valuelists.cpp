@@ -5,14 +5,14 @@
 namespace zks {
 namespace {
 
-MoveReply moveOne(QStringList& source, qsizetype& sourceCurrent, QStringList& target, SelectionState& state,
-                  qint32 selected, const QString& messageKey)
+MoveReply moveOne(SuiteLibs& libs, QStringList& source, qsizetype& sourceCurrent, QStringList& target,
+                  SelectionState& state, qint32 selected, const QString& messageKey)
 {
     MoveReply reply;
     if (source.isEmpty())
         return reply;
     if (sourceCurrent < 0 || sourceCurrent >= source.size()) {
-        reply.message = GetLangMsg2(messageKey, QString());
+        reply.message = GetLangMsg2(libs, messageKey, QString());
         return reply;
     }
     const QString text = source.takeAt(sourceCurrent);
@@ -57,25 +57,27 @@ ValueLists valueListsAfterLoad(const SelectionState& state)
     return lists;
 }
 
-MoveReply moveOneToSelect(ValueLists& lists, SelectionState& state)
+MoveReply moveOneToSelect(SuiteLibs& libs, ValueLists& lists, SelectionState& state)
 {
-    return moveOne(lists.left, lists.leftCurrent, lists.select, state, 1,
+    return moveOne(libs, lists.left, lists.leftCurrent, lists.select, state, 1,
                    QStringLiteral("zks_11004.zks_frmstat11004.PlsSelectAGroup"));
 }
 
-MoveReply moveAllToSelect(ValueLists& lists, SelectionState& state)
+MoveReply moveAllToSelect(SuiteLibs& libs, ValueLists& lists, SelectionState& state)
 {
+    Q_UNUSED(libs)
     return moveAll(lists, state, true);
 }
 
-MoveReply moveOneToLeft(ValueLists& lists, SelectionState& state)
+MoveReply moveOneToLeft(SuiteLibs& libs, ValueLists& lists, SelectionState& state)
 {
-    return moveOne(lists.select, lists.selectCurrent, lists.left, state, 0,
+    return moveOne(libs, lists.select, lists.selectCurrent, lists.left, state, 0,
                    QStringLiteral("zks_11004.zks_frmstat11004.PlsSelectAGroup2"));
 }
 
-MoveReply moveAllToLeft(ValueLists& lists, SelectionState& state)
+MoveReply moveAllToLeft(SuiteLibs& libs, ValueLists& lists, SelectionState& state)
 {
+    Q_UNUSED(libs)
     return moveAll(lists, state, false);
 }
 

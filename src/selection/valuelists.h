@@ -6,6 +6,8 @@
 
 namespace zks {
 
+class SuiteLibs;
+
 /// The two value lists of the window: lstLeft (not counted) and lstSelect (counted), each with
 /// its highlighted row (-1 when none).
 struct ValueLists
@@ -27,15 +29,15 @@ struct MoveReply
 };
 
 // The moves keep each value's Selected flag and SelectedGroupCount in step with the lists. A list
-// entry stands for the first value with that text.
+// entry stands for the first value with that text; a message is in the language of the context.
 
 /// ">": the highlighted entry of lstLeft to the end of lstSelect.
-MoveReply moveOneToSelect(ValueLists& lists, SelectionState& state);
+MoveReply moveOneToSelect(SuiteLibs& libs, ValueLists& lists, SelectionState& state);
 /// ">>": every value to lstSelect, in load order.
-MoveReply moveAllToSelect(ValueLists& lists, SelectionState& state);
+MoveReply moveAllToSelect(SuiteLibs& libs, ValueLists& lists, SelectionState& state);
 /// "<": the highlighted entry of lstSelect to the end of lstLeft.
-MoveReply moveOneToLeft(ValueLists& lists, SelectionState& state);
+MoveReply moveOneToLeft(SuiteLibs& libs, ValueLists& lists, SelectionState& state);
 /// "<<": every value to lstLeft, in load order.
-MoveReply moveAllToLeft(ValueLists& lists, SelectionState& state);
+MoveReply moveAllToLeft(SuiteLibs& libs, ValueLists& lists, SelectionState& state);
 
 } // namespace zks

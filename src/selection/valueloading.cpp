@@ -4,7 +4,7 @@
 #include "catalogue/sqlidentifier.h"
 #include "lang/langmessages.h"
 #include "platform/database.h"
-#include "platform/processlog.h"
+#include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "selection/colourgrid.h"
 #include "selection/valuetext.h"
@@ -25,9 +25,9 @@ const QString& stockCondition()
     return condition;
 }
 
-void logFailure(const QString& source, const QString& message)
+void logFailure(const SuiteLibs& libs, const QString& source, const QString& message)
 {
-    processLog().write(1, source, message);
+    libs.log().write(1, source, message);
 }
 
 /// A stored key or number as a 32-bit integer, rounded half to even; 0 for NULL.
@@ -50,12 +50,12 @@ qint32 keyFromValue(const QVariant& value)
 }
 
 /// Link names reach the statement as identifiers; settings that are not plain identifiers are refused.
-bool linkNamesAreSafe(const TableFieldInfo& field, const QString& source)
+bool linkNamesAreSafe(const SuiteLibs& libs, const TableFieldInfo& field, const QString& source)
 {
     for (const QString& name : {field.LinkTable, field.LinkField}) {
         if (!name.isEmpty() && !isPlainIdentifier(name)) {
             logFailure(
-                source,
+                libs, source,
                 QStringLiteral("Link setting of %1 refused, not a plain identifier: %2").arg(field.FieldName, name));
             return false;
         }
@@ -67,8 +67,8 @@ bool linkNamesAreSafe(const TableFieldInfo& field, const QString& source)
 class ValueReader final
 {
 public:
-    ValueReader(DbConnection& connection, const TableFieldInfo& field, FieldKind kind, const ValueLoadRules& rules)
-        : m_connection(connection), m_field(field), m_kind(kind), m_rules(rules)
+    ValueReader(Env& env, const TableFieldInfo& field, FieldKind kind, const ValueLoadRules& rules)
+        : m_libs(env.libs()), m_connection(env.Conn()), m_field(field), m_kind(kind), m_rules(rules)
     {
     }
 
@@ -108,9 +108,9 @@ private:
             run();
             return true;
         } catch (const ZksError& e) {
-            logFailure(m_rules.source, e.numberAndDescription());
+            logFailure(m_libs, m_rules.source, e.numberAndDescription());
         } catch (const std::exception& e) {
-            logFailure(m_rules.source, QString::fromUtf8(e.what()));
+            logFailure(m_libs, m_rules.source, QString::fromUtf8(e.what()));
         }
         m_failed = true;
         return false;
@@ -173,10 +173,11 @@ private:
     /// The text shown for a stored value that is not blank; the stored text itself when cleaning leaves nothing.
     QString shownText(const QString& stored) const
     {
-        const QString cleaned = m_rules.startUpText ? trimSpaces(stored) : gTrimDataPro(stored);
+        const QString cleaned = m_rules.startUpText ? trimSpaces(stored) : gTrimDataPro(m_libs, stored);
         return cleaned.isEmpty() ? stored : cleaned;
     }
 
+    const SuiteLibs& m_libs;
     DbConnection& m_connection;
     const TableFieldInfo& m_field;
     FieldKind m_kind;
@@ -275,20 +276,20 @@ FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pick
         result.outcome = FieldValues::UnsupportedType;
         return result;
     }
-    if (kind == FieldKind::Coded && !linkNamesAreSafe(field, rules.source))
+    if (kind == FieldKind::Coded && !linkNamesAreSafe(catalogue.env().libs(), field, rules.source))
         kind = FieldKind::Numeric;
     try {
-        ValueReader reader(catalogue.env().Conn(), field, kind, rules);
+        ValueReader reader(catalogue.env(), field, kind, rules);
         result.values = reader.read();
         result.outcome = reader.failed() ? FieldValues::Failed : FieldValues::Loaded;
         if (reader.failed())
             result.values.clear();
     } catch (const ZksError& e) {
-        logFailure(rules.source, e.numberAndDescription());
+        logFailure(catalogue.env().libs(), rules.source, e.numberAndDescription());
         result.outcome = FieldValues::Failed;
         result.values.clear();
     } catch (const std::exception& e) {
-        logFailure(rules.source, QString::fromUtf8(e.what()));
+        logFailure(catalogue.env().libs(), rules.source, QString::fromUtf8(e.what()));
         result.outcome = FieldValues::Failed;
         result.values.clear();
     }
@@ -316,7 +317,7 @@ LoadReply loadStartUpGroups(SelectionState& state, const FieldCatalogue& catalog
     return reply;
 }
 
-QString pickerRefusal(FieldValues::Outcome outcome, const QString& pickerText)
+QString pickerRefusal(SuiteLibs& libs, FieldValues::Outcome outcome, const QString& pickerText)
 {
     const char* key = nullptr;
     switch (outcome) {
@@ -332,7 +333,7 @@ QString pickerRefusal(FieldValues::Outcome outcome, const QString& pickerText)
     case FieldValues::Loaded:
         return {};
     }
-    QString text = GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.") + QLatin1String(key), QString());
+    QString text = GetLangMsg2(libs, QStringLiteral("zks_11004.zks_frmstat11004.") + QLatin1String(key), QString());
     text.replace(QStringLiteral("%1"), pickerText);
     return text;
 }
@@ -345,7 +346,7 @@ LoadReply loadFirstItems(SelectionState& state, const FieldCatalogue& catalogue,
     LoadReply reply;
     reply.focusPicker = read.outcome == FieldValues::FieldNotFound;
     if (!firstPickerText.isEmpty())
-        reply.refusal = pickerRefusal(read.outcome, firstPickerText);
+        reply.refusal = pickerRefusal(catalogue.env().libs(), read.outcome, firstPickerText);
     return reply;
 }
 
@@ -356,7 +357,7 @@ LoadReply loadSecondItems(SelectionState& state, const FieldCatalogue& catalogue
     if (read.outcome != FieldValues::Loaded) {
         reply.focusPicker = read.outcome == FieldValues::FieldNotFound;
         if (!secondPickerText.isEmpty())
-            reply.refusal = pickerRefusal(read.outcome, secondPickerText);
+            reply.refusal = pickerRefusal(catalogue.env().libs(), read.outcome, secondPickerText);
         return reply;
     }
     state.SecondFieldIndex = read.fieldIndex;

@@ -7,6 +7,8 @@
 
 namespace zks {
 
+class SuiteLibs;
+
 /// How a field's values are formed (see valueStatement()).
 enum class FieldKind {
     Coded,   ///< "long" with a link table: the link table's rows, then "_Other"
@@ -68,7 +70,7 @@ struct LoadReply
 
 /// The message for a picked field whose values were not loaded (FieldNotFound, UnsupportedType or
 /// Failed), naming the field as the picker shows it.
-QString pickerRefusal(FieldValues::Outcome outcome, const QString& pickerText);
+QString pickerRefusal(SuiteLibs& libs, FieldValues::Outcome outcome, const QString& pickerText);
 
 // The three loads. A load that does not get to its end leaves the state as it was, so the
 // values, their selection and the field index always belong together and match the lists shown.

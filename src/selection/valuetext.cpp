@@ -1,22 +1,21 @@
 #include "selection/valuetext.h"
 
-#include "platform/codepage.h"
-#include "platform/processlog.h"
+#include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 
 namespace zks {
 namespace {
 
 /// The value as text; false (after logging under source) when it has no text form.
-bool valueText(const QVariant& value, const QString& source, QString* text)
+bool valueText(const SuiteLibs& libs, const QVariant& value, const QString& source, QString* text)
 {
     if (value.isNull()) {
         text->clear();
         return true;
     }
     if (!value.canConvert<QString>()) {
-        processLog().write(1, source,
-                           ZksError(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch")).numberAndDescription());
+        libs.log().write(1, source,
+                         ZksError(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch")).numberAndDescription());
         text->clear();
         return false;
     }
@@ -24,9 +23,9 @@ bool valueText(const QVariant& value, const QString& source, QString* text)
     return true;
 }
 
-qint16 codePageCode(char32_t codePoint)
+qint16 codePageCode(const CodePage& codePage, char32_t codePoint)
 {
-    const QByteArray bytes = codepage::encode(QString::fromUcs4(&codePoint, 1));
+    const QByteArray bytes = codePage.encode(QString::fromUcs4(&codePoint, 1));
     if (bytes.size() == 1)
         return static_cast<qint16>(static_cast<unsigned char>(bytes.at(0)));
     if (bytes.size() == 2)
@@ -37,10 +36,10 @@ qint16 codePageCode(char32_t codePoint)
 
 } // namespace
 
-QString gTrimDataPro(const QVariant& value)
+QString gTrimDataPro(const SuiteLibs& libs, const QVariant& value)
 {
     QString text;
-    if (!valueText(value, QStringLiteral("zks_frmstat11004-gTrimDataPro()"), &text))
+    if (!valueText(libs, value, QStringLiteral("zks_frmstat11004-gTrimDataPro()"), &text))
         return text;
     QString result;
     result.reserve(text.size());
@@ -52,14 +51,14 @@ QString gTrimDataPro(const QVariant& value)
     return result;
 }
 
-QString GetShowString(const QVariant& value)
+QString GetShowString(const SuiteLibs& libs, const QVariant& value)
 {
     QString text;
-    if (!valueText(value, QStringLiteral("zks_frmstat11004-GetShowString()"), &text))
+    if (!valueText(libs, value, QStringLiteral("zks_frmstat11004-GetShowString()"), &text))
         return text;
     QString result;
     for (const char32_t codePoint : text.toUcs4())
-        result += QString::number(codePageCode(codePoint)) + QLatin1Char('|');
+        result += QString::number(codePageCode(libs.codePage(), codePoint)) + QLatin1Char('|');
     return result;
 }
 

@@ -1,8 +1,6 @@
 #include "services/apifunction.h"
 
-#include "platform/codepage.h"
 #include "platform/database.h"
-#include "platform/processlog.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "platform/uiservices.h"
@@ -15,35 +13,35 @@
 namespace zks {
 namespace {
 
-QString readCredential(qint32 (*service)(char*, qint32), const QString& source)
+QString readCredential(SuiteLibs& libs, qint32 (*service)(SuiteLibs&, char*, qint32), const QString& source)
 {
     try {
         char buffer[profile::BufferSize] = {};
-        service(buffer, profile::BufferSize);
-        return TRIMCDATA(codepage::fromBuffer(buffer, profile::BufferSize));
+        service(libs, buffer, profile::BufferSize);
+        return TRIMCDATA(libs, libs.codePage().fromBuffer(buffer, profile::BufferSize));
     } catch (const std::exception& e) {
-        processLog().write(1, source, QString::fromUtf8(e.what()));
+        libs.log().write(1, source, QString::fromUtf8(e.what()));
         return {};
     }
 }
 
 } // namespace
 
-QString GetDBUserName()
+QString GetDBUserName(SuiteLibs& libs)
 {
-    return readCredential(zks_db_getuserA, QStringLiteral("zk_function-GetDBUserName"));
+    return readCredential(libs, zks_db_getuserA, QStringLiteral("zk_function-GetDBUserName"));
 }
 
-QString GetDBPWD()
+QString GetDBPWD(SuiteLibs& libs)
 {
-    return readCredential(zks_db_getpwdA, QStringLiteral("zk_function-GetDBPWD"));
+    return readCredential(libs, zks_db_getpwdA, QStringLiteral("zk_function-GetDBPWD"));
 }
 
-qint32 SetReportLogin(ReportConnection& connection)
+qint32 SetReportLogin(SuiteLibs& libs, ReportConnection& connection)
 {
     try {
-        connection.setConnectionString(QStringLiteral("UID=") + GetDBUserName() + QStringLiteral(";") +
-                                       QStringLiteral("Password=") + GetDBPWD());
+        connection.setConnectionString(QStringLiteral("UID=") + GetDBUserName(libs) + QStringLiteral(";") +
+                                       QStringLiteral("Password=") + GetDBPWD(libs));
         return 0;
     } catch (...) {
         return -1;
@@ -61,14 +59,14 @@ QString trimSpaces(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QString TRIMCDATA(const QString& text)
+QString TRIMCDATA(const SuiteLibs& libs, const QString& text)
 {
-    processLog().write(2, QStringLiteral("zk_function-TRIMCDATA"), QStringLiteral("start"));
+    libs.log().write(2, QStringLiteral("zk_function-TRIMCDATA"), QStringLiteral("start"));
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     return trimSpaces(nul >= 0 ? text.left(nul) : text);
 }
 
-qint32 GetUserInfo(MessageBoxService& messageBox)
+qint32 GetUserInfo(const SuiteLibs& libs, MessageBoxService& messageBox)
 {
     const QString failed = QStringLiteral("取得用户信息失败");
     try {
@@ -80,7 +78,7 @@ qint32 GetUserInfo(MessageBoxService& messageBox)
         }
         return 0;
     } catch (const ZksError& e) {
-        processLog().write(1, QStringLiteral("zk_function-GetUserInfo"), e.numberAndDescription());
+        libs.log().write(1, QStringLiteral("zk_function-GetUserInfo"), e.numberAndDescription());
         messageBox.information(e.numberAndDescription());
         return -1;
     }
@@ -99,15 +97,15 @@ qint32 RsOpen(Env& env, Recordset& recordset, const QString& sql)
     }
 }
 
-QString GetSQLStrJR(const QString& text)
+QString GetSQLStrJR(const SuiteLibs& libs, const QString& text)
 {
     QString result = text;
     result.replace(QLatin1Char('\''), QStringLiteral("''"));
     if (result.startsWith(QLatin1Char('"')) && result.endsWith(QLatin1Char('"'))) {
         if (result.size() < 2) {
             // One lone double quote: stripping a pair would remove more than the text holds.
-            processLog().write(1, QStringLiteral("zk_function-GetSQLStrJR"),
-                               QStringLiteral("Invalid procedure call or argument"));
+            libs.log().write(1, QStringLiteral("zk_function-GetSQLStrJR"),
+                             QStringLiteral("Invalid procedure call or argument"));
             return text;
         }
         result = result.mid(1, result.size() - 2);

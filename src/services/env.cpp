@@ -1,10 +1,7 @@
 #include "services/env.h"
 
-#include "platform/codepage.h"
-#include "platform/processlog.h"
 #include "platform/profilefile.h"
 #include "platform/regularfile.h"
-#include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 
 #include <QDir>
@@ -25,8 +22,8 @@ Env::~Env()
 
 qint32 Env::fail(qint32 status, const QString& reason)
 {
-    m_lastError = processLog().mask(reason);
-    processLog().write(1, Source, m_lastError);
+    m_lastError = m_libs.log().mask(reason);
+    m_libs.log().write(1, Source, m_lastError);
     std::fprintf(stderr, "zks_11004: %s\n", m_lastError.toLocal8Bit().constData());
     return status;
 }
@@ -43,12 +40,11 @@ qint32 Env::Init()
 {
     Terminate();
     m_lastError.clear();
-    m_root = suite::rootPath();
     m_hostName = suite::hostName();
-    if (!QFileInfo(m_root).isDir())
-        return fail(-1, QStringLiteral("suite root not found: ") + m_root);
+    if (!QFileInfo(m_libs.root()).isDir())
+        return fail(-1, QStringLiteral("suite root not found: ") + m_libs.root());
     // Errors until the settings are read go to the root's log at the default level.
-    processLog().configure(localPath(QStringLiteral("\\log")), 1);
+    m_libs.log().configure(localPath(QStringLiteral("\\log")), 1);
 
     const QString ini = localPath(QStringLiteral("\\etc\\zksamples.ini"));
     // One read of the file: every setting comes from the same state of it.
@@ -57,28 +53,28 @@ qint32 Env::Init()
         return fail(-2, QStringLiteral("settings file not found: ") + ini);
     if (iniFile.status == RegularFile::Status::Refused)
         return fail(-2, QStringLiteral("settings file not readable: ") + iniFile.reason);
-    const profile::Snapshot settingsFile = profile::Snapshot::fromBytes(iniFile.bytes);
+    const profile::Snapshot settingsFile = profile::Snapshot::fromBytes(m_libs, iniFile.bytes);
 
     const QString section = QStringLiteral("SYSTEM");
     const QString levelText = settingsFile.readString(section, QStringLiteral("LogLevel"), QString()).trimmed();
     bool levelOk = true;
     const int level = levelText.isEmpty() ? 1 : profile::parseLeadingInt(levelText, &levelOk);
-    processLog().configure(localPath(QStringLiteral("\\log")), levelOk ? level : 1);
+    m_libs.log().configure(localPath(QStringLiteral("\\log")), levelOk ? level : 1);
     if (!levelOk)
-        processLog().write(1, Source,
+        m_libs.log().write(1, Source,
                            QStringLiteral("LogLevel '%1' in %2 is not a number, using 1").arg(levelText, ini));
 
     const QString codePage = settingsFile.readString(section, QStringLiteral("CodePage"), QStringLiteral("GBK"));
-    if (!codepage::setActive(codePage)) {
-        codepage::setActive(QStringLiteral("GBK"));
-        processLog().write(1, Source, QStringLiteral("unknown CodePage '%1' in %2, using GBK").arg(codePage, ini));
+    if (!m_libs.codePage().setName(codePage)) {
+        m_libs.codePage().setName(QStringLiteral("GBK"));
+        m_libs.log().write(1, Source, QStringLiteral("unknown CodePage '%1' in %2, using GBK").arg(codePage, ini));
     }
 
     const QString methodText = settingsFile.readString(section, QStringLiteral("CountMethod"), QString());
     bool methodOk = true;
     m_countMethod = countMethodFromName(methodText, &methodOk);
     if (!methodOk)
-        processLog().write(1, Source,
+        m_libs.log().write(1, Source,
                            QStringLiteral("unknown CountMethod '%1' in %2, using statements").arg(methodText, ini));
 
     const QString db = QStringLiteral("DATABASE");
@@ -104,13 +100,13 @@ qint32 Env::Init()
     const QString credentials = localPath(QStringLiteral("\\etc\\zks_db.ini"));
     if (settings.driver != DbDriver::Sqlite || QFileInfo::exists(credentials)) {
         char buffer[profile::BufferSize] = {};
-        const qint32 userStatus = zks_db_getuserA(buffer, profile::BufferSize);
-        settings.user = codepage::fromBuffer(buffer, profile::BufferSize).trimmed();
+        const qint32 userStatus = zks_db_getuserA(m_libs, buffer, profile::BufferSize);
+        settings.user = m_libs.codePage().fromBuffer(buffer, profile::BufferSize).trimmed();
         std::memset(buffer, 0, sizeof buffer);
-        const qint32 passwordStatus = zks_db_getpwdA(buffer, profile::BufferSize);
-        settings.password = codepage::fromBuffer(buffer, profile::BufferSize).trimmed();
+        const qint32 passwordStatus = zks_db_getpwdA(m_libs, buffer, profile::BufferSize);
+        settings.password = m_libs.codePage().fromBuffer(buffer, profile::BufferSize).trimmed();
         std::memset(buffer, 0, sizeof buffer);
-        processLog().addSecret(settings.password);
+        m_libs.log().addSecret(settings.password);
         if (settings.driver != DbDriver::Sqlite) {
             if (userStatus == CredentialsRefused)
                 return fail(-6, QStringLiteral("credentials file refused: %1 is open to group or others (mode must "
@@ -156,7 +152,7 @@ qint32 Env::Init()
 
 QString Env::AppPath() const
 {
-    return m_root;
+    return m_libs.root();
 }
 
 QString Env::HostName() const
@@ -171,7 +167,7 @@ DbConnection& Env::Conn()
 
 void Env::WriteLog(qint16 level, const QString& source, const QString& message)
 {
-    processLog().write(level, source, message);
+    m_libs.log().write(level, source, message);
 }
 
 void Env::Terminate()
@@ -182,7 +178,7 @@ void Env::Terminate()
 
 QString Env::localPath(const QString& relative) const
 {
-    return suite::localPath(m_root, relative);
+    return m_libs.localPath(relative);
 }
 
 } // namespace zks

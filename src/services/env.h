@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
+#include "platform/suitelibs.h"
 
 #include <QString>
 
@@ -14,17 +15,20 @@ enum class CountMethod { Statements, Grouped };
 CountMethod countMethodFromName(const QString& name, bool* ok = nullptr);
 
 /// The suite environment: the root folder, this computer's name, the open database connection
-/// and the suite log. Owned by the suite context of an entry point and handed down by reference.
+/// and the suite log, on the libraries of one suite context. Owned by the suite context of an
+/// entry point and handed down by reference.
 class Env final
 {
 public:
-    Env() = default;
+    explicit Env(SuiteLibs& libs) : m_libs(libs) {}
     ~Env();
     Q_DISABLE_COPY_MOVE(Env)
 
-    /// Reads "\etc\zksamples.ini", configures the code page and the log, and opens the database.
+    /// Reads "\etc\zksamples.ini" of the context's root, configures the code page and the log, and opens the database.
     /// Negative when the root, the settings or the database cannot be used; lastError() says why.
     qint32 Init();
+    /// The suite's libraries of this context: its log, its code page, its language file.
+    SuiteLibs& libs() const { return m_libs; }
     /// The suite root without a trailing separator.
     QString AppPath() const;
     /// This computer's name, the key of its rows in the shared result table.
@@ -47,7 +51,7 @@ public:
 private:
     qint32 fail(qint32 status, const QString& reason);
 
-    QString m_root;
+    SuiteLibs& m_libs;
     QString m_hostName;
     QString m_lastError;
     DbConnection m_conn;

@@ -8,6 +8,7 @@ class QWidget;
 namespace zks {
 
 class FileDialogService;
+class SuiteLibs;
 
 /// A file format an export dialog offers.
 struct ExportFormat
@@ -19,10 +20,10 @@ struct ExportFormat
 /// Asks for the file of an export. The dialog starts in the folder of the last export (kept in the module's
 /// settings file, "\etc\zks_11004.ini"), the user's documents folder at first. The answer has the suffix of the
 /// chosen format when the user typed none; "" when cancelled. The folder chosen is remembered.
-QString chooseExportFile(FileDialogService& dialog, QWidget* parent, const QString& caption, const QString& baseName,
-                         const QList<ExportFormat>& formats);
+QString chooseExportFile(const SuiteLibs& libs, FileDialogService& dialog, QWidget* parent, const QString& caption,
+                         const QString& baseName, const QList<ExportFormat>& formats);
 
 /// The folder the next export dialog starts in.
-QString lastExportFolder();
+QString lastExportFolder(const SuiteLibs& libs);
 
 } // namespace zks

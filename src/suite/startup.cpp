@@ -1,6 +1,5 @@
 #include "suite/startup.h"
 
-#include "platform/codepage.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "platform/uiservices.h"
@@ -31,30 +30,32 @@ template <typename Step> void attempt(Step step)
 
 void openLanguage(Env& env, MessageBoxService& messageBox, qint32 langId)
 {
+    SuiteLibs& libs = env.libs();
     char message[profile::BufferSize] = {};
-    const qint32 opened = langId < 0 ? zks_lang_open_proa("zks_11004", message, profile::BufferSize)
-                                     : zks_lang_open_langid("zks_11004", langId, message, profile::BufferSize);
+    const qint32 opened = langId < 0 ? zks_lang_open_proa(libs, "zks_11004", message, profile::BufferSize)
+                                     : zks_lang_open_langid(libs, "zks_11004", langId, message, profile::BufferSize);
     if (opened < 0) {
         env.WriteLog(1, QStringLiteral("zks_frmstat11004-Form_Load"), QStringLiteral("zks_lang_open Error!"));
-        messageBox.information(TRIMCDATA(codepage::fromBuffer(message, profile::BufferSize)));
+        messageBox.information(TRIMCDATA(libs, libs.codePage().fromBuffer(message, profile::BufferSize)));
     }
 }
 
 /// Registers the window unless its process number has a window open already; that one is asked to come back.
 StartUpStatus registerWindow(Env& env, const WindowRegistration& window, StartUpReply& reply)
 {
-    if (zks_mwin_open() < 0) {
+    SuiteLibs& libs = env.libs();
+    if (zks_mwin_open(libs) < 0) {
         env.WriteLog(1, loadSource(), QStringLiteral("zks_mwin_open error"));
         return StartUpStatus::Ready;
     }
-    const qint32 running = zks_mwin_findproc(window.processNo, window.module);
+    const qint32 running = zks_mwin_findproc(libs, window.processNo, window.module);
     if (running > 0) {
-        zks_mwin_restore(running);
+        zks_mwin_restore(libs, running);
         return StartUpStatus::AlreadyRunning;
     }
-    zks_mwin_setrestorehandler(window.restore);
+    zks_mwin_setrestorehandler(libs, window.restore);
     reply.registered = true;
-    if (zks_mwin_addwin(window.processNo, window.handle, window.module) < 0)
+    if (zks_mwin_addwin(libs, window.processNo, window.handle, window.module) < 0)
         env.WriteLog(1, loadSource(), QStringLiteral("zks_mwin_addwin error"));
     return StartUpStatus::Ready;
 }
@@ -85,16 +86,16 @@ StartUpReply startUp(Suite& suite, MessageBoxService& messageBox, const StartUpP
             return reply;
     }
 
-    if (zks_gm_freem_open() < 0)
+    if (zks_gm_freem_open(suite.libs()) < 0)
         env.WriteLog(1, loadSource(), QStringLiteral("Zks_FreeM_open error"));
 
-    if (GetUserInfo(messageBox) < 0) {
+    if (GetUserInfo(suite.libs(), messageBox) < 0) {
         reply.status = StartUpStatus::UserRefused;
         reply.exitCode = 1;
         return reply;
     }
 
-    SetReportLogin(suite.reportConnection());
+    SetReportLogin(suite.libs(), suite.reportConnection());
     reply.catalogueStatus = suite.catalogue().GetSampleInfoTableFields();
     if (reply.catalogueStatus < 0)
         env.WriteLog(1, loadSource(), QStringLiteral("zksamplef.GetSampleInfoTableFields error!"));
@@ -104,17 +105,18 @@ StartUpReply startUp(Suite& suite, MessageBoxService& messageBox, const StartUpP
 void shutDown(Suite& suite, std::optional<quintptr> windowHandle)
 {
     Env& env = suite.env();
-    const auto closeService = [&env](qint32 (*close)(), const QString& failure) {
+    SuiteLibs& libs = suite.libs();
+    const auto closeService = [&env, &libs](qint32 (*close)(SuiteLibs&), const QString& failure) {
         attempt([&] {
-            if (close() < 0)
+            if (close(libs) < 0)
                 env.WriteLog(1, unloadSource(), failure);
         });
     };
     if (windowHandle) {
         attempt([&] {
-            if (zks_mwin_delwin(*windowHandle) < 0)
+            if (zks_mwin_delwin(libs, *windowHandle) < 0)
                 env.WriteLog(1, unloadSource(), QStringLiteral("zks_mwin_delwin error"));
-            zks_mwin_setrestorehandler(nullptr);
+            zks_mwin_setrestorehandler(libs, nullptr);
         });
         closeService(zks_mwin_close, QStringLiteral("zks_mwin_close error"));
     }

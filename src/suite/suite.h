@@ -7,15 +7,17 @@
 
 namespace zks {
 
-/// One suite context: the environment (root, connection), the field catalogue read on it, the
-/// report's login and the report's data environment. Each entry point makes one and hands its
+/// One suite context on one root: the suite's libraries (log, code page, language file, window
+/// registry), the environment (connection), the field catalogue read on it, the report's login and
+/// the report's data environment. Each entry point makes one and hands its
 /// pieces down by reference; tests make as many as they need, each on its own root.
 class Suite final
 {
 public:
-    Suite() = default;
+    explicit Suite(const QString& root) : m_libs(root) {}
     Q_DISABLE_COPY_MOVE(Suite)
 
+    SuiteLibs& libs() { return m_libs; }
     Env& env() { return m_env; }
     FieldCatalogue& catalogue() { return m_catalogue; }
     ReportConnection& reportConnection() { return m_reportConnection; }
@@ -23,7 +25,8 @@ public:
 
 private:
     // Declared in the order they depend on each other, so that they are destroyed in reverse.
-    Env m_env;
+    SuiteLibs m_libs;
+    Env m_env{m_libs};
     FieldCatalogue m_catalogue{m_env};
     ReportConnection m_reportConnection;
     DataEnvironment m_dataEnvironment{m_env, m_reportConnection};

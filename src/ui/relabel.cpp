@@ -1,8 +1,7 @@
 #include "ui/relabel.h"
 
 #include "lang/langmessages.h"
-#include "platform/codepage.h"
-#include "platform/processlog.h"
+#include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 #include "platform/zkserror.h"
 
@@ -253,22 +252,22 @@ QList<Element> elementsOf(QObject* control, const QString& prefix, bool collecti
 }
 
 /// Runs one step; a failure is logged and the caller goes on with the next step.
-template <typename Step> void guarded(Step step)
+template <typename Step> void guarded(const SuiteLibs& libs, Step step)
 {
     try {
         step();
     } catch (const ZksError& e) {
-        processLog().write(1, flushSource(), e.description());
+        libs.log().write(1, flushSource(), e.description());
     } catch (const std::exception& e) {
-        processLog().write(1, flushSource(), QString::fromUtf8(e.what()));
+        libs.log().write(1, flushSource(), QString::fromUtf8(e.what()));
     }
 }
 
-void collect(QWidget* window, const QString& prefix, const QString& rootPath)
+void collect(SuiteLibs& libs, QWidget* window, const QString& prefix, const QString& rootPath)
 {
     QFile file;
     bool open = false;
-    guarded([&] {
+    guarded(libs, [&] {
         // Without a root the relative path would land at the top of the file system.
         if (rootPath.isEmpty())
             throw ZksError(ErrorNumber::FileNotFound, QStringLiteral("no application root path"));
@@ -278,45 +277,47 @@ void collect(QWidget* window, const QString& prefix, const QString& rootPath)
             throw ZksError(ErrorNumber::FileAccess, file.fileName() + QStringLiteral(": ") + file.errorString());
     });
     QByteArray lines;
-    auto write = [&lines](const QString& key, const QString& text) {
-        lines += codepage::encode(key + QLatin1Char('=') + text + QStringLiteral("\r\n"));
+    auto write = [&libs, &lines](const QString& key, const QString& text) {
+        lines += libs.codePage().encode(key + QLatin1Char('=') + text + QStringLiteral("\r\n"));
     };
     write(prefix + QStringLiteral(".Caption"), window->windowTitle());
     QList<QObject*> controls;
     collectControls(window, true, controls);
     for (QObject* control : std::as_const(controls)) {
         QList<Element> elements;
-        guarded([&] { elements = elementsOf(control, prefix, true); });
+        guarded(libs, [&] { elements = elementsOf(control, prefix, true); });
         for (const Element& element : std::as_const(elements))
-            guarded([&] { write(element.key, element.text()); });
+            guarded(libs, [&] { write(element.key, element.text()); });
     }
     if (!open)
         return;
-    guarded([&] {
+    guarded(libs, [&] {
         if (file.write(lines) != lines.size())
             throw ZksError(ErrorNumber::FileAccess, file.fileName() + QStringLiteral(": ") + file.errorString());
     });
     file.close();
 }
 
-void relabel(QWidget* window, const QString& prefix)
+void relabel(SuiteLibs& libs, QWidget* window, const QString& prefix)
 {
-    guarded([&] { window->setWindowTitle(GetLangMsg2(prefix + QStringLiteral(".Caption"), window->windowTitle())); });
+    guarded(libs, [&] {
+        window->setWindowTitle(GetLangMsg2(libs, prefix + QStringLiteral(".Caption"), window->windowTitle()));
+    });
     QList<QObject*> controls;
     collectControls(window, false, controls);
     const QString control = QStringLiteral("Control:");
     for (QObject* object : std::as_const(controls)) {
-        processLog().write(2, flushSource(), control + object->objectName());
+        libs.log().write(2, flushSource(), control + object->objectName());
         QList<Element> elements;
-        guarded([&] { elements = elementsOf(object, prefix, false); });
+        guarded(libs, [&] { elements = elementsOf(object, prefix, false); });
         for (const Element& element : std::as_const(elements)) {
             if (!element.setText)
                 continue;
-            processLog().write(2, flushSource(), control + element.key);
-            guarded([&] { element.setText(GetLangMsg2(element.key, element.text())); });
+            libs.log().write(2, flushSource(), control + element.key);
+            guarded(libs, [&] { element.setText(GetLangMsg2(libs, element.key, element.text())); });
         }
     }
-    processLog().write(2, flushSource(), QStringLiteral("end"));
+    libs.log().write(2, flushSource(), QStringLiteral("end"));
 }
 
 } // namespace
@@ -339,21 +340,21 @@ QString GetCtlIndex(const QObject* control)
     return ok && index >= 0 ? QString::number(index) : QString();
 }
 
-void FlushFormByLang(QWidget* window, const QString& rootPath, qint32 langType)
+void FlushFormByLang(SuiteLibs& libs, QWidget* window, const QString& rootPath, qint32 langType)
 {
-    processLog().write(2, flushSource(), QStringLiteral("start"));
+    libs.log().write(2, flushSource(), QStringLiteral("start"));
     if (!window) {
-        processLog().write(1, flushSource(), QStringLiteral("Object variable not set"));
+        libs.log().write(1, flushSource(), QStringLiteral("Object variable not set"));
         return;
     }
     const QString prefix = QStringLiteral("zks_11004.") + window->objectName();
     if (langType == -1)
-        collect(window, prefix, rootPath);
+        collect(libs, window, prefix, rootPath);
     else
-        relabel(window, prefix);
+        relabel(libs, window, prefix);
 }
 
-void FlushWindow(QWidget* window, const QString& rootPath, qint32 langType)
+void FlushWindow(SuiteLibs& libs, QWidget* window, const QString& rootPath, qint32 langType)
 {
     const QString source = QStringLiteral("zk_function-FlushWindow");
     try {
@@ -365,11 +366,11 @@ void FlushWindow(QWidget* window, const QString& rootPath, qint32 langType)
         if (!QImageReader(path).canRead())
             throw ZksError(InvalidPicture, QStringLiteral("Invalid picture: ") + path);
         window->setWindowIcon(QIcon(path));
-        FlushFormByLang(window, rootPath, langType);
+        FlushFormByLang(libs, window, rootPath, langType);
     } catch (const ZksError& e) {
-        processLog().write(1, source, e.numberAndDescription());
+        libs.log().write(1, source, e.numberAndDescription());
     } catch (const std::exception& e) {
-        processLog().write(1, source, QString::fromUtf8(e.what()));
+        libs.log().write(1, source, QString::fromUtf8(e.what()));
     }
 }
 

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace zks {
 
+class SuiteLibs;
+
 /// The dynamic property that makes a control a member of a control array: its value is the
 /// control's index (a non-negative integer). Several controls may share one object name.
 inline constexpr char ControlIndexProperty[] = "zksIndex";
@@ -35,10 +37,10 @@ QString GetCtlIndex(const QObject* control);
 /// with their keys to <rootPath>/language/zkslang.txt (langType -1). The window's objectName is
 /// its name in the keys; its controls are the named widgets, actions and reports below it, in
 /// creation order. Failures are logged and skipped; it never stops early.
-void FlushFormByLang(QWidget* window, const QString& rootPath, qint32 langType);
+void FlushFormByLang(SuiteLibs& libs, QWidget* window, const QString& rootPath, qint32 langType);
 
 /// Gives the window the suite icon <rootPath>\pic\zksamples.ico and then runs FlushFormByLang.
 /// A failure (a missing or unreadable icon included) is logged and ends it: the window keeps its texts.
-void FlushWindow(QWidget* window, const QString& rootPath, qint32 langType);
+void FlushWindow(SuiteLibs& libs, QWidget* window, const QString& rootPath, qint32 langType);
 
 } // namespace zks

@@ -105,9 +105,9 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool registered(qint32 processNo)
+bool registered(SuiteLibs& libs, qint32 processNo)
 {
-    return zks_mwin_findproc(processNo, 11004) > 0;
+    return zks_mwin_findproc(libs, processNo, 11004) > 0;
 }
 
 struct Fixture : test::WindowFixture
@@ -147,7 +147,7 @@ private slots:
     {
         QFETCH(DesignedControl, designed);
         test::FakeUiServices ui(QDir::tempPath());
-        Suite suite;
+        Suite suite(QDir::tempPath());
         zks_frmstat11004 window(suite, ui.services());
         auto* control = window.findChild<QWidget*>(designed.name);
         QVERIFY(control);
@@ -186,7 +186,7 @@ private slots:
     void windowFrameAndProgressLabel()
     {
         test::FakeUiServices ui(QDir::tempPath());
-        Suite suite;
+        Suite suite(QDir::tempPath());
         zks_frmstat11004 window(suite, ui.services());
         QCOMPARE(window.objectName(), QStringLiteral("zks_frmstat11004"));
         QCOMPARE(window.windowTitle(), QStringLiteral("选择项目库存统计"));
@@ -249,14 +249,13 @@ private slots:
         zks_frmstat11004& window = f.start(text);
         QVERIFY(!window.hasEnded());
         QCOMPARE(window.state().ProcessNo, processNo);
-        QVERIFY(registered(processNo));
+        QVERIFY(registered(f.root.libs(), processNo));
     }
 
     void environmentFailureEndsAtOnce()
     {
         test::FakeUiServices ui(QDir::tempPath());
-        qputenv("ZKS_ROOT", "/nonexistent/zks-root");
-        Suite suite;
+        Suite suite(QStringLiteral("/nonexistent/zks-root"));
         zks_frmstat11004 window(suite, ui.services());
         window.Form_Load(QStringLiteral("5,A,B"));
         QVERIFY(window.hasEnded());
@@ -265,15 +264,15 @@ private slots:
         QCOMPARE(ui.messageBox.messages,
                  QStringList{QStringLiteral("Env类环境初始化失败\nsuite root not found: /nonexistent/zks-root")});
         // Nothing after the environment was opened, nothing of the shutdown ran.
-        QVERIFY(zks_lang_close() < 0);
-        QVERIFY(zks_mwin_close() < 0);
+        QVERIFY(zks_lang_close(suite.libs()) < 0);
+        QVERIFY(zks_mwin_close(suite.libs()) < 0);
     }
 
     void closingStoresThePickersTexts()
     {
         Fixture f;
         zks_frmstat11004& window = f.start(QStringLiteral("3"));
-        QVERIFY(registered(3));
+        QVERIFY(registered(f.root.libs(), 3));
         window.cmbFirstGroup->addItem(QStringLiteral("样品类型"));
         window.cmbSecondGroup->addItem(QStringLiteral("容器"));
         window.show();
@@ -284,26 +283,27 @@ private slots:
         QVERIFY(!f.root.env().isInitialised());
 
         const QByteArray ini = fileBytes(f.moduleIni());
-        QVERIFY(ini.contains(codepage::encode(QStringLiteral("FIRST=样品类型"))));
-        QVERIFY(ini.contains(codepage::encode(QStringLiteral("SECOND=容器"))));
+        QVERIFY(ini.contains(f.root.libs().codePage().encode(QStringLiteral("FIRST=样品类型"))));
+        QVERIFY(ini.contains(f.root.libs().codePage().encode(QStringLiteral("SECOND=容器"))));
         const QString section = QStringLiteral("SYSTEM");
-        QCOMPARE(profile::readString(section, QStringLiteral("First"), QString(), f.moduleIni()),
+        QCOMPARE(profile::readString(f.root.libs(), section, QStringLiteral("First"), QString(), f.moduleIni()),
                  QStringLiteral("样品类型"));
-        QCOMPARE(profile::readString(section, QStringLiteral("Second"), QString(), f.moduleIni()),
+        QCOMPARE(profile::readString(f.root.libs(), section, QStringLiteral("Second"), QString(), f.moduleIni()),
                  QStringLiteral("容器"));
         QCOMPARE(f.root.logMessages(QStringLiteral("zks_frmstat11004-Form_Unload()")), QStringList());
         // Deregistered: a new start for the same number runs.
-        QVERIFY(zks_mwin_open() >= 0);
-        QVERIFY(!registered(3));
-        zks_mwin_close();
+        QVERIFY(zks_mwin_open(f.root.libs()) >= 0);
+        QVERIFY(!registered(f.root.libs(), 3));
+        zks_mwin_close(f.root.libs());
     }
 
     void failedUserCheckKeepsTheStoredNames()
     {
         Fixture f;
-        profile::writeString(QStringLiteral("SYSTEM"), QStringLiteral("First"), QStringLiteral("样品类型"),
+        profile::writeString(f.root.libs(), QStringLiteral("SYSTEM"), QStringLiteral("First"),
+                             QStringLiteral("样品类型"), f.moduleIni());
+        profile::writeString(f.root.libs(), QStringLiteral("SYSTEM"), QStringLiteral("Second"), QStringLiteral("容器"),
                              f.moduleIni());
-        profile::writeString(QStringLiteral("SYSTEM"), QStringLiteral("Second"), QStringLiteral("容器"), f.moduleIni());
         const QByteArray before = fileBytes(f.moduleIni());
         qputenv("ZKS_SYSRIGHT_USER", "zks-no-such-account");
         zks_frmstat11004& window = f.start(QStringLiteral("4"));
@@ -313,9 +313,9 @@ private slots:
         QCOMPARE(f.ui.messageBox.messages, QStringList{QStringLiteral("取得用户信息失败")});
         QCOMPARE(fileBytes(f.moduleIni()), before);
         QVERIFY(!f.root.env().isInitialised());
-        QVERIFY(zks_mwin_open() >= 0);
-        QVERIFY(!registered(4));
-        zks_mwin_close();
+        QVERIFY(zks_mwin_open(f.root.libs()) >= 0);
+        QVERIFY(!registered(f.root.libs(), 4));
+        zks_mwin_close(f.root.libs());
     }
 
     void unknownKeysKeepTheDesignedCaptions()
@@ -394,14 +394,16 @@ private slots:
         zks_frmstat11004& window = f.start();
         QCOMPARE(window.state().LangType, -1);
         QByteArray bytes = fileBytes(file);
-        QVERIFY(bytes.startsWith(codepage::encode(expected.first() + QStringLiteral("\r\n"))));
-        QCOMPARE(codepage::decode(bytes), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QVERIFY(bytes.startsWith(f.root.libs().codePage().encode(expected.first() + QStringLiteral("\r\n"))));
+        QCOMPARE(f.root.libs().codePage().decode(bytes),
+                 expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         QCOMPARE(window.windowTitle(), QStringLiteral("选择项目库存统计"));
         window.Form_Unload(0);
 
         f.start();
         bytes = fileBytes(file);
-        QCOMPARE(codepage::decode(bytes), (expected + expected).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QCOMPARE(f.root.libs().codePage().decode(bytes),
+                 (expected + expected).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
         // The shipped files answer every key the window is relabelled under.
         for (int langId : {0, 1}) {
@@ -455,7 +457,7 @@ private slots:
         QCOMPARE(f.ui.messageBox.messages.size(), 1);
         QVERIFY(f.ui.messageBox.messages.first().contains(QStringLiteral("zks_11004.txt")));
         QCOMPARE(window.CmdConfirm->text(), QStringLiteral("报表统计(&T)"));
-        QVERIFY(registered(6));
+        QVERIFY(registered(f.root.libs(), 6));
     }
 };
 

@@ -175,7 +175,8 @@ private slots:
         QCOMPARE(shown, 1);
         QVERIFY2(f.ui.messageBox.messages.isEmpty(), qPrintable(f.ui.messageBox.messages.join(QLatin1Char('\n'))));
         QCOMPARE(w.state().ChartType, 1);
-        QCOMPARE(w.state().ChartTitle, GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.SampleVSTitle"), {}));
+        QCOMPARE(w.state().ChartTitle,
+                 GetLangMsg2(f.root.libs(), QStringLiteral("zks_11004.zks_frmstat11004.SampleVSTitle"), {}));
         QVERIFY(f.rowsOf(Host) > 0);
     }
 

@@ -101,8 +101,8 @@ struct Fixture : test::WindowFixture
     void storeNames(const QString& first, const QString& second) const
     {
         const QString ini = root.file(QStringLiteral("etc/zks_11004.ini"));
-        profile::writeString(QStringLiteral("SYSTEM"), QStringLiteral("First"), first, ini);
-        profile::writeString(QStringLiteral("SYSTEM"), QStringLiteral("Second"), second, ini);
+        profile::writeString(root.libs(), QStringLiteral("SYSTEM"), QStringLiteral("First"), first, ini);
+        profile::writeString(root.libs(), QStringLiteral("SYSTEM"), QStringLiteral("Second"), second, ini);
     }
 };
 
@@ -272,8 +272,10 @@ private slots:
         QCOMPARE(f.ui.messageBox.messages, QStringList());
         f.closeWindow();
         const QString ini = f.root.file(QStringLiteral("etc/zks_11004.ini"));
-        QCOMPARE(profile::readString(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), QString(), ini), first);
-        QCOMPARE(profile::readString(QStringLiteral("SYSTEM"), QStringLiteral("SECOND"), QString(), ini), second);
+        QCOMPARE(profile::readString(f.root.libs(), QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), QString(), ini),
+                 first);
+        QCOMPARE(profile::readString(f.root.libs(), QStringLiteral("SYSTEM"), QStringLiteral("SECOND"), QString(), ini),
+                 second);
     }
 
     void pickedFieldThatLoadsNothing_data()
@@ -320,9 +322,9 @@ private slots:
 
         f.closeWindow();
         const QString ini = f.root.file(QStringLiteral("etc/zks_11004.ini"));
-        QCOMPARE(profile::readString(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), QString(), ini),
+        QCOMPARE(profile::readString(f.root.libs(), QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), QString(), ini),
                  QStringLiteral("性别"));
-        QCOMPARE(profile::readString(QStringLiteral("SYSTEM"), QStringLiteral("SECOND"), QString(), ini),
+        QCOMPARE(profile::readString(f.root.libs(), QStringLiteral("SYSTEM"), QStringLiteral("SECOND"), QString(), ini),
                  QStringLiteral("容器"));
     }
 

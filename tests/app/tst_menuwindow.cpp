@@ -33,10 +33,10 @@ void pick(QComboBox* picker, const QString& field)
     picker->setCurrentIndex(index);
 }
 
-MenuInfo110 readMenu()
+MenuInfo110 readMenu(SuiteLibs& libs)
 {
     MenuInfo110 info;
-    Get110MenuInfo(info);
+    Get110MenuInfo(libs, info);
     return info;
 }
 
@@ -68,7 +68,7 @@ private slots:
         QVERIFY2(f.root.isValid(), qPrintable(f.root.error()));
         zks_frmstat11004& window = f.start(QStringLiteral("0"));
         QVERIFY(!window.hasEnded());
-        Set110MenuInfo([] {
+        Set110MenuInfo(f.root.libs(), [] {
             MenuInfo110 info;
             info.Num = 1;
             info.entry(1) = OtherProgram;
@@ -82,7 +82,7 @@ private slots:
 
         window.cmdAdd->click();
         QCOMPARE(buttons(window), QStringLiteral("delete enabled"));
-        const MenuInfo110 added = readMenu();
+        const MenuInfo110 added = readMenu(f.root.libs());
         QCOMPARE(added.Num, 2);
         QCOMPARE(added.entry(1), OtherProgram);
         QVERIFY(!window.windowTitle().isEmpty());
@@ -97,7 +97,7 @@ private slots:
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(qEnvironmentVariable("ZKS_BIN_DIR") + QStringLiteral("/zks_11004"),
                       {QStringLiteral("1,") + added.entry(2).Parameter});
-        QTRY_VERIFY_WITH_TIMEOUT(zks_mwin_findproc(1, 11004) > 0, StartTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(zks_mwin_findproc(f.root.libs(), 1, 11004) > 0, StartTimeoutMs);
         QCOMPARE(program.state(), QProcess::Running);
         program.kill();
         program.waitForFinished();
@@ -112,7 +112,7 @@ private slots:
 
         window.cmdDeleteFromMenu->click();
         QCOMPARE(buttons(window), QStringLiteral("add enabled"));
-        const MenuInfo110 removed = readMenu();
+        const MenuInfo110 removed = readMenu(f.root.libs());
         QCOMPARE(removed.Num, 1);
         QCOMPARE(removed.entry(1), OtherProgram);
         QCOMPARE(f.ui.messageBox.messages, QStringList());
@@ -127,7 +127,7 @@ private slots:
         full.Num = MenuInfo110::MaxEntries;
         for (qint32 n = 1; n <= full.Num; ++n)
             full.entry(n) = OtherProgram;
-        Set110MenuInfo(full);
+        Set110MenuInfo(f.root.libs(), full);
         pick(window.cmbFirstGroup, QStringLiteral("样品类型"));
         pick(window.cmbSecondGroup, QStringLiteral("容器"));
         window.FlushMenuButtons();
@@ -135,7 +135,7 @@ private slots:
         window.cmdAdd->click();
         QCOMPARE(f.ui.messageBox.messages, QStringList{QStringLiteral("Menu exceeds limit!")});
         QCOMPARE(buttons(window), QStringLiteral("add enabled"));
-        QCOMPARE(readMenu().Num, MenuInfo110::MaxEntries);
+        QCOMPARE(readMenu(f.root.libs()).Num, MenuInfo110::MaxEntries);
     }
 
     void theEntrysParameterNamesThePairOnTheCommandLine()
@@ -144,9 +144,9 @@ private slots:
         QVERIFY2(f.root.isValid(), qPrintable(f.root.error()));
         QCOMPARE(f.root.initEnv(), 0);
         test::RecordingMessageBox messages;
-        QVERIFY(
-            addToMenu(menuKey(QStringLiteral("样品类型"), QStringLiteral("容器")), QStringLiteral("统计"), messages));
-        const QString argument = QStringLiteral("1,") + readMenu().entry(1).Parameter;
+        QVERIFY(addToMenu(f.root.libs(), menuKey(QStringLiteral("样品类型"), QStringLiteral("容器")),
+                          QStringLiteral("统计"), messages));
+        const QString argument = QStringLiteral("1,") + readMenu(f.root.libs()).entry(1).Parameter;
 
         const CommandLine parsed = parseCommandLine(argument);
         QCOMPARE(parsed.processNo, 1);

@@ -36,10 +36,10 @@ void stop(QProcess* process)
     }
 }
 
-bool registered(qint32 processNo)
+bool registered(SuiteLibs& libs, qint32 processNo)
 {
-    zks_mwin_open();
-    return zks_mwin_findproc(processNo, 11004) > 0;
+    zks_mwin_open(libs);
+    return zks_mwin_findproc(libs, processNo, 11004) > 0;
 }
 
 QByteArray fileBytes(const QString& path)
@@ -78,11 +78,12 @@ private slots:
         test::TestRoot root(test::optionsFor(DbDriver::Sqlite, nullptr, 20));
         QVERIFY2(root.isValid(), qPrintable(root.error()));
         const QString ini = root.file(QStringLiteral("etc/zks_11004.ini"));
-        profile::writeString(QStringLiteral("SYSTEM"), QStringLiteral("First"), QStringLiteral("样品类型"), ini);
+        profile::writeString(root.libs(), QStringLiteral("SYSTEM"), QStringLiteral("First"), QStringLiteral("样品类型"),
+                             ini);
         const QByteArray stored = fileBytes(ini);
 
         auto first = startProgram(root, QStringLiteral("31"));
-        QTRY_VERIFY_WITH_TIMEOUT(registered(31), StartTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(registered(root.libs(), 31), StartTimeoutMs);
 
         auto second = startProgram(root, QStringLiteral("31"));
         QVERIFY(second->waitForFinished(StartTimeoutMs));
@@ -90,16 +91,16 @@ private slots:
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(fileBytes(ini), stored); // its early exit stored nothing
         QCOMPARE(first->state(), QProcess::Running);
-        QVERIFY(registered(31));
+        QVERIFY(registered(root.libs(), 31));
 
         auto other = startProgram(root, QStringLiteral("32"));
-        QTRY_VERIFY_WITH_TIMEOUT(registered(32), StartTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(registered(root.libs(), 32), StartTimeoutMs);
         QCOMPARE(other->state(), QProcess::Running);
         QCOMPARE(first->state(), QProcess::Running);
 
         stop(first.get());
         stop(other.get());
-        zks_mwin_close();
+        zks_mwin_close(root.libs());
     }
 
     void aSignalToEndClosesTheWindowAsTheUserWould()
@@ -107,19 +108,19 @@ private slots:
         test::TestRoot root(test::optionsFor(DbDriver::Sqlite, nullptr, 20));
         QVERIFY2(root.isValid(), qPrintable(root.error()));
         auto program = startProgram(root, QStringLiteral("41,样品类型,容器"));
-        QTRY_VERIFY_WITH_TIMEOUT(registered(41), StartTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(registered(root.libs(), 41), StartTimeoutMs);
         program->terminate();
         QVERIFY(program->waitForFinished(StartTimeoutMs));
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->exitCode(), 0);
         // The shutdown ran: both names stored, the registration gone.
-        const profile::Snapshot stored(root.file(QStringLiteral("etc/zks_11004.ini")));
+        const profile::Snapshot stored(root.libs(), root.file(QStringLiteral("etc/zks_11004.ini")));
         QCOMPARE(stored.readString(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), QString()),
                  QStringLiteral("样品类型"));
         QCOMPARE(stored.readString(QStringLiteral("SYSTEM"), QStringLiteral("SECOND"), QString()),
                  QStringLiteral("容器"));
-        QVERIFY(!registered(41));
-        zks_mwin_close();
+        QVERIFY(!registered(root.libs(), 41));
+        zks_mwin_close(root.libs());
     }
 };
 

@@ -19,7 +19,7 @@ inline QString pickerNameOf(const FieldCatalogue& catalogue, const QString& fiel
 {
     for (const TableFieldInfo& field : catalogue.TableFields())
         if (field.FieldName == fieldName)
-            return GetSQLStrJR(field.ShowName);
+            return GetSQLStrJR(catalogue.env().libs(), field.ShowName);
     return {};
 }
 

@@ -79,7 +79,7 @@ private:
     {
         QCOMPARE(root.initEnv(), 0);
         char message[128] = {};
-        QCOMPARE(zks_lang_open_proa("zks_11004", message, 128), 0);
+        QCOMPARE(zks_lang_open_proa(root.libs(), "zks_11004", message, 128), 0);
     }
 
 private slots:
@@ -94,7 +94,7 @@ private slots:
     {
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Bar3d);
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         QCOMPARE(window.windowTitle(), QStringLiteral("统计图形"));
         QCOMPARE(window.cmdPrint->text(), QStringLiteral("打印(&P)"));
@@ -123,7 +123,7 @@ private slots:
     {
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Pie2d);
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         const QImage pie = window.MSChart1->picture();
         QAction* bar3d = window.kindItems.at(1);
@@ -143,7 +143,7 @@ private slots:
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
         state.FirstItems[3].Items.clear();
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         QCOMPARE(m_root->logMessages(QStringLiteral("zk_statpic-Get_Picture1()")).value(0),
                  QStringLiteral("9Subscript out of range"));
@@ -155,7 +155,7 @@ private slots:
     {
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         window.mnuCopyData->trigger();
         QCOMPARE(fakes.clipboard.text(), chartDataText(state));
@@ -180,7 +180,7 @@ private slots:
         QFETCH(int, height);
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -212,7 +212,7 @@ private slots:
         QTemporaryDir prints;
         test::FakeUiServices fakes(prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         window.cmdPrint->click();
         window.mnuPrint->trigger();
@@ -262,7 +262,7 @@ private slots:
         QTemporaryDir prints;
         test::FakeUiServices fakes(prints.path());
         SelectionState state = labRun(kind);
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         window.mnuPrint->trigger();
         QCOMPARE(fakes.printer.files.size(), 1);
@@ -278,7 +278,7 @@ private slots:
         QTemporaryDir out;
         test::FakeUiServices fakes(out.path());
         SelectionState state = labRun(ChartKind::Line2d);
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         QCOMPARE(window.MSChart1->contextMenuPolicy(), Qt::CustomContextMenu);
         QCOMPARE(window.mnuChart->actions(), (QList<QAction*>{window.mnuSavePicture, window.mnuExportData}));
@@ -343,7 +343,7 @@ private slots:
         test::FakeUiServices fakes(m_prints.path());
         fakes.printer.cancel = true;
         SelectionState state = labRun(ChartKind::Bar2d);
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         window.mnuPrint->trigger();
         QCOMPARE(m_root->logMessages(QStringLiteral("zk_statpic-mnuPrint_Click()")).value(0),
@@ -359,7 +359,7 @@ private slots:
         QtPrinter printer;
         UiServices services{fakes.messageBox, fakes.colorDialog, fakes.clipboard, printer, fakes.fileDialog};
         SelectionState state = labRun(ChartKind::Pie2d);
-        zk_statpic window(state, services);
+        zk_statpic window(m_root->libs(), state, services);
         window.Form_Load();
         window.mnuPrint->trigger();
         qunsetenv("ZKS_PRINT_PDF");
@@ -385,7 +385,7 @@ private slots:
             shown = window->frameGeometry();
             window->cmdClose->click();
         });
-        Env env;
+        Env env(m_root->libs());
         const FieldCatalogue catalogue(env);
         showChartWindow(state, catalogue, services, &owner);
         QVERIFY(modal);
@@ -406,7 +406,7 @@ private slots:
         SelectionState state = labRun(ChartKind::Bar2d);
         state.RootPath = english.path();
         state.ChartTitle = QStringLiteral("Samples in stock by hospital");
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(english.libs(), state, fakes.services());
         window.Form_Load();
         QCOMPARE(window.windowTitle(), QStringLiteral("Statistics Chart"));
         QCOMPARE(window.cmdPrint->text(), QStringLiteral("&Print"));
@@ -416,7 +416,6 @@ private slots:
         // The run's title and today's date replace the designed captions after relabelling.
         QCOMPARE(window.lblTitle->text(), state.ChartTitle);
         QCOMPARE(window.lblDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-        openLanguage(*m_root);
     }
 
     void altKeysOpenTheMenuOrPrint_data()
@@ -445,7 +444,7 @@ private slots:
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
         state.RootPath = root.path();
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(root.libs(), state, fakes.services());
         window.Form_Load();
         window.show();
         window.activateWindow();
@@ -460,7 +459,6 @@ private slots:
             QVERIFY(!window.mnuPic->isVisible());
         }
         QCOMPARE(int(fakes.printer.files.size()), pagesPrinted);
-        openLanguage(*m_root);
     }
 
     void screenshotsOfTheContextMenu_data()
@@ -484,7 +482,7 @@ private slots:
         test::FakeUiServices fakes(shots);
         SelectionState state = labRun(ChartKind::Bar2d);
         state.RootPath = root.path();
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(root.libs(), state, fakes.services());
         window.Form_Load();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -499,7 +497,6 @@ private slots:
         painter.end();
         picture.save(shots + QStringLiteral("/chart-context-menu-%1.png").arg(QLatin1String(QTest::currentDataTag())));
         window.mnuChart->close();
-        openLanguage(*m_root);
     }
 
     void screenshotOfTheWindow()
@@ -509,7 +506,7 @@ private slots:
             QSKIP("set ZKS_CHART_SHOTS to a folder to keep a picture of the window");
         test::FakeUiServices fakes(shots);
         SelectionState state = labRun(ChartKind::Bar2d);
-        zk_statpic window(state, fakes.services());
+        zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

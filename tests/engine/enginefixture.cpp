@@ -80,7 +80,7 @@ EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_drive
         return;
     }
     char message[128] = {};
-    if (zks_lang_open_proa("zks_11004", message, 128) < 0) {
+    if (zks_lang_open_proa(m_root->libs(), "zks_11004", message, 128) < 0) {
         m_error = QString::fromLocal8Bit(message);
         return;
     }
@@ -142,7 +142,6 @@ EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_drive
 
 EngineFixture::~EngineFixture()
 {
-    zks_lang_close();
     qunsetenv("ZKS_HOSTNAME");
 }
 

@@ -152,7 +152,7 @@ private slots:
                                              SampleColumn::Position, SampleColumn::ContainerPosition,
                                              SampleColumn::RegisterDate, SampleColumn::FirstField,
                                              SampleColumn::SecondField}));
-        QCOMPARE(sampleColumnHeading(query->columns.at(6)), type.ShowName);
+        QCOMPARE(sampleColumnHeading(fx.root().libs(), query->columns.at(6)), type.ShowName);
 
         const QList<QStringList> rows = readAllSamples(fx.env().Conn(), *query);
         QVERIFY(rows.size() > 10);

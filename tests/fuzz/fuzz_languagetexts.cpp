@@ -8,10 +8,8 @@
 
 using namespace zks;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    codepage::setActive(QStringLiteral("GBK"));
-    return 0;
+namespace {
+const CodePage gbk; // the suite's default code page
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -21,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = input.printable();
     const QByteArray content = input.rest();
 
-    const QHash<QString, QString> plain = parseLanguageTexts(content);
+    const QHash<QString, QString> plain = parseLanguageTexts(gbk, content);
     for (auto it = plain.cbegin(); it != plain.cend(); ++it)
         FUZZ_CHECK(!it.key().isEmpty() && it.key() == it.key().toLower());
 
     const QHash<QString, QString> probed =
-        parseLanguageTexts(codepage::encode(key + QLatin1Char('=') + text + QStringLiteral("\r\n")) + content);
+        parseLanguageTexts(gbk, gbk.encode(key + QLatin1Char('=') + text + QStringLiteral("\r\n")) + content);
     FUZZ_CHECK(probed.value(key.toLower()) == text);
     return 0;
 }

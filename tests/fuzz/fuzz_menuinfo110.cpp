@@ -2,7 +2,7 @@
 // same entries, so that a program that rewrites the menu changes none of them. Bytes that are no
 // text in the code page read as U+FFFD and are written back as "?": such entries are not compared.
 #include "menu/menuinfo110.h"
-#include "platform/codepage.h"
+#include "platform/suitelibs.h"
 #include "services/env.h"
 
 #include <QCoreApplication>
@@ -21,8 +21,9 @@ using namespace zks;
 namespace {
 
 QTemporaryDir* g_root = nullptr;
-// The harness's one environment, never destroyed (the fuzzer exits without unwinding), but held here
-// so that the leak check sees it reachable.
+// The harness's one context and environment, never destroyed (the fuzzer exits without unwinding), but
+// held here so that the leak check sees them reachable.
+SuiteLibs* g_libs = nullptr;
 Env* g_env = nullptr;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -46,8 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     sqlite3_open((root + QStringLiteral("/data/zksamples.db")).toUtf8().constData(), &db);
     sqlite3_exec(db, "create table t (x integer)", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    qputenv("ZKS_ROOT", root.toUtf8());
-    g_env = new Env;
+    g_libs = new SuiteLibs(root);
+    g_env = new Env(*g_libs);
     if (g_env->Init() < 0) {
         std::fprintf(stderr, "%s\n", qPrintable(g_env->lastError()));
         std::abort();
@@ -57,15 +58,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = menuInfo110Path();
+    const QString path = menuInfo110Path(*g_libs);
     QFile::remove(path);
     if (!writeFile(path, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))))
         std::abort();
     MenuInfo110 first;
-    Get110MenuInfo(first);
-    Set110MenuInfo(first);
+    Get110MenuInfo(*g_libs, first);
+    Set110MenuInfo(*g_libs, first);
     MenuInfo110 second;
-    Get110MenuInfo(second);
+    Get110MenuInfo(*g_libs, second);
     FUZZ_CHECK(first.Num == second.Num);
     const QChar undecodable(0xFFFD);
     for (qint32 n = 1; n <= first.Num; ++n) {

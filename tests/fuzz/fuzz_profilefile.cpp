@@ -1,8 +1,8 @@
 // Settings files of any content: every lookup answers, and a write of one key reads back as
 // written and leaves every other key as it was.
 #include "fuzzinput.h"
-#include "platform/codepage.h"
 #include "platform/profilefile.h"
+#include "platform/suitelibs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,9 @@
 using namespace zks;
 
 namespace {
+
+// The harness's one context, never destroyed, held here so that the leak check sees it reachable.
+SuiteLibs* g_libs = nullptr;
 
 // What a read gives for a written value: the value less the spaces at its ends.
 QString readBack(const QString& written)
@@ -27,7 +30,8 @@ QString readBack(const QString& written)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    codepage::setActive(QStringLiteral("GBK"));
+    // A context of its own, in the suite's default code page, that never writes a file.
+    g_libs = new SuiteLibs(QStringLiteral("/nonexistent"));
     return 0;
 }
 
@@ -42,13 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray content = input.rest();
 
     constexpr int Wide = 4096;
-    const profile::Snapshot before = profile::Snapshot::fromBytes(content);
+    const profile::Snapshot before = profile::Snapshot::fromBytes(*g_libs, content);
     const QString otherBefore = before.readString(otherSection, otherKey, QStringLiteral("<none>"), Wide);
     before.readInt(section, key, -1);
 
-    const std::optional<QByteArray> written = profile::rewrite(content, section, {{key, value}});
+    const std::optional<QByteArray> written = profile::rewrite(*g_libs, content, section, {{key, value}});
     FUZZ_CHECK(written.has_value());
-    const profile::Snapshot after = profile::Snapshot::fromBytes(*written);
+    const profile::Snapshot after = profile::Snapshot::fromBytes(*g_libs, *written);
     FUZZ_CHECK(after.readString(section, key, QStringLiteral("<none>"), Wide) == readBack(value));
     // Sections and keys match without regard to case; any other key keeps its value.
     if (section.compare(otherSection, Qt::CaseInsensitive) != 0 || key.compare(otherKey, Qt::CaseInsensitive) != 0)

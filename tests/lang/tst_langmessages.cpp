@@ -47,14 +47,10 @@ private slots:
                });
         QCOMPARE(m_root->initEnv(), 0);
         char message[128] = {};
-        QCOMPARE(zks_lang_open_proa("zks_11004", message, 128), 0);
+        QCOMPARE(zks_lang_open_proa(m_root->libs(), "zks_11004", message, 128), 0);
     }
 
-    void cleanup()
-    {
-        zks_lang_close();
-        m_root.reset();
-    }
+    void cleanup() { m_root.reset(); }
 
     void lookUp_data()
     {
@@ -101,24 +97,27 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, defaultText);
         QFETCH(QString, expected);
-        QCOMPARE(withPrefix ? GetLangMsg(key, defaultText) : GetLangMsg2(key, defaultText), expected);
+        QCOMPARE(withPrefix ? GetLangMsg(m_root->libs(), key, defaultText)
+                            : GetLangMsg2(m_root->libs(), key, defaultText),
+                 expected);
     }
 
     void answeredLookupsGoThroughTheCleaner()
     {
         const qsizetype before = trimTraces();
-        GetLangMsg2(QStringLiteral("zks_11004.t.none"), QString());
+        GetLangMsg2(m_root->libs(), QStringLiteral("zks_11004.t.none"), QString());
         QCOMPARE(trimTraces(), before);
-        GetLangMsg2(QStringLiteral("zks_11004.t.held"), QString());
-        GetLangMsg(QStringLiteral("t.held"), QString());
+        GetLangMsg2(m_root->libs(), QStringLiteral("zks_11004.t.held"), QString());
+        GetLangMsg(m_root->libs(), QStringLiteral("t.held"), QString());
         QCOMPARE(trimTraces(), before + 2);
     }
 
     void closedServiceGivesTheFallback()
     {
-        zks_lang_close();
-        QCOMPARE(GetLangMsg2(QStringLiteral("zks_11004.t.held"), QString()), QStringLiteral("zks_11004.t.held"));
-        QCOMPARE(GetLangMsg(QStringLiteral("t.held"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+        zks_lang_close(m_root->libs());
+        QCOMPARE(GetLangMsg2(m_root->libs(), QStringLiteral("zks_11004.t.held"), QString()),
+                 QStringLiteral("zks_11004.t.held"));
+        QCOMPARE(GetLangMsg(m_root->libs(), QStringLiteral("t.held"), QStringLiteral("dflt")), QStringLiteral("dflt"));
         QVERIFY(m_root->logMessages(QStringLiteral("zkslang-GetLangMsg2")).isEmpty());
     }
 };

@@ -117,12 +117,12 @@ private slots:
         for (const QString& key : std::as_const(keys))
             QVERIFY2(texts.contains(key), qPrintable(QStringLiteral("missing: ") + key));
 
-        QVERIFY(codepage::setActive(QStringLiteral("GBK")));
+        QVERIFY(root.libs().codePage().setName(QStringLiteral("GBK")));
         const QRegularExpression chinese(QStringLiteral("\\p{Han}"));
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-            const QByteArray bytes = codepage::encode(it.value());
+            const QByteArray bytes = root.libs().codePage().encode(it.value());
             QVERIFY2(bytes.size() <= 127, qPrintable(it.key()));
-            QCOMPARE(codepage::decode(bytes), it.value()); // nothing lost in the code page
+            QCOMPARE(root.libs().codePage().decode(bytes), it.value()); // nothing lost in the code page
             QVERIFY2(it.value().trimmed() == it.value(), qPrintable(it.key()));
             if (langId == 1 && it.key() != u"zks_11004.G_FLAG_SELECT")
                 QVERIFY2(!it.value().contains(chinese), qPrintable(it.key()));

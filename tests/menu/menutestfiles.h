@@ -3,6 +3,7 @@
 #include "menu/menuinfo110.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
+#include "platform/suitelibs.h"
 
 #include <QFile>
 #include <QStringList>
@@ -36,12 +37,12 @@ inline MenuEntry110 otherEntry(qint32 n)
                         QStringLiteral("menu %1").arg(n)};
 }
 
-/// Writes the menu file as another program would, lines in the code page.
-inline bool writeMenuFile(const QStringList& lines)
+/// Writes the menu file of the context as another program would, lines in its code page.
+inline bool writeMenuFile(const SuiteLibs& libs, const QStringList& lines)
 {
-    QFile file(menuInfo110Path());
+    QFile file(menuInfo110Path(libs));
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(codepage::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) >= 0;
+           file.write(libs.codePage().encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) >= 0;
 }
 
 /// The lines of a menu file with "NUM" and the entries 1 to count of otherEntry().
@@ -60,14 +61,14 @@ inline QStringList menuFileLines(const QString& numLine, qint32 count)
 }
 
 /// A key of the menu file as it stands, read straight from the file.
-inline QString menuFileKey(const QString& key)
+inline QString menuFileKey(const SuiteLibs& libs, const QString& key)
 {
-    return profile::readString(QStringLiteral("SYSTEM"), key, QStringLiteral("<missing>"), menuInfo110Path());
+    return profile::readString(libs, QStringLiteral("SYSTEM"), key, QStringLiteral("<missing>"), menuInfo110Path(libs));
 }
 
-inline QByteArray menuFileBytes()
+inline QByteArray menuFileBytes(const SuiteLibs& libs)
 {
-    QFile file(menuInfo110Path());
+    QFile file(menuInfo110Path(libs));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -9,6 +9,7 @@
 #include "menu/menucommands.h"
 #include "menu/menuinfo110.h"
 #include "platform/profilefile.h"
+#include "platform/suiteroot.h"
 #include "platform/uiservices.h"
 #include "services/env.h"
 
@@ -25,18 +26,18 @@ public:
     int shown = 0;
 };
 
-int addEntries(const QString& worker, int count)
+int addEntries(zks::SuiteLibs& libs, const QString& worker, int count)
 {
     CountingMessageBox messageBox;
     int lost = 0;
     QString previous;
     for (int i = 0; i < count; ++i) {
         const QString key = QStringLiteral("%1-%2").arg(worker).arg(i);
-        const std::optional<zks::MenuButtonState> state = zks::addToMenu(key, QStringLiteral("stat"), messageBox);
+        const std::optional<zks::MenuButtonState> state = zks::addToMenu(libs, key, QStringLiteral("stat"), messageBox);
         if (state && !state->inMenu)
             ++lost;
         if (!previous.isEmpty())
-            zks::removeFromMenu(previous);
+            zks::removeFromMenu(libs, previous);
         previous = key;
     }
     std::printf("lost %d refused %d\n", lost, messageBox.shown);
@@ -48,7 +49,7 @@ int rewrite(zks::Env& env, qint64 count)
     const QString module = env.localPath(QStringLiteral("\\etc\\zks_11004.ini"));
     for (qint64 i = 1; count == 0 || i <= count; ++i) {
         const QString tag = QString::number(i);
-        zks::profile::writeStrings(QStringLiteral("SYSTEM"),
+        zks::profile::writeStrings(env.libs(), QStringLiteral("SYSTEM"),
                                    {{QStringLiteral("FIRST"), QStringLiteral("first-") + tag},
                                     {QStringLiteral("SECOND"), QStringLiteral("second-") + tag}},
                                    module);
@@ -56,7 +57,7 @@ int rewrite(zks::Env& env, qint64 count)
         info.Num = 1 + static_cast<qint32>(i % zks::MenuInfo110::MaxEntries);
         for (qint32 n = 1; n <= info.Num; ++n)
             info.entry(n) = zks::MenuEntry110{QStringLiteral("prog.exe"), tag, QStringLiteral("entry %1").arg(n)};
-        zks::Set110MenuInfo(info);
+        zks::Set110MenuInfo(env.libs(), info);
         if (i == 1) {
             std::printf("writing\n");
             std::fflush(stdout);
@@ -71,11 +72,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    zks::Env env;
+    zks::SuiteLibs libs(zks::suite::rootPath());
+    zks::Env env(libs);
     if (env.Init() < 0)
         return 2;
     if (args.size() == 4 && args.at(1) == QLatin1String("add"))
-        return addEntries(args.at(2), args.at(3).toInt());
+        return addEntries(libs, args.at(2), args.at(3).toInt());
     if ((args.size() == 2 || args.size() == 3) && args.at(1) == QLatin1String("rewrite"))
         return rewrite(env, args.size() == 3 ? args.at(2).toLongLong() : 0);
     return 64;

@@ -29,20 +29,20 @@ MenuEntry110 ours()
                         QStringLiteral("选择项目库存统计(样品类型,容器)")};
 }
 
-MenuInfo110 readMenu()
+MenuInfo110 readMenu(SuiteLibs& libs)
 {
     MenuInfo110 info;
-    Get110MenuInfo(info);
+    Get110MenuInfo(libs, info);
     return info;
 }
 
 /// A menu of other programs' entries 1 to count.
-void writeOthers(qint32 count)
+void writeOthers(SuiteLibs& libs, qint32 count)
 {
     QList<MenuEntry110> entries;
     for (qint32 n = 1; n <= count; ++n)
         entries.append(otherEntry(n));
-    Set110MenuInfo(menuOf(entries));
+    Set110MenuInfo(libs, menuOf(entries));
 }
 
 } // namespace
@@ -60,8 +60,8 @@ private slots:
 
     void init()
     {
-        QFile::remove(menuInfo110Path());
-        zks_gm_freem_open();
+        QFile::remove(menuInfo110Path(m_root.libs()));
+        zks_gm_freem_open(m_root.libs());
         m_messages.messages.clear();
     }
 
@@ -88,11 +88,11 @@ private slots:
         QFETCH(int, num);
         QFETCH(bool, inMenu);
         if (!entries.isEmpty())
-            Set110MenuInfo(menuOf(entries));
+            Set110MenuInfo(m_root.libs(), menuOf(entries));
         if (num >= 0)
-            profile::writeString(QStringLiteral("SYSTEM"), QStringLiteral("NUM"), QString::number(num),
-                                 menuInfo110Path());
-        const std::optional<MenuButtonState> state = menuButtonsFor(key());
+            profile::writeString(m_root.libs(), QStringLiteral("SYSTEM"), QStringLiteral("NUM"), QString::number(num),
+                                 menuInfo110Path(m_root.libs()));
+        const std::optional<MenuButtonState> state = menuButtonsFor(m_root.libs(), key());
         QVERIFY(state);
         QCOMPARE(state->inMenu, inMenu);
         QCOMPARE(state->addEnabled(), !inMenu);
@@ -103,24 +103,24 @@ private slots:
     {
         const QString upper = menuKey(QStringLiteral("样品类型"), QStringLiteral("chr_Sex"));
         const QString lower = menuKey(QStringLiteral("样品类型"), QStringLiteral("chr_sex"));
-        QVERIFY(addToMenu(upper, Caption, m_messages));
-        QCOMPARE(menuButtonsFor(lower), MenuButtonState{false});
+        QVERIFY(addToMenu(m_root.libs(), upper, Caption, m_messages));
+        QCOMPARE(menuButtonsFor(m_root.libs(), lower), MenuButtonState{false});
 
-        QCOMPARE(addToMenu(lower, Caption, m_messages), MenuButtonState{true});
-        QCOMPARE(removeFromMenu(upper), MenuButtonState{false});
-        QCOMPARE(menuButtonsFor(lower), MenuButtonState{true});
-        QCOMPARE(readMenu().Num, 1);
-        QCOMPARE(readMenu().entry(1).Parameter, lower);
+        QCOMPARE(addToMenu(m_root.libs(), lower, Caption, m_messages), MenuButtonState{true});
+        QCOMPARE(removeFromMenu(m_root.libs(), upper), MenuButtonState{false});
+        QCOMPARE(menuButtonsFor(m_root.libs(), lower), MenuButtonState{true});
+        QCOMPARE(readMenu(m_root.libs()).Num, 1);
+        QCOMPARE(readMenu(m_root.libs()).entry(1).Parameter, lower);
     }
 
     void addAppendsTheEntryAndSwapsTheButtons()
     {
-        writeOthers(2);
-        QCOMPARE(menuButtonsFor(key()), MenuButtonState{false});
+        writeOthers(m_root.libs(), 2);
+        QCOMPARE(menuButtonsFor(m_root.libs(), key()), MenuButtonState{false});
 
-        QCOMPARE(addToMenu(key(), Caption, m_messages), MenuButtonState{true});
-        QCOMPARE(menuRows(readMenu()), menuRows(menuOf({otherEntry(1), otherEntry(2), ours()})));
-        QCOMPARE(test::menuFileKey(QStringLiteral("V3_Exe")), QStringLiteral("zks_11004.exe"));
+        QCOMPARE(addToMenu(m_root.libs(), key(), Caption, m_messages), MenuButtonState{true});
+        QCOMPARE(menuRows(readMenu(m_root.libs())), menuRows(menuOf({otherEntry(1), otherEntry(2), ours()})));
+        QCOMPARE(test::menuFileKey(m_root.libs(), QStringLiteral("V3_Exe")), QStringLiteral("zks_11004.exe"));
         QCOMPARE(m_messages.messages, QStringList());
         QCOMPARE(m_root.logMessages(AddSource), QStringList());
     }
@@ -137,76 +137,76 @@ private slots:
     {
         QFETCH(int, existing);
         QFETCH(bool, added);
-        writeOthers(existing);
-        const QByteArray before = test::menuFileBytes();
+        writeOthers(m_root.libs(), existing);
+        const QByteArray before = test::menuFileBytes(m_root.libs());
 
-        const std::optional<MenuButtonState> state = addToMenu(key(), Caption, m_messages);
+        const std::optional<MenuButtonState> state = addToMenu(m_root.libs(), key(), Caption, m_messages);
         if (added) {
             QCOMPARE(state, MenuButtonState{true});
-            QCOMPARE(readMenu().Num, 20);
-            QCOMPARE(readMenu().entry(20), ours());
+            QCOMPARE(readMenu(m_root.libs()).Num, 20);
+            QCOMPARE(readMenu(m_root.libs()).entry(20), ours());
             QCOMPARE(m_messages.messages, QStringList());
         } else {
             QCOMPARE(state, std::nullopt); // the buttons keep their states: add stays enabled
-            QCOMPARE(test::menuFileBytes(), before);
+            QCOMPARE(test::menuFileBytes(m_root.libs()), before);
             QCOMPARE(m_messages.messages, QStringList{QStringLiteral("Menu exceeds limit!")});
-            QCOMPARE(menuButtonsFor(key()), MenuButtonState{false});
+            QCOMPARE(menuButtonsFor(m_root.libs(), key()), MenuButtonState{false});
         }
     }
 
     void removeMovesTheLaterEntriesDown()
     {
-        Set110MenuInfo(menuOf({otherEntry(1), ours(), otherEntry(3), otherEntry(4)}));
-        QCOMPARE(removeFromMenu(key()), MenuButtonState{false});
-        QCOMPARE(menuRows(readMenu()), menuRows(menuOf({otherEntry(1), otherEntry(3), otherEntry(4)})));
-        QCOMPARE(test::menuFileKey(QStringLiteral("NUM")), QStringLiteral("3"));
-        QCOMPARE(test::menuFileKey(QStringLiteral("V4_Parameter")), QStringLiteral("p4"));
+        Set110MenuInfo(m_root.libs(), menuOf({otherEntry(1), ours(), otherEntry(3), otherEntry(4)}));
+        QCOMPARE(removeFromMenu(m_root.libs(), key()), MenuButtonState{false});
+        QCOMPARE(menuRows(readMenu(m_root.libs())), menuRows(menuOf({otherEntry(1), otherEntry(3), otherEntry(4)})));
+        QCOMPARE(test::menuFileKey(m_root.libs(), QStringLiteral("NUM")), QStringLiteral("3"));
+        QCOMPARE(test::menuFileKey(m_root.libs(), QStringLiteral("V4_Parameter")), QStringLiteral("p4"));
         QCOMPARE(m_root.logMessages(RemoveSource), QStringList());
     }
 
     void removeTakesOutOnlyTheFirstOfTwo()
     {
-        Set110MenuInfo(menuOf({otherEntry(1), ours(), otherEntry(3), ours()}));
-        QCOMPARE(removeFromMenu(key()), MenuButtonState{true});
-        QCOMPARE(menuRows(readMenu()), menuRows(menuOf({otherEntry(1), otherEntry(3), ours()})));
-        QCOMPARE(removeFromMenu(key()), MenuButtonState{false});
-        QCOMPARE(menuRows(readMenu()), menuRows(menuOf({otherEntry(1), otherEntry(3)})));
+        Set110MenuInfo(m_root.libs(), menuOf({otherEntry(1), ours(), otherEntry(3), ours()}));
+        QCOMPARE(removeFromMenu(m_root.libs(), key()), MenuButtonState{true});
+        QCOMPARE(menuRows(readMenu(m_root.libs())), menuRows(menuOf({otherEntry(1), otherEntry(3), ours()})));
+        QCOMPARE(removeFromMenu(m_root.libs(), key()), MenuButtonState{false});
+        QCOMPARE(menuRows(readMenu(m_root.libs())), menuRows(menuOf({otherEntry(1), otherEntry(3)})));
     }
 
     void removeOfAnAbsentPairWritesTheMenuAsRead()
     {
-        removeFromMenu(key());
-        QCOMPARE(test::menuFileKey(QStringLiteral("NUM")), QStringLiteral("0"));
+        removeFromMenu(m_root.libs(), key());
+        QCOMPARE(test::menuFileKey(m_root.libs(), QStringLiteral("NUM")), QStringLiteral("0"));
 
-        writeOthers(2);
-        QCOMPARE(removeFromMenu(key()), MenuButtonState{false});
-        QCOMPARE(menuRows(readMenu()), menuRows(menuOf({otherEntry(1), otherEntry(2)})));
+        writeOthers(m_root.libs(), 2);
+        QCOMPARE(removeFromMenu(m_root.libs(), key()), MenuButtonState{false});
+        QCOMPARE(menuRows(readMenu(m_root.libs())), menuRows(menuOf({otherEntry(1), otherEntry(2)})));
     }
 
     void eachCommandWorksOnTheFileAsItIsAtTheClick()
     {
         // The buttons were set from an empty menu; another program then wrote its own entries.
-        QCOMPARE(menuButtonsFor(key()), MenuButtonState{false});
-        QVERIFY(test::writeMenuFile({QStringLiteral("[system]"), QStringLiteral("num=1"),
-                                     QStringLiteral("v1_exe=prog1.exe"), QStringLiteral("v1_parameter=p1"),
-                                     QStringLiteral("v1_menuname=menu 1")}));
-        QCOMPARE(addToMenu(key(), Caption, m_messages), MenuButtonState{true});
-        QCOMPARE(menuRows(readMenu()), menuRows(menuOf({otherEntry(1), ours()})));
+        QCOMPARE(menuButtonsFor(m_root.libs(), key()), MenuButtonState{false});
+        QVERIFY(test::writeMenuFile(
+            m_root.libs(), {QStringLiteral("[system]"), QStringLiteral("num=1"), QStringLiteral("v1_exe=prog1.exe"),
+                            QStringLiteral("v1_parameter=p1"), QStringLiteral("v1_menuname=menu 1")}));
+        QCOMPARE(addToMenu(m_root.libs(), key(), Caption, m_messages), MenuButtonState{true});
+        QCOMPARE(menuRows(readMenu(m_root.libs())), menuRows(menuOf({otherEntry(1), ours()})));
 
         // Another program took our entry out again before the remove: nothing left to remove.
-        writeOthers(3);
-        QCOMPARE(removeFromMenu(key()), MenuButtonState{false});
-        QCOMPARE(menuRows(readMenu()), menuRows(menuOf({otherEntry(1), otherEntry(2), otherEntry(3)})));
+        writeOthers(m_root.libs(), 3);
+        QCOMPARE(removeFromMenu(m_root.libs(), key()), MenuButtonState{false});
+        QCOMPARE(menuRows(readMenu(m_root.libs())), menuRows(menuOf({otherEntry(1), otherEntry(2), otherEntry(3)})));
     }
 
     void aFailingFreeMenuServiceIsLoggedAndTheFileStillWritten()
     {
-        zks_gm_freem_close();
-        QCOMPARE(addToMenu(key(), Caption, m_messages), MenuButtonState{true});
+        zks_gm_freem_close(m_root.libs());
+        QCOMPARE(addToMenu(m_root.libs(), key(), Caption, m_messages), MenuButtonState{true});
         QCOMPARE(m_root.logMessages(AddSource), QStringList{QStringLiteral("Zks_FreeM_Set error!")});
-        QCOMPARE(removeFromMenu(key()), MenuButtonState{false});
+        QCOMPARE(removeFromMenu(m_root.libs(), key()), MenuButtonState{false});
         QCOMPARE(m_root.logMessages(RemoveSource), QStringList{QStringLiteral("Zks_FreeM_Set error!")});
-        QCOMPARE(readMenu().Num, 0);
+        QCOMPARE(readMenu(m_root.libs()).Num, 0);
         QCOMPARE(m_messages.messages, QStringList());
     }
 

@@ -1,5 +1,6 @@
 #include "menu/menuinfo110.h"
 #include "menutestfiles.h"
+#include "platform/suiteroot.h"
 #include "services/env.h"
 #include "testroot.h"
 
@@ -38,12 +39,13 @@ const char* const RewriteMode = "--rewrite-menu";
 /// The other program: rewrites the menu file of $ZKS_ROOT until the stop file exists, ending on the long state.
 int rewriteMenuUntil(const QString& stopFile)
 {
-    Env env;
+    SuiteLibs libs(suite::rootPath());
+    Env env(libs);
     if (env.Init() < 0)
         return 2;
     do {
-        Set110MenuInfo(shortMenu());
-        Set110MenuInfo(longMenu());
+        Set110MenuInfo(libs, shortMenu());
+        Set110MenuInfo(libs, longMenu());
     } while (!QFile::exists(stopFile));
     return 0;
 }
@@ -61,15 +63,15 @@ private slots:
         QCOMPARE(m_root.initEnv(), 0);
     }
 
-    void init() { QFile::remove(menuInfo110Path()); }
+    void init() { QFile::remove(menuInfo110Path(m_root.libs())); }
 
     void aMissingFileReadsAsEmpty()
     {
         MenuInfo110 info;
         info.Num = 5;
-        Get110MenuInfo(info);
+        Get110MenuInfo(m_root.libs(), info);
         QCOMPARE(info.Num, 0);
-        QVERIFY(!QFile::exists(menuInfo110Path()));
+        QVERIFY(!QFile::exists(menuInfo110Path(m_root.libs())));
     }
 
     void numIsReadFromItsLeadingDigits_data()
@@ -91,9 +93,9 @@ private slots:
     {
         QFETCH(QString, numLine);
         QFETCH(int, expected);
-        QVERIFY(test::writeMenuFile(test::menuFileLines(numLine, 25)));
+        QVERIFY(test::writeMenuFile(m_root.libs(), test::menuFileLines(numLine, 25)));
         MenuInfo110 info;
-        Get110MenuInfo(info);
+        Get110MenuInfo(m_root.libs(), info);
         QList<MenuEntry110> entries;
         for (int n = 1; n <= expected; ++n)
             entries.append(otherEntry(n));
@@ -121,11 +123,11 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QString, expected);
-        QVERIFY(test::writeMenuFile({QStringLiteral("[SYSTEM]"), QStringLiteral("NUM=1"),
-                                     QStringLiteral("V1_Exe=") + stored, QStringLiteral("V1_Parameter=") + stored,
-                                     QStringLiteral("V1_MenuName=") + stored}));
+        QVERIFY(test::writeMenuFile(
+            m_root.libs(), {QStringLiteral("[SYSTEM]"), QStringLiteral("NUM=1"), QStringLiteral("V1_Exe=") + stored,
+                            QStringLiteral("V1_Parameter=") + stored, QStringLiteral("V1_MenuName=") + stored}));
         MenuInfo110 info;
-        Get110MenuInfo(info);
+        Get110MenuInfo(m_root.libs(), info);
         QCOMPARE(info.Num, 1);
         QCOMPARE(info.entry(1).Exe, expected);
         QCOMPARE(info.entry(1).Parameter, expected);
@@ -134,27 +136,28 @@ private slots:
 
     void writingFewerEntriesLeavesTheHigherKeysAndTheRestOfTheFile()
     {
-        QVERIFY(
-            test::writeMenuFile({QStringLiteral("; menu of the suite"), QStringLiteral("[OTHER]"),
-                                 QStringLiteral("NUM=9"), QStringLiteral("[SYSTEM]"), QStringLiteral("Owner=lab 3")}));
+        QVERIFY(test::writeMenuFile(m_root.libs(), {QStringLiteral("; menu of the suite"), QStringLiteral("[OTHER]"),
+                                                    QStringLiteral("NUM=9"), QStringLiteral("[SYSTEM]"),
+                                                    QStringLiteral("Owner=lab 3")}));
         MenuInfo110 info = menuOf({otherEntry(1), otherEntry(2), otherEntry(3)});
-        Set110MenuInfo(info);
+        Set110MenuInfo(m_root.libs(), info);
         MenuInfo110 read;
-        Get110MenuInfo(read);
+        Get110MenuInfo(m_root.libs(), read);
         QCOMPARE(menuRows(read), menuRows(info));
 
         info.Num = 2;
-        Set110MenuInfo(info);
-        Get110MenuInfo(read);
+        Set110MenuInfo(m_root.libs(), info);
+        Get110MenuInfo(m_root.libs(), read);
         QCOMPARE(menuRows(read), menuRows(menuOf({otherEntry(1), otherEntry(2)})));
-        QCOMPARE(test::menuFileKey(QStringLiteral("NUM")), QStringLiteral("2"));
-        QCOMPARE(test::menuFileKey(QStringLiteral("V3_Exe")), QStringLiteral("prog3.exe"));
-        QCOMPARE(test::menuFileKey(QStringLiteral("V3_Parameter")), QStringLiteral("p3"));
-        QCOMPARE(test::menuFileKey(QStringLiteral("V3_MenuName")), QStringLiteral("menu 3"));
-        QCOMPARE(test::menuFileKey(QStringLiteral("Owner")), QStringLiteral("lab 3"));
-        QCOMPARE(profile::readString(QStringLiteral("OTHER"), QStringLiteral("NUM"), QString(), menuInfo110Path()),
+        QCOMPARE(test::menuFileKey(m_root.libs(), QStringLiteral("NUM")), QStringLiteral("2"));
+        QCOMPARE(test::menuFileKey(m_root.libs(), QStringLiteral("V3_Exe")), QStringLiteral("prog3.exe"));
+        QCOMPARE(test::menuFileKey(m_root.libs(), QStringLiteral("V3_Parameter")), QStringLiteral("p3"));
+        QCOMPARE(test::menuFileKey(m_root.libs(), QStringLiteral("V3_MenuName")), QStringLiteral("menu 3"));
+        QCOMPARE(test::menuFileKey(m_root.libs(), QStringLiteral("Owner")), QStringLiteral("lab 3"));
+        QCOMPARE(profile::readString(m_root.libs(), QStringLiteral("OTHER"), QStringLiteral("NUM"), QString(),
+                                     menuInfo110Path(m_root.libs())),
                  QStringLiteral("9"));
-        QVERIFY(test::menuFileBytes().startsWith("; menu of the suite\r\n"));
+        QVERIFY(test::menuFileBytes(m_root.libs()).startsWith("; menu of the suite\r\n"));
     }
 
     void entryTwelveUsesKeysWithoutLeadingZeros()
@@ -162,9 +165,9 @@ private slots:
         QList<MenuEntry110> entries;
         for (int n = 1; n <= 12; ++n)
             entries.append(otherEntry(n));
-        Set110MenuInfo(menuOf(entries));
-        QCOMPARE(test::menuFileKey(QStringLiteral("V12_Parameter")), QStringLiteral("p12"));
-        QCOMPARE(test::menuFileKey(QStringLiteral("V1_Parameter")), QStringLiteral("p1"));
+        Set110MenuInfo(m_root.libs(), menuOf(entries));
+        QCOMPARE(test::menuFileKey(m_root.libs(), QStringLiteral("V12_Parameter")), QStringLiteral("p12"));
+        QCOMPARE(test::menuFileKey(m_root.libs(), QStringLiteral("V1_Parameter")), QStringLiteral("p1"));
     }
 
     void aLineBreakInAValueCannotAddKeys()
@@ -173,9 +176,9 @@ private slots:
         // it write an entry of its own, such as another program for the menu to start.
         MenuInfo110 info = menuOf({otherEntry(1), otherEntry(2)});
         info.entry(1).Parameter = QStringLiteral("x\r\nV2_Exe=evil.exe");
-        Set110MenuInfo(info);
+        Set110MenuInfo(m_root.libs(), info);
         MenuInfo110 read;
-        Get110MenuInfo(read);
+        Get110MenuInfo(m_root.libs(), read);
         QCOMPARE(read.Num, 2);
         QCOMPARE(read.entry(1).Parameter, QStringLiteral("x V2_Exe=evil.exe"));
         QCOMPARE(read.entry(2).Exe, QStringLiteral("prog2.exe"));
@@ -185,26 +188,27 @@ private slots:
     // write stores so that the next read gives it again (quotes, tabs, a carriage return).
     void rewritingTheMenuChangesNoEntry()
     {
-        QVERIFY(test::writeMenuFile({u"[SYSTEM]"_qs, u"NUM=3"_qs, u"V1_Exe=a.exe"_qs, u"V1_Parameter=\"'p2'\""_qs,
+        QVERIFY(test::writeMenuFile(m_root.libs(),
+                                    {u"[SYSTEM]"_qs, u"NUM=3"_qs, u"V1_Exe=a.exe"_qs, u"V1_Parameter=\"'p2'\""_qs,
                                      u"V1_MenuName=\" \tx\""_qs, u"V2_Exe=b.exe"_qs, u"V2_Parameter=\tq\t"_qs,
                                      u"V2_MenuName=\"\""_qs, u"V3_Exe=c.exe"_qs, u"V3_Parameter=x\ry"_qs,
                                      u"V3_MenuName='样品'"_qs}));
         MenuInfo110 first;
-        Get110MenuInfo(first);
+        Get110MenuInfo(m_root.libs(), first);
         QCOMPARE(test::menuRows(first), QStringList({u"a.exe|'p2'|\tx"_qs, u"b.exe|q|"_qs, u"c.exe|x y|样品"_qs}));
-        Set110MenuInfo(first);
+        Set110MenuInfo(m_root.libs(), first);
         MenuInfo110 second;
-        Get110MenuInfo(second);
+        Get110MenuInfo(m_root.libs(), second);
         QCOMPARE(test::menuRows(second), test::menuRows(first));
     }
 
     void aWriteThatFailsIsLogged()
     {
-        const QString path = menuInfo110Path();
+        const QString path = menuInfo110Path(m_root.libs());
         QVERIFY(QDir().mkpath(path)); // a folder where the file should be cannot be replaced
-        Set110MenuInfo(menuOf({otherEntry(1)}));
+        Set110MenuInfo(m_root.libs(), menuOf({otherEntry(1)}));
         MenuInfo110 read;
-        Get110MenuInfo(read);
+        Get110MenuInfo(m_root.libs(), read);
         QVERIFY(QDir().rmdir(path));
         QCOMPARE(read.Num, 0);
         const QStringList logged = m_root.logMessages(QStringLiteral("ZK_Function-Get110MenuInfo"));
@@ -215,7 +219,7 @@ private slots:
     {
         const QString stopFile = m_root.file(QStringLiteral("stop-rewriting"));
         QFile::remove(stopFile);
-        Set110MenuInfo(longMenu());
+        Set110MenuInfo(m_root.libs(), longMenu());
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedChannels);
         other.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(RewriteMode), stopFile});
@@ -234,7 +238,7 @@ private slots:
         const QDeadlineTimer deadline(20000);
         while ((seenShort < 20 || seenLong < 20) && !deadline.hasExpired() && other.state() == QProcess::Running) {
             MenuInfo110 info;
-            Get110MenuInfo(info);
+            Get110MenuInfo(m_root.libs(), info);
             const QStringList rows = menuRows(info);
             ++reads;
             if (rows == shortRows)
@@ -254,7 +258,7 @@ private slots:
 
         // The last writer wins: its whole state, nothing of the states before.
         MenuInfo110 last;
-        Get110MenuInfo(last);
+        Get110MenuInfo(m_root.libs(), last);
         QCOMPARE(menuRows(last), longRows);
     }
 

@@ -52,14 +52,14 @@ QStringList strayFiles(const TestRoot& root)
 QString tornFiles(const TestRoot& root)
 {
     QStringList problems;
-    const profile::Snapshot module(root.file(QStringLiteral("etc/zks_11004.ini")));
+    const profile::Snapshot module(root.libs(), root.file(QStringLiteral("etc/zks_11004.ini")));
     const QString first = module.readString(QStringLiteral("SYSTEM"), QStringLiteral("FIRST"), QString());
     const QString second = module.readString(QStringLiteral("SYSTEM"), QStringLiteral("SECOND"), QString());
     if (module.refused() || !first.startsWith(QLatin1String("first-")) ||
         second != QStringLiteral("second-") + first.mid(6))
         problems << QStringLiteral("zks_11004.ini holds FIRST=%1 SECOND=%2").arg(first, second);
 
-    const profile::Snapshot menu(root.file(QStringLiteral("etc/zks_110.ini")));
+    const profile::Snapshot menu(root.libs(), root.file(QStringLiteral("etc/zks_110.ini")));
     const qint32 num = menu.readInt(QStringLiteral("SYSTEM"), QStringLiteral("NUM"), -1);
     if (num < 1 || num > MenuInfo110::MaxEntries)
         problems << QStringLiteral("zks_110.ini holds NUM=%1").arg(num);
@@ -93,7 +93,7 @@ private slots:
         TestRoot root(optionsFor(DbDriver::Sqlite, nullptr, 0));
         QVERIFY2(root.isValid(), qPrintable(root.error()));
         QCOMPARE(root.initEnv(), 0);
-        QVERIFY(writeMenuFile(menuFileLines(QStringLiteral("NUM=10"), 10)));
+        QVERIFY(writeMenuFile(root.libs(), menuFileLines(QStringLiteral("NUM=10"), 10)));
 
         constexpr int Programs = 4;
         constexpr int Adds = 100;
@@ -109,7 +109,7 @@ private slots:
         }
 
         MenuInfo110 info;
-        Get110MenuInfo(info);
+        Get110MenuInfo(root.libs(), info);
         QStringList expected =
             menuRows(menuOf({otherEntry(1), otherEntry(2), otherEntry(3), otherEntry(4), otherEntry(5), otherEntry(6),
                              otherEntry(7), otherEntry(8), otherEntry(9), otherEntry(10)}));

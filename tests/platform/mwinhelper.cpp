@@ -2,6 +2,7 @@
 // (find the pair, bring the other window back and end, or register and run) and reports on stdout.
 // Usage: tst_mwin_helper PROCESS_NO WINDOW_HANDLE
 #include "platform/suitelibs.h"
+#include "platform/suiteroot.h"
 
 #include <QCoreApplication>
 
@@ -15,19 +16,20 @@ int main(int argc, char** argv)
     const qint32 processNo = QByteArray(argv[1]).toInt();
     const quintptr handle = QByteArray(argv[2]).toULongLong();
     constexpr qint32 Module = 11004;
-    if (zks_mwin_open() < 0)
+    zks::SuiteLibs libs(zks::suite::rootPath());
+    if (zks_mwin_open(libs) < 0)
         return 65;
-    if (const qint32 other = zks_mwin_findproc(processNo, Module); other > 0) {
-        zks_mwin_restore(other);
+    if (const qint32 other = zks_mwin_findproc(libs, processNo, Module); other > 0) {
+        zks_mwin_restore(libs, other);
         std::printf("restored other\n");
         std::fflush(stdout);
         return 3;
     }
-    zks_mwin_setrestorehandler([](quintptr window) {
+    zks_mwin_setrestorehandler(libs, [](quintptr window) {
         std::printf("restore %llu\n", static_cast<unsigned long long>(window));
         std::fflush(stdout);
     });
-    if (zks_mwin_addwin(processNo, handle, Module) < 0) {
+    if (zks_mwin_addwin(libs, processNo, handle, Module) < 0) {
         std::printf("addwin failed\n");
         std::fflush(stdout);
         return 2;

@@ -18,15 +18,15 @@ struct Lookup
     QString text;
 };
 
-Lookup lookUp(const QString& key)
+Lookup lookUp(SuiteLibs& libs, const QString& key)
 {
     char request[profile::BufferSize] = {};
-    codepage::copyToBuffer(key, request, profile::BufferSize);
+    libs.codePage().copyToBuffer(key, request, profile::BufferSize);
     char text[profile::BufferSize];
     char text2[profile::BufferSize];
     std::memset(text, 'Z', sizeof text);
-    const qint32 status = zks_lang_getmsgA(request, text, profile::BufferSize, text2, profile::BufferSize);
-    return {status, codepage::fromBuffer(text, profile::BufferSize)};
+    const qint32 status = zks_lang_getmsgA(libs, request, text, profile::BufferSize, text2, profile::BufferSize);
+    return {status, libs.codePage().fromBuffer(text, profile::BufferSize)};
 }
 
 } // namespace
@@ -36,8 +36,6 @@ class TestLangService : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { zks_lang_close(); }
-
     // Texts by key from language/<LangId>/<project>.txt in the code page.
     void answersKeys_data()
     {
@@ -64,9 +62,9 @@ private slots:
                                u"zks_11004.padded=  x  "_qs, u"zks_11004.twice=first"_qs, u"zks_11004.twice=second"_qs,
                                u"zks_11004.long="_qs + QString(70, QChar(u'长')), u"junk line"_qs});
         char message[profile::BufferSize] = {};
-        QCOMPARE(zks_lang_open_proa("zks_11004", message, profile::BufferSize), 0);
-        QCOMPARE(zks_lang_getlangid(), 1);
-        const Lookup found = lookUp(key);
+        QCOMPARE(zks_lang_open_proa(root.libs(), "zks_11004", message, profile::BufferSize), 0);
+        QCOMPARE(zks_lang_getlangid(root.libs()), 1);
+        const Lookup found = lookUp(root.libs(), key);
         QCOMPARE(found.status, status);
         if (status == 0)
             QCOMPARE(found.text, text);
@@ -77,10 +75,11 @@ private slots:
         test::TestRoot root;
         QVERIFY(QFile::remove(root.file(u"language/0/zks_11004.txt"_qs)));
         char message[profile::BufferSize] = {};
-        QVERIFY(zks_lang_open_proa("zks_11004", message, profile::BufferSize) < 0);
-        QVERIFY2(codepage::fromBuffer(message, profile::BufferSize).contains(u"zks_11004.txt"_qs), message);
-        QVERIFY(lookUp(u"zks_11004.zks_frmstat11004.NoData"_qs).status < 0);
-        QVERIFY(zks_lang_open_proa("../etc/zksamples", message, profile::BufferSize) < 0);
+        QVERIFY(zks_lang_open_proa(root.libs(), "zks_11004", message, profile::BufferSize) < 0);
+        QVERIFY2(root.libs().codePage().fromBuffer(message, profile::BufferSize).contains(u"zks_11004.txt"_qs),
+                 message);
+        QVERIFY(lookUp(root.libs(), u"zks_11004.zks_frmstat11004.NoData"_qs).status < 0);
+        QVERIFY(zks_lang_open_proa(root.libs(), "../etc/zksamples", message, profile::BufferSize) < 0);
     }
 
     // A FIFO or a device in place of the file is refused at once, never read; a byte-order mark
@@ -111,19 +110,20 @@ private slots:
         else {
             QVERIFY(file.open(QIODevice::WriteOnly));
             // The shipped file begins with a comment line: put a key first, right behind the mark.
-            file.write(QByteArrayLiteral("\xEF\xBB\xBFzks_11004.first=") + codepage::encode(u"第一"_qs) +
+            file.write(QByteArrayLiteral("\xEF\xBB\xBFzks_11004.first=") + root.libs().codePage().encode(u"第一"_qs) +
                        QByteArrayLiteral("\r\n") + content);
             file.close();
         }
         char message[profile::BufferSize] = {};
         if (kind == u"bom"_qs) {
-            QCOMPARE(zks_lang_open_proa("zks_11004", message, profile::BufferSize), 0);
-            QCOMPARE(lookUp(u"zks_11004.first"_qs).text, u"第一"_qs);
-            QCOMPARE(lookUp(u"zks_11004.zks_frmstat11004.NoData"_qs).status, 0);
+            QCOMPARE(zks_lang_open_proa(root.libs(), "zks_11004", message, profile::BufferSize), 0);
+            QCOMPARE(lookUp(root.libs(), u"zks_11004.first"_qs).text, u"第一"_qs);
+            QCOMPARE(lookUp(root.libs(), u"zks_11004.zks_frmstat11004.NoData"_qs).status, 0);
             return;
         }
-        QVERIFY(zks_lang_open_proa("zks_11004", message, profile::BufferSize) < 0);
-        QVERIFY2(codepage::fromBuffer(message, profile::BufferSize).contains(u"zks_11004.txt"_qs), message);
+        QVERIFY(zks_lang_open_proa(root.libs(), "zks_11004", message, profile::BufferSize) < 0);
+        QVERIFY2(root.libs().codePage().fromBuffer(message, profile::BufferSize).contains(u"zks_11004.txt"_qs),
+                 message);
         const QStringList logged = root.logMessages(u"zks_lang-open"_qs);
         QVERIFY(!logged.isEmpty());
         QVERIFY2(logged.last().contains(path), qPrintable(logged.last()));
@@ -133,12 +133,12 @@ private slots:
     {
         test::TestRoot root;
         char message[profile::BufferSize] = {};
-        QCOMPARE(zks_lang_open_proa("zks_11004", message, profile::BufferSize), 0);
-        const Lookup found = lookUp(u"zks_11004.zks_frmstat11004.NoData"_qs);
+        QCOMPARE(zks_lang_open_proa(root.libs(), "zks_11004", message, profile::BufferSize), 0);
+        const Lookup found = lookUp(root.libs(), u"zks_11004.zks_frmstat11004.NoData"_qs);
         QCOMPARE(found.status, 0);
         QVERIFY(!found.text.isEmpty());
-        QCOMPARE(zks_lang_close(), 0);
-        QVERIFY(lookUp(u"zks_11004.zks_frmstat11004.NoData"_qs).status < 0);
+        QCOMPARE(zks_lang_close(root.libs()), 0);
+        QVERIFY(lookUp(root.libs(), u"zks_11004.zks_frmstat11004.NoData"_qs).status < 0);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
+#include "platform/suitelibs.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,8 @@ namespace {
 // Settings files are in the code page; the tests write their fixtures as UTF-8 text converted to it.
 QByteArray gbk(const QString& text)
 {
-    return codepage::encode(text);
+    const CodePage gbk; // the default code page
+    return gbk.encode(text);
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -42,13 +44,14 @@ class TestProfileFile : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    SuiteLibs m_libs{m_dir.path()};
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(codepage::setActive(QStringLiteral("GBK")));
+        QVERIFY(m_libs.codePage().setName(QStringLiteral("GBK")));
     }
 
     void readsText_data()
@@ -88,14 +91,14 @@ private slots:
         QFETCH(QString, expected);
         const QString file = path(QStringLiteral("read.ini"));
         writeBytes(file, gbk(content));
-        QCOMPARE(profile::readString(section, key, QStringLiteral("(default)"), file), expected);
+        QCOMPARE(profile::readString(m_libs, section, key, QStringLiteral("(default)"), file), expected);
     }
 
     void missingFileReadsAsDefaults()
     {
         const QString file = path(QStringLiteral("absent/none.ini"));
-        QCOMPARE(profile::readString(u"SYSTEM"_qs, u"First"_qs, u"dflt"_qs, file), u"dflt"_qs);
-        QCOMPARE(profile::readInt(u"SYSTEM"_qs, u"LangType"_qs, -7, file), -7);
+        QCOMPARE(profile::readString(m_libs, u"SYSTEM"_qs, u"First"_qs, u"dflt"_qs, file), u"dflt"_qs);
+        QCOMPARE(profile::readInt(m_libs, u"SYSTEM"_qs, u"LangType"_qs, -7, file), -7);
     }
 
     void readsSignedIntegers_data()
@@ -120,7 +123,7 @@ private slots:
         QFETCH(int, expected);
         const QString file = path(QStringLiteral("int.ini"));
         writeBytes(file, gbk(u"[SYSTEM]\r\n"_qs + line + u"\r\n"_qs));
-        QCOMPARE(profile::readInt(u"system"_qs, u"langtype"_qs, 99, file), expected);
+        QCOMPARE(profile::readInt(m_libs, u"system"_qs, u"langtype"_qs, 99, file), expected);
     }
 
     // A value longer than the 128-byte buffer comes back as at most 127 bytes, never half a character.
@@ -141,15 +144,15 @@ private slots:
         QFETCH(QString, expected);
         const QString file = path(QStringLiteral("long.ini"));
         writeBytes(file, gbk(u"[SYSTEM]\r\nFirst="_qs + value + u"\r\n"_qs));
-        const QString read = profile::readString(u"SYSTEM"_qs, u"First"_qs, QString(), file);
+        const QString read = profile::readString(m_libs, u"SYSTEM"_qs, u"First"_qs, QString(), file);
         QCOMPARE(read, expected);
         QVERIFY(gbk(read).size() <= 127);
 
         // The suite's text buffers cut the same way.
         char buffer[profile::BufferSize];
         std::memset(buffer, 'Z', sizeof buffer);
-        codepage::copyToBuffer(value, buffer, profile::BufferSize);
-        QCOMPARE(codepage::fromBuffer(buffer, profile::BufferSize), expected);
+        m_libs.codePage().copyToBuffer(value, buffer, profile::BufferSize);
+        QCOMPARE(m_libs.codePage().fromBuffer(buffer, profile::BufferSize), expected);
     }
 
     // A write changes one line and leaves every other byte of the file as it was.
@@ -192,7 +195,7 @@ private slots:
         QFETCH(QByteArray, after);
         const QString file = path(QStringLiteral("write.ini"));
         writeBytes(file, before);
-        QVERIFY(profile::writeString(section, key, value, file));
+        QVERIFY(profile::writeString(m_libs, section, key, value, file));
         QCOMPARE(readBytes(file), after);
     }
 
@@ -200,12 +203,13 @@ private slots:
     {
         const QString file = path(QStringLiteral("created.ini"));
         QFile::remove(file);
-        QVERIFY(profile::writeString(u"SYSTEM"_qs, u"FIRST"_qs, u"样品类型"_qs, file));
-        QVERIFY(profile::writeString(u"SYSTEM"_qs, u"SECOND"_qs, u"容器"_qs, file));
+        QVERIFY(profile::writeString(m_libs, u"SYSTEM"_qs, u"FIRST"_qs, u"样品类型"_qs, file));
+        QVERIFY(profile::writeString(m_libs, u"SYSTEM"_qs, u"SECOND"_qs, u"容器"_qs, file));
         QCOMPARE(readBytes(file), gbk(u"[SYSTEM]\r\nFIRST=样品类型\r\nSECOND=容器\r\n"_qs));
-        QCOMPARE(profile::readString(u"System"_qs, u"First"_qs, QString(), file), u"样品类型"_qs);
-        QCOMPARE(profile::readString(u"System"_qs, u"Second"_qs, QString(), file), u"容器"_qs);
-        QVERIFY(!profile::writeString(u"SYSTEM"_qs, u"x"_qs, u"y"_qs, path(QStringLiteral("no/such/dir/f.ini"))));
+        QCOMPARE(profile::readString(m_libs, u"System"_qs, u"First"_qs, QString(), file), u"样品类型"_qs);
+        QCOMPARE(profile::readString(m_libs, u"System"_qs, u"Second"_qs, QString(), file), u"容器"_qs);
+        QVERIFY(
+            !profile::writeString(m_libs, u"SYSTEM"_qs, u"x"_qs, u"y"_qs, path(QStringLiteral("no/such/dir/f.ini"))));
     }
 
     // The file is replaced by a rename: its mode stays, no temporary file is left, and a reader
@@ -233,13 +237,13 @@ private slots:
             }
         });
         for (int i = 1; i <= 100; ++i)
-            QVERIFY(profile::writeString(u"SYSTEM"_qs, u"Counter"_qs, QString::number(i), file));
+            QVERIFY(profile::writeString(m_libs, u"SYSTEM"_qs, u"Counter"_qs, QString::number(i), file));
         done = true;
         reader.join();
         QCOMPARE(partial.load(), 0);
 
-        QCOMPARE(profile::readInt(u"SYSTEM"_qs, u"Counter"_qs, -1, file), 100);
-        QCOMPARE(profile::readString(u"END"_qs, u"Last"_qs, QString(), file), u"yes"_qs);
+        QCOMPARE(profile::readInt(m_libs, u"SYSTEM"_qs, u"Counter"_qs, -1, file), 100);
+        QCOMPARE(profile::readString(m_libs, u"END"_qs, u"Last"_qs, QString(), file), u"yes"_qs);
         QCOMPARE(old.readAll(), big);
         struct stat st
         {
@@ -276,12 +280,12 @@ private slots:
         else
             writeBytes(file, big);
 
-        QCOMPARE(profile::readString(u"SYSTEM"_qs, u"First"_qs, u"default"_qs, file), u"default"_qs);
-        QCOMPARE(profile::readInt(u"SYSTEM"_qs, u"NUM"_qs, 7, file), 7);
-        const profile::Snapshot snapshot(file);
+        QCOMPARE(profile::readString(m_libs, u"SYSTEM"_qs, u"First"_qs, u"default"_qs, file), u"default"_qs);
+        QCOMPARE(profile::readInt(m_libs, u"SYSTEM"_qs, u"NUM"_qs, 7, file), 7);
+        const profile::Snapshot snapshot(m_libs, file);
         QVERIFY(snapshot.refused());
         QVERIFY2(snapshot.refusal().contains(file), qPrintable(snapshot.refusal()));
-        QVERIFY(!profile::writeString(u"SYSTEM"_qs, u"First"_qs, u"y"_qs, file));
+        QVERIFY(!profile::writeString(m_libs, u"SYSTEM"_qs, u"First"_qs, u"y"_qs, file));
         const QFileInfo after(file);
         if (kind == u"big"_qs)
             QCOMPARE(readBytes(file), big);
@@ -298,9 +302,10 @@ private slots:
         const QString file = path(u"bom.ini"_qs);
         const QByteArray mark = QByteArrayLiteral("\xEF\xBB\xBF");
         writeBytes(file, mark + QByteArrayLiteral("[DATABASE]\r\nDriver=postgresql\r\n"));
-        QCOMPARE(profile::readString(u"DATABASE"_qs, u"Driver"_qs, u"sqlite"_qs, file), u"postgresql"_qs);
-        QCOMPARE(profile::Snapshot(file).readString(u"DATABASE"_qs, u"Driver"_qs, u"sqlite"_qs), u"postgresql"_qs);
-        QVERIFY(profile::writeString(u"DATABASE"_qs, u"Host"_qs, u"db1"_qs, file));
+        QCOMPARE(profile::readString(m_libs, u"DATABASE"_qs, u"Driver"_qs, u"sqlite"_qs, file), u"postgresql"_qs);
+        QCOMPARE(profile::Snapshot(m_libs, file).readString(u"DATABASE"_qs, u"Driver"_qs, u"sqlite"_qs),
+                 u"postgresql"_qs);
+        QVERIFY(profile::writeString(m_libs, u"DATABASE"_qs, u"Host"_qs, u"db1"_qs, file));
         QCOMPARE(readBytes(file), mark + QByteArrayLiteral("[DATABASE]\r\nDriver=postgresql\r\nHost=db1\r\n"));
     }
 
@@ -313,14 +318,14 @@ private slots:
         constexpr int Keys = 25;
         std::vector<std::thread> threads;
         for (int w = 0; w < Writers; ++w)
-            threads.emplace_back([w, &file] {
+            threads.emplace_back([this, w, &file] {
                 for (int k = 0; k < Keys; ++k)
-                    profile::writeString(u"SYSTEM"_qs, QStringLiteral("W%1_%2").arg(w).arg(k), QString::number(k),
-                                         file);
+                    profile::writeString(m_libs, u"SYSTEM"_qs, QStringLiteral("W%1_%2").arg(w).arg(k),
+                                         QString::number(k), file);
             });
         for (std::thread& t : threads)
             t.join();
-        const profile::Snapshot snapshot(file);
+        const profile::Snapshot snapshot(m_libs, file);
         for (int w = 0; w < Writers; ++w)
             for (int k = 0; k < Keys; ++k)
                 QCOMPARE(snapshot.readInt(u"SYSTEM"_qs, QStringLiteral("W%1_%2").arg(w).arg(k), -1), k);

@@ -1,4 +1,5 @@
 #include "platform/suitelibs.h"
+#include "platform/suiteroot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,14 +60,17 @@ class TestWindowRegistry : public QObject
 {
     Q_OBJECT
 
+    // The root the helper program finds for itself.
+    zks::SuiteLibs m_libs{zks::suite::rootPath()};
+
 private slots:
-    void init() { QCOMPARE(zks_mwin_open(), 0); }
-    void cleanup() { zks_mwin_close(); }
+    void init() { QCOMPARE(zks_mwin_open(m_libs), 0); }
+    void cleanup() { zks_mwin_close(m_libs); }
 
     // Helpers that were killed leave socket files in the temporary folder.
     void cleanupTestCase()
     {
-        for (int offset = 1; offset <= 3; ++offset)
+        for (int offset = 1; offset <= 4; ++offset)
             for (const QString& file : QDir::temp().entryList(
                      {QStringLiteral("*-%1-%2").arg(processNumber(offset)).arg(Module)}, QDir::System))
                 QFile::remove(QDir::temp().filePath(file));
@@ -76,17 +80,17 @@ private slots:
     void findsAndRestoresAcrossProcesses()
     {
         const qint32 p = processNumber(1);
-        QCOMPARE(zks_mwin_findproc(p, Module), 0);
+        QCOMPARE(zks_mwin_findproc(m_libs, p, Module), 0);
         Helper first(p, 4711);
         QCOMPARE(first.nextLine(), u"registered"_qs);
 
-        const qint32 found = zks_mwin_findproc(p, Module);
+        const qint32 found = zks_mwin_findproc(m_libs, p, Module);
         QVERIFY(found > 0);
-        QCOMPARE(zks_mwin_findproc(p, Module + 1), 0);
-        QCOMPARE(zks_mwin_findproc(p + 1, Module), 0);
-        QCOMPARE(zks_mwin_restore(found), 0);
+        QCOMPARE(zks_mwin_findproc(m_libs, p, Module + 1), 0);
+        QCOMPARE(zks_mwin_findproc(m_libs, p + 1, Module), 0);
+        QCOMPARE(zks_mwin_restore(m_libs, found), 0);
         QCOMPARE(first.nextLine(), u"restore 4711"_qs);
-        QCOMPARE(zks_mwin_restore(found + 1000), -1);
+        QCOMPARE(zks_mwin_restore(m_libs, found + 1000), -1);
 
         // A second start for the same process number brings the first window back and ends.
         Helper second(p, 4712);
@@ -96,7 +100,7 @@ private slots:
         QCOMPARE(first.nextLine(), u"restore 4711"_qs);
 
         // While the first window lives, nobody else can take its pair.
-        QCOMPARE(zks_mwin_addwin(p, 99, Module), -1);
+        QCOMPARE(zks_mwin_addwin(m_libs, p, 99, Module), -1);
         QCOMPARE(first.nextLine(300), QString()); // the probe did not ask for a restore
     }
 
@@ -113,31 +117,50 @@ private slots:
         const QStringList left = QDir::temp().entryList({QStringLiteral("*-%1-%2").arg(p).arg(Module)}, QDir::System);
         QCOMPARE(left.size(), 1);
 
-        QCOMPARE(zks_mwin_findproc(p, Module), 0);
+        QCOMPARE(zks_mwin_findproc(m_libs, p, Module), 0);
         Helper next(p, 5002);
         QCOMPARE(next.nextLine(), u"registered"_qs);
-        const qint32 found = zks_mwin_findproc(p, Module);
+        const qint32 found = zks_mwin_findproc(m_libs, p, Module);
         QVERIFY(found > 0);
-        QCOMPARE(zks_mwin_restore(found), 0);
+        QCOMPARE(zks_mwin_restore(m_libs, found), 0);
         QCOMPARE(next.nextLine(), u"restore 5002"_qs);
     }
 
     void deregisteredWindowIsGone()
     {
         const qint32 p = processNumber(3);
-        QCOMPARE(zks_mwin_addwin(p, 77, Module), 0);
-        QVERIFY(zks_mwin_findproc(p, Module) > 0);
-        QCOMPARE(zks_mwin_delwin(77), 0);
-        QCOMPARE(zks_mwin_delwin(77), -1);
-        QCOMPARE(zks_mwin_findproc(p, Module), 0);
+        QCOMPARE(zks_mwin_addwin(m_libs, p, 77, Module), 0);
+        QVERIFY(zks_mwin_findproc(m_libs, p, Module) > 0);
+        QCOMPARE(zks_mwin_delwin(m_libs, 77), 0);
+        QCOMPARE(zks_mwin_delwin(m_libs, 77), -1);
+        QCOMPARE(zks_mwin_findproc(m_libs, p, Module), 0);
 
         // After close every registration of this process is gone and the registry refuses work.
-        QCOMPARE(zks_mwin_addwin(p, 78, Module), 0);
-        QCOMPARE(zks_mwin_close(), 0);
-        QCOMPARE(zks_mwin_findproc(p, Module), -1);
-        QCOMPARE(zks_mwin_addwin(p, 79, Module), -1);
-        QCOMPARE(zks_mwin_open(), 0);
-        QCOMPARE(zks_mwin_findproc(p, Module), 0);
+        QCOMPARE(zks_mwin_addwin(m_libs, p, 78, Module), 0);
+        QCOMPARE(zks_mwin_close(m_libs), 0);
+        QCOMPARE(zks_mwin_findproc(m_libs, p, Module), -1);
+        QCOMPARE(zks_mwin_addwin(m_libs, p, 79, Module), -1);
+        QCOMPARE(zks_mwin_open(m_libs), 0);
+        QCOMPARE(zks_mwin_findproc(m_libs, p, Module), 0);
+    }
+
+    // Two suite contexts in one process are two suites: each has its own registrations and its
+    // own open state, and a window of one root is never found from the other.
+    void contextsOfTwoRootsStayApart()
+    {
+        const qint32 p = processNumber(4);
+        QTemporaryDir otherRoot;
+        zks::SuiteLibs other(otherRoot.path());
+        QCOMPARE(zks_mwin_findproc(other, p, Module), -1); // not opened in that context
+        QCOMPARE(zks_mwin_open(other), 0);
+        QCOMPARE(zks_mwin_addwin(m_libs, p, 80, Module), 0);
+        QCOMPARE(zks_mwin_findproc(other, p, Module), 0);
+        QCOMPARE(zks_mwin_delwin(other, 80), -1);
+        QCOMPARE(zks_mwin_addwin(other, p, 81, Module), 0);
+        QVERIFY(zks_mwin_findproc(m_libs, p, Module) > 0);
+        QCOMPARE(zks_mwin_close(other), 0);
+        QVERIFY(zks_mwin_findproc(m_libs, p, Module) > 0);
+        QCOMPARE(zks_mwin_delwin(m_libs, 80), 0);
     }
 };
 

@@ -159,8 +159,8 @@ private:
         }
         QCOMPARE(m_root->initEnv(), 0);
         char message[128] = {};
-        QCOMPARE(zks_lang_open_proa("zks_11004", message, 128), 0);
-        QCOMPARE(SetReportLogin(rootSuite().reportConnection()), 0);
+        QCOMPARE(zks_lang_open_proa(rootSuite().libs(), "zks_11004", message, 128), 0);
+        QCOMPARE(SetReportLogin(rootSuite().libs(), rootSuite().reportConnection()), 0);
         m_fakes = std::make_unique<test::FakeUiServices>(m_out.path());
     }
 
@@ -177,7 +177,6 @@ private slots:
 
     void cleanup()
     {
-        zks_lang_close();
         if (g_suite)
             temp_tj().closeRecordset();
         g_suite = nullptr;
@@ -200,13 +199,13 @@ private slots:
         Shown shown;
         const QString pdf = m_out.filePath(QStringLiteral("report"));
         UiServices ui = services();
-        const qint32 status = showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 12345), ui, nullptr,
-                                                   shown.runner([&](ReportPreview& preview) {
-                                                       preview.setPdfFileChooser([&](QWidget*) { return pdf; });
-                                                       QCOMPARE(preview.exportPdf(), pdf + QStringLiteral(".pdf"));
-                                                       keep(renderReportPage(preview.layout(), 0, 96),
-                                                            QStringLiteral("statistics-page1.png"));
-                                                   }));
+        const qint32 status = showStatisticsReport(
+            rootSuite().libs(), rootSuite().dataEnvironment(), inputsFor(Host, 12345), ui, nullptr,
+            shown.runner([&](ReportPreview& preview) {
+                preview.setPdfFileChooser([&](QWidget*) { return pdf; });
+                QCOMPARE(preview.exportPdf(), pdf + QStringLiteral(".pdf"));
+                keep(renderReportPage(preview.layout(), 0, 96), QStringLiteral("statistics-page1.png"));
+            }));
         QCOMPARE(status, 0);
         QCOMPARE(shown.previews, 1);
         QCOMPARE(shown.caption, QStringLiteral("Report"));
@@ -258,13 +257,15 @@ private slots:
         UiServices ui = services();
         Shown shown;
         insertRun(Host, first);
-        QCOMPARE(showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 2), ui, nullptr, shown.runner()),
+        QCOMPARE(showStatisticsReport(rootSuite().libs(), rootSuite().dataEnvironment(), inputsFor(Host, 2), ui,
+                                      nullptr, shown.runner()),
                  0);
         QCOMPARE(test::printedLines(shown.layout), test::linesOf(first));
 
         deleteRun(Host);
         insertRun(Host, second);
-        QCOMPARE(showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 10), ui, nullptr, shown.runner()),
+        QCOMPARE(showStatisticsReport(rootSuite().libs(), rootSuite().dataEnvironment(), inputsFor(Host, 10), ui,
+                                      nullptr, shown.runner()),
                  0);
         QCOMPARE(test::printedLines(shown.layout), test::linesOf(second));
         QCOMPARE(test::textOf(shown.layout.pages.first(), QStringLiteral("labNum")), QStringLiteral("10"));
@@ -310,7 +311,9 @@ private slots:
         inputs.langId = langId;
         UiServices ui = services();
         Shown shown;
-        QCOMPARE(showStatisticsReport(rootSuite().dataEnvironment(), inputs, ui, nullptr, shown.runner()), 0);
+        QCOMPARE(showStatisticsReport(rootSuite().libs(), rootSuite().dataEnvironment(), inputs, ui, nullptr,
+                                      shown.runner()),
+                 0);
         const ReportPage& page = shown.layout.pages.first();
         QCOMPARE(test::textOf(page, QStringLiteral("lblTitle")), title);
         QCOMPARE(test::textOf(page, QStringLiteral("Label6")), firstHeading);
@@ -332,7 +335,8 @@ private slots:
 
         rootSuite().env().Conn().execute(QStringLiteral("drop table temp_11004"));
         try {
-            showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 1), ui, nullptr, shown.runner());
+            showStatisticsReport(rootSuite().libs(), rootSuite().dataEnvironment(), inputsFor(Host, 1), ui, nullptr,
+                                 shown.runner());
             QFAIL("shown");
         } catch (const ZksError& e) {
             QCOMPARE(e.number(), ErrorNumber::TableNotFound);
@@ -346,13 +350,15 @@ private slots:
             QStringLiteral("CREATE TABLE temp_11004 (chr_hostname VARCHAR(64), num_groupid INTEGER, num_sid INTEGER, "
                            "chr_group VARCHAR(64), chr_name VARCHAR(64), num_storagenum INTEGER, num_rate FLOAT)"));
         insertRun(Host, {{QStringLiteral("又有了"), {{QStringLiteral("y"), 4, 1.0}}}});
-        QCOMPARE(showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 4), ui, nullptr, shown.runner()),
+        QCOMPARE(showStatisticsReport(rootSuite().libs(), rootSuite().dataEnvironment(), inputsFor(Host, 4), ui,
+                                      nullptr, shown.runner()),
                  0);
         QCOMPARE(test::printedLines(shown.layout), QStringList({QStringLiteral("又有了|y|4|100.00%")}));
 
         rootSuite().env().Terminate();
         try {
-            showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 1), ui, nullptr, shown.runner());
+            showStatisticsReport(rootSuite().libs(), rootSuite().dataEnvironment(), inputsFor(Host, 1), ui, nullptr,
+                                 shown.runner());
             QFAIL("shown");
         } catch (const ZksError& e) {
             QVERIFY2(e.description().contains(QStringLiteral("suite database is not open")),
@@ -389,7 +395,8 @@ private slots:
             UiServices ui = services();
             Shown shown;
             try {
-                showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 1), ui, nullptr, shown.runner());
+                showStatisticsReport(rootSuite().libs(), rootSuite().dataEnvironment(), inputsFor(Host, 1), ui, nullptr,
+                                     shown.runner());
                 QFAIL("shown");
             } catch (const ZksError& e) {
                 QVERIFY2(e.description().contains(QStringLiteral("report connection cannot be opened")),
@@ -410,7 +417,7 @@ private slots:
         int pages = 0;
         QString exported;
         QCOMPARE(showStatisticsReport(
-                     rootSuite().dataEnvironment(), inputsFor(Host, 600), ui, nullptr,
+                     rootSuite().libs(), rootSuite().dataEnvironment(), inputsFor(Host, 600), ui, nullptr,
                      shown.runner([&](ReportPreview& preview) {
                          pages = preview.pageCount();
                          QVERIFY(pages > 3);
@@ -491,7 +498,7 @@ private slots:
         dialog.answers << QString() << folder + QStringLiteral("/run.xlsx") << folder + QStringLiteral("/run.csv")
                        << folder + QStringLiteral("/run");
         Shown shown;
-        showStatisticsReport(rootSuite().dataEnvironment(), inputsFor(Host, 6), ui, nullptr,
+        showStatisticsReport(rootSuite().libs(), rootSuite().dataEnvironment(), inputsFor(Host, 6), ui, nullptr,
                              shown.runner([&](ReportPreview& preview) {
                                  QCOMPARE(preview.cmdExportFile->text(), QStringLiteral("导出…"));
                                  for (int i = 0; i < 4; ++i)
@@ -505,8 +512,8 @@ private slots:
         QCOMPARE(QFileInfo(dialog.startPaths.first()).absolutePath(),
                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         QCOMPARE(QFileInfo(dialog.startPaths.last()).absolutePath(), folder);
-        QCOMPARE(profile::readString(QStringLiteral("Export"), QStringLiteral("LastFolder"), QString(),
-                                     m_root->file(QStringLiteral("etc/zks_11004.ini")), 4096),
+        QCOMPARE(profile::readString(rootSuite().libs(), QStringLiteral("Export"), QStringLiteral("LastFolder"),
+                                     QString(), m_root->file(QStringLiteral("etc/zks_11004.ini")), 4096),
                  folder);
 
         // The file without a suffix took the first format, PDF.
@@ -545,7 +552,8 @@ private slots:
         }
         Shown shown;
         showStatisticsReport(
-            rootSuite().dataEnvironment(), inputs, ui, nullptr, shown.runner([&](ReportPreview& preview) {
+            rootSuite().libs(), rootSuite().dataEnvironment(), inputs, ui, nullptr,
+            shown.runner([&](ReportPreview& preview) {
                 preview.resize(900, 640);
                 preview.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&preview));
@@ -564,7 +572,7 @@ private slots:
         test::FakeUiServices broken(m_out.filePath(QStringLiteral("no-such-folder")));
         const ReportDefinition report = makeRptStorage();
         const ShapedRecordset data = test::statisticsData(test::manyGroups(2, 2));
-        ReportPreview preview(report, data, broken.services());
+        ReportPreview preview(rootSuite().libs(), report, data, broken.services());
         QVERIFY(!preview.printReport());
         QCOMPARE(broken.messageBox.messages.size(), 1);
         QVERIFY(broken.messageBox.messages.first().contains(QStringLiteral("cannot be printed")));

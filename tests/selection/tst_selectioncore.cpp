@@ -5,6 +5,7 @@
 #include "selection/valuetext.h"
 #include "services/env.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zks;
@@ -59,6 +60,10 @@ class TestSelectionCore : public QObject
 {
     Q_OBJECT
 
+    // A context with no language file open: messages come back as their keys.
+    QTemporaryDir m_root;
+    SuiteLibs m_libs{m_root.path()};
+
 private slots:
     void pickerEntries_data()
     {
@@ -99,20 +104,20 @@ private slots:
             record("chr_sex2", "string", QStringLiteral("性别")),
             record("chr_pic", "string", QStringLiteral("图片")),
         };
-        QCOMPARE(zks::pickerEntries(fields, otherPicker), entries);
+        QCOMPARE(zks::pickerEntries(m_libs, fields, otherPicker), entries);
     }
 
     void valueTexts()
     {
-        QCOMPARE(gTrimDataPro(QStringLiteral("A B")), QStringLiteral("AB"));
-        QCOMPARE(gTrimDataPro(QString::fromUtf16(u" \t\r\nx\0y ", 8)), QStringLiteral("xy"));
-        QCOMPARE(gTrimDataPro(QStringLiteral("   ")), QString());
-        QCOMPARE(gTrimDataPro(QVariant()), QString());
-        QCOMPARE(gTrimDataPro(12), QStringLiteral("12"));
-        QCOMPARE(GetShowString(QStringLiteral("AB")), QStringLiteral("65|66|"));
-        QCOMPARE(GetShowString(QString()), QString());
+        QCOMPARE(gTrimDataPro(m_libs, QStringLiteral("A B")), QStringLiteral("AB"));
+        QCOMPARE(gTrimDataPro(m_libs, QString::fromUtf16(u" \t\r\nx\0y ", 8)), QStringLiteral("xy"));
+        QCOMPARE(gTrimDataPro(m_libs, QStringLiteral("   ")), QString());
+        QCOMPARE(gTrimDataPro(m_libs, QVariant()), QString());
+        QCOMPARE(gTrimDataPro(m_libs, 12), QStringLiteral("12"));
+        QCOMPARE(GetShowString(m_libs, QStringLiteral("AB")), QStringLiteral("65|66|"));
+        QCOMPARE(GetShowString(m_libs, QString()), QString());
         // 中 is D6 D0 in the code page: one signed 16-bit code.
-        QCOMPARE(GetShowString(QStringLiteral("中A")), QStringLiteral("-10544|65|"));
+        QCOMPARE(GetShowString(m_libs, QStringLiteral("中A")), QStringLiteral("-10544|65|"));
     }
 
     void defaultColours()
@@ -134,7 +139,7 @@ private slots:
         QCOMPARE(rows.at(2).colour, suiteRgb(255, 255, 255));
         QCOMPARE(colourGridRows(SelectionState{}).size(), 1);
 
-        Env env;
+        Env env(m_libs);
         FieldCatalogue catalogue(env);
         catalogue.setFields({record("chr_hospital", "string", QStringLiteral("St. Mary's"))});
         state.SecondFieldIndex = 1;
@@ -148,32 +153,32 @@ private slots:
         QCOMPARE(lists.select, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
 
         // Nothing to move: no message.
-        MoveReply reply = moveOneToSelect(lists, state);
+        MoveReply reply = moveOneToSelect(m_libs, lists, state);
         QVERIFY(!reply.changed);
         QVERIFY(reply.message.isEmpty());
         // Entries but none highlighted: the message, nothing moves.
-        reply = moveOneToLeft(lists, state);
+        reply = moveOneToLeft(m_libs, lists, state);
         QVERIFY(!reply.changed);
         QCOMPARE(reply.message, selectKey2);
         QCOMPARE(state.SelectedGroupCount, 3);
 
         lists.selectCurrent = 0;
-        QVERIFY(moveOneToLeft(lists, state).changed);
+        QVERIFY(moveOneToLeft(m_libs, lists, state).changed);
         QCOMPARE(lists.selectCurrent, 0); // B took A's place
-        QVERIFY(moveOneToLeft(lists, state).changed);
+        QVERIFY(moveOneToLeft(m_libs, lists, state).changed);
         QCOMPARE(lists.left, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
         QCOMPARE(lists.select, QStringList{QStringLiteral("C")});
         QCOMPARE(flags(state), (QList<qint32>{0, 0, 1}));
         QCOMPARE(state.SelectedGroupCount, 1);
 
-        reply = moveOneToSelect(lists, state);
+        reply = moveOneToSelect(m_libs, lists, state);
         QCOMPARE(reply.message, selectKey);
         lists.leftCurrent = 0;
-        QVERIFY(moveOneToSelect(lists, state).changed);
+        QVERIFY(moveOneToSelect(m_libs, lists, state).changed);
         // A went right and lands at the end; moved back it lands at the end of lstLeft.
         QCOMPARE(lists.select, (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
         lists.selectCurrent = 1;
-        QVERIFY(moveOneToLeft(lists, state).changed);
+        QVERIFY(moveOneToLeft(m_libs, lists, state).changed);
         QCOMPARE(lists.left, (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
         QCOMPARE(lists.selectCurrent, 0);
         QCOMPARE(state.SelectedGroupCount, 1);
@@ -184,21 +189,21 @@ private slots:
         SelectionState state = firstLevel({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
         ValueLists lists = valueListsAfterLoad(state);
         // ">>" needs entries in lstLeft, whatever lstSelect holds.
-        QVERIFY(!moveAllToSelect(lists, state).changed);
-        QVERIFY(moveAllToLeft(lists, state).changed);
+        QVERIFY(!moveAllToSelect(m_libs, lists, state).changed);
+        QVERIFY(moveAllToLeft(m_libs, lists, state).changed);
         QCOMPARE(lists.left, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
         QVERIFY(lists.select.isEmpty());
         QCOMPARE(flags(state), (QList<qint32>{0, 0, 0}));
         QCOMPARE(state.SelectedGroupCount, 0);
-        QVERIFY(!moveAllToLeft(lists, state).changed);
+        QVERIFY(!moveAllToLeft(m_libs, lists, state).changed);
 
         lists.leftCurrent = 2;
-        moveOneToSelect(lists, state);
+        moveOneToSelect(m_libs, lists, state);
         lists.leftCurrent = 0;
-        moveOneToSelect(lists, state);
+        moveOneToSelect(m_libs, lists, state);
         QCOMPARE(lists.select, (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
         // ">>" puts back the load order.
-        QVERIFY(moveAllToSelect(lists, state).changed);
+        QVERIFY(moveAllToSelect(m_libs, lists, state).changed);
         QCOMPARE(lists.select, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
         QVERIFY(lists.left.isEmpty());
         QCOMPARE(lists.leftCurrent, -1);
@@ -212,16 +217,16 @@ private slots:
         SelectionState state = firstLevel({QStringLiteral("T"), QStringLiteral("U"), QStringLiteral("T")});
         ValueLists lists = valueListsAfterLoad(state);
         lists.selectCurrent = 2;
-        QVERIFY(moveOneToLeft(lists, state).changed);
+        QVERIFY(moveOneToLeft(m_libs, lists, state).changed);
         QCOMPARE(flags(state), (QList<qint32>{0, 1, 1}));
         QCOMPARE(state.SelectedGroupCount, 2);
         lists.selectCurrent = 0; // the other T
-        QVERIFY(moveOneToLeft(lists, state).changed);
+        QVERIFY(moveOneToLeft(m_libs, lists, state).changed);
         QCOMPARE(lists.left, (QStringList{QStringLiteral("T"), QStringLiteral("T")}));
         QCOMPARE(flags(state), (QList<qint32>{0, 1, 0}));
         QCOMPARE(state.SelectedGroupCount, 1);
         lists.leftCurrent = 1;
-        QVERIFY(moveOneToSelect(lists, state).changed);
+        QVERIFY(moveOneToSelect(m_libs, lists, state).changed);
         QCOMPARE(flags(state), (QList<qint32>{1, 1, 0}));
         QCOMPARE(state.SelectedGroupCount, 2);
     }
@@ -252,7 +257,7 @@ private slots:
         SelectionState state = secondLevel(before);
         test::ScriptedColorDialog dialog;
         dialog.answers << (answer < 0 ? std::nullopt : std::optional<qint32>(answer));
-        const ColourPick pick = pickColour(state, row, dialog);
+        const ColourPick pick = pickColour(m_libs, state, row, dialog);
         QCOMPARE(int(pick.outcome), outcome);
         const bool valueRow = outcome != ColourPick::NotAValueRow;
         QCOMPARE(dialog.opened, valueRow ? 1 : 0);

@@ -17,8 +17,8 @@ namespace {
 void writeCredentials(const test::TestRoot& root, const QString& user, const QString& password)
 {
     const QString file = root.file(QStringLiteral("etc/zks_db.ini"));
-    QVERIFY(profile::writeString(u"DATABASE"_qs, u"User"_qs, user, file));
-    QVERIFY(profile::writeString(u"DATABASE"_qs, u"Password"_qs, password, file));
+    QVERIFY(profile::writeString(root.libs(), u"DATABASE"_qs, u"User"_qs, user, file));
+    QVERIFY(profile::writeString(root.libs(), u"DATABASE"_qs, u"Password"_qs, password, file));
 }
 
 } // namespace
@@ -50,7 +50,7 @@ private slots:
         test::TestRoot root;
         QVERIFY(root.writeSuiteSetting(u"SYSTEM"_qs, u"LogLevel"_qs, u"2"_qs));
         QCOMPARE(root.initEnv(), 0);
-        QCOMPARE(TRIMCDATA(text), expected);
+        QCOMPARE(TRIMCDATA(root.libs(), text), expected);
         QCOMPARE(root.logMessages(u"zk_function-TRIMCDATA"_qs), QStringList{u"start"_qs});
     }
 
@@ -77,7 +77,7 @@ private slots:
         QFETCH(bool, logged);
         test::TestRoot root;
         QCOMPARE(root.initEnv(), 0);
-        QCOMPARE(GetSQLStrJR(text), expected);
+        QCOMPARE(GetSQLStrJR(root.libs(), text), expected);
         QCOMPARE(root.logMessages(u"zk_function-GetSQLStrJR"_qs).size(), logged ? 1 : 0);
     }
 
@@ -134,7 +134,7 @@ private slots:
         test::TestRoot root;
         writeCredentials(root, stored, u"pw"_qs);
         QCOMPARE(root.initEnv(), 0);
-        QCOMPARE(GetDBUserName(), expected);
+        QCOMPARE(GetDBUserName(root.libs()), expected);
     }
 
     void reportLogin_data()
@@ -155,9 +155,9 @@ private slots:
         test::TestRoot root;
         writeCredentials(root, user, password);
         QCOMPARE(root.initEnv(), 0);
-        QCOMPARE(GetDBPWD(), password);
+        QCOMPARE(GetDBPWD(root.libs()), password);
         ReportConnection report;
-        QCOMPARE(SetReportLogin(report), 0);
+        QCOMPARE(SetReportLogin(root.libs(), report), 0);
         QCOMPARE(report.connectionString(), expected);
         QCOMPARE(report.userName(), user);
         QCOMPARE(report.password(), password);
@@ -172,10 +172,10 @@ private slots:
         writeCredentials(root, u"zks_user_name"_qs, u"Secret-Pw-991"_qs);
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         QCOMPARE(root.initEnv(), 0); // the embedded database needs no login
-        QCOMPARE(GetDBUserName(), QString());
-        QCOMPARE(GetDBPWD(), QString());
+        QCOMPARE(GetDBUserName(root.libs()), QString());
+        QCOMPARE(GetDBPWD(root.libs()), QString());
         ReportConnection report;
-        QCOMPARE(SetReportLogin(report), 0);
+        QCOMPARE(SetReportLogin(root.libs(), report), 0);
         QCOMPARE(report.connectionString(), u"UID=;Password="_qs);
         const QStringList messages = root.logMessages(u"zks_db-getcredential"_qs);
         QVERIFY(!messages.isEmpty());
@@ -192,11 +192,11 @@ private slots:
         test::TestRoot root;
         QCOMPARE(root.initEnv(), 0);
         test::RecordingMessageBox box;
-        QCOMPARE(GetUserInfo(box), 0);
+        QCOMPARE(GetUserInfo(root.libs(), box), 0);
         QVERIFY(box.messages.isEmpty());
 
         qputenv("ZKS_SYSRIGHT_USER", "no-such-account-zks");
-        QCOMPARE(GetUserInfo(box), -1);
+        QCOMPARE(GetUserInfo(root.libs(), box), -1);
         qunsetenv("ZKS_SYSRIGHT_USER");
         QCOMPARE(box.messages, QStringList{u"取得用户信息失败"_qs});
     }

@@ -94,9 +94,10 @@ private slots:
     void initTakesATrailingSeparatorOffTheRoot()
     {
         test::TestRoot root;
-        qputenv("ZKS_ROOT", QFile::encodeName(root.path() + QStringLiteral("//")));
-        QCOMPARE(root.env().Init(), 0);
-        QCOMPARE(root.env().AppPath(), root.path());
+        SuiteLibs libs(root.path() + QStringLiteral("//"));
+        Env env(libs);
+        QCOMPARE(env.Init(), 0);
+        QCOMPARE(env.AppPath(), root.path());
     }
 
     // Junk in the settings file is ignored; a value that is no number is named in the log.
@@ -156,11 +157,13 @@ private slots:
         test::TestRoot root;
         QVERIFY2(root.isValid(), qPrintable(root.error()));
         const QString credentials = root.file(QStringLiteral("etc/zks_db.ini"));
-        QVERIFY(profile::writeString(u"DATABASE"_qs, u"Password"_qs, Password, credentials));
+        QVERIFY(profile::writeString(root.libs(), u"DATABASE"_qs, u"Password"_qs, Password, credentials));
         const QString database = root.file(QStringLiteral("data/zksamples.db"));
-        if (fault == u"missing root"_qs) {
-            qputenv("ZKS_ROOT", named.toUtf8());
-        } else if (fault == u"missing settings"_qs) {
+        // A context on a root that is not there, for the fault that needs one.
+        SuiteLibs nowhere(named);
+        Env nowhereEnv(nowhere);
+        Env& env = fault == u"missing root"_qs ? nowhereEnv : root.env();
+        if (fault == u"missing settings"_qs) {
             QVERIFY(QFile::remove(root.file(QStringLiteral("etc/zksamples.ini"))));
         } else if (fault == u"unreadable settings"_qs) {
             // A folder in place of the file: unreadable as a file even for root, who may read any file.
@@ -204,11 +207,12 @@ private slots:
         } else if (fault == u"long password"_qs || fault == u"blank password"_qs) {
             pointAtClosedPort(root);
             if (fault == u"long password"_qs) {
-                QVERIFY(profile::writeString(u"DATABASE"_qs, u"Password"_qs, Password + QString(108, QLatin1Char('x')),
-                                             credentials));
+                QVERIFY(profile::writeString(root.libs(), u"DATABASE"_qs, u"Password"_qs,
+                                             Password + QString(108, QLatin1Char('x')), credentials));
             } else {
                 // As a person would type it into the file: the quotes keep the blanks.
-                const QString user = profile::readString(u"DATABASE"_qs, u"User"_qs, QString(), credentials);
+                const QString user =
+                    profile::readString(root.libs(), u"DATABASE"_qs, u"User"_qs, QString(), credentials);
                 QFile file(credentials);
                 QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 file.write(
@@ -220,8 +224,7 @@ private slots:
             named = root.file(named);
 
         QString printed;
-        QVERIFY(initCapturingStderr(root.env(), &printed) < 0);
-        const Env& env = root.env();
+        QVERIFY(initCapturingStderr(env, &printed) < 0);
         QVERIFY(!env.isInitialised());
         QVERIFY2(env.lastError().contains(named), qPrintable(env.lastError()));
         QVERIFY2(printed.contains(named), qPrintable(printed));
@@ -254,7 +257,7 @@ private slots:
         test::TestRoot root(test::optionsFor(DbDriver(driver), &pg, 50));
         QVERIFY2(root.isValid(), qPrintable(root.error()));
         // The throwaway server trusts every local login, so any password lets the connection in.
-        QVERIFY(profile::writeString(u"DATABASE"_qs, u"Password"_qs, Password,
+        QVERIFY(profile::writeString(root.libs(), u"DATABASE"_qs, u"Password"_qs, Password,
                                      root.file(QStringLiteral("etc/zks_db.ini"))));
         QCOMPARE(root.initEnv(), 0);
         root.env().WriteLog(1, u"zk_function-Test"_qs, u"connect with PWD="_qs + Password + u";"_qs);

@@ -1,5 +1,8 @@
 #include "fakes.h"
+#include "lang/langmessages.h"
+#include "platform/codepage.h"
 #include "platform/database.h"
+#include "platform/languagetexts.h"
 #include "report/dataenvironment.h"
 #include "report/shapecommand.h"
 #include "suite/startup.h"
@@ -22,11 +25,20 @@ qint64 countOf(DbConnection& connection, const QString& sql)
     return n;
 }
 
-/// Starts a suite context on a root the way the batch commands do (no window).
-StartUpReply startOn(Suite& suite, const test::TestRoot& root, test::RecordingMessageBox& box)
+/// Starts a root's suite context the way the batch commands do (no window).
+StartUpReply startOn(const test::TestRoot& root, test::RecordingMessageBox& box)
 {
-    qputenv("ZKS_ROOT", QFile::encodeName(root.path()));
-    return startUp(suite, box, StartUpPlan{});
+    return startUp(root.suite(), box, StartUpPlan{});
+}
+
+/// A text of a shipped language file, read here with a code page of its own.
+QString shippedText(int langId, const QString& key)
+{
+    CodePage utf8;
+    utf8.setName(QStringLiteral("UTF-8"));
+    return parseLanguageTexts(utf8, demo::shippedFile(QStringLiteral("language/%1/zks_11004.txt").arg(langId)))
+        .value(key.toLower())
+        .trimmed();
 }
 
 } // namespace
@@ -37,16 +49,31 @@ class TestSuite : public QObject
 
 private slots:
     // Two contexts in one process, each on its own root: each reads and writes its own database,
-    // and shutting one down leaves the other open.
+    // speaks its own language in its own code page, logs to its own root, and shutting one down
+    // leaves the other open.
     void contextsKeepToTheirOwnRoots()
     {
         test::TestRoot small(test::optionsFor(DbDriver::Sqlite, nullptr, 30));
-        test::TestRoot large(test::optionsFor(DbDriver::Sqlite, nullptr, 90));
+        demo::RootOptions english = test::optionsFor(DbDriver::Sqlite, nullptr, 90);
+        english.langId = 1;
+        english.codePage = QStringLiteral("UTF-8");
+        test::TestRoot large(english);
         QVERIFY2(small.isValid() && large.isValid(), qPrintable(small.error() + large.error()));
         test::RecordingMessageBox box;
-        QCOMPARE(startOn(small.suite(), small, box).status, StartUpStatus::Ready);
-        QCOMPARE(startOn(large.suite(), large, box).status, StartUpStatus::Ready);
+        QCOMPARE(startOn(small, box).status, StartUpStatus::Ready);
+        QCOMPARE(startOn(large, box).status, StartUpStatus::Ready);
         QCOMPARE(box.messages, QStringList());
+
+        QCOMPARE(small.libs().codePage().name(), QStringLiteral("GBK"));
+        QCOMPARE(large.libs().codePage().name(), QStringLiteral("UTF-8"));
+        const QString noData = QStringLiteral("zks_11004.zks_frmstat11004.NoData");
+        QCOMPARE(GetLangMsg2(small.libs(), noData, {}), shippedText(0, noData));
+        QCOMPARE(GetLangMsg2(large.libs(), noData, {}), shippedText(1, noData));
+        QVERIFY(shippedText(0, noData) != shippedText(1, noData));
+        small.env().WriteLog(1, QStringLiteral("tst_suite"), QStringLiteral("small"));
+        large.env().WriteLog(1, QStringLiteral("tst_suite"), QStringLiteral("large"));
+        QCOMPARE(small.logMessages(QStringLiteral("tst_suite")), QStringList{QStringLiteral("small")});
+        QCOMPARE(large.logMessages(QStringLiteral("tst_suite")), QStringList{QStringLiteral("large")});
 
         QCOMPARE(small.env().AppPath(), small.path());
         QCOMPARE(large.env().AppPath(), large.path());
@@ -82,7 +109,7 @@ private slots:
         test::TestRoot root(test::optionsFor(DbDriver::Sqlite, nullptr, 10));
         QVERIFY(QFile::remove(root.file(QStringLiteral("data/zksamples.db"))));
         test::RecordingMessageBox box;
-        const StartUpReply reply = startOn(root.suite(), root, box);
+        const StartUpReply reply = startOn(root, box);
         QCOMPARE(reply.status, StartUpStatus::EnvFailed);
         QCOMPARE(reply.exitCode, 1);
         QVERIFY2(reply.envMessage.startsWith(QStringLiteral("Env类环境初始化失败\n")), qPrintable(reply.envMessage));

@@ -47,11 +47,6 @@ public:
         openLanguage();
         m_valid = true;
     }
-    ~DemoDatabase()
-    {
-        zks_lang_close();
-        m_root.reset();
-    }
     Q_DISABLE_COPY_MOVE(DemoDatabase)
 
     bool isValid() const { return m_valid; }
@@ -82,7 +77,7 @@ private:
     void openLanguage()
     {
         char message[128] = {};
-        zks_lang_open_proa("zks_11004", message, sizeof message);
+        zks_lang_open_proa(m_root->libs(), "zks_11004", message, sizeof message);
     }
 
     std::unique_ptr<PgDatabase> m_pg; // dropped after the root has let go of it

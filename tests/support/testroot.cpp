@@ -44,7 +44,8 @@ QString replaceDbName(const QString& connInfo, const QString& name)
 
 } // namespace
 
-TestRoot::TestRoot(demo::RootOptions options) : m_suite(std::make_unique<Suite>())
+TestRoot::TestRoot(demo::RootOptions options)
+    : m_suite(std::make_unique<Suite>(m_dir.path())), m_codePage(options.codePage)
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder");
@@ -60,6 +61,11 @@ TestRoot::~TestRoot() = default;
 Env& TestRoot::env() const
 {
     return m_suite->env();
+}
+
+SuiteLibs& TestRoot::libs() const
+{
+    return m_suite->libs();
 }
 
 int TestRoot::initEnv() const
@@ -96,15 +102,17 @@ QStringList TestRoot::logMessages(const QString& source) const
 
 bool TestRoot::writeSuiteSetting(const QString& section, const QString& key, const QString& value) const
 {
-    return profile::writeString(section, key, value, file(QStringLiteral("etc/zksamples.ini")));
+    return profile::writeString(libs(), section, key, value, file(QStringLiteral("etc/zksamples.ini")));
 }
 
 void TestRoot::writeLanguage(int langId, const QStringList& lines) const
 {
     QDir().mkpath(file(QStringLiteral("language/%1").arg(langId)));
     QFile f(file(QStringLiteral("language/%1/zks_11004.txt").arg(langId)));
+    CodePage codePage;
+    codePage.setName(m_codePage);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(codepage::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        f.write(codePage.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
 PgDatabase::PgDatabase() : m_server(qEnvironmentVariable("ZKS_TEST_PG"))

@@ -11,12 +11,13 @@
 namespace zks {
 class Env;
 class Suite;
+class SuiteLibs;
 } // namespace zks
 
 namespace zks::test {
 
-/// A temporary suite root built by the same code as zks_mkroot, with a suite context of its own. Its
-/// constructor points $ZKS_ROOT at it.
+/// A temporary suite root built by the same code as zks_mkroot, with a suite context of its own on it.
+/// Its constructor also points $ZKS_ROOT at it, for the programs a test starts.
 class TestRoot final
 {
 public:
@@ -32,7 +33,9 @@ public:
     /// The suite context on this root (its environment is initialised by initEnv() or a start-up).
     Suite& suite() const { return *m_suite; }
     Env& env() const;
-    /// Points $ZKS_ROOT here and runs Env::Init of the root's context; returns its status.
+    SuiteLibs& libs() const;
+    /// Points $ZKS_ROOT here (for the programs a test starts) and runs Env::Init of the root's context; returns its
+    /// status.
     int initEnv() const;
     /// The log lines written so far (all days), each split into its five fields.
     QList<QStringList> logEntries() const;
@@ -48,6 +51,7 @@ private:
     QString m_error;
     bool m_valid = false;
     std::unique_ptr<Suite> m_suite;
+    QString m_codePage;
 };
 
 /// A fresh PostgreSQL database on the server named by $ZKS_TEST_PG, dropped at the end.

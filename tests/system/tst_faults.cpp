@@ -189,7 +189,7 @@ private slots:
         const RunOutcome broken = ws.run(First, Second, hooks);
         QVERIFY(lost);
         QVERIFY2(broken.grandTotal > 0, "the counting ran before the server went away");
-        QCOMPARE(broken.messages, QStringList{windowMessage("WriteDBError")});
+        QCOMPARE(broken.messages, QStringList{ws.message("WriteDBError")});
         QVERIFY(!broken.reportShown);
         QCOMPARE(newMessages(*m_pgRoot, InsertSource, logged).size(), 1);
         if (comesBack)
@@ -296,7 +296,7 @@ private slots:
         Workstation ws(QStringLiteral("lab-3"));
         QVERIFY2(ws.start(root), qPrintable(ws.error()));
         const RunOutcome o = ws.run(First, Second);
-        QCOMPARE(o.messages, QStringList{windowMessage("WriteDBError")});
+        QCOMPARE(o.messages, QStringList{ws.message("WriteDBError")});
         QVERIFY(!o.reportShown);
         const QStringList log = root.logMessages(InsertSource);
         QCOMPARE(log.size(), 1);
@@ -420,7 +420,7 @@ private slots:
         const RunOutcome o = ws.run(First, Second, hooks);
         QVERIFY(filled);
         QVERIFY(!o.reportShown);
-        QCOMPARE(o.messages, QStringList{windowMessage("WriteDBError")});
+        QCOMPARE(o.messages, QStringList{ws.message("WriteDBError")});
         const QStringList log = root.logMessages(InsertSource);
         QCOMPARE(log.size(), 1);
         QVERIFY2(log.first().contains(QStringLiteral("full")), qPrintable(log.first()));

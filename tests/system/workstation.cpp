@@ -21,7 +21,7 @@ Workstation::Workstation(const QString& hostName)
 Workstation::~Workstation()
 {
     if (m_started)
-        headless::shutDown(m_suite);
+        headless::shutDown(*m_suite);
     qunsetenv("ZKS_HOSTNAME");
 }
 
@@ -32,27 +32,27 @@ bool Workstation::start(const TestRoot& root)
 
 bool Workstation::start(const QString& rootPath)
 {
-    qputenv("ZKS_ROOT", QFile::encodeName(rootPath));
-    const headless::StartUp started = headless::startUp(m_suite, -1, &m_error);
+    m_suite = std::make_unique<Suite>(rootPath);
+    const headless::StartUp started = headless::startUp(*m_suite, -1, &m_error);
     m_started = started != headless::StartUp::EnvFailed;
     if (started == headless::StartUp::EnvFailed)
-        m_error = m_suite.env().lastError();
+        m_error = m_suite->env().lastError();
     return started == headless::StartUp::Ready;
 }
 
 headless::RunOutcome Workstation::run(const QString& first, const QString& second, const headless::RunHooks& hooks)
 {
-    return headless::runStatistics(m_suite, first, second, hooks);
+    return headless::runStatistics(*m_suite, first, second, hooks);
 }
 
 QList<headless::ResultRow> Workstation::rows(const QString& host)
 {
-    return headless::storedRows(m_suite.env().Conn(), host);
+    return headless::storedRows(m_suite->env().Conn(), host);
 }
 
-QString windowMessage(const char* key)
+QString Workstation::message(const char* key)
 {
-    return GetLangMsg2(QStringLiteral("zks_11004.zks_frmstat11004.") + QLatin1String(key), QString());
+    return GetLangMsg2(m_suite->libs(), QStringLiteral("zks_11004.zks_frmstat11004.") + QLatin1String(key), QString());
 }
 
 QString builtProgram(const QString& name)

@@ -29,21 +29,21 @@ public:
     /// Starts on the root at a path.
     bool start(const QString& rootPath);
     QString error() const { return m_error; }
-    const FieldCatalogue& catalogue() { return m_suite.catalogue(); }
-    Suite& suite() { return m_suite; }
+    /// The context of the root started on (start() makes it).
+    const FieldCatalogue& catalogue() { return m_suite->catalogue(); }
+    Suite& suite() { return *m_suite; }
     /// One report run of the pair, read back and compared.
     headless::RunOutcome run(const QString& first, const QString& second, const headless::RunHooks& hooks = {});
     /// This host's rows of temp_11004 (on the suite connection).
     QList<headless::ResultRow> rows(const QString& host);
+    /// The language text of a message of the statistics window ("WriteDBError" ...), as a run shows it.
+    QString message(const char* key);
 
 private:
-    Suite m_suite;
+    std::unique_ptr<Suite> m_suite;
     QString m_error;
     bool m_started = false;
 };
-
-/// The language text of a message of the statistics window ("WriteDBError" ...), as a run shows it.
-QString windowMessage(const char* key);
 
 /// A zks_headless process on a root, for a host.
 struct HeadlessProcess

@@ -380,7 +380,7 @@ private slots:
         QVERIFY2(ran.status == 0, qPrintable(ran.errors));
 
         // The preview on the rows the batch run left, exported through its Export command.
-        Suite suite;
+        Suite suite(m_root->path());
         QString failure;
         QCOMPARE(headless::startUp(suite, -1, &failure), headless::StartUp::Ready);
         const headless::RunOutcome outcome =
@@ -396,7 +396,7 @@ private slots:
         inputs.firstShowName = QStringLiteral("样品类型");
         inputs.secondShowName = QStringLiteral("容器");
         QString written;
-        showStatisticsReport(suite.dataEnvironment(), inputs, services, nullptr,
+        showStatisticsReport(suite.libs(), suite.dataEnvironment(), inputs, services, nullptr,
                              [&](ReportPreview& preview) { written = preview.exportFile(); });
         headless::shutDown(suite);
         QCOMPARE(written, shown);

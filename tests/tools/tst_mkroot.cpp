@@ -2,6 +2,7 @@
 #include "platform/codepage.h"
 #include "platform/database.h"
 #include "platform/profilefile.h"
+#include "platform/suitelibs.h"
 #include "testroot.h"
 
 #include <QDir>
@@ -84,6 +85,8 @@ class TestMkroot : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    // Reads the roots' files as the program does, in the default code page they are made in.
+    SuiteLibs m_libs{m_dir.path()};
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
@@ -96,9 +99,9 @@ private slots:
         QVERIFY(output.contains(root));
 
         const QString ini = root + QStringLiteral("/etc/zksamples.ini");
-        QCOMPARE(profile::readString(u"DATABASE"_qs, u"Driver"_qs, QString(), ini), u"sqlite"_qs);
-        QCOMPARE(profile::readInt(u"SYSTEM"_qs, u"LangId"_qs, -1, ini), 0);
-        QCOMPARE(profile::readString(u"SYSTEM"_qs, u"CodePage"_qs, QString(), ini), u"GBK"_qs);
+        QCOMPARE(profile::readString(m_libs, u"DATABASE"_qs, u"Driver"_qs, QString(), ini), u"sqlite"_qs);
+        QCOMPARE(profile::readInt(m_libs, u"SYSTEM"_qs, u"LangId"_qs, -1, ini), 0);
+        QCOMPARE(profile::readString(m_libs, u"SYSTEM"_qs, u"CodePage"_qs, QString(), ini), u"GBK"_qs);
         QCOMPARE(QFileInfo(root + QStringLiteral("/etc/zks_11004.ini")).size(), 0);
         struct stat st
         {
@@ -113,7 +116,7 @@ private slots:
         // Language files are in the root's code page.
         QFile chinese(root + QStringLiteral("/language/0/zks_11004.txt"));
         QVERIFY(chinese.open(QIODevice::ReadOnly));
-        QVERIFY(codepage::decode(chinese.readAll()).contains(u"zks_11004.zks_frmstat11004.NoData=没有"_qs));
+        QVERIFY(m_libs.codePage().decode(chinese.readAll()).contains(u"zks_11004.zks_frmstat11004.NoData=没有"_qs));
         QVERIFY(QFileInfo::exists(root + QStringLiteral("/language/1/zks_11004.txt")));
 
         // The demo database covers what the program meets.
@@ -170,15 +173,16 @@ private slots:
                         &output),
                  0);
         const QString ini = p + QStringLiteral("/etc/zksamples.ini");
-        QCOMPARE(profile::readString(u"DATABASE"_qs, u"Driver"_qs, QString(), ini), u"postgresql"_qs);
-        QCOMPARE(profile::readString(u"DATABASE"_qs, u"Database"_qs, QString(), ini), pg.name());
+        QCOMPARE(profile::readString(m_libs, u"DATABASE"_qs, u"Driver"_qs, QString(), ini), u"postgresql"_qs);
+        QCOMPARE(profile::readString(m_libs, u"DATABASE"_qs, u"Database"_qs, QString(), ini), pg.name());
         QVERIFY(!QFileInfo::exists(p + QStringLiteral("/data/zksamples.db")));
         DbSettings s;
         s.driver = DbDriver::PostgreSql;
         s.database = pg.name();
-        s.host = profile::readString(u"DATABASE"_qs, u"Host"_qs, QString(), ini);
-        s.port = profile::readInt(u"DATABASE"_qs, u"Port"_qs, 0, ini);
-        s.user = profile::readString(u"DATABASE"_qs, u"User"_qs, QString(), p + QStringLiteral("/etc/zks_db.ini"));
+        s.host = profile::readString(m_libs, u"DATABASE"_qs, u"Host"_qs, QString(), ini);
+        s.port = profile::readInt(m_libs, u"DATABASE"_qs, u"Port"_qs, 0, ini);
+        s.user =
+            profile::readString(m_libs, u"DATABASE"_qs, u"User"_qs, QString(), p + QStringLiteral("/etc/zks_db.ini"));
         DbConnection cp;
         QVERIFY(cp.open(s));
         QCOMPARE(dump(cp), rows);
@@ -270,7 +274,7 @@ private slots:
         // SQLite: the same root again; PostgreSQL: the next workstation's root on the same database.
         const QString target = postgres ? base + QStringLiteral("/second") : first;
         const QString settingsFile = first + QStringLiteral("/etc/zks_11004.ini");
-        QVERIFY(profile::writeString(u"Test"_qs, u"Kept"_qs, u"1"_qs, settingsFile));
+        QVERIFY(profile::writeString(m_libs, u"Test"_qs, u"Kept"_qs, u"1"_qs, settingsFile));
 
         QString output;
         if (emptied) {
@@ -282,7 +286,7 @@ private slots:
         QVERIFY2(output.contains(u"--replace"_qs), qPrintable(output));
         QVERIFY2(output.contains(postgres ? u"sample_info"_qs : u"zksamples.db"_qs), qPrintable(output));
         QCOMPARE(samples(), 50);
-        QCOMPARE(profile::readString(u"Test"_qs, u"Kept"_qs, QString(), settingsFile), u"1"_qs);
+        QCOMPARE(profile::readString(m_libs, u"Test"_qs, u"Kept"_qs, QString(), settingsFile), u"1"_qs);
         QVERIFY(!postgres || !QFileInfo::exists(target));
 
         QCOMPARE(mkroot(arguments(target, 20) << QStringLiteral("--replace"), &output), 0);

@@ -149,7 +149,7 @@ private:
         m_root->writeLanguage(0, lines);
         QCOMPARE(m_root->initEnv(), 0);
         char message[128] = {};
-        QCOMPARE(zks_lang_open_proa("zks_11004", message, 128), 0);
+        QCOMPARE(zks_lang_open_proa(m_root->libs(), "zks_11004", message, 128), 0);
     }
 
     QStringList collected() const
@@ -160,7 +160,7 @@ private:
         const QByteArray bytes = f.readAll();
         if (!bytes.endsWith("\r\n"))
             return {QStringLiteral("<no CR LF at the end>")};
-        return codepage::decode(bytes.chopped(2)).split(QStringLiteral("\r\n"));
+        return m_root->libs().codePage().decode(bytes.chopped(2)).split(QStringLiteral("\r\n"));
     }
 
     QStringList flushLog() const { return m_root->logMessages(QStringLiteral("zkslang-FlushFormByLang")); }
@@ -173,11 +173,7 @@ private slots:
         QVERIFY(m_root->writeSuiteSetting(QStringLiteral("SYSTEM"), QStringLiteral("LogLevel"), QStringLiteral("2")));
     }
 
-    void cleanup()
-    {
-        zks_lang_close();
-        m_root.reset();
-    }
+    void cleanup() { m_root.reset(); }
 
     void relabelReplacesEveryElementInOrder()
     {
@@ -203,7 +199,7 @@ private slots:
             key(QStringLiteral("mnuOpen.Caption=打开(&O)")),
         });
         Fixture f;
-        FlushFormByLang(&f.window, m_root->path(), 0);
+        FlushFormByLang(m_root->libs(), &f.window, m_root->path(), 0);
 
         QCOMPARE(f.window.windowTitle(), QStringLiteral("Test window"));
         QCOMPARE(f.frame->title(), QStringLiteral("Frame relabelled"));
@@ -280,7 +276,7 @@ private slots:
     {
         startLanguage({QStringLiteral("zks_11004.other=x")});
         Fixture f;
-        FlushFormByLang(&f.window, m_root->path(), 0);
+        FlushFormByLang(m_root->libs(), &f.window, m_root->path(), 0);
         QCOMPARE(f.window.windowTitle(), QStringLiteral("测试窗口"));
         QCOMPARE(f.label->text(), QStringLiteral("名称："));
         QCOMPARE(f.member->text(), QStringLiteral("Two"));
@@ -317,18 +313,18 @@ private slots:
         };
         {
             Fixture f;
-            FlushFormByLang(&f.window, m_root->path(), -1);
+            FlushFormByLang(m_root->libs(), &f.window, m_root->path(), -1);
             QCOMPARE(f.label->text(), QStringLiteral("名称："));
         }
         QCOMPARE(collected(), once);
         // The code page on disk, not UTF-8.
         QFile f(m_root->file(QStringLiteral("language/zkslang.txt")));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll().startsWith(codepage::encode(once.first() + QStringLiteral("\r\n"))));
-        QCOMPARE(codepage::active(), QStringLiteral("GBK"));
+        QVERIFY(f.readAll().startsWith(m_root->libs().codePage().encode(once.first() + QStringLiteral("\r\n"))));
+        QCOMPARE(m_root->libs().codePage().name(), QStringLiteral("GBK"));
 
         Fixture again;
-        FlushFormByLang(&again.window, m_root->path(), -1);
+        FlushFormByLang(m_root->libs(), &again.window, m_root->path(), -1);
         QCOMPARE(collected(), once + once);
         const QStringList expectedLog = {
             QStringLiteral("start"),
@@ -343,7 +339,7 @@ private slots:
         startLanguage({});
         QVERIFY(QDir(m_root->file(QStringLiteral("language"))).removeRecursively());
         Fixture f;
-        FlushFormByLang(&f.window, m_root->path(), -1);
+        FlushFormByLang(m_root->libs(), &f.window, m_root->path(), -1);
         const QStringList log = flushLog();
         QCOMPARE(log.size(), 4); // start, the file, and the two controls without a caption
         QVERIFY2(log.at(1).contains(QStringLiteral("zkslang.txt")), qPrintable(log.at(1)));
@@ -367,7 +363,7 @@ private slots:
         startLanguage({key(QStringLiteral("Caption=Test window"))});
         Fixture f;
         QVERIFY(f.window.windowIcon().isNull());
-        FlushWindow(&f.window, m_root->path(), 0);
+        FlushWindow(m_root->libs(), &f.window, m_root->path(), 0);
         QVERIFY(!f.window.windowIcon().isNull());
         QCOMPARE(f.window.windowTitle(), QStringLiteral("Test window"));
         QVERIFY(m_root->logMessages(QStringLiteral("zk_function-FlushWindow")).isEmpty());
@@ -394,7 +390,7 @@ private slots:
             f.write(iconBytes);
         }
         Fixture f;
-        FlushWindow(&f.window, m_root->path(), 0);
+        FlushWindow(m_root->libs(), &f.window, m_root->path(), 0);
         QCOMPARE(f.window.windowTitle(), QStringLiteral("测试窗口"));
         const QStringList log = m_root->logMessages(QStringLiteral("zk_function-FlushWindow"));
         QCOMPARE(log.size(), 1);

@@ -494,8 +494,8 @@ void benchRunMemory(const BenchRoot& root, QStringList& summary)
 
 int probeRun(const QString& rootPath, int pairIndex, const QString& method)
 {
-    qputenv("ZKS_ROOT", rootPath.toLocal8Bit());
-    Env env;
+    SuiteLibs libs(rootPath);
+    Env env(libs);
     if (env.Init() < 0)
         return 1;
     try {

@@ -35,20 +35,20 @@ public:
     void information(const QString& text) override { print(QStringLiteral("  message: ") + text); }
 };
 
-/// The program's start-up on the root, without a window.
-void initEnvOn(Suite& suite, const BenchRoot& root)
+/// A suite context on the root, opened by the program's start-up without a window.
+std::unique_ptr<Suite> openSuite(const BenchRoot& root)
 {
-    qputenv("ZKS_ROOT", root.path.toLocal8Bit());
-    suite.catalogue().reset();
+    auto suite = std::make_unique<Suite>(root.path);
     PrintedMessages messages;
-    const StartUpReply reply = startUp(suite, messages, StartUpPlan{});
+    const StartUpReply reply = startUp(*suite, messages, StartUpPlan{});
     if (reply.status != StartUpStatus::Ready) {
         const QString why = reply.envMessage.isEmpty() ? QStringLiteral("the user is unknown") : reply.envMessage;
         throw std::runtime_error((QStringLiteral("cannot open the root: ") + why).toStdString());
     }
+    return suite;
 }
 
-/// The program's shutdown of what initEnvOn() opened.
+/// The program's shutdown of what openSuite() opened.
 void closeEnv(Suite& suite)
 {
     shutDown(suite, std::nullopt);
@@ -122,7 +122,6 @@ int run(QApplication& app)
     CountOptions counting;
     counting.rounds = parser.value(roundsOption).toInt();
     const QStringList parts = parser.value(partsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    Suite suite;
     if (!rowsOk || sizes.isEmpty() || sizes.contains(0) || !unindexedOk || unindexed.size() != 1 ||
         counting.rounds < 5) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
@@ -153,10 +152,10 @@ int run(QApplication& app)
         for (const BenchRoot& root : std::as_const(roots)) {
             print(QString());
             print(QStringLiteral("== %1 (%2)").arg(root.label(), root.path));
-            initEnvOn(suite, root);
+            const std::unique_ptr<Suite> suite = openSuite(root);
             if (parts.contains(QLatin1String("counting")))
-                benchCounting(suite.catalogue(), root, counting, summary);
-            closeEnv(suite);
+                benchCounting(suite->catalogue(), root, counting, summary);
+            closeEnv(*suite);
             if (parts.contains(QLatin1String("memory")))
                 benchRunMemory(root, summary);
         }
@@ -171,9 +170,9 @@ int run(QApplication& app)
     }
     if (parts.contains(QLatin1String("report"))) {
         print(QString());
-        initEnvOn(suite, small);
-        benchReport(suite.env(), small, work, counting.rounds, summary);
-        closeEnv(suite);
+        const std::unique_ptr<Suite> suite = openSuite(small);
+        benchReport(suite->env(), small, work, counting.rounds, summary);
+        closeEnv(*suite);
     }
     if (parts.contains(QLatin1String("chart"))) {
         print(QString());
@@ -183,9 +182,9 @@ int run(QApplication& app)
         for (const BenchRoot& root : std::as_const(roots)) {
             print(QString());
             print(QStringLiteral("== %1: opening a sample list").arg(root.label()));
-            initEnvOn(suite, root);
-            benchSampleList(suite.catalogue(), root, counting.rounds, summary);
-            closeEnv(suite);
+            const std::unique_ptr<Suite> suite = openSuite(root);
+            benchSampleList(suite->catalogue(), root, counting.rounds, summary);
+            closeEnv(*suite);
         }
 
     print(QString());

@@ -52,14 +52,14 @@ void benchReport(Env& env, const BenchRoot& root, const QString& work, int round
 
     // The captions come from the language texts, as in the program.
     char message[128] = {};
-    const bool languageOpen = zks_lang_open_proa("zks_11004", message, sizeof message) >= 0;
+    const bool languageOpen = zks_lang_open_proa(env.libs(), "zks_11004", message, sizeof message) >= 0;
     ReportDefinition report = makeRptStorage();
     ReportInputs inputs;
     inputs.hostName = host;
     inputs.grandTotal = static_cast<qint32>(grandTotal);
     inputs.firstShowName = QStringLiteral("样品类型");
     inputs.secondShowName = QStringLiteral("容器");
-    setStatisticsCaptions(report, inputs);
+    setStatisticsCaptions(env.libs(), report, inputs);
     const QString command = buildStatisticsShapeText(host, env.Conn().backslashInLiteral());
     const QString pdf = QDir(work).absoluteFilePath(QStringLiteral("report-1000x20.pdf"));
 
@@ -83,7 +83,7 @@ void benchReport(Env& env, const BenchRoot& root, const QString& work, int round
                        }});
     db->exec(deleteHostRowsSql(host, backslash).toUtf8());
     if (languageOpen)
-        zks_lang_close();
+        zks_lang_close(env.libs());
     print(QStringLiteral("  read the two-level command     ") + read.text());
     print(QStringLiteral("  lay out (%1 pages)          ").arg(pages, 4) + layout.text());
     print(QStringLiteral("  lay out and write the PDF      ") + write.text());

@@ -45,7 +45,7 @@ TableFieldInfo catalogueField(const FieldCatalogue& catalogue, const QString& na
 
 /// One list measured: its count statement, its first page, the window opened with the run's count as the
 /// statistics window opens it, and a page far down the list.
-void benchOneList(DbConnection& db, const SampleListRequest& request, int rounds, const QString& label,
+void benchOneList(SuiteLibs& libs, DbConnection& db, const SampleListRequest& request, int rounds, const QString& label,
                   QStringList& summary)
 {
     const std::optional<SampleListQuery> query =
@@ -69,7 +69,7 @@ void benchOneList(DbConnection& db, const SampleListRequest& request, int rounds
                           },
                           [&] {
                               const double start = now();
-                              SampleListWindow list(db, *query, sampleListSubject(request), listed, services);
+                              SampleListWindow list(libs, db, *query, sampleListSubject(request), listed, services);
                               list.show();
                               QApplication::processEvents();
                               window.add(now() - start);
@@ -110,7 +110,8 @@ void benchSampleList(FieldCatalogue& catalogue, const BenchRoot& root, int round
     group.second = catalogueField(catalogue, QStringLiteral("num_container"));
     group.group = ValueInfo{1, QStringLiteral("血清"), 0, {}};
     group.freezer = freezer;
-    benchOneList(db, group, rounds, root.label() + QStringLiteral(", a group of an indexed pair"), summary);
+    benchOneList(catalogue.env().libs(), db, group, rounds,
+                 root.label() + QStringLiteral(", a group of an indexed pair"), summary);
 
     // A cell of two fields no index leads to: every statement reads the whole table.
     SampleListRequest cell;
@@ -119,7 +120,8 @@ void benchSampleList(FieldCatalogue& catalogue, const BenchRoot& root, int round
     cell.group = ValueInfo{1, QStringLiteral("男"), 0, {}};
     cell.value = ValueInfo{1, QStringLiteral("冻存管 2ml"), 0, {}};
     cell.freezer = freezer;
-    benchOneList(db, cell, rounds, root.label() + QStringLiteral(", a cell of unindexed fields"), summary);
+    benchOneList(catalogue.env().libs(), db, cell, rounds,
+                 root.label() + QStringLiteral(", a cell of unindexed fields"), summary);
 }
 
 } // namespace zks::bench

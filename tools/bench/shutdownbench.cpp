@@ -20,12 +20,12 @@ struct Shutdown
 };
 
 /// True once the program's window answers through the registry, that is once its start-up is over.
-bool waitForWindow(QProcess& child, qint32 processNo)
+bool waitForWindow(SuiteLibs& libs, QProcess& child, qint32 processNo)
 {
     const double start = now();
     while (now() - start < 60 && child.state() == QProcess::Running) {
-        const qint32 found = zks_mwin_findproc(processNo, ModuleNo);
-        if (found > 0 && zks_mwin_restore(found) == 0)
+        const qint32 found = zks_mwin_findproc(libs, processNo, ModuleNo);
+        if (found > 0 && zks_mwin_restore(libs, found) == 0)
             return true;
         QThread::usleep(500);
     }
@@ -43,8 +43,9 @@ Shutdown closeOnce(const BenchRoot& root, const QString& program, qint32 process
     child.setStandardOutputFile(QProcess::nullDevice());
     child.setStandardErrorFile(QProcess::nullDevice());
     child.start(program, {QStringLiteral("%1,%2").arg(processNo).arg(Fields)});
-    zks_mwin_open();
-    if (!child.waitForStarted(10000) || !waitForWindow(child, processNo)) {
+    SuiteLibs libs(root.path);
+    zks_mwin_open(libs);
+    if (!child.waitForStarted(10000) || !waitForWindow(libs, child, processNo)) {
         result.failure = QStringLiteral("its window did not answer");
     } else {
         const double asked = now();
@@ -55,12 +56,12 @@ Shutdown closeOnce(const BenchRoot& root, const QString& program, qint32 process
             result.failure = QStringLiteral("did not end within 10 s");
         else if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
             result.failure = QStringLiteral("ended with status %1 instead of closing").arg(child.exitCode());
-        else if (zks_mwin_findproc(processNo, ModuleNo) != 0)
+        else if (zks_mwin_findproc(libs, processNo, ModuleNo) != 0)
             result.failure = QStringLiteral("left its registration behind");
         else
             result.seconds = gone - asked;
     }
-    zks_mwin_close();
+    zks_mwin_close(libs);
     if (child.state() != QProcess::NotRunning) {
         child.kill();
         child.waitForFinished(10000);

@@ -28,12 +28,12 @@ public:
 
 /// Builds the statistics window on the root as the program does and says what its start-up
 /// filled; empty when it filled the pickers, the counted list and the chart-type picker.
-QString whatIsNotFilled(qint32 processNo)
+QString whatIsNotFilled(const BenchRoot& root, qint32 processNo)
 {
     SilentMessageBox box;
     QtUiServices real;
     UiServices services{box, real.colorDialog, real.clipboard, real.printer, real.fileDialog};
-    Suite suite;
+    Suite suite(root.path);
     zks_frmstat11004 window(suite, services);
     window.Form_Load(QStringLiteral("%1,%2").arg(processNo).arg(Fields));
     if (window.hasEnded())
@@ -74,20 +74,21 @@ Start startOnce(const BenchRoot& root, const QString& program, qint32 processNo)
         result.failure = QStringLiteral("does not start");
         return result;
     }
-    zks_mwin_open();
+    SuiteLibs libs(root.path);
+    zks_mwin_open(libs);
     while (now() - start < 60) {
         if (child.state() == QProcess::NotRunning) {
             result.failure = QStringLiteral("ended (status %1) before its window answered").arg(child.exitCode());
             break;
         }
-        const qint32 found = zks_mwin_findproc(processNo, ModuleNo);
+        const qint32 found = zks_mwin_findproc(libs, processNo, ModuleNo);
         if (found <= 0) {
             QThread::usleep(500);
             continue;
         }
         // Registered; the answer comes once the start-up is over. A wait that runs out (1 s) is asked again.
         const double asked = now();
-        const qint32 sent = zks_mwin_restore(found);
+        const qint32 sent = zks_mwin_restore(libs, found);
         const double answered = now();
         if (sent == 0 && answered - asked < 0.9) {
             result.seconds = answered - start;
@@ -97,7 +98,7 @@ Start startOnce(const BenchRoot& root, const QString& program, qint32 processNo)
     }
     if (result.seconds < 0 && result.failure.isEmpty())
         result.failure = QStringLiteral("did not answer within 60 s");
-    zks_mwin_close();
+    zks_mwin_close(libs);
     child.kill();
     child.waitForFinished(10000);
     return result;
@@ -113,8 +114,7 @@ void benchStartup(const BenchRoot& root, const QString& program, int rounds, QSt
         summary << QStringLiteral("start-up: not available (no program)");
         return;
     }
-    qputenv("ZKS_ROOT", root.path.toLocal8Bit());
-    const QString notFilled = whatIsNotFilled(92000);
+    const QString notFilled = whatIsNotFilled(root, 92000);
 
     Samples times;
     double peak = 0;

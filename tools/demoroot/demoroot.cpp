@@ -36,7 +36,7 @@ bool writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions 
     return true;
 }
 
-QByteArray iniText(const QList<QPair<QString, QList<QPair<QString, QString>>>>& sections)
+QByteArray iniText(const CodePage& codePage, const QList<QPair<QString, QList<QPair<QString, QString>>>>& sections)
 {
     QString text;
     for (const auto& [name, keys] : sections) {
@@ -45,16 +45,16 @@ QByteArray iniText(const QList<QPair<QString, QList<QPair<QString, QString>>>>& 
             text += key + QLatin1Char('=') + value + QStringLiteral("\r\n");
         text += QStringLiteral("\r\n");
     }
-    return codepage::encode(text);
+    return codePage.encode(text);
 }
 
 // Language files ship as UTF-8; a root holds them in its code page with CR LF lines.
-QByteArray languageFileInCodePage(int langId)
+QByteArray languageFileInCodePage(const CodePage& codePage, int langId)
 {
     QString text = QString::fromUtf8(shippedFile(QStringLiteral("language/%1/zks_11004.txt").arg(langId)));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return codepage::encode(text);
+    return codePage.encode(text);
 }
 
 } // namespace
@@ -284,17 +284,15 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
 {
     if (o.root.isEmpty())
         return setError(error, QStringLiteral("no root folder given"));
-    const QString previous = codepage::active();
-    if (!codepage::setActive(o.codePage))
+    CodePage codePage;
+    if (!codePage.setName(o.codePage))
         return setError(error, QStringLiteral("unknown code page ") + o.codePage);
     const QDir root(o.root);
     bool ok = true;
     for (const char* dir : {"etc", "pic", "language/0", "language/1", "log", "data"})
         ok = ok && root.mkpath(QLatin1String(dir));
-    if (!ok) {
-        codepage::setActive(previous);
+    if (!ok)
         return setError(error, QStringLiteral("cannot create folders below ") + o.root);
-    }
 
     QList<QPair<QString, QString>> database = {{QStringLiteral("Driver"), driverName(o.driver)}};
     QString user;
@@ -330,23 +328,24 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
 
     const QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
     ok = writeFile(root.filePath(QStringLiteral("etc/zksamples.ini")),
-                   iniText({{QStringLiteral("SYSTEM"),
-                             {{QStringLiteral("LangType"), QStringLiteral("0")},
-                              {QStringLiteral("LangId"), QString::number(o.langId)},
-                              {QStringLiteral("CodePage"), o.codePage},
-                              {QStringLiteral("LogLevel"), QStringLiteral("1")}}},
-                            {QStringLiteral("DATABASE"), database}}),
+                   iniText(codePage, {{QStringLiteral("SYSTEM"),
+                                       {{QStringLiteral("LangType"), QStringLiteral("0")},
+                                        {QStringLiteral("LangId"), QString::number(o.langId)},
+                                        {QStringLiteral("CodePage"), o.codePage},
+                                        {QStringLiteral("LogLevel"), QStringLiteral("1")}}},
+                                      {QStringLiteral("DATABASE"), database}}),
                    {}, error) &&
          writeFile(root.filePath(QStringLiteral("etc/zks_11004.ini")), QByteArray(), {}, error) &&
          writeFile(root.filePath(QStringLiteral("etc/zks_db.ini")),
-                   iniText({{QStringLiteral("DATABASE"),
-                             {{QStringLiteral("User"), user}, {QStringLiteral("Password"), password}}}}),
+                   iniText(codePage, {{QStringLiteral("DATABASE"),
+                                       {{QStringLiteral("User"), user}, {QStringLiteral("Password"), password}}}}),
                    privateFile, error) &&
          writeFile(root.filePath(QStringLiteral("pic/zksamples.ico")), shippedFile(QStringLiteral("zksamples.ico")), {},
                    error) &&
-         writeFile(root.filePath(QStringLiteral("language/0/zks_11004.txt")), languageFileInCodePage(0), {}, error) &&
-         writeFile(root.filePath(QStringLiteral("language/1/zks_11004.txt")), languageFileInCodePage(1), {}, error);
-    codepage::setActive(previous);
+         writeFile(root.filePath(QStringLiteral("language/0/zks_11004.txt")), languageFileInCodePage(codePage, 0), {},
+                   error) &&
+         writeFile(root.filePath(QStringLiteral("language/1/zks_11004.txt")), languageFileInCodePage(codePage, 1), {},
+                   error);
     if (!ok || !o.createDatabase)
         return ok;
     switch (o.driver) {

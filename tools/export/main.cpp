@@ -16,6 +16,7 @@
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
+#include "platform/suiteroot.h"
 #include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
@@ -114,7 +115,7 @@ int writeSampleList(zks::Suite& suite, const Request& request, const zks::Select
         RowTable table;
         table.title = sampleListSubject(*list);
         for (const SampleListColumn& c : query->columns)
-            table.headings << sampleColumnHeading(c);
+            table.headings << sampleColumnHeading(suite.libs(), c);
         table.rows = readAllSamples(connection, *query);
         QString error;
         const bool csv = request.samples.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
@@ -129,17 +130,17 @@ int writeSampleList(zks::Suite& suite, const Request& request, const zks::Select
 }
 
 /// Moves the named first-level values to the counted list, in the order given, as the window's ">" would.
-QString chooseGroups(zks::SelectionState& state, const QStringList& values)
+QString chooseGroups(zks::SuiteLibs& libs, zks::SelectionState& state, const QStringList& values)
 {
     if (values.isEmpty())
         return {};
     zks::ValueLists lists = zks::valueListsAfterLoad(state);
-    zks::moveAllToLeft(lists, state);
+    zks::moveAllToLeft(libs, lists, state);
     for (const QString& value : values) {
         lists.leftCurrent = lists.left.indexOf(value);
         if (lists.leftCurrent < 0)
             return QStringLiteral("--values: %1 is not a value of the first-level field").arg(value);
-        zks::moveOneToSelect(lists, state);
+        zks::moveOneToSelect(libs, lists, state);
     }
     return {};
 }
@@ -155,12 +156,12 @@ QSize windowChartSize()
 int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState& state, qint32 langId)
 {
     using namespace zks;
-    const QString firstLabel = fieldLabel(request.first);
-    const QString secondLabel = fieldLabel(request.second);
-    const QString title =
-        buildReportTitle(firstLabel, secondLabel, langId, GetLangMsg(QStringLiteral("zks_frmstat11004.report"), {}));
+    const QString firstLabel = fieldLabel(suite.libs(), request.first);
+    const QString secondLabel = fieldLabel(suite.libs(), request.second);
+    const QString title = buildReportTitle(firstLabel, secondLabel, langId,
+                                           GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.report"), {}));
     const ExportTable table = exportTableOf(state);
-    const ExportTexts texts = exportTexts(firstLabel, secondLabel, title);
+    const ExportTexts texts = exportTexts(suite.libs(), firstLabel, secondLabel, title);
     QString error;
     if (!request.csv.isEmpty() && !writeCsv(request.csv, table, texts, &error))
         return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.csv, error));
@@ -174,7 +175,7 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
         inputs.secondShowName = request.second;
         inputs.langId = langId;
         try {
-            writeStatisticsReportPdf(suite.dataEnvironment(), inputs, request.pdf);
+            writeStatisticsReportPdf(suite.libs(), suite.dataEnvironment(), inputs, request.pdf);
         } catch (const std::exception& e) {
             return fail(
                 WriteFailed,
@@ -183,7 +184,7 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
     }
     if (!request.chart.isEmpty()) {
         state.ChartType = request.kind;
-        state.ChartTitle = GetLangMsg(QStringLiteral("zks_frmstat11004.SampleVSTitle"), {});
+        state.ChartTitle = GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.SampleVSTitle"), {});
         ChartGrid grid;
         grid.setBackdrop(255, 255, 255);
         try {
@@ -305,7 +306,7 @@ int main(int argc, char** argv)
         return fail(Usage,
                     QStringLiteral("nothing to write: give --csv, --xlsx, --pdf, --chart or --samples (see --help)"));
 
-    zks::Suite suite;
+    zks::Suite suite(zks::suite::rootPath());
     QString failure;
     switch (zks::headless::startUp(suite, request.langId, &failure)) {
     case zks::headless::StartUp::Ready:
@@ -317,12 +318,12 @@ int main(int argc, char** argv)
         zks::headless::shutDown(suite);
         return fail(RunFailed, failure);
     }
-    const qint32 langId = request.langId >= 0 ? request.langId : zks_lang_getlangid();
+    const qint32 langId = request.langId >= 0 ? request.langId : zks_lang_getlangid(suite.libs());
 
     // The run's messages come out in the one line of its failure.
     zks::headless::RunHooks hooks;
     hooks.echoMessages = false;
-    hooks.chooseGroups = [&](zks::SelectionState& state) { return chooseGroups(state, request.values); };
+    hooks.chooseGroups = [&](zks::SelectionState& state) { return chooseGroups(suite.libs(), state, request.values); };
     zks::headless::RunOutcome outcome = zks::headless::runStatistics(suite, request.first, request.second, hooks);
     int status = Ok;
     if (!outcome.ok()) {

@@ -4,6 +4,7 @@
 #include "headlessrun.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "platform/suiteroot.h"
 #include "services/env.h"
 #include "suite/suite.h"
 
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
         return Usage;
     }
 
-    zks::Suite suite;
+    zks::Suite suite(zks::suite::rootPath());
     zks::Env& env = suite.env();
     QString failure;
     int status = Ok;

@@ -1,0 +1,17 @@
+#include "platform/suitelibs.h"
+
+#include "platform/libstate.h"
+#include "platform/suiteroot.h"
+
+namespace zks {
+
+SuiteLibs::SuiteLibs(const QString& root) : m_root(suite::cleanRoot(root)), m_state(std::make_unique<State>()) {}
+
+SuiteLibs::~SuiteLibs() = default;
+
+QString SuiteLibs::localPath(const QString& relative) const
+{
+    return suite::localPath(m_root, relative);
+}
+
+} // namespace zks
