@@ -63,9 +63,8 @@ MoveReply moveOneToSelect(SuiteLibs& libs, ValueLists& lists, SelectionState& st
                    QStringLiteral("zks_11004.zks_frmstat11004.PlsSelectAGroup"));
 }
 
-MoveReply moveAllToSelect(SuiteLibs& libs, ValueLists& lists, SelectionState& state)
+MoveReply moveAllToSelect(SuiteLibs& /*libs*/, ValueLists& lists, SelectionState& state)
 {
-    Q_UNUSED(libs)
     return moveAll(lists, state, true);
 }
 
@@ -75,9 +74,8 @@ MoveReply moveOneToLeft(SuiteLibs& libs, ValueLists& lists, SelectionState& stat
                    QStringLiteral("zks_11004.zks_frmstat11004.PlsSelectAGroup2"));
 }
 
-MoveReply moveAllToLeft(SuiteLibs& libs, ValueLists& lists, SelectionState& state)
+MoveReply moveAllToLeft(SuiteLibs& /*libs*/, ValueLists& lists, SelectionState& state)
 {
-    Q_UNUSED(libs)
     return moveAll(lists, state, false);
 }
 

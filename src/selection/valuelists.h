@@ -30,6 +30,7 @@ struct MoveReply
 
 // The moves keep each value's Selected flag and SelectedGroupCount in step with the lists. A list
 // entry stands for the first value with that text; a message is in the language of the context.
+// All four take the context, so that the window runs each move alike; moving all has nothing to say.
 
 /// ">": the highlighted entry of lstLeft to the end of lstSelect.
 MoveReply moveOneToSelect(SuiteLibs& libs, ValueLists& lists, SelectionState& state);

@@ -33,7 +33,7 @@ void SetCtlIndex(QObject* control, int index);
 /// The control's index in its control array in decimal, or "" when it is not a member (or on any failure).
 QString GetCtlIndex(const QObject* control);
 
-/// Relabels a window (langType other than -1) from the language service, or appends its texts
+/// Relabels a window (langType other than -1) from the language file open in the context, or appends its texts
 /// with their keys to <rootPath>/language/zkslang.txt (langType -1). The window's objectName is
 /// its name in the keys; its controls are the named widgets, actions and reports below it, in
 /// creation order. Failures are logged and skipped; it never stops early.

@@ -127,7 +127,7 @@ struct RunHooks
 RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString& secondField,
                          const RunHooks& hooks = {});
 
-/// The program's start-up without its window, on the suite context: Env on $ZKS_ROOT, the language file (the
+/// The program's start-up without its window, on the suite context: Env on its root, the language file (the
 /// suite's LangId setting when langId is negative), the user check, the report login and the field catalogue of
 /// sample_info. Messages go to standard error.
 enum class StartUp {
