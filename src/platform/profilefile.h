@@ -10,17 +10,18 @@
 #include <optional>
 #include <utility>
 
-/// Settings files with the semantics of the classic profile functions: sections and keys are
-/// matched without regard to case, the first match wins, a missing file or key reads as the
-/// default, and a write rewrites the file atomically, keeping every other line and comment.
-/// Files are in the code page of the suite context given; paths are local file paths. A UTF-8 byte-order mark at the
-/// start is ignored (and kept by a write). Only regular files of at most 4 MiB are read: anything
-/// else reads as defaults, is never written over, and leaves a log entry naming it. Writes take an
-/// advisory lock (FileLock), so that writers in several programs never lose each other's keys.
 namespace zks {
 class SuiteLibs;
 }
 
+/// Settings files with the semantics of the classic profile functions: sections and keys are
+/// matched without regard to case, the first match wins, a missing file or key reads as the
+/// default, and a write rewrites the file atomically, keeping every other line and comment.
+/// Files are in the code page of the suite context given, which also logs the refusals; paths are
+/// local file paths. A UTF-8 byte-order mark at the start is ignored (and kept by a write). Only
+/// regular files of at most 4 MiB are read: anything else reads as defaults, is never written
+/// over, and leaves a log entry naming it. Writes take an advisory lock (FileLock), so that writers
+/// in several programs never lose each other's keys.
 namespace zks::profile {
 
 /// The size of the text buffers the suite exchanges: a value holds at most BufferSize - 1 bytes.
