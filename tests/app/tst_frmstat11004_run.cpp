@@ -41,16 +41,7 @@ struct RunFixture
         });
         window->Form_Load(QStringLiteral("31"));
         window->show();
-        FieldCatalogue& catalogue = root.suite().catalogue();
-        catalogue.reset();
-        if (catalogue.GetSampleInfoTableFields() != 0)
-            return;
-        const QString first = test::pickerNameOf(catalogue, QStringLiteral("num_sampletype"));
-        const QString second = test::pickerNameOf(catalogue, QStringLiteral("num_container"));
-        ok = test::choosePickerEntry(window->cmbFirstGroup, first) &&
-             test::choosePickerEntry(window->cmbSecondGroup, second) &&
-             loadStartUpGroups(window->state(), catalogue, first).status == 0 &&
-             loadSecondItems(window->state(), catalogue, second).status == 0;
+        ok = test::pickSampleTypesByContainer(*window, root.suite().catalogue());
     }
     ~RunFixture()
     {

@@ -42,16 +42,7 @@ struct ListFixture
         window = std::make_unique<zks_frmstat11004>(root.suite(), ui.services());
         window->Form_Load(QStringLiteral("31"));
         window->show();
-        FieldCatalogue& catalogue = root.suite().catalogue();
-        catalogue.reset();
-        if (catalogue.GetSampleInfoTableFields() != 0)
-            return;
-        const QString first = showName(QStringLiteral("num_sampletype"));
-        const QString second = showName(QStringLiteral("num_container"));
-        ok = test::choosePickerEntry(window->cmbFirstGroup, first) &&
-             test::choosePickerEntry(window->cmbSecondGroup, second) &&
-             loadStartUpGroups(window->state(), catalogue, first).status == 0 &&
-             loadSecondItems(window->state(), catalogue, second).status == 0;
+        ok = test::pickSampleTypesByContainer(*window, root.suite().catalogue());
     }
     ~ListFixture()
     {
@@ -67,8 +58,6 @@ struct ListFixture
         o.langId = langId;
         return o;
     }
-
-    QString showName(const QString& fieldName) const { return test::pickerNameOf(root.suite().catalogue(), fieldName); }
 
     /// The codes of the samples of a cell, found by a query written here.
     QStringList codesOf(const ValueInfo& group, const ValueInfo& value) const

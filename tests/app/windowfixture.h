@@ -3,6 +3,7 @@
 #include "app/zks_frmstat11004.h"
 #include "catalogue/fieldcatalogue.h"
 #include "fakes.h"
+#include "selection/valueloading.h"
 #include "services/apifunction.h"
 #include "services/env.h"
 #include "suite/suite.h"
@@ -30,6 +31,20 @@ inline bool choosePickerEntry(QComboBox* picker, const QString& text)
         picker->addItem(text);
     picker->setCurrentIndex(picker->findText(text));
     return picker->currentText() == text;
+}
+
+/// On a started window: reads the catalogue again, picks the demo's sample type against its
+/// container in the pickers and loads both levels as the start-up does; false when a step fails.
+inline bool pickSampleTypesByContainer(zks_frmstat11004& window, FieldCatalogue& catalogue)
+{
+    catalogue.reset();
+    if (catalogue.GetSampleInfoTableFields() != 0)
+        return false;
+    const QString first = pickerNameOf(catalogue, QStringLiteral("num_sampletype"));
+    const QString second = pickerNameOf(catalogue, QStringLiteral("num_container"));
+    return choosePickerEntry(window.cmbFirstGroup, first) && choosePickerEntry(window.cmbSecondGroup, second) &&
+           loadStartUpGroups(window.state(), catalogue, first).status == 0 &&
+           loadSecondItems(window.state(), catalogue, second).status == 0;
 }
 
 /// A demo suite root, the test doubles and the real statistics window on them.

@@ -2,6 +2,7 @@
 
 #include "measure.h"
 #include "platform/suitelibs.h"
+#include "startupbench.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -9,9 +10,6 @@
 
 namespace zks::bench {
 namespace {
-
-constexpr qint32 ModuleNo = 11004;
-const QString Fields = QStringLiteral("样品类型,容器");
 
 struct Shutdown
 {
@@ -24,7 +22,7 @@ bool waitForWindow(SuiteLibs& libs, QProcess& child, qint32 processNo)
 {
     const double start = now();
     while (now() - start < 60 && child.state() == QProcess::Running) {
-        const qint32 found = zks_mwin_findproc(libs, processNo, ModuleNo);
+        const qint32 found = zks_mwin_findproc(libs, processNo, ProgramModule);
         if (found > 0 && zks_mwin_restore(libs, found) == 0)
             return true;
         QThread::usleep(500);
@@ -36,13 +34,7 @@ Shutdown closeOnce(const BenchRoot& root, const QString& program, qint32 process
 {
     Shutdown result;
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZKS_ROOT"), root.path);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(environment);
-    child.setStandardOutputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(QProcess::nullDevice());
-    child.start(program, {QStringLiteral("%1,%2").arg(processNo).arg(Fields)});
+    startProgram(child, program, root, processNo);
     SuiteLibs libs(root.path);
     zks_mwin_open(libs);
     if (!child.waitForStarted(10000) || !waitForWindow(libs, child, processNo)) {
@@ -56,7 +48,7 @@ Shutdown closeOnce(const BenchRoot& root, const QString& program, qint32 process
             result.failure = QStringLiteral("did not end within 10 s");
         else if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
             result.failure = QStringLiteral("ended with status %1 instead of closing").arg(child.exitCode());
-        else if (zks_mwin_findproc(libs, processNo, ModuleNo) != 0)
+        else if (zks_mwin_findproc(libs, processNo, ProgramModule) != 0)
             result.failure = QStringLiteral("left its registration behind");
         else
             result.seconds = gone - asked;

@@ -16,9 +16,6 @@
 namespace zks::bench {
 namespace {
 
-constexpr qint32 ModuleNo = 11004;
-const QString Fields = QStringLiteral("样品类型,容器");
-
 class SilentMessageBox final : public MessageBoxService
 {
 public:
@@ -35,7 +32,7 @@ QString whatIsNotFilled(const BenchRoot& root, qint32 processNo)
     UiServices services{box, real.colorDialog, real.clipboard, real.printer, real.fileDialog};
     Suite suite(root.path);
     zks_frmstat11004 window(suite, services);
-    window.Form_Load(QStringLiteral("%1,%2").arg(processNo).arg(Fields));
+    window.Form_Load(QStringLiteral("%1,%2").arg(processNo).arg(ProgramFields));
     if (window.hasEnded())
         return QStringLiteral("the start-up ended the program (%1)").arg(box.texts.join(QStringLiteral(" / ")));
     QStringList missing;
@@ -61,15 +58,8 @@ Start startOnce(const BenchRoot& root, const QString& program, qint32 processNo)
 {
     Start result;
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZKS_ROOT"), root.path);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(environment);
-    child.setStandardOutputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(QProcess::nullDevice());
-
     const double start = now();
-    child.start(program, {QStringLiteral("%1,%2").arg(processNo).arg(Fields)});
+    startProgram(child, program, root, processNo);
     if (!child.waitForStarted(10000)) {
         result.failure = QStringLiteral("does not start");
         return result;
@@ -81,7 +71,7 @@ Start startOnce(const BenchRoot& root, const QString& program, qint32 processNo)
             result.failure = QStringLiteral("ended (status %1) before its window answered").arg(child.exitCode());
             break;
         }
-        const qint32 found = zks_mwin_findproc(libs, processNo, ModuleNo);
+        const qint32 found = zks_mwin_findproc(libs, processNo, ProgramModule);
         if (found <= 0) {
             QThread::usleep(500);
             continue;
@@ -106,9 +96,20 @@ Start startOnce(const BenchRoot& root, const QString& program, qint32 processNo)
 
 } // namespace
 
+void startProgram(QProcess& child, const QString& program, const BenchRoot& root, qint32 processNo)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZKS_ROOT"), root.path);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(program, {QStringLiteral("%1,%2").arg(processNo).arg(ProgramFields)});
+}
+
 void benchStartup(const BenchRoot& root, const QString& program, int rounds, QStringList& summary)
 {
-    print(QStringLiteral("start-up on %1 (%2), offscreen, fields %3:").arg(root.label(), root.path, Fields));
+    print(QStringLiteral("start-up on %1 (%2), offscreen, fields %3:").arg(root.label(), root.path, ProgramFields));
     if (!QFileInfo(program).isExecutable()) {
         print(QStringLiteral("  not available: %1 is not built").arg(program));
         summary << QStringLiteral("start-up: not available (no program)");

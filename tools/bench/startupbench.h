@@ -4,7 +4,18 @@
 
 #include <QStringList>
 
+class QProcess;
+
 namespace zks::bench {
+
+/// The module number under which the program registers its window.
+constexpr qint32 ProgramModule = 11004;
+/// The pair the measured starts open on, as the command line names it.
+inline const QString ProgramFields = QStringLiteral("样品类型,容器");
+
+/// Starts the program as the start-up and shutdown measurements run it: on the root, offscreen,
+/// its output dropped, for the process number and ProgramFields.
+void startProgram(QProcess& child, const QString& program, const BenchRoot& root, qint32 processNo);
 
 /// Time from the start of the program's process to its filled statistics window (offscreen) and
 /// that process's peak memory, on the root, printed. The program counts as filled when the window
