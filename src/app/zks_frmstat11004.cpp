@@ -45,15 +45,6 @@ QString systemSection()
     return QStringLiteral("SYSTEM");
 }
 
-/// One shutdown step: a step that fails outright is skipped without a message.
-template <typename Step> void attempt(Step step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
 QWidget* createControl(ControlKind kind, QWidget* parent)
 {
     switch (kind) {

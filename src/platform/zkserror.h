@@ -43,4 +43,14 @@ private:
 /// number with its own text.
 ZksError asZksError(const std::exception& e);
 
+/// Runs one step of a sequence that goes on whatever happens (a shutdown): a step that fails
+/// outright is skipped without a message.
+template <typename Step> void attempt(Step step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
 } // namespace zks

@@ -3,6 +3,7 @@
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "platform/uiservices.h"
+#include "platform/zkserror.h"
 #include "services/apifunction.h"
 #include "suite/suite.h"
 
@@ -17,15 +18,6 @@ QString loadSource()
 QString unloadSource()
 {
     return QStringLiteral("zks_frmstat11004-Form_Unload()");
-}
-
-/// One shutdown step: a step that fails outright is skipped without a message.
-template <typename Step> void attempt(Step step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
 }
 
 void openLanguage(Env& env, MessageBoxService& messageBox, qint32 langId)
