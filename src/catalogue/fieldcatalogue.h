@@ -53,6 +53,13 @@ private:
     bool m_loaded = false;
 };
 
+/// The condition of a sample in stock, as every statement of the suite writes it: state 2 or 11,
+/// not deleted.
+inline QString inStockCondition()
+{
+    return QStringLiteral("(num_state = 2 or num_state = 11) and num_deleted <> 1");
+}
+
 /// The type label and type word of an ADO type code.
 QString typeLabelFor(qint32 typeCode);
 QString typeWordFor(qint32 typeCode);

@@ -1,5 +1,6 @@
 #include "engine/countqueries.h"
 
+#include "catalogue/fieldcatalogue.h"
 #include "catalogue/sqlidentifier.h"
 #include "platform/sqlliteral.h"
 
@@ -11,8 +12,8 @@ namespace {
 // the same conditions, so that a list holds exactly the samples its count counted. The special entries have one
 // condition each, the same in every statement.
 const QString Head = QStringLiteral("select count(*) as num_num from sample_info where ");
-const QString InStock = QStringLiteral("(num_state = 2 or num_state = 11) and ");
-const QString Tail = QStringLiteral(" and (num_state = 2 or num_state = 11) and num_deleted <> 1");
+const QString InStock = inStockCondition() + QStringLiteral(" and ");
+const QString Tail = QStringLiteral(" and ") + inStockCondition();
 
 bool isBlankEntry(const ValueInfo& value)
 {
@@ -135,13 +136,12 @@ std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueIn
     if (first.TypeWord != QLatin1String("long") && first.TypeWord != QLatin1String("string"))
         return std::nullopt;
     if (const std::optional<QString> special = specialEntryCondition(first, group))
-        return InStock + QStringLiteral("num_deleted <> 1 and ") + *special;
+        return InStock + *special;
     const QString& f1 = first.FieldName;
     if (first.TypeWord == QLatin1String("long"))
-        return InStock + QStringLiteral("num_deleted <> 1 and ") + f1 + QStringLiteral(" = ") +
-               QString::number(group.Id);
+        return InStock + f1 + QStringLiteral(" = ") + QString::number(group.Id);
     const QString t1 = sqlLiteralText(storedText(group), backslash);
-    return InStock + QStringLiteral("num_deleted <> 1 and ") + f1 + QStringLiteral("= '") + t1 + QStringLiteral("'");
+    return InStock + f1 + QStringLiteral("= '") + t1 + QStringLiteral("'");
 }
 
 std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash)

@@ -1,5 +1,6 @@
 #include "engine/groupedcounts.h"
 
+#include "catalogue/fieldcatalogue.h"
 #include "engine/countqueries.h"
 #include "selection/valueloading.h"
 
@@ -87,6 +88,23 @@ QString keyColumn(const TableFieldInfo& field, const char* name)
            QStringLiteral(" is not null) then 1 else 0 end as ") + QLatin1String(name);
 }
 
+/// The entries of a level whose statements count a stored value in the field's column, worked out
+/// once per distinct stored value.
+const QList<qsizetype>& matchesOf(const TableFieldInfo& field, const QList<ValueInfo>& entries,
+                                  QHash<QString, QList<qsizetype>>& seen, const QVariant& value, bool isKey)
+{
+    const Stored stored{value, isKey};
+    const QString key = storedKey(stored);
+    auto it = seen.find(key);
+    if (it != seen.end())
+        return *it;
+    QList<qsizetype> matches;
+    for (qsizetype e = 0; e < entries.size(); ++e)
+        if (entryMatches(field, entries.at(e), stored))
+            matches << e;
+    return *seen.insert(key, matches);
+}
+
 } // namespace
 
 QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second)
@@ -97,7 +115,7 @@ QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& secon
            QStringLiteral(", count(*) as num_num") +
            (isCodedField(first) ? keyColumn(first, "num_firstkey") : QString()) +
            (isCodedField(second) ? keyColumn(second, "num_secondkey") : QString()) +
-           QStringLiteral(" from sample_info where (num_state = 2 or num_state = 11) and num_deleted <> 1 group by ") +
+           QStringLiteral(" from sample_info where ") + inStockCondition() + QStringLiteral(" group by ") +
            first.FieldName + QStringLiteral(", ") + second.FieldName;
 }
 
@@ -113,34 +131,6 @@ qsizetype GroupedCounts::columnCount() const
     return 3 + isCodedField(m_first) + isCodedField(m_second);
 }
 
-const QList<qsizetype>& GroupedCounts::firstMatches(const QVariant& value, bool isKey)
-{
-    const Stored stored{value, isKey};
-    const QString key = storedKey(stored);
-    auto it = m_firstSeen.find(key);
-    if (it != m_firstSeen.end())
-        return *it;
-    QList<qsizetype> matches;
-    for (qsizetype g = 0; g < m_groups.size(); ++g)
-        if (entryMatches(m_first, m_groups.at(g), stored))
-            matches << g;
-    return *m_firstSeen.insert(key, matches);
-}
-
-const QList<qsizetype>& GroupedCounts::secondMatches(const QVariant& value, bool isKey)
-{
-    const Stored stored{value, isKey};
-    const QString key = storedKey(stored);
-    auto it = m_secondSeen.find(key);
-    if (it != m_secondSeen.end())
-        return *it;
-    QList<qsizetype> matches;
-    for (qsizetype v = 0; v < m_values.size(); ++v)
-        if (entryMatches(m_second, m_values.at(v), stored))
-            matches << v;
-    return *m_secondSeen.insert(key, matches);
-}
-
 bool GroupedCounts::add(const QVariantList& row, qint64 count)
 {
     if (row.size() < columnCount())
@@ -148,12 +138,12 @@ bool GroupedCounts::add(const QVariantList& row, qint64 count)
     qsizetype column = 3;
     const bool firstIsKey = isCodedField(m_first) && row.at(column++).toInt() == 1;
     const bool secondIsKey = isCodedField(m_second) && row.at(column).toInt() == 1;
-    const QList<qsizetype>& groups = firstMatches(row.at(0), firstIsKey);
+    const QList<qsizetype>& groups = matchesOf(m_first, m_groups, m_firstSeen, row.at(0), firstIsKey);
     if (groups.isEmpty())
         return true;
     for (const qsizetype g : groups)
         m_totals[g] += count;
-    const QList<qsizetype>& values = secondMatches(row.at(1), secondIsKey);
+    const QList<qsizetype>& values = matchesOf(m_second, m_values, m_secondSeen, row.at(1), secondIsKey);
     for (const qsizetype g : groups)
         for (const qsizetype v : values)
             m_cells[g * m_values.size() + v] += count;

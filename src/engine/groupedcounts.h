@@ -33,10 +33,6 @@ public:
     qint64 cell(qsizetype group, qsizetype value) const { return m_cells.at(group * m_values.size() + value); }
 
 private:
-    /// The groups, and the values, whose statements count a stored value in their column.
-    const QList<qsizetype>& firstMatches(const QVariant& value, bool isKey);
-    const QList<qsizetype>& secondMatches(const QVariant& value, bool isKey);
-
     TableFieldInfo m_first;
     TableFieldInfo m_second;
     QList<ValueInfo> m_groups;

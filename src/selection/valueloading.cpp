@@ -19,12 +19,6 @@
 namespace zks {
 namespace {
 
-const QString& stockCondition()
-{
-    static const QString condition = QStringLiteral("(num_state = 2 or num_state = 11) and num_deleted <> 1");
-    return condition;
-}
-
 void logFailure(const SuiteLibs& libs, const QString& source, const QString& message)
 {
     libs.log().write(1, source, message);
@@ -233,12 +227,12 @@ QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter 
         return QStringLiteral("select * from ") + field.LinkTable + QStringLiteral(" order by ") + field.LinkField;
     case FieldKind::Numeric:
         return QStringLiteral("select distinct(") + field.FieldName +
-               (inStock ? QStringLiteral(")as num_did from sample_info where ") + stockCondition() +
+               (inStock ? QStringLiteral(")as num_did from sample_info where ") + inStockCondition() +
                               QStringLiteral("  order by  num_did")
                         : QStringLiteral(")as num_did from sample_info  order by  num_did"));
     case FieldKind::Text:
         return QStringLiteral("select distinct(") + field.FieldName +
-               (inStock ? QStringLiteral(")as chr_dname from sample_info   where ") + stockCondition() +
+               (inStock ? QStringLiteral(")as chr_dname from sample_info   where ") + inStockCondition() +
                               QStringLiteral(" order by  chr_dname")
                         : QStringLiteral(")as chr_dname from sample_info  order by  chr_dname"));
     case FieldKind::Other:
