@@ -616,22 +616,19 @@ void DbConnection::runEach(const QStringList& statements, const std::function<vo
         return;
 
     WaitingTicker ticker(guardedWaiting);
-    // SQLite calls back every few thousand steps of a statement; once for the whole list.
-    const auto installProgress = [&](bool on) {
-        if (m_settings.driver != DbDriver::Sqlite || !waiting || !isOpen())
-            return;
-        if (sqlite3* lite = driverHandle<sqlite3>(database(), "sqlite3*"))
-            sqlite3_progress_handler(lite, on ? 2000 : 0, on ? &WaitingTicker::sqliteProgress : nullptr,
-                                     on ? &ticker : nullptr);
-    };
-    installProgress(true);
-    const auto uninstall = qScopeGuard([&] { installProgress(false); });
+    // On SQLite the statements go to the engine itself: the same texts, without the Qt layer's work
+    // around each, which costs as much as a small count.
+    sqlite3* const lite =
+        m_settings.driver == DbDriver::Sqlite && isOpen() ? driverHandle<sqlite3>(database(), "sqlite3*") : nullptr;
+    // SQLite calls back every few thousand steps of a statement; set once for the whole list.
+    if (lite && waiting)
+        sqlite3_progress_handler(lite, 2000, &WaitingTicker::sqliteProgress, &ticker);
+    const auto uninstall = qScopeGuard([&] {
+        if (lite && waiting)
+            sqlite3_progress_handler(lite, 0, nullptr, nullptr);
+    });
     for (qsizetype i = 0; i < statements.size(); ++i) {
         StatementOutcome out;
-        // On SQLite the statement goes to the engine itself: the same text, without the Qt layer's
-        // work around it, which costs as much as a small count.
-        sqlite3* lite =
-            m_settings.driver == DbDriver::Sqlite && isOpen() ? driverHandle<sqlite3>(database(), "sqlite3*") : nullptr;
         if (lite) {
             runOnSqlite(lite, adaptSql(statements.at(i)).toUtf8(), out);
             done(i, out);
