@@ -48,11 +48,6 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal p
     return result;
 }
 
-QString exportText(SuiteLibs& libs, const char* key, const char* fallback)
-{
-    return GetLangMsg(libs, QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
-}
-
 } // namespace
 
 zk_statpic::zk_statpic(SuiteLibs& libs, SelectionState& state, UiServices services, QWidget* owner)

@@ -4,21 +4,23 @@
 
 namespace zks {
 
+QString exportText(SuiteLibs& libs, const char* key, const QString& fallback)
+{
+    return GetLangMsg(libs, QStringLiteral("export.") + QLatin1String(key), fallback);
+}
+
 ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QString& secondLabel, const QString& title)
 {
     ExportTexts texts;
-    const auto text = [&libs](const char* key, const QString& fallback) {
-        return GetLangMsg(libs, QStringLiteral("export.") + QLatin1String(key), fallback);
-    };
-    texts.firstLevel = firstLabel.isEmpty() ? text("FirstLevel", texts.firstLevel) : firstLabel;
-    texts.secondLevel = secondLabel.isEmpty() ? text("SecondLevel", texts.secondLevel) : secondLabel;
-    texts.count = text("Count", texts.count);
-    texts.groupTotal = text("GroupTotal", texts.groupTotal);
-    texts.shareOfGroup = text("ShareOfGroup", texts.shareOfGroup);
-    texts.shareOfTotal = text("ShareOfTotal", texts.shareOfTotal);
-    texts.total = text("Total", texts.total);
-    texts.flatSheet = text("DataSheet", texts.flatSheet);
-    texts.crossSheet = text("CrossSheet", texts.crossSheet);
+    texts.firstLevel = firstLabel.isEmpty() ? exportText(libs, "FirstLevel", texts.firstLevel) : firstLabel;
+    texts.secondLevel = secondLabel.isEmpty() ? exportText(libs, "SecondLevel", texts.secondLevel) : secondLabel;
+    texts.count = exportText(libs, "Count", texts.count);
+    texts.groupTotal = exportText(libs, "GroupTotal", texts.groupTotal);
+    texts.shareOfGroup = exportText(libs, "ShareOfGroup", texts.shareOfGroup);
+    texts.shareOfTotal = exportText(libs, "ShareOfTotal", texts.shareOfTotal);
+    texts.total = exportText(libs, "Total", texts.total);
+    texts.flatSheet = exportText(libs, "DataSheet", texts.flatSheet);
+    texts.crossSheet = exportText(libs, "CrossSheet", texts.crossSheet);
     texts.title = title;
     return texts;
 }

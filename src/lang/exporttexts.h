@@ -2,9 +2,19 @@
 
 #include "exports/exporttable.h"
 
+#include <QString>
+
 namespace zks {
 
 class SuiteLibs;
+
+/// A text of the export commands and dialogs ("export." + key) in the interface language; the
+/// fallback when the language file lacks it.
+QString exportText(SuiteLibs& libs, const char* key, const QString& fallback);
+inline QString exportText(SuiteLibs& libs, const char* key, const char* fallbackUtf8)
+{
+    return exportText(libs, key, QString::fromUtf8(fallbackUtf8));
+}
 
 /// The headings, sheet names and title of an export in the interface language, with the two fields' labels as the
 /// headings of their columns.

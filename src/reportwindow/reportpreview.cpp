@@ -2,6 +2,7 @@
 
 #include "exports/csvexport.h"
 #include "exports/xlsxexport.h"
+#include "lang/exporttexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitefonts.h"
 #include "platform/suitelibs.h"
@@ -119,8 +120,7 @@ void ReportPreview::buildControls()
     cmdFitPage->setCheckable(true);
     cmdPrint = textButton(this, QStringLiteral("document-print"), previewText(m_libs, "Print", "Print"));
     cmdExport = textButton(this, QStringLiteral("document-save-as"), previewText(m_libs, "ExportPdf", "Export to PDF"));
-    cmdExportFile = textButton(this, QStringLiteral("document-export"),
-                               GetLangMsg(m_libs, QStringLiteral("export.Export"), QStringLiteral("Export…")));
+    cmdExportFile = textButton(this, QStringLiteral("document-export"), exportText(m_libs, "Export", "Export…"));
     cmdExportFile->setObjectName(QStringLiteral("cmdExportFile"));
     cmdClose = toolButton(this, QStyle::SP_DialogCloseButton, previewText(m_libs, "Close", "Close"));
 
@@ -343,14 +343,11 @@ QString ReportPreview::exportPdf()
 
 QString ReportPreview::exportFile()
 {
-    const auto text = [this](const char* key, const char* fallback) {
-        return GetLangMsg(m_libs, QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
-    };
     const QString file =
-        chooseExportFile(m_libs, m_services.fileDialog, this, text("Export", "Export…"), m_report.caption,
-                         {{text("PdfFiles", "PDF document (*.pdf)"), QStringLiteral("pdf")},
-                          {text("XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
-                          {text("CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
+        chooseExportFile(m_libs, m_services.fileDialog, this, exportText(m_libs, "Export", "Export…"), m_report.caption,
+                         {{exportText(m_libs, "PdfFiles", "PDF document (*.pdf)"), QStringLiteral("pdf")},
+                          {exportText(m_libs, "XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
+                          {exportText(m_libs, "CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
     if (file.isEmpty())
         return {};
     const QString suffix = QFileInfo(file).suffix().toLower();
@@ -370,8 +367,9 @@ QString ReportPreview::exportFile()
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    reportFailure(QStringLiteral("ExportReport()"),
-                  text("WriteError", "The file cannot be written: %1").arg(file + QStringLiteral(": ") + error));
+    reportFailure(
+        QStringLiteral("ExportReport()"),
+        exportText(m_libs, "WriteError", "The file cannot be written: %1").arg(file + QStringLiteral(": ") + error));
     return {};
 }
 

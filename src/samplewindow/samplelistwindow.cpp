@@ -2,6 +2,7 @@
 
 #include "exports/picklist.h"
 #include "exports/rowtable.h"
+#include "lang/exporttexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
@@ -207,12 +208,10 @@ void SampleListWindow::copySelection()
 
 QString SampleListWindow::exportList()
 {
-    const auto exportText = [this](const char* key, const char* fallback) {
-        return GetLangMsg(m_libs, QStringLiteral("export.") + QLatin1String(key), QString::fromUtf8(fallback));
-    };
-    const QString file = chooseExportFile(m_libs, m_services.fileDialog, this, cmdExport->text(), m_subject,
-                                          {{exportText("XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
-                                           {exportText("CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
+    const QString file =
+        chooseExportFile(m_libs, m_services.fileDialog, this, cmdExport->text(), m_subject,
+                         {{exportText(m_libs, "XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
+                          {exportText(m_libs, "CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
     if (file.isEmpty() || !readAll())
         return {};
     const RowTable table = tableOfShownRows();
@@ -222,7 +221,7 @@ QString SampleListWindow::exportList()
                              : writeRowTableXlsx(file, table, &error);
     if (!written) {
         m_libs.log().write(1, QStringLiteral("SampleListWindow-exportList()"), file + QStringLiteral(": ") + error);
-        m_services.messageBox.information(exportText("WriteError", "The file cannot be written: %1").arg(file));
+        m_services.messageBox.information(exportText(m_libs, "WriteError", "The file cannot be written: %1").arg(file));
         return {};
     }
     return file;
