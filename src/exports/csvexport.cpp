@@ -3,7 +3,6 @@
 #include "exports/csvformat.h"
 
 #include <QLocale>
-#include <QSaveFile>
 
 namespace zks {
 namespace {
@@ -23,18 +22,12 @@ QByteArray csvText(const ExportTable& table, const ExportTexts& texts)
         text +=
             csvLine({cell.group, cell.value, QString::number(cell.count), QString::number(table.groupTotal(cell.group)),
                      fraction(table.shareOfGroup(cell)), fraction(table.shareOfTotal(cell))});
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    return csvDocument(text);
 }
 
 bool writeCsv(const QString& path, const ExportTable& table, const ExportTexts& texts, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csvText(table, texts)) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeCsvFile(path, csvText(table, texts), error);
 }
 
 } // namespace zks

@@ -1,5 +1,7 @@
 #include "exports/csvformat.h"
 
+#include <QSaveFile>
+
 namespace zks {
 namespace {
 
@@ -21,6 +23,22 @@ QString csvLine(const QStringList& fields)
     for (const QString& f : fields)
         out << csvField(f);
     return out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+}
+
+QByteArray csvDocument(const QString& records)
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF") + records.toUtf8();
+}
+
+bool writeCsvFile(const QString& path, const QByteArray& document, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace zks

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -7,5 +8,11 @@ namespace zks {
 
 /// One CSV record as RFC 4180 writes it: fields quoted only where they need it, CRLF at the end.
 QString csvLine(const QStringList& fields);
+
+/// A CSV document of records as spreadsheets open it: UTF-8 behind a byte-order mark.
+QByteArray csvDocument(const QString& records);
+
+/// Writes a CSV file whole or not at all; false with the reason when it cannot be written.
+bool writeCsvFile(const QString& path, const QByteArray& document, QString* error);
 
 } // namespace zks

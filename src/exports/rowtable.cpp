@@ -3,8 +3,6 @@
 #include "exports/csvformat.h"
 #include "exports/workbookparts.h"
 
-#include <QSaveFile>
-
 namespace zks {
 
 QByteArray rowTableCsv(const RowTable& table)
@@ -12,7 +10,7 @@ QByteArray rowTableCsv(const RowTable& table)
     QString text = csvLine(table.headings);
     for (const QStringList& row : table.rows)
         text += csvLine(row);
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    return csvDocument(text);
 }
 
 QString rowTableTsv(const QList<QStringList>& rows)
@@ -32,13 +30,7 @@ QString rowTableTsv(const QList<QStringList>& rows)
 
 bool writeRowTableCsv(const QString& path, const RowTable& table, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(rowTableCsv(table)) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeCsvFile(path, rowTableCsv(table), error);
 }
 
 bool writeRowTableXlsx(const QString& path, const RowTable& table, QString* error)
