@@ -1,6 +1,7 @@
 #include "exports/csvexport.h"
 
 #include "exports/csvformat.h"
+#include "exports/wholefile.h"
 
 #include <QLocale>
 
@@ -27,7 +28,7 @@ QByteArray csvText(const ExportTable& table, const ExportTexts& texts)
 
 bool writeCsv(const QString& path, const ExportTable& table, const ExportTexts& texts, QString* error)
 {
-    return writeCsvFile(path, csvText(table, texts), error);
+    return writeWholeFile(path, csvText(table, texts), error);
 }
 
 } // namespace zks

@@ -1,7 +1,5 @@
 #include "exports/csvformat.h"
 
-#include <QSaveFile>
-
 namespace zks {
 namespace {
 
@@ -28,17 +26,6 @@ QString csvLine(const QStringList& fields)
 QByteArray csvDocument(const QString& records)
 {
     return QByteArrayLiteral("\xEF\xBB\xBF") + records.toUtf8();
-}
-
-bool writeCsvFile(const QString& path, const QByteArray& document, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace zks

@@ -12,7 +12,4 @@ QString csvLine(const QStringList& fields);
 /// A CSV document of records as spreadsheets open it: UTF-8 behind a byte-order mark.
 QByteArray csvDocument(const QString& records);
 
-/// Writes a CSV file whole or not at all; false with the reason when it cannot be written.
-bool writeCsvFile(const QString& path, const QByteArray& document, QString* error);
-
 } // namespace zks

@@ -1,10 +1,11 @@
 #include "exports/picturefile.h"
 
+#include "exports/wholefile.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 namespace zks {
@@ -13,17 +14,6 @@ namespace {
 QString suffixOf(const QString& path)
 {
     return QFileInfo(path).suffix().toLower();
-}
-
-bool save(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -83,7 +73,7 @@ bool writePicture(const QString& path, const QSize& size, const PicturePainter& 
             *error = QStringLiteral("only .png and .svg pictures can be written");
         return false;
     }
-    return save(path, bytes, error);
+    return writeWholeFile(path, bytes, error);
 }
 
 } // namespace zks

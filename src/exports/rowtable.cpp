@@ -1,6 +1,7 @@
 #include "exports/rowtable.h"
 
 #include "exports/csvformat.h"
+#include "exports/wholefile.h"
 #include "exports/workbookparts.h"
 
 namespace zks {
@@ -30,7 +31,7 @@ QString rowTableTsv(const QList<QStringList>& rows)
 
 bool writeRowTableCsv(const QString& path, const RowTable& table, QString* error)
 {
-    return writeCsvFile(path, rowTableCsv(table), error);
+    return writeWholeFile(path, rowTableCsv(table), error);
 }
 
 bool writeRowTableXlsx(const QString& path, const RowTable& table, QString* error)
