@@ -12,7 +12,6 @@
 #include "exports/picturefile.h"
 #include "exports/xlsxexport.h"
 #include "lang/exporttexts.h"
-#include "lang/langmessages.h"
 #include "platform/suitefonts.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"

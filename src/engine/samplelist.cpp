@@ -156,11 +156,14 @@ std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request,
     return query;
 }
 
+QString sampleListText(SuiteLibs& libs, const char* key, const char* fallback)
+{
+    return GetLangMsg(libs, QStringLiteral("samplelist.") + QLatin1String(key), QString::fromUtf8(fallback));
+}
+
 QString sampleColumnHeading(SuiteLibs& libs, const SampleListColumn& column)
 {
-    const auto text = [&libs](const char* key, const char* fallback) {
-        return GetLangMsg(libs, QStringLiteral("samplelist.") + QLatin1String(key), QLatin1String(fallback));
-    };
+    const auto text = [&libs](const char* key, const char* fallback) { return sampleListText(libs, key, fallback); };
     switch (column.kind) {
     case SampleColumn::Code:
         return text("Code", "Sample code");

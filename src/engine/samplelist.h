@@ -69,6 +69,10 @@ QStringList sampleTableColumns(DbConnection& connection);
 std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request, const QStringList& tableColumns,
                                                BackslashInLiteral backslash);
 
+/// A text of the sample lists ("samplelist." + key) in the interface language; the fallback (UTF-8)
+/// when the language file lacks it.
+QString sampleListText(SuiteLibs& libs, const char* key, const char* fallback);
+
 /// The heading of a column in the interface language.
 QString sampleColumnHeading(SuiteLibs& libs, const SampleListColumn& column);
 

@@ -3,7 +3,6 @@
 #include "exports/picklist.h"
 #include "exports/rowtable.h"
 #include "lang/exporttexts.h"
-#include "lang/langmessages.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "samplewindow/samplelistmodel.h"
@@ -24,11 +23,6 @@
 
 namespace zks {
 namespace {
-
-QString text(SuiteLibs& libs, const char* key, const char* fallback)
-{
-    return GetLangMsg(libs, QStringLiteral("samplelist.") + QLatin1String(key), QString::fromUtf8(fallback));
-}
 
 /// A wait cursor while a long list is read whole.
 class WaitCursor
@@ -56,7 +50,7 @@ SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, co
     m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_proxy->setSortLocaleAware(true);
 
-    setWindowTitle(text(m_libs, "Title", "Samples: %1 (%2)").arg(subject).arg(m_count));
+    setWindowTitle(sampleListText(m_libs, "Title", "Samples: %1 (%2)").arg(subject).arg(m_count));
     setWindowModality(Qt::WindowModal);
 
     // The title again inside the window, where it stays in sight and in pictures of the window.
@@ -68,7 +62,7 @@ SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, co
     lblTitle->setFont(bold);
     txtFilter = new QLineEdit(this);
     txtFilter->setObjectName(QStringLiteral("txtFilter"));
-    txtFilter->setPlaceholderText(text(m_libs, "Filter", "Filter"));
+    txtFilter->setPlaceholderText(sampleListText(m_libs, "Filter", "Filter"));
     txtFilter->setClearButtonEnabled(true);
     grdSamples = new QTableView(this);
     grdSamples->setObjectName(QStringLiteral("grdSamples"));
@@ -90,10 +84,10 @@ SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, co
         b->setAutoDefault(false);
         return b;
     };
-    cmdCopy = button("cmdCopy", text(m_libs, "Copy", "Copy rows"));
-    cmdExport = button("cmdExport", text(m_libs, "Export", "Export…"));
-    cmdPrint = button("cmdPrint", text(m_libs, "Print", "Print pick list…"));
-    cmdClose = button("cmdClose", text(m_libs, "Close", "Close"));
+    cmdCopy = button("cmdCopy", sampleListText(m_libs, "Copy", "Copy rows"));
+    cmdExport = button("cmdExport", sampleListText(m_libs, "Export", "Export…"));
+    cmdPrint = button("cmdPrint", sampleListText(m_libs, "Print", "Print pick list…"));
+    cmdClose = button("cmdClose", sampleListText(m_libs, "Close", "Close"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(lblTitle, 1);
@@ -126,7 +120,7 @@ SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, co
             &SampleListWindow::copySelection);
     connect(m_model, &SampleListModel::readFailed, this, [this](const QString& failure) {
         m_services.messageBox.information(
-            text(m_libs, "ReadFailed", "The list could not be read to its end: %1").arg(failure));
+            sampleListText(m_libs, "ReadFailed", "The list could not be read to its end: %1").arg(failure));
     });
 }
 
@@ -237,8 +231,8 @@ bool SampleListWindow::printList()
             return false;
         const RowTable table = tableOfShownRows();
         PickListTexts texts;
-        texts.subtitle = text(m_libs, "PrintedCount", "%1 samples").arg(table.rows.size());
-        texts.pageFormat = text(m_libs, "PageOf", "Page %1 of %2");
+        texts.subtitle = sampleListText(m_libs, "PrintedCount", "%1 samples").arg(table.rows.size());
+        texts.pageFormat = sampleListText(m_libs, "PageOf", "Page %1 of %2");
         printer->setPageOrientation(QPageLayout::Portrait);
         printPickList(*printer, table, texts, font());
         return true;
