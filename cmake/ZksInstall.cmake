@@ -14,6 +14,9 @@ endforeach()
 
 install(PROGRAMS data/zks_11004-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/zks_11004.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The software centres' description of the program, under its component id.
+install(FILES data/zks-11004.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+    RENAME org.example.zks_11004.metainfo.xml)
 install(FILES data/zks_11004.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 install(DIRECTORY data/language DESTINATION ${CMAKE_INSTALL_DATADIR}/zks_11004)
 install(FILES data/zksamples.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/zks_11004/pic)
@@ -21,10 +24,27 @@ install(FILES data/zksamples.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/zks_11004/
 install(FILES data/systemd/zks-export.service data/systemd/zks-export.timer
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zks-11004/examples)
 
+# A manual page for every installed program, from its --help. A new program adds one line here.
+include(cmake/ZksManPages.cmake)
+set(zks_summary_zks_11004 "count the samples in stock by two fields, as a report or a chart")
+set(zks_summary_zks_mkroot "create a suite root with a demo sample database")
+set(zks_summary_zks_headless "run and check the stock statistics without a window")
+set(zks_summary_zks_export "write the stock statistics as CSV, XLSX, PDF, PNG or SVG files")
+foreach(program IN LISTS ZKS_INSTALLED_PROGRAMS)
+    if(TARGET ${program})
+        zks_add_manpage(${program} "${zks_summary_${program}}" $<TARGET_FILE:${program}> DEPENDS ${program})
+    endif()
+endforeach()
+zks_add_manpage(zks_11004-launch "start zks_11004 on the user's own suite root"
+    ${PROJECT_SOURCE_DIR}/data/zks_11004-launch DEPENDS ${PROJECT_SOURCE_DIR}/data/zks_11004-launch)
+add_dependencies(zks_programs zks_manpages)
+
 # The Debian package: cpack -G DEB in the release build folder. Debian wants a copyright file and
 # a changelog in the package's doc folder; the changelog is made here from the project's version.
-set(ZKS_PACKAGE_MAINTAINER "zks_11004 developers <zks-11004@example.org>"
+set(ZKS_PACKAGE_MAINTAINER "zks_11004 developers <zks-11004-dev@example.org>"
     CACHE STRING "Maintainer of the Debian package: name <mail address>")
+# The copyright file names the maintainer as the upstream contact.
+configure_file(data/debian/copyright ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
 set(zks_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/zks-11004)
 string(TIMESTAMP zks_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 file(WRITE ${CMAKE_BINARY_DIR}/debian/changelog
@@ -37,17 +57,19 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
     DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog)
 add_custom_target(zks_changelog DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
 add_dependencies(zks_programs zks_changelog)
-install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz data/debian/copyright DESTINATION ${zks_doc_dir})
+install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz ${CMAKE_BINARY_DIR}/debian/copyright DESTINATION ${zks_doc_dir})
 
 set(CPACK_PACKAGE_NAME zks-11004)
 set(CPACK_PACKAGE_VENDOR "zks_11004 developers")
 set(CPACK_PACKAGE_CONTACT "${ZKS_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION "The program counts the in-stock samples of a repository database\n\
 (SQLite, PostgreSQL or an ODBC data source) grouped by two picked fields,\n\
 and shows the counts as a banded report or a chart. The launcher\n\
 zks_11004-launch creates a personal suite root with demo data on its\n\
-first start.")
+first start. It is free software under the GNU General Public License,\n\
+version 3 or later.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

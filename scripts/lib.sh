@@ -3,14 +3,15 @@
 
 # Building and running the program (scripts/run). The Qt SQL drivers, the platform plugins, Qt's
 # own translations and the fonts are loaded at run time; xvfb-run gives a display when there is none.
-# zlib: libxlsxwriter's pkg-config file links it (and the tests read workbooks back with it).
+# zlib: libxlsxwriter's pkg-config file links it (and the tests read workbooks back with it). help2man makes the
+# manual pages from the programs' --help.
 ZKS_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev
     qt6-qpa-plugins qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
     libsqlite3-dev libpq-dev unixodbc-dev libxlsxwriter-dev zlib1g-dev
     fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core
-    xvfb xauth
+    xvfb xauth help2man
 )
 
 # What the tests need on top (scripts/test): a PostgreSQL server and its ODBC driver, poppler for
@@ -22,8 +23,9 @@ ZKS_TEST_PACKAGES=(
 )
 
 # What making and checking the Debian package needs on top of the build (scripts/package):
-# dpkg-shlibdeps works out the dependencies, lintian checks the result.
-ZKS_DEB_PACKAGES=(dpkg-dev lintian)
+# dpkg-shlibdeps works out the dependencies, lintian checks the result, appstreamcli the software centres'
+# description and desktop-file-validate the menu entry.
+ZKS_DEB_PACKAGES=(dpkg-dev lintian appstream desktop-file-utils)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

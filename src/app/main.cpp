@@ -1,19 +1,58 @@
 // zks_11004: stock statistics of the sample repository.
 #include "app/closerequest.h"
 #include "app/zks_frmstat11004.h"
+#include "platform/programhelp.h"
 #include "platform/suiteroot.h"
 #include "suite/suite.h"
 #include "ui/qtuiservices.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+
+namespace {
+
+/// --help and --version; every other argument text is the window's command line.
+std::optional<int> answerHelp()
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("PROCESS"),
+                                 QStringLiteral("The process number under which the window registers, optionally "
+                                                "followed by the display names of the first-level and the "
+                                                "second-level field to open with: PROCESS,FIRST,SECOND."),
+                                 QStringLiteral("PROCESS[,FIRST,SECOND]"));
+    zks::ProgramHelp help;
+    help.description = QStringLiteral(
+        "Counts the samples in stock of the suite's sample table by two fields: the values of the first-level field "
+        "make the groups, the values of the second-level field are counted in every group. Shows the counts as a "
+        "printable banded report or as a chart in twelve kinds, and adds the pair of fields to the suite's menu. A "
+        "second start for the same process number brings the running window to the front.");
+    help.environment = {
+        {QStringLiteral("ZKS_ROOT"), QStringLiteral("The suite root (default: the parent of the program's folder).")},
+        {QStringLiteral("ZKS_HOSTNAME"),
+         QStringLiteral("This computer's name in temp_11004 (default: the host name).")},
+        {QStringLiteral("ZKS_PRINT_PDF"), QStringLiteral("Print into this PDF file instead of the default printer.")}};
+    help.exitStatuses = {{0, QStringLiteral("The window was closed, or a running window was brought to the front.")},
+                         {1, QStringLiteral("The environment cannot be initialised, or the user may not use the "
+                                            "program.")}};
+    return zks::answerHelpOrVersion(parser, QCoreApplication::arguments(), help);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // Answered without a display: a terminal without one must still show the help.
+    if (argc == 2 && zks::isHelpOrVersion(QString::fromLocal8Bit(argv[1]))) {
+        QCoreApplication helpApp(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("zks_11004"));
+        return answerHelp().value_or(0);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zks_11004"));
 
     zks::Suite suite(zks::suite::rootPath());
     zks::QtUiServices ui;
+    ui.colorDialog.setLanguage(&suite.libs());
     zks::zks_frmstat11004 window(suite, ui.services());
     // Taken before the start registers the window: a SIGTERM from then on is a close, delivered once
     // the event loop runs, never the default end of the process.

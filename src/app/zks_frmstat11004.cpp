@@ -12,6 +12,7 @@
 #include "services/env.h"
 #include "suite/startup.h"
 #include "suite/suite.h"
+#include "ui/accessibletexts.h"
 #include "ui/qttranslations.h"
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
@@ -160,6 +161,11 @@ void zks_frmstat11004::buildControls()
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+
+    // A picker is named by the label beside it: that is what screen readers on Linux announce for it.
+    Label1->setBuddy(cmbFirstGroup);
+    Label2->setBuddy(cmbSecondGroup);
+    lblType->setBuddy(cmbPictype);
 }
 
 void zks_frmstat11004::connectEvents()
@@ -236,6 +242,7 @@ void zks_frmstat11004::InitWindowTexts()
 {
     FlushWindow(m_suite.libs(), this, m_state.RootPath, m_state.LangType);
     lblType->setText(GetLangMsg2(m_suite.libs(), QStringLiteral("zks_11004.zks_frmstat11004.lblType"), QString()));
+    relabelAccessibility(m_suite.libs(), this);
 }
 
 bool zks_frmstat11004::pickersShowLoadedFields() const

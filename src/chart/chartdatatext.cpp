@@ -36,4 +36,18 @@ QString chartDataText(const SelectionState& state)
     return text;
 }
 
+QString chartSpokenText(const SelectionState& state)
+{
+    QStringList groups;
+    for (const GroupInfo& group : state.FirstItems) {
+        if (group.Selected != 1)
+            continue;
+        QStringList items;
+        for (qsizetype j = 0; j < qMin<qsizetype>(group.ItemCount, group.Items.size()); ++j)
+            items << group.Items.at(j).Value.Text + QLatin1Char(' ') + QString::number(group.Items.at(j).Count);
+        groups << group.Value.Text + QStringLiteral(": ") + items.join(QStringLiteral(", "));
+    }
+    return groups.join(QStringLiteral("; "));
+}
+
 } // namespace zks

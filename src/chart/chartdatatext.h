@@ -14,4 +14,8 @@ QString chartShareText(float rate);
 /// blank line; lines end in CR LF. Throws ZksError when a group's items are fewer than its ItemCount.
 QString chartDataText(const SelectionState& state);
 
+/// The counted data as a screen reader speaks the chart: every counted group in FirstItems order with its values and
+/// their counts, "血清: 冻存管 2ml 35, 冻存管 5ml 12; 血浆: …". Items beyond a group's ItemCount are not spoken.
+QString chartSpokenText(const SelectionState& state);
+
 } // namespace zks

@@ -16,6 +16,7 @@
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "services/exportfiles.h"
+#include "ui/accessibletexts.h"
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
 
@@ -143,6 +144,8 @@ void zk_statpic::buildControls()
     picMschart->setPalette(window);
     MSChart1 = new ChartControl(picMschart);
     MSChart1->setObjectName(QStringLiteral("MSChart1"));
+    // Reached by the Tab key, so that a screen reader reads out its description.
+    MSChart1->setFocusPolicy(Qt::TabFocus);
 
     mnuChart = new QMenu(this);
     mnuChart->setObjectName(QStringLiteral("mnuChart"));
@@ -207,6 +210,7 @@ void zk_statpic::Form_Load()
 {
     try {
         FlushWindow(m_libs, this, m_state.RootPath, m_state.LangType);
+        relabelAccessibility(m_libs, this);
         yieldMenuAccessKeys();
         lblTitle->setText(m_state.ChartTitle);
         lblTitle->adjustSize();
@@ -243,6 +247,8 @@ void zk_statpic::Get_Picture1()
     } catch (const std::exception& e) {
         logFailure(QStringLiteral("zk_statpic-Get_Picture1()"), e);
     }
+    // What the chart shows, for those who cannot see it.
+    MSChart1->setAccessibleDescription(chartSpokenText(m_state));
     MSChart1->update();
 }
 

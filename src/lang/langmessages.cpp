@@ -22,21 +22,26 @@ QString requestText(const QString& key)
     return key.left(length);
 }
 
-QString lookUp(SuiteLibs& libs, const QString& requestKey, const QString& fallback, const QString& source)
+std::optional<QString> find(SuiteLibs& libs, const QString& requestKey, const QString& source)
 {
     try {
         const QByteArray request = libs.codePage().encode(requestText(requestKey));
         char text[profile::BufferSize] = {};
         char text2[profile::BufferSize] = {};
         if (zks_lang_getmsgA(libs, request.constData(), text, profile::BufferSize, text2, profile::BufferSize) < 0)
-            return fallback;
+            return std::nullopt;
         return TRIMCDATA(libs, libs.codePage().fromBuffer(text, profile::BufferSize));
     } catch (const ZksError& e) {
         libs.log().write(1, source, e.description());
     } catch (const std::exception& e) {
         libs.log().write(1, source, QString::fromUtf8(e.what()));
     }
-    return fallback;
+    return std::nullopt;
+}
+
+QString lookUp(SuiteLibs& libs, const QString& requestKey, const QString& fallback, const QString& source)
+{
+    return find(libs, requestKey, source).value_or(fallback);
 }
 
 } // namespace
@@ -50,6 +55,11 @@ QString GetLangMsg(SuiteLibs& libs, const QString& key, const QString& defaultTe
 QString GetLangMsg2(SuiteLibs& libs, const QString& key, const QString& defaultText)
 {
     return lookUp(libs, key, defaultText.isEmpty() ? key : defaultText, QStringLiteral("zkslang-GetLangMsg2"));
+}
+
+std::optional<QString> FindLangMsg(SuiteLibs& libs, const QString& key)
+{
+    return find(libs, key, QStringLiteral("zkslang-FindLangMsg"));
 }
 
 } // namespace zks

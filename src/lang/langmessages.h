@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace zks {
 
 class SuiteLibs;
@@ -12,5 +14,7 @@ class SuiteLibs;
 QString GetLangMsg(SuiteLibs& libs, const QString& key, const QString& defaultText);
 /// The text for the full key, or the fallback: the default when not empty, else the key.
 QString GetLangMsg2(SuiteLibs& libs, const QString& key, const QString& defaultText);
+/// The text for the full key; nullopt when the language file lacks the key (or cannot be read).
+std::optional<QString> FindLangMsg(SuiteLibs& libs, const QString& key);
 
 } // namespace zks

@@ -10,6 +10,7 @@
 #include "report/reportexport.h"
 #include "report/reportpainter.h"
 #include "services/exportfiles.h"
+#include "ui/accessibletexts.h"
 #include "ui/widgettwips.h"
 
 #include <QComboBox>
@@ -80,11 +81,13 @@ ReportPreview::ReportPreview(SuiteLibs& libs, const ReportDefinition& report, co
       m_chooseFile([&libs](QWidget* parent) { return defaultPdfFile(libs, parent); })
 {
     installSuiteFonts();
+    setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(report.caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setModal(true);
     buildControls();
     connectEvents();
+    relabelAccessibility(m_libs, this);
     const QRect& place = report.windowPlace;
     const QRect pixels =
         twips::toPixels(place.left(), place.top(), place.width(), place.height(), twips::logicalDpi(this));
@@ -109,7 +112,10 @@ void ReportPreview::buildControls()
     lblPageCount = new QLabel(QStringLiteral("/ %1").arg(pageCount()), this);
     cmdNext = toolButton(this, QStyle::SP_MediaSeekForward, previewText(m_libs, "Next", "Next page"));
     cmdLast = toolButton(this, QStyle::SP_MediaSkipForward, previewText(m_libs, "Last", "Last page"));
+    // The label names the zoom for screen readers too, which speak a drop-down list by its label.
+    lblZoom = new QLabel(previewText(m_libs, "Zoom", "Zoom"), this);
     cmbZoom = new QComboBox(this);
+    lblZoom->setBuddy(cmbZoom);
     for (int step : ZoomSteps)
         cmbZoom->addItem(QStringLiteral("%1%").arg(step), step);
     cmbZoom->setCurrentIndex(cmbZoom->findData(m_zoom));
@@ -121,23 +127,42 @@ void ReportPreview::buildControls()
     cmdPrint = textButton(this, QStringLiteral("document-print"), previewText(m_libs, "Print", "Print"));
     cmdExport = textButton(this, QStringLiteral("document-save-as"), previewText(m_libs, "ExportPdf", "Export to PDF"));
     cmdExportFile = textButton(this, QStringLiteral("document-export"), exportText(m_libs, "Export", "Export…"));
-    cmdExportFile->setObjectName(QStringLiteral("cmdExportFile"));
     cmdClose = toolButton(this, QStyle::SP_DialogCloseButton, previewText(m_libs, "Close", "Close"));
+
+    // The names under which the language file gives the controls their accessible names.
+    const std::pair<QWidget*, const char*> named[] = {{cmdFirst, "cmdFirst"},
+                                                      {cmdPrevious, "cmdPrevious"},
+                                                      {spnPage, "spnPage"},
+                                                      {lblPageCount, "lblPageCount"},
+                                                      {cmdNext, "cmdNext"},
+                                                      {cmdLast, "cmdLast"},
+                                                      {lblZoom, "lblZoom"},
+                                                      {cmbZoom, "cmbZoom"},
+                                                      {cmdFitWidth, "cmdFitWidth"},
+                                                      {cmdFitPage, "cmdFitPage"},
+                                                      {cmdPrint, "cmdPrint"},
+                                                      {cmdExport, "cmdExport"},
+                                                      {cmdExportFile, "cmdExportFile"},
+                                                      {cmdClose, "cmdClose"}};
+    for (const auto& [widget, name] : named)
+        widget->setObjectName(QLatin1String(name));
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 4, 4, 4);
     for (QWidget* w :
-         std::initializer_list<QWidget*>{cmdFirst, cmdPrevious, spnPage, lblPageCount, cmdNext, cmdLast, cmbZoom,
-                                         cmdFitWidth, cmdFitPage, cmdPrint, cmdExport, cmdExportFile})
+         std::initializer_list<QWidget*>{cmdFirst, cmdPrevious, spnPage, lblPageCount, cmdNext, cmdLast, lblZoom,
+                                         cmbZoom, cmdFitWidth, cmdFitPage, cmdPrint, cmdExport, cmdExportFile})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(cmdClose);
 
     picPage = new QLabel;
+    picPage->setObjectName(QStringLiteral("picPage"));
     picPage->setAlignment(Qt::AlignCenter);
     picPage->setBackgroundRole(QPalette::Dark);
     picPage->setAutoFillBackground(true);
     scrPage = new QScrollArea(this);
+    scrPage->setObjectName(QStringLiteral("scrPage"));
     scrPage->setWidget(picPage);
     picPage->installEventFilter(this);
     scrPage->setWidgetResizable(true);

@@ -75,6 +75,7 @@ public:
     QLabel* lblPageCount = nullptr;
     QToolButton* cmdNext = nullptr;
     QToolButton* cmdLast = nullptr;
+    QLabel* lblZoom = nullptr;
     QComboBox* cmbZoom = nullptr;
     QToolButton* cmdFitWidth = nullptr;
     QToolButton* cmdFitPage = nullptr;

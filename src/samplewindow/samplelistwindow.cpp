@@ -7,6 +7,7 @@
 #include "platform/zkserror.h"
 #include "samplewindow/samplelistmodel.h"
 #include "services/exportfiles.h"
+#include "ui/accessibletexts.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -112,6 +113,8 @@ SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, co
             header->sortIndicatorSection() == column ? header->sortIndicatorOrder() : Qt::AscendingOrder;
         sortBy(column, order);
     });
+    relabelAccessibility(m_libs, this);
+
     connect(cmdCopy, &QPushButton::clicked, this, &SampleListWindow::copySelection);
     connect(cmdExport, &QPushButton::clicked, this, [this] { exportList(); });
     connect(cmdPrint, &QPushButton::clicked, this, [this] { printList(); });

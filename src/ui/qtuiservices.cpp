@@ -1,5 +1,7 @@
 #include "ui/qtuiservices.h"
 
+#include "ui/accessibletexts.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
@@ -22,12 +24,31 @@ void QtMessageBox::information(const QString& text)
     box.exec();
 }
 
+std::unique_ptr<QColorDialog> makeColorDialog(SuiteLibs* libs, const QColor& initial, QWidget* parent)
+{
+    auto dialog = std::make_unique<QColorDialog>(initial, parent);
+    dialog->setObjectName(QStringLiteral("ColorDialog"));
+    // Qt's translations name the dialog's buttons, wells and fields; its two colour fields have no name and no
+    // object name of their own, so they get ours.
+    for (QWidget* part : dialog->findChildren<QWidget*>()) {
+        const QLatin1String type(part->metaObject()->className());
+        if (type == QLatin1String("QColorPicker"))
+            part->setObjectName(QStringLiteral("picHueSaturation"));
+        else if (type == QLatin1String("QColorLuminancePicker"))
+            part->setObjectName(QStringLiteral("picValue"));
+    }
+    if (libs)
+        relabelAccessibility(*libs, dialog.get());
+    return dialog;
+}
+
 std::optional<qint32> QtColorDialog::chooseColor(qint32 initial)
 {
-    const QColor chosen = QColorDialog::getColor(colorFromSuite(initial), QApplication::activeWindow());
-    if (!chosen.isValid())
+    const std::unique_ptr<QColorDialog> dialog =
+        makeColorDialog(m_libs, colorFromSuite(initial), QApplication::activeWindow());
+    if (dialog->exec() != QDialog::Accepted || !dialog->selectedColor().isValid())
         return std::nullopt;
-    return colorToSuite(chosen);
+    return colorToSuite(dialog->selectedColor());
 }
 
 QString QtFileDialog::saveFileName(QWidget* parent, const QString& caption, const QString& startPath,

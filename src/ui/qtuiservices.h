@@ -2,9 +2,19 @@
 
 #include "platform/uiservices.h"
 
+#include <memory>
+
+class QColor;
+class QColorDialog;
 class QWidget;
 
 namespace zks {
+
+class SuiteLibs;
+
+/// The colour dialog the colour grid opens, its parts named for screen readers from the language texts of `libs`
+/// (none when null).
+std::unique_ptr<QColorDialog> makeColorDialog(SuiteLibs* libs, const QColor& initial, QWidget* parent);
 
 /// The real services: QMessageBox, QColorDialog, QClipboard, QFileDialog and QPrinter (the default printer,
 /// or a PDF file when $ZKS_PRINT_PDF names one).
@@ -22,7 +32,12 @@ private:
 class QtColorDialog final : public ColorDialogService
 {
 public:
+    /// The language texts the dialog takes its accessible names from.
+    void setLanguage(SuiteLibs* libs) { m_libs = libs; }
     std::optional<qint32> chooseColor(qint32 initial) override;
+
+private:
+    SuiteLibs* m_libs = nullptr;
 };
 
 class QtClipboard final : public ClipboardService

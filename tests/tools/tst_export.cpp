@@ -485,6 +485,12 @@ private slots:
         QTest::newRow("folder missing") << QStringList{QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), csv,
                                                        QStringLiteral("/nonexistent/x.csv")}
                                         << false << 4 << QStringLiteral("/nonexistent/x.csv");
+        // A wrong command line ends with 64 whatever is wrong with it, as the manual page says.
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--pair"), QStringLiteral("样品类型,容器"),
+                                                       QStringLiteral("--xslx"), QStringLiteral("/tmp/x.xlsx")}
+                                        << false << 64 << QStringLiteral("xslx");
+        QTest::newRow("value missing") << QStringList{QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), csv}
+                                       << false << 64 << QStringLiteral("csv");
     }
 
     void failuresSayWhatAndExitWithTheirStatus()

@@ -15,6 +15,7 @@
 #include "exports/xlsxexport.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
+#include "platform/programhelp.h"
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 #include "platform/twips.h"
@@ -212,12 +213,22 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zks_export"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Runs a statistic of zks_11004 on the suite root ($ZKS_ROOT) without a window, exactly as the report "
-        "command of the window does on this computer's rows of temp_11004, and writes the results as files.\n"
-        "Exit status: 0 success, 2 the environment cannot be initialised, 3 the run fails, 4 an output file "
-        "cannot be written, 64 a wrong command line. Each failure prints one line saying what and why."));
-    parser.addHelpOption();
+    zks::ProgramHelp help;
+    help.description = QStringLiteral(
+        "Runs a statistic of zks_11004 on the suite root without a window, exactly as the report command of the "
+        "window does on this computer's rows of temp_11004, and writes the results as files. Each failure prints one "
+        "line "
+        "saying what and why.");
+    help.environment = {
+        {QStringLiteral("ZKS_ROOT"), QStringLiteral("The suite root (default: the parent of the program's folder).")},
+        {QStringLiteral("ZKS_HOSTNAME"),
+         QStringLiteral("This computer's name in temp_11004 (default: the host name).")}};
+    help.exitStatuses = {{Ok, QStringLiteral("The files were written.")},
+                         {EnvFailed, QStringLiteral("The environment cannot be initialised.")},
+                         {RunFailed, QStringLiteral("The run fails.")},
+                         {WriteFailed, QStringLiteral("An output file cannot be written.")},
+                         {Usage, QStringLiteral("A wrong command line.")}};
+    help.usageStatus = Usage;
     const QCommandLineOption pair(QStringLiteral("pair"),
                                   QStringLiteral("First-level and second-level field by display name (required)."),
                                   QStringLiteral("FIRST,SECOND"));
@@ -260,7 +271,8 @@ int main(int argc, char** argv)
                                                     "and position, as CSV or XLSX."),
                                      QStringLiteral("FILE.csv|FILE.xlsx"));
     parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, size, lang, cell, samples});
-    parser.process(app);
+    if (const std::optional<int> end = zks::parseProgramArguments(parser, QApplication::arguments(), help))
+        return *end;
 
     Request request;
     const QStringList fields = parser.value(pair).split(QLatin1Char(','));

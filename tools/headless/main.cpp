@@ -4,6 +4,7 @@
 #include "headlessrun.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "platform/programhelp.h"
 #include "platform/suiteroot.h"
 #include "services/env.h"
 #include "suite/suite.h"
@@ -39,13 +40,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zks_headless"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Runs the statistics report of zks_11004 on the suite root ($ZKS_ROOT) without a window: loads the "
-        "values of a pair of fields, counts, writes this computer's rows of temp_11004 and reads them back "
-        "through the report's data environment, checking every count against a GROUP BY of its own. Exit status 0 when "
-        "everything agrees, 1 on a mismatch, 2 when "
-        "the environment cannot be initialised, 3 when a run fails."));
-    parser.addHelpOption();
+    zks::ProgramHelp help;
+    help.description = QStringLiteral(
+        "Runs the statistics report of zks_11004 on the suite root without a window: loads the values of a pair of "
+        "fields, counts, writes this computer's rows of temp_11004 and reads them back through the report's data "
+        "environment, checking every count against a GROUP BY of its own.");
+    help.environment = {
+        {QStringLiteral("ZKS_ROOT"), QStringLiteral("The suite root (default: the parent of the program's folder).")},
+        {QStringLiteral("ZKS_HOSTNAME"),
+         QStringLiteral("This computer's name in temp_11004 (default: the host name).")}};
+    help.exitStatuses = {{Ok, QStringLiteral("Every count agrees.")},
+                         {Mismatch, QStringLiteral("A count, the result table or the report disagrees.")},
+                         {EnvFailed, QStringLiteral("The environment cannot be initialised.")},
+                         {RunFailed, QStringLiteral("A run fails.")},
+                         {Usage, QStringLiteral("A wrong command line.")}};
+    help.usageStatus = Usage;
     const QCommandLineOption pair(QStringLiteral("pair"),
                                   QStringLiteral("First and second field by display name, as FIRST,SECOND; given "
                                                  "several times, the runs take the pairs in turn (default "
@@ -61,7 +70,8 @@ int main(int argc, char** argv)
                                                       "so that several workstations can start their runs together."),
                                        QStringLiteral("FILE"));
     parser.addOptions({pair, repeat, digest, startWhen});
-    parser.process(app);
+    if (const std::optional<int> end = zks::parseProgramArguments(parser, QCoreApplication::arguments(), help))
+        return *end;
 
     QList<QPair<QString, QString>> pairs;
     for (const QString& text : parser.values(pair)) {

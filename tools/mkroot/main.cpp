@@ -1,5 +1,6 @@
 // zks_mkroot: creates a complete suite root with a demo database.
 #include "demoroot.h"
+#include "platform/programhelp.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,9 +13,16 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zks_mkroot"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Creates a suite root with a demo sample database."));
-    parser.addHelpOption();
-    const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Folder of the suite root."),
+    zks::ProgramHelp help;
+    help.description = QStringLiteral(
+        "Creates a complete suite root with a demo sample database: settings files, language texts, the icon and "
+        "the tables of the suite, in SQLite, PostgreSQL or an ODBC data source.");
+    help.exitStatuses = {{0, QStringLiteral("The root was created.")},
+                         {1, QStringLiteral("The root or its database cannot be created, or the database already "
+                                            "holds samples and --replace was not given.")},
+                         {2, QStringLiteral("A wrong command line.")}};
+    help.usageStatus = 2;
+    const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Folder of the suite root (required)."),
                                   QStringLiteral("DIR"));
     const QCommandLineOption rows(QStringLiteral("rows"), QStringLiteral("Rows of sample_info (default 2000)."),
                                   QStringLiteral("N"), QStringLiteral("2000"));
@@ -36,7 +44,8 @@ int main(int argc, char** argv)
                                      QStringLiteral("Replace the demo tables of a database that already holds "
                                                     "samples, or the root's existing SQLite database."));
     parser.addOptions({root, rows, seed, driver, pg, dsn, lang, noComposite, replace});
-    parser.process(app);
+    if (const std::optional<int> end = zks::parseProgramArguments(parser, QCoreApplication::arguments(), help))
+        return *end;
 
     zks::demo::RootOptions options;
     options.root = parser.value(root);
@@ -54,7 +63,7 @@ int main(int argc, char** argv)
     options.createDatabase = options.driver != zks::DbDriver::Odbc || !options.pgConnInfo.isEmpty();
     if (options.root.isEmpty() || !ok || options.rows < 0 || !seedOk || !driverOk ||
         (options.driver == zks::DbDriver::PostgreSql && options.pgConnInfo.isEmpty())) {
-        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
+        std::fprintf(stderr, "%s", qPrintable(zks::programHelpText(parser, help)));
         return 2;
     }
 
