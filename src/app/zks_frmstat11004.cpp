@@ -154,7 +154,9 @@ void zks_frmstat11004::buildControls()
     progressFont.setBold(true);
     labProgress->setFont(progressFont);
     QPalette progressPalette = labProgress->palette();
-    progressPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    // The designed blue cannot be read on a dark colour scheme's window: a light blue stands in for it there.
+    const bool darkWindow = progressPalette.color(QPalette::Window).lightness() < 128;
+    progressPalette.setColor(QPalette::WindowText, darkWindow ? QColor(110, 160, 255) : QColor(0, 0, 255));
     labProgress->setPalette(progressPalette);
     labProgress->hide();
 

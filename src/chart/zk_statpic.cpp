@@ -120,8 +120,10 @@ void zk_statpic::buildControls()
     m_client = new QWidget(this);
     layout->addWidget(m_client);
 
+    // The header strip and the chart are paper: black on white under any colour scheme, as they print.
     QPalette window = palette();
     window.setColor(QPalette::Window, Qt::white);
+    window.setColor(QPalette::WindowText, Qt::black);
     picTj = new QWidget(m_client);
     picTj->setObjectName(QStringLiteral("picTj"));
     picTj->setAutoFillBackground(true);

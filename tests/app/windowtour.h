@@ -11,6 +11,7 @@
 #include "windowfixture.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -38,7 +39,10 @@ inline QPoint firstDetailLineOf(const ReportPreview& preview)
 /// names of the windows it saw are in `seen`.
 struct WindowTour
 {
-    explicit WindowTour(int langId) : root(options(langId)), ui(root.file(QStringLiteral("print"))) {}
+    explicit WindowTour(int langId) : root(options(langId)), ui(root.file(QStringLiteral("print")))
+    {
+        QDir().mkpath(root.file(QStringLiteral("print")));
+    }
     ~WindowTour()
     {
         if (window && !window->hasEnded())

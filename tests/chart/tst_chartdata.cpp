@@ -159,6 +159,18 @@ private slots:
         QCOMPARE(chartDataText(state), expected);
     }
 
+    void theSpokenChartNamesEveryCountOfTheCountedGroups()
+    {
+        SelectionState state = test::runState({QStringLiteral("血清"), QStringLiteral("血浆"), QStringLiteral("全血")},
+                                              {QStringLiteral("冻存管 2ml"), QStringLiteral("冻存管 5ml")},
+                                              {{35, 12}, {9, 9}, {0, 4}}, {1, 0, 1});
+        // A group moved back after a run keeps its old counts; they are not read out.
+        state.FirstItems[1].Items = state.FirstItems[0].Items;
+        state.FirstItems[1].ItemCount = 2;
+        QCOMPARE(chartSpokenText(state),
+                 QStringLiteral("血清: 冻存管 2ml 35, 冻存管 5ml 12; 全血: 冻存管 2ml 0, 冻存管 5ml 4"));
+    }
+
     void sharesShowTwoDecimalsAndALeadingZero_data()
     {
         QTest::addColumn<float>("rate");

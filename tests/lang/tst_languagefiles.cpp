@@ -128,6 +128,15 @@ private slots:
                 QVERIFY2(!it.value().contains(chinese), qPrintable(it.key()));
         }
     }
+
+    // A key in one language only would leave the other language's control with its designed text or no name.
+    void bothLanguagesHoldTheSameKeys()
+    {
+        const QStringList chinese = parse(0).keys();
+        const QStringList english = parse(1).keys();
+        QVERIFY(!chinese.isEmpty());
+        QCOMPARE(english, chinese);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLanguageFiles)
