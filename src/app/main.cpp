@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     zks::Suite suite(zks::suite::rootPath());
     zks::QtUiServices ui;
     ui.colorDialog.setLanguage(&suite.libs());
+    ui.fileDialog.setLanguage(&suite.libs());
     zks::zks_frmstat11004 window(suite, ui.services());
     // Taken before the start registers the window: a SIGTERM from then on is a close, delivered once
     // the event loop runs, never the default end of the process.

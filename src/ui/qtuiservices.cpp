@@ -57,28 +57,41 @@ QString QtFileDialog::saveFileName(QWidget* parent, const QString& caption, cons
     return QFileDialog::getSaveFileName(parent, caption, startPath, filters.join(QStringLiteral(";;")), chosenFilter);
 }
 
-std::optional<QSize> QtFileDialog::pictureSize(QWidget* parent, const QString& caption, const QSize& initial)
+std::unique_ptr<QDialog> makePictureSizeDialog(SuiteLibs* libs, const QString& caption, const QSize& initial,
+                                               QWidget* parent)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(caption);
-    auto* width = new QSpinBox(&dialog);
-    auto* height = new QSpinBox(&dialog);
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setObjectName(QStringLiteral("PictureSize"));
+    dialog->setWindowTitle(caption);
+    auto* width = new QSpinBox(dialog.get());
+    auto* height = new QSpinBox(dialog.get());
+    width->setObjectName(QStringLiteral("spnWidth"));
+    height->setObjectName(QStringLiteral("spnHeight"));
     for (QSpinBox* box : {width, height}) {
         box->setRange(16, 20000);
         box->setSuffix(QStringLiteral(" px"));
     }
     width->setValue(initial.width());
     height->setValue(initial.height());
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QFormLayout(&dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.get());
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    auto* layout = new QFormLayout(dialog.get());
     layout->addRow(QStringLiteral("↔"), width);
     layout->addRow(QStringLiteral("↕"), height);
     layout->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted)
+    if (libs)
+        relabelAccessibility(*libs, dialog.get());
+    return dialog;
+}
+
+std::optional<QSize> QtFileDialog::pictureSize(QWidget* parent, const QString& caption, const QSize& initial)
+{
+    const std::unique_ptr<QDialog> dialog = makePictureSizeDialog(m_libs, caption, initial, parent);
+    if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
-    return QSize(width->value(), height->value());
+    return QSize(dialog->findChild<QSpinBox*>(QStringLiteral("spnWidth"))->value(),
+                 dialog->findChild<QSpinBox*>(QStringLiteral("spnHeight"))->value());
 }
 
 void QtClipboard::clear()

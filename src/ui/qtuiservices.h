@@ -6,6 +6,8 @@
 
 class QColor;
 class QColorDialog;
+class QDialog;
+class QSize;
 class QWidget;
 
 namespace zks {
@@ -15,6 +17,9 @@ class SuiteLibs;
 /// The colour dialog the colour grid opens, its parts named for screen readers from the language texts of `libs`
 /// (none when null).
 std::unique_ptr<QColorDialog> makeColorDialog(SuiteLibs* libs, const QColor& initial, QWidget* parent);
+/// The dialog that asks for a picture's width and height in pixels, named for screen readers likewise.
+std::unique_ptr<QDialog> makePictureSizeDialog(SuiteLibs* libs, const QString& caption, const QSize& initial,
+                                               QWidget* parent);
 
 /// The real services: QMessageBox, QColorDialog, QClipboard, QFileDialog and QPrinter (the default printer,
 /// or a PDF file when $ZKS_PRINT_PDF names one).
@@ -59,9 +64,14 @@ public:
 class QtFileDialog final : public FileDialogService
 {
 public:
+    /// The language texts the picture-size dialog takes its accessible names from.
+    void setLanguage(SuiteLibs* libs) { m_libs = libs; }
     QString saveFileName(QWidget* parent, const QString& caption, const QString& startPath, const QStringList& filters,
                          QString* chosenFilter) override;
     std::optional<QSize> pictureSize(QWidget* parent, const QString& caption, const QSize& initial) override;
+
+private:
+    SuiteLibs* m_libs = nullptr;
 };
 
 /// One set of the real services for the program's life.

@@ -13,7 +13,7 @@ namespace {
 
 const QStringList EveryWindow = {QStringLiteral("zks_frmstat11004"), QStringLiteral("ReportPreview"),
                                  QStringLiteral("SampleListWindow"), QStringLiteral("zk_statpic"),
-                                 QStringLiteral("ColorDialog")};
+                                 QStringLiteral("PictureSize"),      QStringLiteral("ColorDialog")};
 
 /// A part of another control (a spin box's text field, a scroll area's bars), which speaks for it.
 bool isPartOfAControl(const QWidget* widget, const QWidget* window)

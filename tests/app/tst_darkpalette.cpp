@@ -158,7 +158,7 @@ private slots:
                 window.grab().save(shots + QStringLiteral("/dark-%1-zh.png").arg(window.objectName()));
         });
         QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(tour.seen.size(), 5);
+        QCOMPARE(tour.seen.size(), 6);
         QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u'\n')));
         QVERIFY2(lostColours.isEmpty(), qPrintable(lostColours.join(u'\n')));
     }

@@ -147,7 +147,7 @@ private slots:
                                                     window.objectName(), QLatin1String(QTest::currentDataTag())));
         });
         QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(tour.seen.size(), 5);
+        QCOMPARE(tour.seen.size(), 6);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 

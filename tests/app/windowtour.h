@@ -35,8 +35,8 @@ inline QPoint firstDetailLineOf(const ReportPreview& preview)
 
 /// Every window of the program on a demo root in one language (0 Chinese, 1 English), shown one after the other:
 /// the statistics window after a pick of sample types by containers, the report preview of its run, the sample list
-/// of a detail line, the chart window and the colour dialog. visit() gets each while it is on the screen; the
-/// names of the windows it saw are in `seen`.
+/// of a detail line, the chart window, the picture-size dialog of its "Save picture as…" and the colour dialog. visit()
+/// gets each while it is on the screen; the names of the windows it saw are in `seen`.
 struct WindowTour
 {
     explicit WindowTour(int langId) : root(options(langId)), ui(root.file(QStringLiteral("print")))
@@ -85,6 +85,10 @@ struct WindowTour
             chart.cmdClose->click();
         });
         window->cmdPicture_Click();
+        const std::unique_ptr<QDialog> size =
+            makePictureSizeDialog(&root.libs(), QStringLiteral("PNG"), QSize(900, 600), window.get());
+        shown(*size);
+        size->reject();
 
         const std::unique_ptr<QColorDialog> colours = makeColorDialog(&root.libs(), QColor(40, 120, 200), window.get());
         shown(*colours);
