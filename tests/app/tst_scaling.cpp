@@ -4,6 +4,7 @@
 #include "backends.h"
 #include "chart/statpicprint.h"
 #include "platform/twips.h"
+#include "report/reportlayout.h"
 #include "ui/widgettwips.h"
 #include "windowtour.h"
 
@@ -159,17 +160,22 @@ private slots:
         QSizeF previewPage;
         qreal previewRatio = 0;
         qreal windowRatio = 0;
-        int titleLeft = -1;
-        QString titleText;
+        // A text of each printout and where, in 1/1440 inch from the page's left edge, it is to be printed.
+        std::pair<QString, int> reportText;
+        std::pair<QString, int> chartText;
         tour.run([&](QWidget& window) {
             if (auto* preview = qobject_cast<ReportPreview*>(&window)) {
                 preview->setZoom(100);
                 previewPage = preview->picPage->pixmap().deviceIndependentSize();
                 previewRatio = preview->picPage->pixmap().devicePixelRatio();
                 windowRatio = preview->devicePixelRatioF();
+                for (const PageText& text : preview->layout().pages.value(0).texts)
+                    if (!text.centred && !text.text.trimmed().isEmpty() && reportText.first.isEmpty())
+                        reportText = {text.text.trimmed(), text.box.left()};
+                QVERIFY(preview->printReport());
             } else if (auto* chart = qobject_cast<zk_statpic*>(&window)) {
-                titleLeft = twips::fromPixels(chart->lblTitle->x(), twips::logicalDpi(chart).x());
-                titleText = chart->lblTitle->text();
+                chartText = {chart->lblTitle->text(),
+                             StatPicPrintLeft + twips::fromPixels(chart->lblTitle->x(), twips::logicalDpi(chart).x())};
                 chart->mnuPrint->trigger();
             }
         });
@@ -178,18 +184,25 @@ private slots:
         const qreal a4Width = 210.0 / 25.4 * 96.0;
         QVERIFY2(qAbs(previewPage.width() - a4Width) <= 2.0, qPrintable(QString::number(previewPage.width())));
         QCOMPARE(previewRatio, windowRatio);
-        // The chart printout: an A4 page with the title where its twips put it, whatever the screen's scale.
-        QCOMPARE(tour.ui.printer.files.size(), 1);
-        const QString pdf = tour.ui.printer.files.first();
-        QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("(A4)")));
-        const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-        const QRegularExpressionMatch first =
-            QRegularExpression(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>")).match(boxes);
-        QVERIFY2(first.hasMatch(), qPrintable(boxes.left(400)));
-        QVERIFY2(titleText.startsWith(first.captured(2)), qPrintable(first.captured(2)));
-        const qreal expected = (StatPicPrintLeft + titleLeft) / 20.0;
-        QVERIFY2(qAbs(first.captured(1).toDouble() - expected) <= 3.0,
-                 qPrintable(QStringLiteral("%1 pt, not %2").arg(first.captured(1)).arg(expected)));
+        // The printouts: A4 pages with their texts where their twips put them, whatever the screen's scale.
+        QCOMPARE(tour.ui.printer.files.size(), 2);
+        const QList<std::pair<QString, std::pair<QString, int>>> printouts = {{tour.ui.printer.files.at(0), reportText},
+                                                                              {tour.ui.printer.files.at(1), chartText}};
+        for (const auto& [pdf, text] : printouts) {
+            QVERIFY(!text.first.isEmpty());
+            QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("(A4)")));
+            const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-l"),
+                                                                    QStringLiteral("1"), pdf, QStringLiteral("-")});
+            const QString word = text.first.section(u' ', 0, 0);
+            const QRegularExpressionMatch found =
+                QRegularExpression(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>%1</word>")
+                                       .arg(QRegularExpression::escape(word.toHtmlEscaped())))
+                    .match(boxes);
+            QVERIFY2(found.hasMatch(), qPrintable(word + u'\n' + boxes.left(600)));
+            const qreal expected = text.second / 20.0;
+            QVERIFY2(qAbs(found.captured(1).toDouble() - expected) <= 3.0,
+                     qPrintable(QStringLiteral("%1: %2 pt, not %3").arg(word, found.captured(1)).arg(expected)));
+        }
     }
 };
 
