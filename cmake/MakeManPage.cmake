@@ -12,6 +12,8 @@ get_filename_component(dir ${OUTPUT} DIRECTORY)
 set(page ${dir}/${NAME}.1)
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{LC_ALL} C.UTF-8)
+# In the sanitizer build a leak report at the end of --help would fail the page; leaks are the tests' business.
+set(ENV{ASAN_OPTIONS} detect_leaks=0)
 execute_process(
     COMMAND ${HELP2MAN} --no-info --section=1 --name=${SUMMARY} --version-string=${VERSION} --source=${SOURCE}
             --output=${page} ${PROGRAM}
