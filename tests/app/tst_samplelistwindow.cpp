@@ -299,7 +299,9 @@ private slots:
         QVERIFY(lines.first().startsWith("\xEF\xBB\xBF"
                                          "Sample code,Barcode,"));
         QCOMPARE(lines.size(), sorted.size() + 2); // the headings, the rows, and the end of the last line
-        QCOMPARE(lines.at(1).trimmed(), sorted.at(0).join(u',').toUtf8());
+        // A text that begins like a formula, as the freezers' "-20℃ freezer" does, is written behind an apostrophe.
+        QCOMPARE(QString::fromUtf8(lines.at(1).trimmed()),
+                 sorted.at(0).join(u',').replace(QStringLiteral(",-"), QStringLiteral(",'-")));
         QFile xlsx(xlsxPath);
         QVERIFY(xlsx.open(QIODevice::ReadOnly));
         QCOMPARE(xlsx.read(2), QByteArray("PK"));
