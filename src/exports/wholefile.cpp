@@ -59,7 +59,8 @@ Result<void> WholeFile::create()
     if (!m_temporary.isEmpty())
         return fail(m_path, QStringLiteral("the file is already being written"));
     const QByteArray folder = folderOf(m_target);
-    const QByteArray name = m_target.mid(m_target.lastIndexOf('/') + 1);
+    // The temporary name stays within a file name's 255 bytes however long the target's is.
+    const QByteArray name = m_target.mid(m_target.lastIndexOf('/') + 1).left(200);
     struct stat old = {};
     const bool exists = ::stat(m_target.constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))

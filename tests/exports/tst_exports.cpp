@@ -5,6 +5,7 @@
 #include "exports/csvformat.h"
 #include "exports/exportformats.h"
 #include "exports/rowtable.h"
+#include "exports/wholefile.h"
 #include "exports/xlsxexport.h"
 #include "fakes.h"
 #include "lang/exporttexts.h"
@@ -322,6 +323,10 @@ private slots:
                          qPrintable(missing.failure().text()));
             }
         }
+        // A name as long as a file name may be still has room for its temporary file.
+        const QString longName = dir.filePath(QString(250, u'n') + QStringLiteral(".csv"));
+        QVERIFY(writeWholeFile(longName, "bytes"));
+        QCOMPARE(contents(longName), QByteArray("bytes"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".part")), QStringList());
     }
 
