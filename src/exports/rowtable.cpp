@@ -6,6 +6,8 @@
 
 namespace zks {
 
+static_assert(SheetRowMax == LXW_ROW_MAX, "a sheet's rows are the workbook library's");
+
 QByteArray rowTableCsv(const RowTable& table)
 {
     QString text = csvLine(table.headings);

@@ -50,6 +50,7 @@ namespace {
 
 /// The most columns a sheet holds.
 constexpr qint64 SheetColumnMax = 16384;
+static_assert(SheetColumnMax == LXW_COL_MAX, "a sheet's columns are the workbook library's");
 
 Result<void> writeFlatSheets(Workbook& book, const ResultsDocument& results, qint64 sheetRows, lxw_format* heading,
                              lxw_format* percent, int* sheets)
