@@ -21,6 +21,7 @@
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
 #include "selection/valuelists.h"
+#include "selection/valuetext.h"
 #include "services/env.h"
 #include "suite/suite.h"
 
@@ -28,6 +29,7 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -75,7 +77,7 @@ std::optional<std::pair<qint32, std::optional<qint32>>> findCell(const zks::Sele
 {
     const auto group = [&](const QString& text) {
         for (qint32 i = 0; i < state.FirstItemCount(); ++i)
-            if (state.FirstItems.at(i).Selected == 1 && state.FirstItems.at(i).Value.Text == text)
+            if (state.FirstItems.at(i).Selected == 1 && zks::valueNamedBy(state.FirstItems.at(i).Value, text))
                 return i;
         return -1;
     };
@@ -87,7 +89,7 @@ std::optional<std::pair<qint32, std::optional<qint32>>> findCell(const zks::Sele
         if (g < 0)
             continue;
         for (qint32 v = 0; v < state.SecondItemCount(); ++v)
-            if (state.SecondItems.at(v).Text == cell.mid(comma + 1))
+            if (zks::valueNamedBy(state.SecondItems.at(v), cell.mid(comma + 1)))
                 return std::pair{g, std::optional<qint32>(v)};
     }
     return std::nullopt;
@@ -137,7 +139,10 @@ QString chooseGroups(zks::SuiteLibs& libs, zks::SelectionState& state, const QSt
     zks::ValueLists lists = zks::valueListsAfterLoad(state);
     zks::moveAllToLeft(libs, lists, state);
     for (const QString& value : values) {
-        lists.leftCurrent = lists.left.indexOf(value);
+        // The value as listed, found by its shown or its stored text.
+        const auto named = std::find_if(state.FirstItems.cbegin(), state.FirstItems.cend(),
+                                        [&](const zks::GroupInfo& g) { return zks::valueNamedBy(g.Value, value); });
+        lists.leftCurrent = named == state.FirstItems.cend() ? -1 : lists.left.indexOf(named->Value.Text);
         if (lists.leftCurrent < 0)
             return QStringLiteral("--values: %1 is not a value of the first-level field").arg(value);
         zks::moveOneToSelect(libs, lists, state);
