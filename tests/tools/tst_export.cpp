@@ -597,6 +597,61 @@ private slots:
         QVERIFY2(ran.errors.contains(QStringLiteral("无此值")), qPrintable(ran.errors));
     }
 
+    // On an English root the values keep their words apart in the files, and a cell or a value is named by them.
+    void englishValuesKeepTheirSpaces()
+    {
+        demo::RootOptions options;
+        options.langId = 1;
+        const QByteArray chineseRoot = qgetenv("ZKS_ROOT");
+        const test::TestRoot english(options);
+        QVERIFY2(english.isValid(), qPrintable(english.error()));
+        const QString pair = QStringLiteral("Hospital,Disease");
+        const QString csv = m_out->filePath(QStringLiteral("english.csv"));
+        const QString samples = m_out->filePath(QStringLiteral("english-samples.csv"));
+        const Ran ran = zksExport({QStringLiteral("--pair"), pair, QStringLiteral("--values"),
+                                   QStringLiteral("Ruijin Hospital,West  China Hospital"), QStringLiteral("--csv"), csv,
+                                   QStringLiteral("--cell"), QStringLiteral("Ruijin Hospital,Healthy control"),
+                                   QStringLiteral("--samples"), samples});
+        QStringList listed;
+        QStringList groups;
+        QStringList values;
+        {
+            QFile file(csv);
+            QVERIFY2(ran.status == 0 && file.open(QIODevice::ReadOnly), qPrintable(ran.errors));
+            for (const QStringList& r : parseCsv(QString::fromUtf8(file.readAll().mid(3))).mid(1)) {
+                if (!groups.contains(r.at(0)))
+                    groups << r.at(0);
+                values << r.at(1);
+            }
+            QFile list(samples);
+            QVERIFY(list.open(QIODevice::ReadOnly));
+            for (const QStringList& r : parseCsv(QString::fromUtf8(list.readAll().mid(3))).mid(1))
+                listed << r.at(0);
+        }
+        groups.sort();
+        QCOMPARE(groups, (QStringList{QStringLiteral("Ruijin Hospital"), QStringLiteral("West China Hospital")}));
+        QVERIFY(values.contains(QStringLiteral("Healthy control")));
+        QStringList expected;
+        const QString name = QStringLiteral("english");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(english.file(QStringLiteral("data/zksamples.db")));
+            db.open();
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select chr_code from sample_info where num_state in (2, 11) and "
+                                          "num_deleted <> 1 and chr_hospital = 'Ruijin Hospital' and "
+                                          "chr_disease = 'Healthy control'")));
+            while (q.next())
+                expected << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(name);
+        qputenv("ZKS_ROOT", chineseRoot);
+        listed.sort();
+        expected.sort();
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(listed, expected);
+    }
+
 private:
     /// The shares of this computer's rows of temp_11004, which the report shows.
     QMap<std::pair<QString, QString>, double> reportRates() const
