@@ -21,7 +21,6 @@
 #include <QPieSlice>
 #include <QScatterSeries>
 #include <QtMath>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -52,13 +51,17 @@ void styleAxis(QAbstractAxis* axis)
     axis->setShadesVisible(false);
 }
 
-QValueAxis* valueAxis(const ValueAxis& range)
+/// The value axis with a label at every tick, as ValueAxis words them (percentages for shares).
+QCategoryAxis* valueAxis(const ValueAxis& range)
 {
-    auto* axis = new QValueAxis;
+    auto* axis = new QCategoryAxis;
+    const double step = (range.high - range.low) / range.ticks;
+    // The first label marks the axis' foot: a sliver of a category ending there shows it.
+    axis->setStartValue(range.low - step * 1e-3);
+    for (int t = 0; t <= range.ticks; ++t)
+        axis->append(range.label(t), range.at(t));
     axis->setRange(range.low, range.high);
-    axis->setTickCount(range.ticks + 1);
-    axis->setMinorTickCount(0);
-    axis->setLabelFormat(QStringLiteral("%.") + QString::number(range.decimals) + u'f');
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     styleAxis(axis);
     return axis;
 }
@@ -124,7 +127,7 @@ void buildCategoryChart(QChart& chart, const ChartData& data)
     const bool stacked = data.kind == ChartKind::Area2d;
     const auto [low, high] = valueBounds(data, stacked);
     QBarCategoryAxis* x = categoryAxis(data);
-    QValueAxis* y = valueAxis(valueAxisFor(low, high));
+    QCategoryAxis* y = valueAxis(valueAxisFor(low, high, data.shares));
     chart.addAxis(x, Qt::AlignBottom);
     chart.addAxis(y, Qt::AlignLeft);
     const int n = int(data.categories.size());
@@ -204,7 +207,7 @@ void buildScatterChart(QChart& chart, const ChartData& data)
     styleAxis(x);
     x->setLabelsVisible(false);
     x->setGridLinePen(QPen(gridColor(), 1, Qt::DashLine));
-    QValueAxis* y = valueAxis(valueAxisFor(low, high));
+    QCategoryAxis* y = valueAxis(valueAxisFor(low, high, data.shares));
     chart.addAxis(x, Qt::AlignBottom);
     chart.addAxis(y, Qt::AlignLeft);
     const int count = int(data.series.size());
@@ -294,7 +297,7 @@ void buildPieCharts(const std::function<QChart*()>& newChart, const ChartData& d
             const double share = total > 0 ? v / total : 0.0;
             // Only slices wide enough for their text are labelled; the legend names them all.
             if (share >= 0.07 && cell.diameter >= 90) {
-                slice->setLabel(QString::number(share * 100.0, 'f', 0) + u'%');
+                slice->setLabel(data.shares ? QString::number(share * 100.0, 'f', 0) + u'%' : QString::number(v, 'f', 0));
                 slice->setLabelVisible(true);
                 slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
                 slice->setLabelFont(labelFont);

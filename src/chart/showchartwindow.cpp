@@ -1,6 +1,8 @@
 #include "chart/showchartwindow.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "lang/langmessages.h"
+#include "services/apifunction.h"
 #include "services/env.h"
 
 namespace zks {
@@ -8,10 +10,14 @@ namespace zks {
 void showChartWindow(SelectionState& state, const FieldCatalogue& catalogue, UiServices& services, QWidget* owner,
                      const ChartWindowRunner& runWindow, const zk_statpic::CellHandler& onCell)
 {
-    zk_statpic window(catalogue.env().libs(), state, services, owner);
+    SuiteLibs& libs = catalogue.env().libs();
+    zk_statpic window(libs, state, services, owner);
     window.setCellHandler(onCell);
     const auto label = [&](qint32 index) {
-        return index >= 1 && index <= catalogue.TableFieldCount() ? catalogue.field(index).ShowName : QString();
+        // The field's label in the interface language, as the report heads its columns.
+        return index >= 1 && index <= catalogue.TableFieldCount()
+                   ? GetLangMsg2(libs, GetSQLStrJR(libs, catalogue.field(index).ShowName), QString())
+                   : QString();
     };
     window.setExportLabels(label(state.FirstFieldIndex), label(state.SecondFieldIndex));
     window.Form_Load();

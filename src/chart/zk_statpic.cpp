@@ -19,6 +19,7 @@
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
 
+#include <QActionGroup>
 #include <QDate>
 #include <QFileInfo>
 #include <QFrame>
@@ -59,7 +60,7 @@ zk_statpic::zk_statpic(SuiteLibs& libs, SelectionState& state, UiServices servic
     setModal(true);
     buildMenus();
     buildControls();
-    setMinimumSize(toPixels(4500), toPixels(3600));
+    setMinimumSize(toPixels(StatPicMinimumWidth), toPixels(StatPicMinimumHeight));
     resize(toPixels(StatPicDesignWidth), toPixels(StatPicDesignHeight));
 }
 
@@ -94,10 +95,12 @@ void zk_statpic::buildMenus()
     mnuCopyPic = item(mnuFile, QStringLiteral("mnuCopyPic"), QStringLiteral("复制图形(&C)"));
     mnuCopyData = item(mnuFile, QStringLiteral("mnuCopyData"), QStringLiteral("复制数据(&A)"));
     mnuPrint = item(mnuFile, QStringLiteral("mnuPrint"), QStringLiteral("打印(&P)"));
+    mnuPrintSetup = item(mnuFile, QStringLiteral("mnuPrintSetup"), QStringLiteral("打印设置…"));
     mnuClose = item(mnuFile, QStringLiteral("mnuClose"), QStringLiteral("关闭(&C)"));
     connect(mnuCopyPic, &QAction::triggered, this, &zk_statpic::mnuCopyPic_Click);
     connect(mnuCopyData, &QAction::triggered, this, &zk_statpic::mnuCopyData_Click);
     connect(mnuPrint, &QAction::triggered, this, &zk_statpic::mnuPrint_Click);
+    connect(mnuPrintSetup, &QAction::triggered, this, &zk_statpic::mnuPrintSetup_Click);
     connect(mnuClose, &QAction::triggered, this, &zk_statpic::mnuClose_Click);
 
     mnuPic = menuBar->addMenu(QStringLiteral("图形类别(&P)"));
@@ -150,6 +153,20 @@ void zk_statpic::buildControls()
     mnuSavePicture->setObjectName(QStringLiteral("mnuSavePicture"));
     mnuExportData = mnuChart->addAction(exportText(m_libs, "ExportData", "Export data…"));
     mnuExportData->setObjectName(QStringLiteral("mnuExportData"));
+    mnuValues = mnuChart->addMenu(QStringLiteral("数量 / 百分比"));
+    mnuValues->setObjectName(QStringLiteral("mnuValues"));
+    auto* valueChoice = new QActionGroup(mnuValues);
+    const auto choice = [&](const QString& name, const QString& caption, ChartValues values) {
+        QAction* action = mnuValues->addAction(caption);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        action->setChecked(values == m_values);
+        valueChoice->addAction(action);
+        connect(action, &QAction::triggered, this, [this, values] { mnuValues_Click(values); });
+        return action;
+    };
+    mnuCounts = choice(QStringLiteral("mnuCounts"), QStringLiteral("数量"), ChartValues::Counts);
+    mnuShares = choice(QStringLiteral("mnuShares"), QStringLiteral("百分比"), ChartValues::Shares);
     connect(mnuSavePicture, &QAction::triggered, this, [this] { mnuSavePicture_Click(); });
     connect(mnuExportData, &QAction::triggered, this, [this] { mnuExportData_Click(); });
     MSChart1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -238,8 +255,9 @@ bool zk_statpic::openCell(qint16 row, qint16 column)
 
 void zk_statpic::Get_Picture1()
 {
+    MSChart1->grid().setAxisTitles(m_exportLabels.first, valueAxisTitle());
     try {
-        drawStatisticsChart(m_state, MSChart1->grid());
+        drawStatisticsChart(m_state, MSChart1->grid(), m_values);
     } catch (const std::exception& e) {
         logFailure(QStringLiteral("zk_statpic-Get_Picture1()"), e);
     }
@@ -250,6 +268,20 @@ void zk_statpic::mnuPic_Click(qint32 code)
 {
     m_state.ChartType = code;
     Get_Picture1();
+}
+
+void zk_statpic::mnuValues_Click(ChartValues values)
+{
+    m_values = values;
+    (values == ChartValues::Counts ? mnuCounts : mnuShares)->setChecked(true);
+    Get_Picture1();
+}
+
+QString zk_statpic::valueAxisTitle() const
+{
+    QString unit = (m_values == ChartValues::Counts ? mnuCounts : mnuShares)->text();
+    unit.remove(u'&');
+    return m_exportLabels.second.isEmpty() ? unit : m_exportLabels.second + QStringLiteral(" · ") + unit;
 }
 
 void zk_statpic::mnuCopyPic_Click()
@@ -274,8 +306,19 @@ void zk_statpic::mnuCopyData_Click()
 
 void zk_statpic::mnuPrint_Click()
 {
+    printChart(false);
+}
+
+void zk_statpic::mnuPrintSetup_Click()
+{
+    printChart(true);
+}
+
+void zk_statpic::printChart(bool withChoices)
+{
     try {
         StatPicPrintout page;
+        page.fillPage = withChoices;
         page.stripWidth = m_layout.picTj.width;
         page.stripHeight = m_layout.picTj.height;
         for (QLabel* caption : {lblTitle, lblJYRQ, lblDate})
@@ -297,20 +340,27 @@ void zk_statpic::mnuPrint_Click()
         page.chartWidth = toTwips(MSChart1->width());
         page.chartHeight = toTwips(MSChart1->height());
 
-        std::unique_ptr<QPagedPaintDevice> printer = m_services.printer.open(this, false, windowTitle());
+        std::unique_ptr<QPagedPaintDevice> printer =
+            withChoices ? m_services.printer.openWithChoices(this, windowTitle(), QPageLayout::Landscape)
+                        : m_services.printer.open(this, false, windowTitle());
+        // A dialog the user cancelled prints nothing and is no failure.
+        if (!printer && withChoices)
+            return;
         if (!printer)
             throw ZksError(PrinterError, QStringLiteral("Printer error"));
         if (!paintStatPicPage(*printer, page))
             throw ZksError(PrinterError, QStringLiteral("Printer error"));
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-mnuPrint_Click()"), e);
+        logFailure(withChoices ? QStringLiteral("zk_statpic-mnuPrintSetup_Click()")
+                               : QStringLiteral("zk_statpic-mnuPrint_Click()"),
+                   e);
     }
 }
 
 QString zk_statpic::mnuSavePicture_Click()
 {
     const QString file =
-        chooseExportFile(m_libs, m_services.fileDialog, this, mnuSavePicture->text(), lblTitle->text(),
+        chooseExportFile(m_libs, m_services.fileDialog, this, mnuSavePicture->text(), exportBaseName(),
                          {{exportText(m_libs, "PngFiles", "PNG picture (*.png)"), QStringLiteral("png")},
                           {exportText(m_libs, "SvgFiles", "SVG vector picture (*.svg)"), QStringLiteral("svg")}});
     if (file.isEmpty())
@@ -319,7 +369,8 @@ QString zk_statpic::mnuSavePicture_Click()
     if (!size)
         return {};
     QString error;
-    if (writeChartPicture(file, MSChart1->grid(), *size, lblTitle->text(), &error))
+    if (writeChartPicture(file, MSChart1->grid(), *size, {lblTitle->text(), lblJYRQ->text() + lblDate->text()},
+                          &error))
         return file;
     exportFailed(file, error);
     return {};
@@ -328,7 +379,7 @@ QString zk_statpic::mnuSavePicture_Click()
 QString zk_statpic::mnuExportData_Click()
 {
     const QString file =
-        chooseExportFile(m_libs, m_services.fileDialog, this, mnuExportData->text(), lblTitle->text(),
+        chooseExportFile(m_libs, m_services.fileDialog, this, mnuExportData->text(), exportBaseName(),
                          {{exportText(m_libs, "XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
                           {exportText(m_libs, "CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
     if (file.isEmpty())
@@ -338,11 +389,28 @@ QString zk_statpic::mnuExportData_Click()
     QString error;
     const bool written = QFileInfo(file).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
                              ? writeCsv(file, table, texts, &error)
-                             : writeXlsx(file, table, texts, m_state.ChartType, &error);
+                             : writeXlsx(file, table, texts, sheetChartStyle(), &error);
     if (written)
         return file;
     exportFailed(file, error);
     return {};
+}
+
+QString zk_statpic::exportBaseName() const
+{
+    return zks::exportBaseName(lblTitle->text(), QDate::fromString(lblDate->text(), QStringLiteral("yyyy-MM-dd")));
+}
+
+SheetChartStyle zk_statpic::sheetChartStyle() const
+{
+    SheetChartStyle style;
+    style.kind = m_state.ChartType;
+    style.shares = m_values == ChartValues::Shares;
+    for (const ValueInfo& value : m_state.SecondItems)
+        style.colours << colorFromSuite(value.Color);
+    style.date = lblDate->text();
+    style.valueTitle = valueAxisTitle();
+    return style;
 }
 
 void zk_statpic::exportFailed(const QString& file, const QString& error)

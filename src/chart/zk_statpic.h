@@ -1,6 +1,8 @@
 #pragma once
 
+#include "chart/chartdrawing.h"
 #include "chart/statpiclayout.h"
+#include "exports/xlsxexport.h"
 #include "platform/uiservices.h"
 #include "selection/selectionstate.h"
 
@@ -43,6 +45,12 @@ public:
     void mnuCopyPic_Click();
     void mnuCopyData_Click();
     void mnuPrint_Click();
+    /// "Print…": the same page through the print dialog (printer, copies, orientation; landscape offered first),
+    /// the header strip and the chart scaled to fill the page.
+    void mnuPrintSetup_Click();
+    /// Draws the chart again in counts or in shares.
+    void mnuValues_Click(ChartValues values);
+    ChartValues chartValues() const { return m_values; }
     void mnuClose_Click();
     void cmdPrint_Click();
     void cmdClose_Click();
@@ -73,12 +81,16 @@ public:
     QAction* mnuCopyPic = nullptr;
     QAction* mnuCopyData = nullptr;
     QAction* mnuPrint = nullptr;
+    QAction* mnuPrintSetup = nullptr;
     QAction* mnuClose = nullptr;
     QMenu* mnuPic = nullptr;
     QList<QAction*> kindItems; ///< in menu order, named as the kinds' menu items
     QMenu* mnuChart = nullptr; ///< the chart's context menu
     QAction* mnuSavePicture = nullptr;
     QAction* mnuExportData = nullptr;
+    QMenu* mnuValues = nullptr; ///< counts or shares
+    QAction* mnuCounts = nullptr;
+    QAction* mnuShares = nullptr;
     QWidget* picTj = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblJYRQ = nullptr;
@@ -101,6 +113,11 @@ private:
     int toPixels(int twipsValue) const;
     int toTwips(int pixels) const;
     void logFailure(const QString& source, const std::exception& e);
+    void printChart(bool withChoices);
+    QString valueAxisTitle() const;
+    /// The name exports are offered under: the title and the date.
+    QString exportBaseName() const;
+    SheetChartStyle sheetChartStyle() const;
     void exportFailed(const QString& file, const QString& error);
 
     SuiteLibs& m_libs;
@@ -109,6 +126,7 @@ private:
     UiServices m_services;
     QWidget* m_client = nullptr;
     StatPicLayout m_layout;
+    ChartValues m_values = ChartValues::Shares;
     std::pair<QString, QString> m_exportLabels;
 };
 

@@ -1,29 +1,9 @@
 #include "exports/xlsxexport.h"
 
 #include "exports/workbookparts.h"
+#include "exports/xlsxchart.h"
 
 namespace zks {
-namespace {
-
-lxw_chart_type chartType(SheetChartKind kind)
-{
-    switch (kind) {
-    case SheetChartKind::Line:
-        return LXW_CHART_LINE;
-    case SheetChartKind::Area:
-        return LXW_CHART_AREA;
-    case SheetChartKind::Pie:
-        return LXW_CHART_PIE;
-    case SheetChartKind::Scatter:
-        return LXW_CHART_SCATTER;
-    case SheetChartKind::Column:
-        break;
-    }
-    return LXW_CHART_COLUMN;
-}
-
-} // namespace
-
 SheetChartKind sheetChartKindFor(qint32 chartKind)
 {
     switch (chartKind) {
@@ -45,6 +25,14 @@ SheetChartKind sheetChartKindFor(qint32 chartKind)
 }
 
 bool writeXlsx(const QString& path, const ExportTable& table, const ExportTexts& texts, qint32 chartKind,
+               QString* error)
+{
+    SheetChartStyle chart;
+    chart.kind = chartKind;
+    return writeXlsx(path, table, texts, chart, error);
+}
+
+bool writeXlsx(const QString& path, const ExportTable& table, const ExportTexts& texts, const SheetChartStyle& chart,
                QString* error)
 {
     Utf8Texts utf8;
@@ -91,7 +79,6 @@ bool writeXlsx(const QString& path, const ExportTable& table, const ExportTexts&
     lxw_worksheet* cross = workbook_add_worksheet(book, utf8(crossName));
     const QStringList& groups = table.groups();
     const QStringList& values = table.values();
-    const auto lastValueCol = lxw_col_t(values.size());
     const auto totalCol = lxw_col_t(values.size() + 1);
     const auto totalRow = lxw_row_t(groups.size() + 1);
     worksheet_write_string(cross, 0, 0, utf8(texts.firstLevel + QStringLiteral(" \\ ") + texts.secondLevel), heading);
@@ -120,33 +107,8 @@ bool writeXlsx(const QString& path, const ExportTable& table, const ExportTexts&
     worksheet_freeze_panes(cross, 1, 1);
 
     // The chart of the cross table, under it.
-    if (!groups.isEmpty() && !values.isEmpty()) {
-        const SheetChartKind kind = sheetChartKindFor(chartKind);
-        lxw_chart* chart = workbook_add_chart(book, uint8_t(chartType(kind)));
-        const char* sheet = utf8(crossName);
-        const auto lastGroupRow = lxw_row_t(groups.size());
-        // A pie shows one series: the totals of the second-level values.
-        if (kind == SheetChartKind::Pie) {
-            lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
-            chart_series_set_categories(series, sheet, 0, 1, 0, lastValueCol);
-            chart_series_set_values(series, sheet, totalRow, 1, totalRow, lastValueCol);
-            chart_series_set_name_range(series, sheet, totalRow, 0);
-        } else {
-            for (qsizetype v = 0; v < values.size(); ++v) {
-                lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
-                const auto col = lxw_col_t(v + 1);
-                chart_series_set_categories(series, sheet, 1, 0, lastGroupRow, 0);
-                chart_series_set_values(series, sheet, 1, col, lastGroupRow, col);
-                chart_series_set_name_range(series, sheet, 0, col);
-            }
-        }
-        if (!texts.title.isEmpty())
-            chart_title_set_name(chart, utf8(texts.title));
-        lxw_chart_options place = {};
-        place.x_scale = 1.5;
-        place.y_scale = 1.5;
-        worksheet_insert_chart_opt(cross, totalRow + 2, 0, chart, &place);
-    }
+    if (!groups.isEmpty() && !values.isEmpty())
+        insertCrossChart(book, cross, crossName, table, texts, chart, totalRow, utf8);
 
     return closeWorkbook(book, error);
 }

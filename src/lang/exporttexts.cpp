@@ -25,4 +25,13 @@ ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QStrin
     return texts;
 }
 
+QString exportBaseName(const QString& title, const QDate& date)
+{
+    QString name = title.trimmed() + QStringLiteral("-") + date.toString(QStringLiteral("yyyy-MM-dd"));
+    for (QChar& c : name)
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'_';
+    return name;
+}
+
 } // namespace zks

@@ -2,6 +2,7 @@
 
 #include "exports/exporttable.h"
 
+#include <QDate>
 #include <QString>
 
 namespace zks {
@@ -20,5 +21,9 @@ inline QString exportText(SuiteLibs& libs, const char* key, const char* fallback
 /// headings of their columns.
 ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QString& secondLabel,
                         const QString& title = {});
+
+/// The name an export is offered under: the title, "-" and the date ("样品类型-容器统计报表-2026-12-25"), with the
+/// characters that file names cannot hold made "_".
+QString exportBaseName(const QString& title, const QDate& date);
 
 } // namespace zks

@@ -146,7 +146,7 @@ void writeReportPdf(const QString& fileName, const ReportDefinition& report, con
                        QStringLiteral("The file %1 cannot be written: %2").arg(fileName, file.errorString()));
     {
         QPdfWriter writer(&file);
-        writer.setTitle(report.caption);
+        writer.setTitle(report.documentTitle.isEmpty() ? report.caption : report.documentTitle);
         writer.setCreator(QStringLiteral("zks_11004"));
         writer.setResolution(twips::PerInch);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));

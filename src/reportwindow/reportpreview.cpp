@@ -42,10 +42,10 @@ QString previewText(SuiteLibs& libs, const char* item, const char* english)
                        QLatin1String(english));
 }
 
-QString defaultPdfFile(SuiteLibs& libs, QWidget* parent)
+QString defaultPdfFile(SuiteLibs& libs, QWidget* parent, const QString& baseName)
 {
     return QFileDialog::getSaveFileName(parent, previewText(libs, "ExportPdf", "Export to PDF"),
-                                        QDir::home().filePath(QStringLiteral("Report.pdf")),
+                                        QDir::home().filePath(baseName + QStringLiteral(".pdf")),
                                         QStringLiteral("PDF (*.pdf)"));
 }
 
@@ -77,7 +77,8 @@ ReportPreview::ReportPreview(SuiteLibs& libs, const ReportDefinition& report, co
                              UiServices services, QWidget* parent)
     : QDialog(parent), m_libs(libs), m_report(report), m_data(data), m_services(services),
       m_layout(layoutReport(report, data, PageGeometry::a4())),
-      m_chooseFile([&libs](QWidget* parent) { return defaultPdfFile(libs, parent); })
+      m_chooseFile([&libs, baseName = report.exportName.isEmpty() ? report.caption : report.exportName](
+                       QWidget* parent) { return defaultPdfFile(libs, parent, baseName); })
 {
     installSuiteFonts();
     setWindowTitle(report.caption);
@@ -344,7 +345,8 @@ QString ReportPreview::exportPdf()
 QString ReportPreview::exportFile()
 {
     const QString file =
-        chooseExportFile(m_libs, m_services.fileDialog, this, exportText(m_libs, "Export", "Export…"), m_report.caption,
+        chooseExportFile(m_libs, m_services.fileDialog, this, exportText(m_libs, "Export", "Export…"),
+                         m_report.exportName.isEmpty() ? m_report.caption : m_report.exportName,
                          {{exportText(m_libs, "PdfFiles", "PDF document (*.pdf)"), QStringLiteral("pdf")},
                           {exportText(m_libs, "XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
                           {exportText(m_libs, "CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});

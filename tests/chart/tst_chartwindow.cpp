@@ -3,6 +3,7 @@
 #include "chart/chartcontrol.h"
 #include "chart/chartdatatext.h"
 #include "chart/chartdrawing.h"
+#include "chart/chartpicture.h"
 #include "chart/showchartwindow.h"
 #include "chart/zk_statpic.h"
 #include "chartfixture.h"
@@ -281,7 +282,8 @@ private slots:
         zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         QCOMPARE(window.MSChart1->contextMenuPolicy(), Qt::CustomContextMenu);
-        QCOMPARE(window.mnuChart->actions(), (QList<QAction*>{window.mnuSavePicture, window.mnuExportData}));
+        QCOMPARE(window.mnuChart->actions(),
+                 (QList<QAction*>{window.mnuSavePicture, window.mnuExportData, window.mnuValues->menuAction()}));
         QCOMPARE(window.mnuSavePicture->text(), QStringLiteral("图形另存为…"));
         QCOMPARE(window.mnuExportData->text(), QStringLiteral("导出数据…"));
 
@@ -303,14 +305,25 @@ private slots:
         QCOMPARE(fakes.fileDialog.offeredSizes.first(), window.MSChart1->size());
         QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("cancelled.png"))));
         QCOMPARE(QImage(out.filePath(QStringLiteral("big.png"))).size(), QSize(1200, 800));
-        QCOMPARE(QImage(out.filePath(QStringLiteral("chart.png"))).convertToFormat(QImage::Format_RGB32),
-                 window.MSChart1->picture().convertToFormat(QImage::Format_RGB32));
+        // The saved picture is the chart on screen under the window's title and date line.
+        QImage headed(window.MSChart1->size(), QImage::Format_RGB32);
+        headed.fill(Qt::white);
+        {
+            QPainter painter(&headed);
+            paintHeadedChart(painter, window.MSChart1->grid(), QRectF(headed.rect()),
+                             {window.lblTitle->text(), window.lblJYRQ->text() + window.lblDate->text()});
+        }
+        QCOMPARE(QImage(out.filePath(QStringLiteral("chart.png"))).convertToFormat(QImage::Format_RGB32), headed);
         QFile svg(out.filePath(QStringLiteral("chart.svg")));
         QVERIFY(svg.open(QIODevice::ReadOnly));
+        QString svgText;
         QXmlStreamReader xml(&svg);
         while (!xml.atEnd())
-            xml.readNext();
+            if (xml.readNext() == QXmlStreamReader::Characters)
+                svgText += xml.text();
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        for (const QString& shown : {window.lblTitle->text(), window.lblDate->text()})
+            QVERIFY2(svgText.contains(shown), qPrintable(shown));
 
         // The data: a row per cell of the run, in counting order.
         QFile csv(out.filePath(QStringLiteral("data.csv")));

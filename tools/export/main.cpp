@@ -16,6 +16,7 @@
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
+#include "platform/uiservices.h"
 #include "platform/suiteroot.h"
 #include "platform/twips.h"
 #include "platform/zkserror.h"
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDate>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -61,6 +63,7 @@ struct Request
     QString pdf;
     QString chart;
     qint32 kind = zks::ChartKind::Bar2d;
+    zks::ChartValues valuesAs = zks::ChartValues::Shares;
     QSize size;
     qint32 langId = -1;
     QString cell;    ///< "GROUP" or "GROUP,VALUE" as given
@@ -170,7 +173,25 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
     QString error;
     if (!request.csv.isEmpty() && !writeCsv(request.csv, table, texts, &error))
         return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.csv, error));
-    if (!request.xlsx.isEmpty() && !writeXlsx(request.xlsx, table, texts, request.kind, &error))
+    // The chart's words as the chart window has them: counts or shares on the value axis, the statistics date.
+    const auto statpicText = [&](const char* control, const char* fallback) {
+        return GetLangMsg(suite.libs(), QStringLiteral("zk_statpic.") + QLatin1String(control) +
+                                            QStringLiteral(".Caption"),
+                          QString::fromUtf8(fallback))
+            .remove(u'&');
+    };
+    const QString unit = request.valuesAs == ChartValues::Counts ? statpicText("mnuCounts", "数量")
+                                                                : statpicText("mnuShares", "百分比");
+    const QString valueTitle = secondLabel + QStringLiteral(" · ") + unit;
+    const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    SheetChartStyle sheetChart;
+    sheetChart.kind = request.kind;
+    sheetChart.shares = request.valuesAs == ChartValues::Shares;
+    for (const ValueInfo& value : state.SecondItems)
+        sheetChart.colours << colorFromSuite(value.Color);
+    sheetChart.date = date;
+    sheetChart.valueTitle = valueTitle;
+    if (!request.xlsx.isEmpty() && !writeXlsx(request.xlsx, table, texts, sheetChart, &error))
         return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.xlsx, error));
     if (!request.pdf.isEmpty()) {
         ReportInputs inputs;
@@ -192,14 +213,16 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
         state.ChartTitle = GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.SampleVSTitle"), {});
         ChartGrid grid;
         grid.setBackdrop(255, 255, 255);
+        grid.setAxisTitles(firstLabel, valueTitle);
         try {
-            drawStatisticsChart(state, grid);
+            drawStatisticsChart(state, grid, request.valuesAs);
         } catch (const std::exception& e) {
             return fail(RunFailed,
                         QStringLiteral("the chart cannot be drawn: ") + asZksError(e).numberAndDescription());
         }
         const QSize size = request.size.isEmpty() ? windowChartSize() : request.size;
-        if (!writeChartPicture(request.chart, grid, size, state.ChartTitle, &error))
+        const ChartHeading heading{state.ChartTitle, statpicText("lblJYRQ", "统计日期：") + date};
+        if (!writeChartPicture(request.chart, grid, size, heading, &error))
             return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.chart, error));
     }
     if (!request.samples.isEmpty())
@@ -247,6 +270,10 @@ int main(int argc, char** argv)
                                                  "7 2D step, 8 3D combination, 9 2D combination, 14 2D pie, 16 2D XY "
                                                  "scatter. Also picks the workbook's chart."),
                                   QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption valuesAs(QStringLiteral("values-as"),
+                                      QStringLiteral("What the chart and the workbook's chart plot: shares of each "
+                                                     "group (default) or counts of samples."),
+                                      QStringLiteral("counts|shares"), QStringLiteral("shares"));
     const QCommandLineOption size(QStringLiteral("size"),
                                   QStringLiteral("The chart picture's size in pixels (default: the chart window's)."),
                                   QStringLiteral("WIDTHxHEIGHT"));
@@ -264,7 +291,7 @@ int main(int argc, char** argv)
                                                     "position, register date, the two fields), sorted by freezer "
                                                     "and position, as CSV or XLSX."),
                                      QStringLiteral("FILE.csv|FILE.xlsx"));
-    parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, size, lang, cell, samples});
+    parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, valuesAs, size, lang, cell, samples});
     parser.process(app);
 
     Request request;
@@ -285,6 +312,10 @@ int main(int argc, char** argv)
     request.kind = parser.value(kind).toInt(&ok);
     if (!ok || !zks::ChartKind::isKnown(request.kind))
         return fail(Usage, QStringLiteral("--kind wants a chart-type number (see --help), not ") + parser.value(kind));
+    if (parser.value(valuesAs) == QStringLiteral("counts"))
+        request.valuesAs = zks::ChartValues::Counts;
+    else if (parser.value(valuesAs) != QStringLiteral("shares"))
+        return fail(Usage, QStringLiteral("--values-as wants counts or shares, not ") + parser.value(valuesAs));
     if (parser.isSet(size)) {
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(parser.value(size));
