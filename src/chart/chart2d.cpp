@@ -297,7 +297,8 @@ void buildPieCharts(const std::function<QChart*()>& newChart, const ChartData& d
             const double share = total > 0 ? v / total : 0.0;
             // Only slices wide enough for their text are labelled; the legend names them all.
             if (share >= 0.07 && cell.diameter >= 90) {
-                slice->setLabel(data.shares ? QString::number(share * 100.0, 'f', 0) + u'%' : QString::number(v, 'f', 0));
+                slice->setLabel(data.shares ? QString::number(share * 100.0, 'f', 0) + u'%'
+                                            : QString::number(v, 'f', 0));
                 slice->setLabelVisible(true);
                 slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
                 slice->setLabelFont(labelFont);

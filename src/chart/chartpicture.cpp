@@ -43,8 +43,7 @@ bool writeChartPicture(const QString& path, const ChartGrid& grid, const QSize& 
                        QString* error)
 {
     return writePicture(
-        path, size,
-        [&](QPainter& painter, const QRectF& rect) { paintHeadedChart(painter, grid, rect, heading); },
+        path, size, [&](QPainter& painter, const QRectF& rect) { paintHeadedChart(painter, grid, rect, heading); },
         heading.title, error);
 }
 

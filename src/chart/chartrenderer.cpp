@@ -103,8 +103,8 @@ ValueAxis valueAxisFor(double minValue, double maxValue, bool shares)
     // Decimals the step needs, as a percentage for shares.
     const double shown = shares ? step * 100.0 : step;
     axis.decimals = 0;
-    while (axis.decimals < 4 && std::abs(shown * std::pow(10.0, axis.decimals) -
-                                         std::round(shown * std::pow(10.0, axis.decimals))) > 1e-6)
+    while (axis.decimals < 4 &&
+           std::abs(shown * std::pow(10.0, axis.decimals) - std::round(shown * std::pow(10.0, axis.decimals))) > 1e-6)
         ++axis.decimals;
     return axis;
 }

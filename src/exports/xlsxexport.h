@@ -16,8 +16,8 @@ SheetChartKind sheetChartKindFor(qint32 chartKind);
 /// How the workbook's chart is drawn.
 struct SheetChartStyle
 {
-    qint32 kind = 1;      ///< the program's chart kind
-    bool shares = false;  ///< each value's share of its group (a share table under the cross table) or its count
+    qint32 kind = 1;       ///< the program's chart kind
+    bool shares = false;   ///< each value's share of its group (a share table under the cross table) or its count
     QList<QColor> colours; ///< per second-level value in the cross table's order; the spreadsheet's own past the end
     QString date;          ///< after the title, e.g. "2026-12-25"
     QString valueTitle;    ///< the value axis' title; the category axis takes the first level's heading

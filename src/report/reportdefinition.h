@@ -51,7 +51,7 @@ struct ReportSection
 struct ReportDefinition
 {
     QString name;
-    QString caption;    ///< caption of the preview window
+    QString caption; ///< caption of the preview window
     /// Title of the documents exported from the report and the base of their file names; the caption when empty.
     QString documentTitle;
     QString exportName;

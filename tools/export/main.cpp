@@ -16,9 +16,9 @@
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
-#include "platform/uiservices.h"
 #include "platform/suiteroot.h"
 #include "platform/twips.h"
+#include "platform/uiservices.h"
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
 #include "selection/valuelists.h"
@@ -175,13 +175,13 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
         return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.csv, error));
     // The chart's words as the chart window has them: counts or shares on the value axis, the statistics date.
     const auto statpicText = [&](const char* control, const char* fallback) {
-        return GetLangMsg(suite.libs(), QStringLiteral("zk_statpic.") + QLatin1String(control) +
-                                            QStringLiteral(".Caption"),
+        return GetLangMsg(suite.libs(),
+                          QStringLiteral("zk_statpic.") + QLatin1String(control) + QStringLiteral(".Caption"),
                           QString::fromUtf8(fallback))
             .remove(u'&');
     };
-    const QString unit = request.valuesAs == ChartValues::Counts ? statpicText("mnuCounts", "数量")
-                                                                : statpicText("mnuShares", "百分比");
+    const QString unit =
+        request.valuesAs == ChartValues::Counts ? statpicText("mnuCounts", "数量") : statpicText("mnuShares", "百分比");
     const QString valueTitle = secondLabel + QStringLiteral(" · ") + unit;
     const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     SheetChartStyle sheetChart;
