@@ -21,6 +21,7 @@
 #include <QPieSlice>
 #include <QScatterSeries>
 #include <QtMath>
+#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -51,19 +52,48 @@ void styleAxis(QAbstractAxis* axis)
     axis->setShadesVisible(false);
 }
 
-/// The value axis with a label at every tick, as ValueAxis words them (percentages for shares).
-QCategoryAxis* valueAxis(const ValueAxis& range)
+/// The value axis: its ticks and grid lines; the labels are ours (valueLabels()), worded as ValueAxis words them.
+QValueAxis* valueAxis(const ValueAxis& range)
 {
-    auto* axis = new QCategoryAxis;
-    const double step = (range.high - range.low) / range.ticks;
-    // The first label marks the axis' foot: a sliver of a category ending there shows it.
-    axis->setStartValue(range.low - step * 1e-3);
-    for (int t = 0; t <= range.ticks; ++t)
-        axis->append(range.label(t), range.at(t));
+    auto* axis = new QValueAxis;
     axis->setRange(range.low, range.high);
-    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setTickCount(range.ticks + 1);
+    axis->setMinorTickCount(0);
     styleAxis(axis);
+    axis->setLabelsVisible(false);
     return axis;
+}
+
+/// The axis a chart of the category kinds or the scatter draws its values on.
+ValueAxis valueAxisOf(const ChartData& data)
+{
+    const auto [low, high] = valueBounds(data, data.kind == ChartKind::Area2d);
+    return valueAxisFor(low, high, data.shares);
+}
+
+qreal valueLabelWidth(const ValueAxis& axis, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (int t = 0; t <= axis.ticks; ++t)
+        widest = qMax(widest, metrics.horizontalAdvance(axis.label(t)));
+    return widest + 8;
+}
+
+/// The tick labels, right-aligned left of the plot area at their values' heights.
+void paintValueLabels(QPainter& painter, const ValueAxis& axis, const QRectF& area, const QFont& font)
+{
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(textColor());
+    const QFontMetricsF metrics(font);
+    const qreal width = valueLabelWidth(axis, font);
+    for (int t = 0; t <= axis.ticks; ++t) {
+        const qreal y = area.bottom() - (axis.at(t) - axis.low) / (axis.high - axis.low) * area.height();
+        painter.drawText(QRectF(area.left() - width, y - metrics.height() / 2, width - 5, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, axis.label(t));
+    }
+    painter.restore();
 }
 
 QBarCategoryAxis* categoryAxis(const ChartData& data)
@@ -124,10 +154,8 @@ void attach(QChart& chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractA
 /// Bars, lines, stacked areas, steps and combinations over the category axis.
 void buildCategoryChart(QChart& chart, const ChartData& data)
 {
-    const bool stacked = data.kind == ChartKind::Area2d;
-    const auto [low, high] = valueBounds(data, stacked);
     QBarCategoryAxis* x = categoryAxis(data);
-    QCategoryAxis* y = valueAxis(valueAxisFor(low, high, data.shares));
+    QValueAxis* y = valueAxis(valueAxisOf(data));
     chart.addAxis(x, Qt::AlignBottom);
     chart.addAxis(y, Qt::AlignLeft);
     const int n = int(data.categories.size());
@@ -195,7 +223,6 @@ void buildCategoryChart(QChart& chart, const ChartData& data)
 /// Markers at each category, the series side by side so that equal shares stay apart.
 void buildScatterChart(QChart& chart, const ChartData& data)
 {
-    const auto [low, high] = valueBounds(data, false);
     const int n = int(data.categories.size());
     auto* x = new QCategoryAxis;
     x->setStartValue(-0.5);
@@ -207,7 +234,7 @@ void buildScatterChart(QChart& chart, const ChartData& data)
     styleAxis(x);
     x->setLabelsVisible(false);
     x->setGridLinePen(QPen(gridColor(), 1, Qt::DashLine));
-    QCategoryAxis* y = valueAxis(valueAxisFor(low, high, data.shares));
+    QValueAxis* y = valueAxis(valueAxisOf(data));
     chart.addAxis(x, Qt::AlignBottom);
     chart.addAxis(y, Qt::AlignLeft);
     const int count = int(data.series.size());
@@ -440,6 +467,9 @@ void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot, QList
     const qreal labelWidth = (plot.width() - 50) / qMax(categories, 1) * 0.96;
     const qreal labelHeight =
         data.kind == ChartKind::Pie2d ? 0 : categoryLabelHeight(data.categories, labelWidth, font);
+    const bool pie = data.kind == ChartKind::Pie2d;
+    const ValueAxis values = valueAxisOf(data);
+    const qreal valueWidth = pie ? 0.0 : valueLabelWidth(values, font);
     QList<QChart*> charts;
     const auto newChart = [&] {
         auto* c = new QChart;
@@ -451,7 +481,7 @@ void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot, QList
         c->legend()->setVisible(false);
         c->layout()->setContentsMargins(0, 0, 0, 0);
         c->setFont(chartFont());
-        c->setMargins(QMargins(2, 2, 8, 2 + qCeil(labelHeight)));
+        c->setMargins(QMargins(2 + qCeil(valueWidth), 2, 8, 2 + qCeil(labelHeight)));
         charts.append(c);
         return c;
     };
@@ -487,7 +517,9 @@ void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot, QList
     painter.setRenderHint(QPainter::Antialiasing, true);
     scene.render(&painter, plot, scene.sceneRect());
     painter.translate(plot.topLeft());
-    if (data.kind != ChartKind::Pie2d && categories > 0) {
+    if (!pie)
+        paintValueLabels(painter, values, chart->plotArea(), font);
+    if (!pie && categories > 0) {
         const QRectF area = chart->plotArea();
         const qreal step = area.width() / categories;
         QList<qreal> centres;
