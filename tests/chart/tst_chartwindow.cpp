@@ -7,6 +7,9 @@
 #include "chart/showchartwindow.h"
 #include "chart/zk_statpic.h"
 #include "chartfixture.h"
+#include "exports/picturefile.h"
+#include "lang/langmessages.h"
+#include "chart/chartrenderer.h"
 #include "fakes.h"
 #include "platform/suitelibs.h"
 #include "platform/twips.h"
@@ -245,6 +248,113 @@ private slots:
             QVERIFY2(hasColour(chartPart, QColor(rgb.red, rgb.green, rgb.blue)), qPrintable(value.Text));
         }
         QVERIFY(!hasColour(page.copy(0, 0, page.width(), top), QColor(204, 51, 26)));
+    }
+
+    // "Print…" asks the dialog (landscape offered), fills the page with the same strip and chart; "Print" is unchanged.
+    void printWithChoicesFillsALandscapePage()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+            ZKS_SKIP_OR_FAIL("poppler-utils are not installed");
+        QTemporaryDir prints;
+        test::FakeUiServices fakes(prints.path());
+        SelectionState state = labRun(ChartKind::Bar2d);
+        zk_statpic window(m_root->libs(), state, fakes.services());
+        window.Form_Load();
+        QVERIFY(window.mnuFile->actions().contains(window.mnuPrintSetup));
+        QCOMPARE(window.mnuPrintSetup->text(), QStringLiteral("打印设置…"));
+        window.mnuPrint->trigger();
+        window.mnuPrintSetup->trigger();
+        QCOMPARE(fakes.printer.dialogs, QList<bool>({false, true}));
+        QCOMPARE(fakes.printer.offeredOrientations, QList<QPageLayout::Orientation>{QPageLayout::Landscape});
+        const auto inked = [&](const QString& pdf, const QString& name) {
+            const QString png = prints.filePath(name);
+            run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                                             QStringLiteral("-singlefile"), pdf, png});
+            const QImage page = QImage(png + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+            QRect ink;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    if (qGray(page.pixel(x, y)) < 200)
+                        ink |= QRect(x, y, 1, 1);
+            return std::pair{page.size(), ink};
+        };
+        const auto [plainPage, plainInk] = inked(fakes.printer.files.at(0), QStringLiteral("plain"));
+        const auto [fullPage, fullInk] = inked(fakes.printer.files.at(1), QStringLiteral("full"));
+        QVERIFY(plainPage.height() > plainPage.width());
+        QVERIFY(fullPage.width() > fullPage.height());
+        // Screen size on the plain page; most of the landscape page's width with choices.
+        QVERIFY2(fullInk.width() > 0.75 * fullPage.width(), qPrintable(QString::number(fullInk.width())));
+        QVERIFY(fullInk.width() > plainInk.width());
+
+        // A cancelled dialog prints nothing and logs nothing.
+        fakes.printer.cancel = true;
+        window.mnuPrintSetup->trigger();
+        QCOMPARE(fakes.printer.files.size(), 2);
+        QVERIFY(m_root->logMessages(QStringLiteral("zk_statpic-mnuPrintSetup_Click()")).isEmpty());
+    }
+
+    // At its smallest the window keeps every control apart and the chart keeps its axis labels, in both languages.
+    void theSmallestWindowOverlapsNothing_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::newRow("zh") << 0;
+        QTest::newRow("en") << 1;
+    }
+
+    void theSmallestWindowOverlapsNothing()
+    {
+        QFETCH(int, langId);
+        demo::RootOptions options = test::optionsFor(DbDriver::Sqlite, nullptr, 10);
+        options.langId = langId;
+        test::TestRoot root(options);
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        openLanguage(root);
+        test::FakeUiServices fakes(m_prints.path());
+        SelectionState state = labRun(ChartKind::Bar2d);
+        state.RootPath = root.path();
+        state.ChartTitle = GetLangMsg(root.libs(), QStringLiteral("zks_frmstat11004.SampleVSTitle"), {});
+        zk_statpic window(root.libs(), state, fakes.services());
+        window.setExportLabels(langId == 1 ? QStringLiteral("Hospital") : QStringLiteral("来源医院"),
+                               langId == 1 ? QStringLiteral("Sample type") : QStringLiteral("样品类型"));
+        window.Form_Load();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(1, 1);
+        QTRY_COMPARE(window.size(), window.minimumSize());
+        const QList<QWidget*> controls = {window.lblTitle, window.lblJYRQ, window.lblDate,
+                                          window.MSChart1, window.cmdPrint, window.cmdClose};
+        const auto placeOf = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            QVERIFY2(window.rect().contains(placeOf(controls.at(i))), qPrintable(controls.at(i)->objectName()));
+            for (qsizetype j = i + 1; j < controls.size(); ++j)
+                QVERIFY2(!placeOf(controls.at(i)).intersects(placeOf(controls.at(j))),
+                         qPrintable(controls.at(i)->objectName() + u' ' + controls.at(j)->objectName()));
+        }
+        // The buttons' captions fit them.
+        for (QPushButton* button : {window.cmdPrint, window.cmdClose})
+            QVERIFY(button->fontMetrics().horizontalAdvance(button->text().remove(u'&')) < button->width());
+        // The plot is drawn with its bars, and no category label is cut to "…".
+        QList<ChartCellArea> areas;
+        QImage image(window.MSChart1->size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            paintChart(painter, window.MSChart1->grid(), QRectF(image.rect()), &areas);
+        }
+        QCOMPARE(areas.size(), qsizetype(state.SelectedGroupCount * state.SecondItemCount()));
+        const QByteArray svg = svgPicture(
+            window.MSChart1->size(),
+            [&](QPainter& painter, const QRectF& rect) { paintChart(painter, window.MSChart1->grid(), rect); }, {});
+        QVERIFY(!QString::fromUtf8(svg).contains(QChar(0x2026)));
+        const QString shots = qEnvironmentVariable("ZKS_CHART_SHOTS");
+        if (!shots.isEmpty()) {
+            window.grab().save(shots + QStringLiteral("/chart-window-smallest-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+            window.resize(window.minimumSize() * 2);
+            window.mnuValues_Click(ChartValues::Counts);
+            QTRY_VERIFY(window.width() > window.minimumWidth());
+            window.grab().save(shots + QStringLiteral("/chart-window-counts-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+            window.mnuValues_Click(ChartValues::Shares);
+            window.grab().save(shots + QStringLiteral("/chart-window-shares-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+        }
     }
 
     void printoutHoldsNoRasterImage_data()
