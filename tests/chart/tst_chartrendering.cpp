@@ -9,8 +9,8 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QXmlStreamReader>
 #include <QtTest>
+#include <QXmlStreamReader>
 
 using namespace zks;
 using namespace Qt::StringLiterals;
@@ -76,11 +76,10 @@ private slots:
         const QList<QList<int>> oneTakesAll = {{9, 1, 0, 0, 0}, {10, 0, 0, 0, 0}};
         for (const qint32 kind : {ChartKind::Bar2d, ChartKind::Bar3d}) {
             const QByteArray name = kind == ChartKind::Bar2d ? "2D " : "3D ";
-            QTest::newRow(name + "small shares")
-                << kind << false << even << QStringList{u"0%"_s, u"10%"_s, u"20%"_s} << QStringList{u"100%"_s, u"30%"_s};
+            QTest::newRow(name + "small shares") << kind << false << even << QStringList{u"0%"_s, u"10%"_s, u"20%"_s}
+                                                 << QStringList{u"100%"_s, u"30%"_s};
             QTest::newRow(name + "large shares")
-                << kind << false << oneTakesAll << QStringList{u"0%"_s, u"20%"_s, u"100%"_s}
-                << QStringList{u"120%"_s};
+                << kind << false << oneTakesAll << QStringList{u"0%"_s, u"20%"_s, u"100%"_s} << QStringList{u"120%"_s};
             QTest::newRow(name + "counts")
                 << kind << true << even << QStringList{u"0"_s, u"500"_s, u"1000"_s, u"1500"_s, u"2000"_s}
                 << QStringList{u"2500"_s, u"100%"_s};

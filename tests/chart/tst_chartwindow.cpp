@@ -4,13 +4,13 @@
 #include "chart/chartdatatext.h"
 #include "chart/chartdrawing.h"
 #include "chart/chartpicture.h"
+#include "chart/chartrenderer.h"
 #include "chart/showchartwindow.h"
 #include "chart/zk_statpic.h"
 #include "chartfixture.h"
 #include "exports/picturefile.h"
-#include "lang/langmessages.h"
-#include "chart/chartrenderer.h"
 #include "fakes.h"
+#include "lang/langmessages.h"
 #include "platform/suitelibs.h"
 #include "platform/twips.h"
 #include "services/env.h"
@@ -321,7 +321,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.resize(1, 1);
         QTRY_COMPARE(window.size(), window.minimumSize());
-        const QList<QWidget*> controls = {window.lblTitle, window.lblJYRQ, window.lblDate,
+        const QList<QWidget*> controls = {window.lblTitle, window.lblJYRQ,  window.lblDate,
                                           window.MSChart1, window.cmdPrint, window.cmdClose};
         const auto placeOf = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
         for (qsizetype i = 0; i < controls.size(); ++i) {
@@ -347,13 +347,16 @@ private slots:
         QVERIFY(!QString::fromUtf8(svg).contains(QChar(0x2026)));
         const QString shots = qEnvironmentVariable("ZKS_CHART_SHOTS");
         if (!shots.isEmpty()) {
-            window.grab().save(shots + QStringLiteral("/chart-window-smallest-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+            window.grab().save(
+                shots + QStringLiteral("/chart-window-smallest-%1.png").arg(QLatin1String(QTest::currentDataTag())));
             window.resize(window.minimumSize() * 2);
             window.mnuValues_Click(ChartValues::Counts);
             QTRY_VERIFY(window.width() > window.minimumWidth());
-            window.grab().save(shots + QStringLiteral("/chart-window-counts-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+            window.grab().save(
+                shots + QStringLiteral("/chart-window-counts-%1.png").arg(QLatin1String(QTest::currentDataTag())));
             window.mnuValues_Click(ChartValues::Shares);
-            window.grab().save(shots + QStringLiteral("/chart-window-shares-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+            window.grab().save(
+                shots + QStringLiteral("/chart-window-shares-%1.png").arg(QLatin1String(QTest::currentDataTag())));
         }
     }
 
