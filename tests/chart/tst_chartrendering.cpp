@@ -6,8 +6,10 @@
 #include "chartfixture.h"
 
 #include "exports/picturefile.h"
+#include "platform/suitefonts.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QtTest>
 #include <QXmlStreamReader>
@@ -108,6 +110,44 @@ private slots:
             QVERIFY2(texts.contains(tick), qPrintable(tick + u" not in: "_s + texts.join(u'|')));
         for (const QString& text : absent)
             QVERIFY2(!texts.contains(text), qPrintable(text + u" in: "_s + texts.join(u'|')));
+    }
+
+    void categoryLabelsWrapBetweenWords_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("widest"); ///< the part that sets the label's width
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("two words") << u"Zhongshan Hospital"_s << u"Zhongshan"_s
+                                   << QStringList{u"Zhongshan"_s, u"Hospital"_s};
+        QTest::newRow("three words") << u"St. Mary's Hospital"_s << u"St. Mary's"_s
+                                     << QStringList{u"St. Mary's"_s, u"Hospital"_s};
+        QTest::newRow("Chinese between characters")
+            << u"北京协和医院"_s << u"北京协和"_s << QStringList{u"北京协和"_s, u"医院"_s};
+        QTest::newRow("fits on one line")
+            << u"Union Hospital"_s << u"Union Hospital"_s << QStringList{u"Union Hospital"_s};
+    }
+
+    void categoryLabelsWrapBetweenWords()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, widest);
+        QFETCH(QStringList, lines);
+        installSuiteFonts();
+        const QFont font = chartFont();
+        const qreal width = QFontMetricsF(font).horizontalAdvance(widest) + 2;
+        const QByteArray svg =
+            svgPicture(QSize(400, 100),
+                       [&](QPainter& painter, const QRectF&) {
+                           chartparts::paintCategoryLabels(painter, {label}, {200.0}, width, 10, font);
+                       },
+                       {});
+        QStringList drawn;
+        QXmlStreamReader xml(svg);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::Characters && !xml.isWhitespace())
+                drawn << xml.text().toString().trimmed();
+        drawn.removeAll(u"Generated with Qt"_s);
+        QCOMPARE(drawn, lines);
     }
 
     // The demo's shares of about a fifth: the tallest bar reaches past half of the axis.

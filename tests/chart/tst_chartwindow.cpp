@@ -280,6 +280,9 @@ private slots:
         };
         const auto [plainPage, plainInk] = inked(fakes.printer.files.at(0), QStringLiteral("plain"));
         const auto [fullPage, fullInk] = inked(fakes.printer.files.at(1), QStringLiteral("full"));
+        if (qEnvironmentVariableIsSet("ZKS_CHART_SHOTS"))
+            QImage(prints.filePath(QStringLiteral("full.png")))
+                .save(qEnvironmentVariable("ZKS_CHART_SHOTS") + QStringLiteral("/chart-printout-landscape.png"));
         QVERIFY(plainPage.height() > plainPage.width());
         QVERIFY(fullPage.width() > fullPage.height());
         // Screen size on the plain page; most of the landscape page's width with choices.
@@ -615,12 +618,17 @@ private slots:
         const QPoint at = window.MSChart1->mapTo(&window, window.MSChart1->rect().center());
         window.mnuChart->popup(window.mapToGlobal(at));
         QVERIFY(QTest::qWaitForWindowExposed(window.mnuChart));
-        window.mnuChart->setActiveAction(window.mnuSavePicture);
-        // The menu is a window of its own: draw it where it stands over the chart window.
+        window.mnuChart->setActiveAction(window.mnuValues->menuAction());
+        const QRect item = window.mnuChart->actionGeometry(window.mnuValues->menuAction());
+        window.mnuValues->popup(window.mnuChart->mapToGlobal(item.topRight()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.mnuValues));
+        // The menus are windows of their own: draw them where they stand over the chart window.
         QPixmap picture = window.grab();
         QPainter painter(&picture);
         painter.drawPixmap(window.mapFromGlobal(window.mnuChart->pos()), window.mnuChart->grab());
+        painter.drawPixmap(window.mapFromGlobal(window.mnuValues->pos()), window.mnuValues->grab());
         painter.end();
+        window.mnuValues->close();
         picture.save(shots + QStringLiteral("/chart-context-menu-%1.png").arg(QLatin1String(QTest::currentDataTag())));
         window.mnuChart->close();
     }

@@ -548,6 +548,7 @@ private slots:
         QTest::addColumn<int>("langId");
         QTest::newRow("zh") << 0;
         QTest::newRow("en") << 1;
+        QTest::newRow("en-long-title") << 1;
     }
 
     void screenshotsOfTheExportCommand()
@@ -563,7 +564,8 @@ private slots:
         inputs.langId = langId;
         if (langId == 1) {
             inputs.firstShowName = QStringLiteral("Sample type");
-            inputs.secondShowName = QStringLiteral("Container");
+            inputs.secondShowName = QTest::currentDataTag() == QByteArray("en") ? QStringLiteral("Container")
+                                                                                : QStringLiteral("Storage position");
         }
         Shown shown;
         showStatisticsReport(
