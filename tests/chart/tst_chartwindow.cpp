@@ -631,6 +631,18 @@ private slots:
         window.mnuValues->close();
         picture.save(shots + QStringLiteral("/chart-context-menu-%1.png").arg(QLatin1String(QTest::currentDataTag())));
         window.mnuChart->close();
+
+        // The file menu with its two prints.
+        window.mnuFile->popup(
+            window.mapToGlobal(window.menuBar->actionGeometry(window.mnuFile->menuAction()).bottomLeft()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.mnuFile));
+        window.mnuFile->setActiveAction(window.mnuPrintSetup);
+        QPixmap file = window.grab();
+        QPainter filePainter(&file);
+        filePainter.drawPixmap(window.mapFromGlobal(window.mnuFile->pos()), window.mnuFile->grab());
+        filePainter.end();
+        file.save(shots + QStringLiteral("/chart-file-menu-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+        window.mnuFile->close();
     }
 
     void screenshotOfTheWindow()

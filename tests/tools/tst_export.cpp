@@ -702,10 +702,13 @@ private slots:
         const QString pair = QStringLiteral("Hospital,Disease");
         const QString csv = m_out->filePath(QStringLiteral("english.csv"));
         const QString samples = m_out->filePath(QStringLiteral("english-samples.csv"));
-        const Ran ran = zksExport({QStringLiteral("--pair"), pair, QStringLiteral("--values"),
-                                   QStringLiteral("Ruijin Hospital,West  China Hospital"), QStringLiteral("--csv"), csv,
-                                   QStringLiteral("--cell"), QStringLiteral("Ruijin Hospital,Healthy control"),
-                                   QStringLiteral("--samples"), samples});
+        const QString pdf = m_out->filePath(QStringLiteral("english.pdf"));
+        const QString xlsx = m_out->filePath(QStringLiteral("english.xlsx"));
+        const Ran ran =
+            zksExport({QStringLiteral("--pair"), pair, QStringLiteral("--values"),
+                       QStringLiteral("Ruijin Hospital,West  China Hospital"), QStringLiteral("--csv"), csv,
+                       QStringLiteral("--pdf"), pdf, QStringLiteral("--xlsx"), xlsx, QStringLiteral("--cell"),
+                       QStringLiteral("Ruijin Hospital,Healthy control"), QStringLiteral("--samples"), samples});
         QStringList listed;
         QStringList groups;
         QStringList values;
@@ -725,6 +728,16 @@ private slots:
         groups.sort();
         QCOMPARE(groups, (QStringList{QStringLiteral("Ruijin Hospital"), QStringLiteral("West China Hospital")}));
         QVERIFY(values.contains(QStringLiteral("Healthy control")));
+        const QString report = QString::fromUtf8(output(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+        QString problem;
+        QStringList cells;
+        for (const QMap<int, QString>& r : readSheet(xlsx, 1, &problem))
+            cells << r.values();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        for (const QString& shown : {QStringLiteral("Ruijin Hospital"), QStringLiteral("Healthy control")}) {
+            QVERIFY2(report.contains(shown), qPrintable(report));
+            QVERIFY(cells.contains(shown));
+        }
         QStringList expected;
         const QString name = QStringLiteral("english");
         {
