@@ -11,6 +11,12 @@
 
 namespace zks {
 
+QString chartDateLine(const QString& caption, const QString& date)
+{
+    const QString text = caption.trimmed();
+    return text.isEmpty() || text.endsWith(u'：') ? text + date : text + u' ' + date;
+}
+
 void paintHeadedChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect, const ChartHeading& heading)
 {
     installSuiteFonts();

@@ -17,6 +17,10 @@ struct ChartHeading
     QString date;
 };
 
+/// The date line of a heading: the caption of the date and the date, a space between them unless the caption ends in a
+/// full-width colon ("统计日期：2026-12-25", "Date: 2026-12-25").
+QString chartDateLine(const QString& caption, const QString& date);
+
 /// Draws the heading (title centred, date line under it at the left) at the top of `rect` and the chart under it.
 void paintHeadedChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect, const ChartHeading& heading);
 

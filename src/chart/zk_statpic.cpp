@@ -369,7 +369,8 @@ QString zk_statpic::mnuSavePicture_Click()
     if (!size)
         return {};
     QString error;
-    if (writeChartPicture(file, MSChart1->grid(), *size, {lblTitle->text(), lblJYRQ->text() + lblDate->text()}, &error))
+    if (writeChartPicture(file, MSChart1->grid(), *size,
+                          {lblTitle->text(), chartDateLine(lblJYRQ->text(), lblDate->text())}, &error))
         return file;
     exportFailed(file, error);
     return {};

@@ -119,7 +119,6 @@ std::unique_ptr<QPagedPaintDevice> QtPrinter::openWithChoices(QWidget* parent, c
     printer->setDocName(jobName);
     printer->setPageOrientation(preselected);
     QPrintDialog dialog(printer.get(), parent);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
     return printer;

@@ -427,7 +427,7 @@ private slots:
         {
             QPainter painter(&headed);
             paintHeadedChart(painter, window.MSChart1->grid(), QRectF(headed.rect()),
-                             {window.lblTitle->text(), window.lblJYRQ->text() + window.lblDate->text()});
+                             {window.lblTitle->text(), chartDateLine(window.lblJYRQ->text(), window.lblDate->text())});
         }
         QCOMPARE(QImage(out.filePath(QStringLiteral("chart.png"))).convertToFormat(QImage::Format_RGB32), headed);
         QFile svg(out.filePath(QStringLiteral("chart.svg")));

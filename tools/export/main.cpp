@@ -203,7 +203,7 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
                         QStringLiteral("the chart cannot be drawn: ") + asZksError(e).numberAndDescription());
         }
         const QSize size = request.size.isEmpty() ? windowChartSize() : request.size;
-        const ChartHeading heading{state.ChartTitle, statpicText("lblJYRQ", "统计日期：") + date};
+        const ChartHeading heading{state.ChartTitle, chartDateLine(statpicText("lblJYRQ", "统计日期："), date)};
         if (!writeChartPicture(request.chart, grid, size, heading, &error))
             return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.chart, error));
     }
