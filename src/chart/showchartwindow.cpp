@@ -1,6 +1,7 @@
 #include "chart/showchartwindow.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "lang/exporttexts.h"
 #include "lang/langmessages.h"
 #include "services/apifunction.h"
 #include "services/env.h"
@@ -19,7 +20,12 @@ void showChartWindow(SelectionState& state, const FieldCatalogue& catalogue, UiS
                    ? GetLangMsg2(libs, GetSQLStrJR(libs, catalogue.field(index).ShowName), QString())
                    : QString();
     };
-    window.setExportLabels(label(state.FirstFieldIndex), label(state.SecondFieldIndex));
+    const QString first = label(state.FirstFieldIndex);
+    const QString second = label(state.SecondFieldIndex);
+    window.setExportLabels(first, second);
+    // Exports are named and titled as the report of the same run is.
+    window.setReportTitle(statisticsTitle(first, second, state.LangId,
+                                          GetLangMsg(libs, QStringLiteral("zks_frmstat11004.report"), QString())));
     window.Form_Load();
     if (runWindow)
         runWindow(window);

@@ -385,7 +385,7 @@ QString zk_statpic::mnuExportData_Click()
     if (file.isEmpty())
         return {};
     const ExportTable table = exportTableOf(m_state);
-    const ExportTexts texts = exportTexts(m_libs, m_exportLabels.first, m_exportLabels.second, lblTitle->text());
+    const ExportTexts texts = exportTexts(m_libs, m_exportLabels.first, m_exportLabels.second, exportTitle());
     QString error;
     const bool written = QFileInfo(file).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
                              ? writeCsv(file, table, texts, &error)
@@ -396,9 +396,14 @@ QString zk_statpic::mnuExportData_Click()
     return {};
 }
 
+QString zk_statpic::exportTitle() const
+{
+    return m_reportTitle.isEmpty() ? lblTitle->text() : m_reportTitle;
+}
+
 QString zk_statpic::exportBaseName() const
 {
-    return zks::exportBaseName(lblTitle->text(), QDate::fromString(lblDate->text(), QStringLiteral("yyyy-MM-dd")));
+    return zks::exportBaseName(exportTitle(), QDate::fromString(lblDate->text(), QStringLiteral("yyyy-MM-dd")));
 }
 
 SheetChartStyle zk_statpic::sheetChartStyle() const

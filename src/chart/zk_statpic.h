@@ -68,6 +68,8 @@ public:
     const StatPicLayout& placement() const { return m_layout; }
     /// The labels of the two fields, the headings of the exported data's first columns.
     void setExportLabels(const QString& first, const QString& second) { m_exportLabels = {first, second}; }
+    /// The title of the run's report, which names and titles the exported files; the window's title when not set.
+    void setReportTitle(const QString& title) { m_reportTitle = title; }
     /// Called when the user clicks the bar, point or slice of a cell: the group's index in FirstItems and
     /// the value's in SecondItems, both from 0.
     using CellHandler = std::function<void(qint32 groupIndex, qint32 valueIndex)>;
@@ -115,7 +117,9 @@ private:
     void logFailure(const QString& source, const std::exception& e);
     void printChart(bool withChoices);
     QString valueAxisTitle() const;
-    /// The name exports are offered under: the title and the date.
+    /// The report title, else the window's title.
+    QString exportTitle() const;
+    /// The name exports are offered under: the report title and the date.
     QString exportBaseName() const;
     SheetChartStyle sheetChartStyle() const;
     void exportFailed(const QString& file, const QString& error);
@@ -128,6 +132,7 @@ private:
     StatPicLayout m_layout;
     ChartValues m_values = ChartValues::Shares;
     std::pair<QString, QString> m_exportLabels;
+    QString m_reportTitle;
 };
 
 } // namespace zks

@@ -128,8 +128,7 @@ QString fieldLabel(SuiteLibs& libs, const QString& showName)
 QString buildReportTitle(const QString& firstLabel, const QString& secondLabel, qint32 langId,
                          const QString& reportText)
 {
-    return firstLabel + QStringLiteral("-") + secondLabel + (langId == 1 ? QStringLiteral(" ") : QString()) +
-           reportText;
+    return statisticsTitle(firstLabel, secondLabel, langId, reportText);
 }
 
 void setStatisticsCaptions(SuiteLibs& libs, ReportDefinition& report, const ReportInputs& inputs)

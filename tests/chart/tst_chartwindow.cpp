@@ -524,6 +524,28 @@ private slots:
         QVERIFY(fakes.messageBox.messages.isEmpty());
     }
 
+    // The chart command's window offers its files under the run's report title and date, titled so in the workbook.
+    void exportsAreNamedAfterTheReportTitleAndDate()
+    {
+        test::FakeUiServices fakes(m_prints.path());
+        UiServices services = fakes.services();
+        SelectionState state = labRun(ChartKind::Bar2d);
+        FieldCatalogue catalogue(m_root->env());
+        QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
+        state.FirstFieldIndex = catalogue.FindFieldByShowName(QStringLiteral("样品类型"));
+        state.SecondFieldIndex = catalogue.FindFieldByShowName(QStringLiteral("容器"));
+        QVERIFY(state.FirstFieldIndex > 0 && state.SecondFieldIndex > 0);
+        fakes.fileDialog.answers << QString() << m_prints.filePath(QStringLiteral("named.xlsx"));
+        showChartWindow(state, catalogue, services, nullptr, [](zk_statpic& window) {
+            window.mnuSavePicture->trigger();
+            window.mnuExportData->trigger();
+        });
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(QFileInfo(fakes.fileDialog.startPaths.value(0)).fileName(),
+                 QStringLiteral("样品类型-容器统计报表-") + today + QStringLiteral(".png"));
+        QVERIFY(QFileInfo(fakes.fileDialog.startPaths.value(1)).fileName().startsWith(QStringLiteral("样品类型-容器")));
+    }
+
     void anEnglishSuiteRelabelsTheWindow()
     {
         demo::RootOptions options = test::optionsFor(DbDriver::Sqlite, nullptr, 10);
