@@ -45,12 +45,15 @@ void paintHeadedChart(QPainter& painter, const ChartGrid& grid, const QRectF& re
     paintChart(painter, grid, QRectF(rect.left(), top, rect.width(), rect.bottom() - top));
 }
 
-bool writeChartPicture(const QString& path, const ChartGrid& grid, const QSize& size, const ChartHeading& heading,
-                       QString* error)
+PictureDocument chartPicture(const ChartGrid& grid, const QSize& size, const ChartHeading& heading)
 {
-    return writePicture(
-        path, size, [&](QPainter& painter, const QRectF& rect) { paintHeadedChart(painter, grid, rect, heading); },
-        heading.title, error);
+    PictureDocument picture;
+    picture.size = size;
+    picture.title = heading.title;
+    picture.paint = [&grid, heading](QPainter& painter, const QRectF& rect) {
+        paintHeadedChart(painter, grid, rect, heading);
+    };
+    return picture;
 }
 
 } // namespace zks

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exports/picturefile.h"
+
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -24,9 +26,8 @@ QString chartDateLine(const QString& caption, const QString& date);
 /// Draws the heading (title centred, date line under it at the left) at the top of `rect` and the chart under it.
 void paintHeadedChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect, const ChartHeading& heading);
 
-/// Writes the chart with its heading as a PNG or SVG file (by the suffix) of `size` logical pixels; the SVG keeps it
-/// vector. False with the reason in `error` when it cannot be written.
-bool writeChartPicture(const QString& path, const ChartGrid& grid, const QSize& size, const ChartHeading& heading,
-                       QString* error);
+/// The chart under its heading as a picture of `size` logical pixels for the export formats (an SVG keeps it
+/// vector), titled with the heading's title; it refers to the grid, which must outlive it.
+PictureDocument chartPicture(const ChartGrid& grid, const QSize& size, const ChartHeading& heading);
 
 } // namespace zks

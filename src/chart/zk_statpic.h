@@ -2,7 +2,9 @@
 
 #include "chart/chartdrawing.h"
 #include "chart/statpiclayout.h"
-#include "exports/xlsxexport.h"
+#include "exports/exporttable.h"
+#include "exports/written.h"
+#include "platform/result.h"
 #include "platform/uiservices.h"
 #include "selection/selectionstate.h"
 
@@ -122,7 +124,8 @@ private:
     /// The name exports are offered under: the report title and the date.
     QString exportBaseName() const;
     SheetChartStyle sheetChartStyle() const;
-    void exportFailed(const QString& file, const QString& error);
+    /// The file when it is written; else "" after a message saying why. Warnings are shown too.
+    QString exported(const QString& file, const Result<Written>& written);
 
     SuiteLibs& m_libs;
     SelectionState& m_state;
