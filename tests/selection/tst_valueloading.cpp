@@ -145,10 +145,10 @@ private slots:
             {"numeric in stock", "startup", "num_n", "0:------|3:3|7:7", "3:3|7:7|0:------", 0},
             {"numeric, every sample", "first", "num_n", "0:------|3:3|5:5|7:7|9:9", "3:3|5:5|7:7|9:9|0:------", 0},
             // NULL and '' are the one blank entry at start-up too.
-            // Values that cleaning makes look alike are shown as stored.
-            {"text in stock", "startup", "chr_t", "1:------|2: A|3:A|4:A |5:A B", "", 0},
-            {"text, every sample", "first", "chr_t", "1:------|2: A|3:A|4:A |5:AB|6:Y|7:Z", "", 0},
-            {"text, second level", "second", "chr_t", "1:------|2: A|3:A|4:A |5:AB|6:Y|7:Z", "", 0},
+            // Values that cleaning makes look alike: every one after the first says its stored form.
+            {"text in stock", "startup", "chr_t", R"(1:------|2:A|3:A "A"|4:A "A "|5:A B)", "", 0},
+            {"text, every sample", "first", "chr_t", R"(1:------|2:A|3:A "A"|4:A "A "|5:AB|6:Y|7:Z)", "", 0},
+            {"text, second level", "second", "chr_t", R"(1:------|2:A|3:A "A"|4:A "A "|5:AB|6:Y|7:Z)", "", 0},
         };
         for (const QString& driver : drivers())
             for (const Case& c : cases)
