@@ -39,13 +39,21 @@ public:
     void setRunInProgress(bool running) override { m_window.setRunInProgress(running); }
     void setProgressVisible(bool visible) override
     {
-        m_window.labProgress->setVisible(visible);
+        // What the run left out stays in the progress line once the bar is gone.
+        m_window.labProgress->setVisible(visible || !m_notice.isEmpty());
         m_window.ProgressBar1->setVisible(visible);
+        if (!visible && !m_notice.isEmpty())
+            m_window.labProgress->setText(m_notice);
     }
     void setProgressBar(qint32 value) override { m_window.ProgressBar1->setValue(value); }
     void setProgressLabel(const QString& text) override { m_window.labProgress->setText(text); }
     void processEvents() override { QApplication::processEvents(); }
     void showMessage(const QString& text) override { m_window.services().messageBox.information(text); }
+    void showNotice(const QString& text) override
+    {
+        m_notice = text;
+        m_window.labProgress->setToolTip(text);
+    }
     QString secondPickerText() const override { return m_window.cmbSecondGroup->currentText(); }
     void focusSecondPicker() override { m_window.cmbSecondGroup->setFocus(); }
     qint32 chartPickerIndex() const override { return m_window.cmbPictype->currentIndex(); }
@@ -54,6 +62,7 @@ public:
 
 private:
     zks_frmstat11004& m_window;
+    QString m_notice;
 };
 
 qint16 zks_frmstat11004::GetGroupSampleInfo()

@@ -66,6 +66,7 @@ public:
     void setProgressLabel(const QString&) override {}
     void processEvents() override {}
     void showMessage(const QString& text) override { messages << text; }
+    void showNotice(const QString&) override {}
     QString secondPickerText() const override { return m_second; }
     void focusSecondPicker() override {}
     qint32 chartPickerIndex() const override { return 4; }

@@ -67,6 +67,8 @@ public:
     void setProgressLabel(const QString& text) override { label = text; }
     void processEvents() override;
     void showMessage(const QString& text) override;
+    /// Notices always go to standard error, and do not fail a run.
+    void showNotice(const QString& text) override;
     QString secondPickerText() const override { return secondText; }
     void focusSecondPicker() override {}
     qint32 chartPickerIndex() const override { return 4; }
@@ -80,6 +82,7 @@ public:
     std::function<void()> onReport;
 
     QStringList messages;
+    QStringList notices;
     /// Whether the messages also go to standard error as they come.
     bool echo = true;
     bool reportShown = false;
@@ -95,6 +98,7 @@ struct RunOutcome
     bool loaded = false;      ///< both fields were found and their values loaded
     bool reportShown = false; ///< the run got to the report
     QStringList messages;     ///< message boxes of the loads and the run, in order
+    QStringList notices;      ///< what the run said it left out
     qint32 grandTotal = 0;
     QList<ResultRow> written; ///< what the run's results call for
     QList<ResultRow> stored;  ///< the host's rows read back on the suite connection after the run
