@@ -158,7 +158,8 @@ QString textLiteral(const ValueInfo& value, BackslashInLiteral backslash)
 {
     // Bytes that no text literal carries (not UTF-8, a NUL) are named by their hexadecimal form.
     if (!value.StoredBytes.isEmpty())
-        return QStringLiteral("cast(x'") + QString::fromLatin1(value.StoredBytes.toHex()) + QStringLiteral("' as text)");
+        return QStringLiteral("cast(x'") + QString::fromLatin1(value.StoredBytes.toHex()) +
+               QStringLiteral("' as text)");
     return QLatin1Char('\'') + sqlLiteralText(storedText(value), backslash) + QLatin1Char('\'');
 }
 

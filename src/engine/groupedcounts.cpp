@@ -96,9 +96,10 @@ bool entryMatches(const TableFieldInfo& field, const ValueInfo& entry, const Sto
         return stored.value.isNull();
     case EntryKind::OtherCode:
         if (entry.ListedKeys) // otherCodeCondition() with the listed keys
-            return stored.value.isNull() || std::none_of(entry.ListedKeys->cbegin(), entry.ListedKeys->cend(),
-                                                         [&](qint32 key) { return equalsNumber(stored.value, key) &&
-                                                                                  isNumericStored(stored.value); });
+            return stored.value.isNull() ||
+                   std::none_of(entry.ListedKeys->cbegin(), entry.ListedKeys->cend(), [&](qint32 key) {
+                       return equalsNumber(stored.value, key) && isNumericStored(stored.value);
+                   });
         return !stored.isKey;
     case EntryKind::Ordinary:
         break;
@@ -125,7 +126,7 @@ QString storedKey(const Stored& stored)
     } else if (isNumericStored(stored.value)) {
         kind = QStringLiteral("n");
         value = stored.value.typeId() == QMetaType::Double ? QString::number(stored.value.toDouble(), 'g', 17)
-                                                            : stored.value.toString();
+                                                           : stored.value.toString();
     } else {
         kind = QStringLiteral("t");
         value = stored.value.toString();

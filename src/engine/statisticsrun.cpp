@@ -76,7 +76,8 @@ void StatisticsRun::noteNullDeleted()
         left = rs.eof() ? 0 : rs.field(QStringLiteral("num_num")).toLongLong();
         rs.close();
     } catch (const std::exception& e) {
-        m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"), asZksError(e).numberAndDescription());
+        m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"),
+                       asZksError(e).numberAndDescription());
         return;
     }
     if (left <= 0)

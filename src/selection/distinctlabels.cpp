@@ -29,7 +29,9 @@ QString escapedBytes(const QByteArray& bytes)
             i = end;
             continue;
         }
-        out += QStringLiteral("\\x") + QString::number(static_cast<unsigned char>(bytes.at(i)), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        out +=
+            QStringLiteral("\\x") +
+            QString::number(static_cast<unsigned char>(bytes.at(i)), 16).toUpper().rightJustified(2, QLatin1Char('0'));
         ++i;
     }
     return out;
@@ -55,7 +57,8 @@ QString visibleStoredForm(const ValueInfo& value)
             break;
         default:
             if (c.unicode() < 0x20)
-                out += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+                out += QStringLiteral("\\x") +
+                       QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
             else
                 out += c;
         }

@@ -31,9 +31,9 @@ void logFailure(const SuiteLibs& libs, const QString& source, const QString& mes
 /// A failure of one row, naming the field and the row's stored value, so that the log says which row it was.
 ZksError rowFailure(const ZksError& e, const QString& what, const QVariant& stored)
 {
-    return ZksError(e.number(),
-                    e.description() + QStringLiteral(" (") + what + QStringLiteral(", value '") +
-                        (stored.canConvert<QString>() ? stored.toString() : QStringLiteral("?")) + QStringLiteral("')"));
+    return ZksError(e.number(), e.description() + QStringLiteral(" (") + what + QStringLiteral(", value '") +
+                                    (stored.canConvert<QString>() ? stored.toString() : QStringLiteral("?")) +
+                                    QStringLiteral("')"));
 }
 
 /// A stored number as a double; text that reads as a decimal number counts too.

@@ -185,9 +185,9 @@ private:
         if (entry.Text == blankValueText() && entry.Stored.isEmpty()) {
             const QString text = stored.toString();
             return stored.isNull() || (!undecoded && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-                                           return c == QLatin1Char(' ') || c == QLatin1Char('\t') ||
-                                                  c == QLatin1Char('\r') || c == QLatin1Char('\n');
-                                       }));
+                       return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+                              c == QLatin1Char('\n');
+                   }));
         }
         if (!entry.StoredBytes.isEmpty())
             return undecoded && stored.value<UndecodedText>().bytes == entry.StoredBytes;
@@ -204,8 +204,7 @@ private:
 QString shownValue(const QVariant& v)
 {
     if (v.metaType() == QMetaType::fromType<UndecodedText>())
-        return QStringLiteral("x'") + QString::fromLatin1(v.value<UndecodedText>().bytes.toHex()) +
-               QLatin1Char('\'');
+        return QStringLiteral("x'") + QString::fromLatin1(v.value<UndecodedText>().bytes.toHex()) + QLatin1Char('\'');
     return v.isNull() ? QStringLiteral("NULL") : v.toString();
 }
 
