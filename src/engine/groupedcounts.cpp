@@ -55,6 +55,12 @@ bool equalsNumber(const QVariant& stored, qint32 n)
 // "column = X" for a number kept in its exact form (numberLiteral()).
 bool equalsExactNumber(const QVariant& stored, const QString& exact)
 {
+    if (isPlainText(stored)) {
+        // A driver may hand a single-precision number over as its text.
+        bool ok = false;
+        const double number = stored.toString().toDouble(&ok);
+        return ok && number == exact.toDouble();
+    }
     if (!isNumericStored(stored))
         return false;
     if (!exact.contains(QLatin1Char('.')) && stored.typeId() != QMetaType::Double)
