@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/adotype.h"
 #include "platform/sqlliteral.h"
 
 #include <QSqlDatabase>
@@ -33,19 +34,6 @@ struct DbSettings
 DbDriver driverFromName(const QString& name, bool* ok = nullptr);
 QString driverName(DbDriver driver);
 
-/// ADO data-type codes of the columns the program can meet.
-namespace AdoType {
-constexpr int SmallInt = 2, Integer = 3, Single = 4, Double = 5, Boolean = 11, TinyInt = 17, BigInt = 20, Numeric = 131,
-              Date = 133, DbTimeStamp = 135, VarChar = 200, LongVarChar = 201, VarWChar = 202, LongVarWChar = 203,
-              Empty = 0;
-/// Maps a declared SQL column type ("NVARCHAR(40)", "INTEGER", ...) to its ADO code.
-int fromDeclaredType(const QString& declared);
-/// Maps a PostgreSQL type OID to its ADO code.
-int fromPostgresOid(int oid);
-/// Maps an ODBC SQL type code to its ADO code.
-int fromOdbcSqlType(int sqlType);
-} // namespace AdoType
-
 /// A text value that SQLite holds as bytes no QString carries back unchanged (bytes that are not UTF-8,
 /// a NUL): the bytes as stored. DbConnection::runEach gives it in place of a QString, so that such a
 /// value can be told apart from others and compared as stored.
@@ -61,10 +49,15 @@ struct StatementOutcome
     /// Every row, values in column order; a null QVariant for NULL, an UndecodedText for a text SQLite
     /// cannot give as UTF-8.
     QList<QVariantList> rows;
-    qint32 errorNumber = 0; ///< 0 when the statement ran
+    qint32 errorNumber = 0;   ///< 0 when the statement ran
     QString errorDescription;
     bool failed() const { return errorNumber != 0; }
 };
+
+/// Hears of each statement of DbConnection::runEach by its position in the list.
+using StatementDone = std::function<void(qsizetype, StatementOutcome&)>;
+
+class DbBackend;
 
 /// The open connection to the suite database. Statements run exactly as given, apart from the one
 /// dialect adaptation in adaptSql(). A connection lost to the server is opened again: a query or a
@@ -96,6 +89,9 @@ public:
 
     /// Prepares and runs a query for a Recordset; throws ZksError on failure.
     QSqlQuery runQuery(const QString& sql);
+    /// The ADO code of a column of a query of this connection from the driver's own type;
+    /// AdoType::Empty when the driver names none.
+    int columnType(const QSqlQuery& query, const QSqlField& field, int position) const;
 
     /// Runs the statements in order, each on its own with a failure of its own, outside any
     /// transaction (each one commits by itself), and calls done with each one's outcome as soon as it
@@ -104,8 +100,8 @@ public:
     /// called every few tens of milliseconds (SQLite and PostgreSQL; an ODBC statement blocks).
     /// With stopAtFailure no statement is sent after one has failed; on PostgreSQL those already on
     /// their way still run, and done hears of them.
-    void runEach(const QStringList& statements, const std::function<void(qsizetype, StatementOutcome&)>& done,
-                 const std::function<void()>& waiting = {}, bool stopAtFailure = false);
+    void runEach(const QStringList& statements, const StatementDone& done, const std::function<void()>& waiting = {},
+                 bool stopAtFailure = false);
 
     QSqlDatabase database() const;
 
@@ -116,16 +112,14 @@ public:
 
 private:
     bool reopen();
-    bool runPipelined(const QStringList& statements, const std::function<void(qsizetype, StatementOutcome&)>& done,
-                      const std::function<void()>& waiting, bool stopAtFailure);
     void requireIdle() const;
-    void settleStandardStrings(QSqlDatabase& db);
     QString m_name;
+    std::unique_ptr<DbBackend> m_backend;
     bool m_connectionLost = false;
     QString m_lastError;
     DbSettings m_settings;
-    bool m_pipelineOpen = false; ///< statements of runEach are in flight on the PostgreSQL connection
-    bool m_waiting = false;      ///< runEach is in its caller's waiting function
+    bool m_running = false; ///< runEach's statements are under way
+    bool m_waiting = false; ///< runEach is in its caller's waiting function
     BackslashInLiteral m_backslash = BackslashInLiteral::Literal;
 };
 
