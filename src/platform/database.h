@@ -49,7 +49,7 @@ struct StatementOutcome
     /// Every row, values in column order; a null QVariant for NULL, an UndecodedText for a text SQLite
     /// cannot give as UTF-8.
     QList<QVariantList> rows;
-    qint32 errorNumber = 0;   ///< 0 when the statement ran
+    qint32 errorNumber = 0; ///< 0 when the statement ran
     QString errorDescription;
     bool failed() const { return errorNumber != 0; }
 };
