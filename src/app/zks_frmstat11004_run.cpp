@@ -27,6 +27,8 @@ namespace {
 
 // Marks the controls that a run took input away from, so that it gives back exactly those.
 const char* const BlockedByRun = "zks_blockedByRun";
+// The progress label's own width, kept while a notice runs over the bar's place.
+const char* const DesignedWidth = "zks_designedWidth";
 
 } // namespace
 
@@ -39,11 +41,19 @@ public:
     void setRunInProgress(bool running) override { m_window.setRunInProgress(running); }
     void setProgressVisible(bool visible) override
     {
-        // What the run left out stays in the progress line once the bar is gone.
-        m_window.labProgress->setVisible(visible || !m_notice.isEmpty());
+        // What the run left out stays in the progress line once the bar is gone, over the bar's width.
+        QLabel* label = m_window.labProgress;
+        const QVariant designedWidth = label->property(DesignedWidth);
+        if (visible && designedWidth.isValid())
+            label->resize(designedWidth.toInt(), label->height());
+        if (!visible && !m_notice.isEmpty()) {
+            if (!designedWidth.isValid())
+                label->setProperty(DesignedWidth, label->width());
+            label->resize(m_window.ProgressBar1->geometry().right() - label->x(), label->height());
+            label->setText(m_notice);
+        }
+        label->setVisible(visible || !m_notice.isEmpty());
         m_window.ProgressBar1->setVisible(visible);
-        if (!visible && !m_notice.isEmpty())
-            m_window.labProgress->setText(m_notice);
     }
     void setProgressBar(qint32 value) override { m_window.ProgressBar1->setValue(value); }
     void setProgressLabel(const QString& text) override { m_window.labProgress->setText(text); }
