@@ -28,14 +28,6 @@ void logFailure(const SuiteLibs& libs, const QString& source, const QString& mes
     libs.log().write(1, source, message);
 }
 
-/// A failure of one row, naming the field and the row's stored value, so that the log says which row it was.
-ZksError rowFailure(const ZksError& e, const QString& what, const QVariant& stored)
-{
-    return ZksError(e.number(), e.description() + QStringLiteral(" (") + what + QStringLiteral(", value '") +
-                                    (stored.canConvert<QString>() ? stored.toString() : QStringLiteral("?")) +
-                                    QStringLiteral("')"));
-}
-
 /// A stored number as a double; text that reads as a decimal number counts too.
 double numberFromValue(const QVariant& value)
 {
@@ -172,15 +164,28 @@ private:
         try {
             run();
             return true;
-        } catch (const ZksError& e) {
-            logFailure(m_libs, m_rules.source, e.numberAndDescription());
         } catch (const std::exception& e) {
-            logFailure(m_libs, m_rules.source, QString::fromUtf8(e.what()));
+            logFailure(m_libs, m_rules.source, where() + QStringLiteral(": ") + asZksError(e).numberAndDescription());
         }
         m_failed = true;
         return false;
     }
 
+public:
+    /// What a failure of the load concerns: the field, and the row being read ("field num_project of
+    /// project_info, key 'x'").
+    QString where() const
+    {
+        QString text = QStringLiteral("field ") + m_field.FieldName;
+        if (m_kind == FieldKind::Coded)
+            text += QStringLiteral(" of ") + m_field.LinkTable;
+        if (!m_rowKey.isNull())
+            text += (m_kind == FieldKind::Coded ? QStringLiteral(", key '") : QStringLiteral(", value '")) + m_rowKey +
+                    QLatin1Char('\'');
+        return text;
+    }
+
+private:
     void readRows()
     {
         Recordset rows;
@@ -229,14 +234,10 @@ private:
                 m_droppedRows << QStringLiteral("a row without key (%1)").arg(text);
                 return;
             }
-            if (!step([&] {
-                    try {
-                        value.Id = keyFromValue(key);
-                    } catch (const ZksError& e) {
-                        throw rowFailure(e, m_field.FieldName + QStringLiteral(" of ") + m_field.LinkTable, key);
-                    }
-                }))
+            m_rowKey = key.toString();
+            if (!step([&] { value.Id = keyFromValue(key); }))
                 break;
+            m_rowKey = QString();
             if (m_keys.contains(value.Id)) {
                 // The first row of a key names it; a second would count the same samples again.
                 m_droppedRows << QStringLiteral("key %1 again (%2)").arg(value.Id).arg(text);
@@ -254,11 +255,9 @@ private:
                     value.Text = blankValueText();
                     return;
                 }
-                try {
-                    value = numericEntry(stored);
-                } catch (const ZksError& e) {
-                    throw rowFailure(e, m_field.FieldName, stored);
-                }
+                m_rowKey = stored.toString();
+                value = numericEntry(stored);
+                m_rowKey = QString();
             });
             break;
         case FieldKind::Text:
@@ -318,6 +317,7 @@ private:
     QStringList m_blankForms;
     QSet<qint32> m_keys;
     QStringList m_droppedRows;
+    QString m_rowKey; ///< the key or value of the row being read; null between rows
     bool m_failed = false;
 };
 
@@ -412,18 +412,15 @@ FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pick
     }
     if (kind == FieldKind::Coded && !linkNamesAreSafe(catalogue.env().libs(), field, rules.source))
         kind = FieldKind::Numeric;
+    ValueReader reader(catalogue.env(), field, kind, rules);
     try {
-        ValueReader reader(catalogue.env(), field, kind, rules);
         result.values = reader.read();
         result.outcome = reader.failed() ? FieldValues::Failed : FieldValues::Loaded;
         if (reader.failed())
             result.values.clear();
-    } catch (const ZksError& e) {
-        logFailure(catalogue.env().libs(), rules.source, e.numberAndDescription());
-        result.outcome = FieldValues::Failed;
-        result.values.clear();
     } catch (const std::exception& e) {
-        logFailure(catalogue.env().libs(), rules.source, QString::fromUtf8(e.what()));
+        logFailure(catalogue.env().libs(), rules.source,
+                   reader.where() + QStringLiteral(": ") + asZksError(e).numberAndDescription());
         result.outcome = FieldValues::Failed;
         result.values.clear();
     }
