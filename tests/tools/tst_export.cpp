@@ -663,7 +663,8 @@ private slots:
             pairs.insert({r.at(0), r.at(1)});
         }
         QVERIFY(pairs.contains({name, Blank}));
-        QVERIFY(pairs.contains({name + QStringLiteral(" [5]"), QStringLiteral("------ \"------\"")}));
+        // The CSV keeps a text that starts with "-" from being read as a formula.
+        QVERIFY(pairs.contains({name + QStringLiteral(" [5]"), QStringLiteral("'------ \"------\"")}));
         QFile list(samples);
         QVERIFY(list.open(QIODevice::ReadOnly));
         QCOMPARE(parseCsv(QString::fromUtf8(list.readAll().mid(3))).size(), 1 + 3);
