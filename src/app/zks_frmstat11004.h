@@ -146,6 +146,9 @@ private:
     /// The catalogue record of a chosen field; throws when the index names none.
     const TableFieldInfo& chosenField(qint32 index) const;
     void showChart();
+    /// The condition of the state's filters for the value loads; "" for none, or when a filter names a field
+    /// the catalogue lacks (logged; the count then refuses to run).
+    QString filterSql() const;
     friend class WindowRunView;
     /// The handle under which the window registry knows this window.
     quintptr registryHandle() const { return reinterpret_cast<quintptr>(this); }

@@ -3,13 +3,16 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "chart/showchartwindow.h"
+#include "engine/filtercondition.h"
 #include "engine/runview.h"
 #include "engine/samplelist.h"
 #include "engine/statisticsrun.h"
+#include "lang/filtertexts.h"
 #include "platform/zkserror.h"
 #include "report/shapeddata.h"
 #include "reportwindow/statisticsreport.h"
 #include "samplewindow/samplelistwindow.h"
+#include "selection/stockfilter.h"
 #include "services/env.h"
 #include "suite/suite.h"
 
@@ -106,6 +109,16 @@ void zks_frmstat11004::setRunInProgress(bool running)
     }
 }
 
+QString zks_frmstat11004::filterSql() const
+{
+    const Result<QString> condition =
+        stockFilterCondition(m_state.Filters, m_suite.catalogue(), m_env.Conn().backslashInLiteral());
+    if (condition)
+        return *condition;
+    m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-filterSql()"), condition.failure().text());
+    return {};
+}
+
 const TableFieldInfo& zks_frmstat11004::chosenField(qint32 index) const
 {
     const FieldCatalogue& catalogue = m_suite.catalogue();
@@ -122,6 +135,8 @@ void zks_frmstat11004::showReport()
     inputs.firstShowName = chosenField(m_state.FirstFieldIndex).ShowName;
     inputs.secondShowName = chosenField(m_state.SecondFieldIndex).ShowName;
     inputs.langId = m_state.LangId;
+    inputs.filterWords = filterWords(m_state.Filters, m_suite.catalogue(), m_suite.libs());
+    inputs.byCount = m_state.Order == ResultOrder::CountDescending;
     showStatisticsReport(m_suite.libs(), m_suite.dataEnvironment(), inputs, m_services, this, m_reportPreviewRunner,
                          [this](const DataRow& detail) { openReportDetail(detail); });
 }
@@ -168,8 +183,9 @@ void zks_frmstat11004::openSampleList(qint32 groupIndex, std::optional<qint32> v
         std::optional<qint64> counted;
         if (group.Selected == 1 && group.Items.size() == m_state.SecondItems.size())
             counted = valueIndex ? group.Items.at(*valueIndex).Count : group.Total;
-        SampleListWindow window(m_suite.libs(), m_env.Conn(), *query, sampleListSubject(*request), counted, m_services,
-                                owner);
+        const QString subject = withFilterWords(m_suite.libs(), sampleListSubject(*request),
+                                                filterWords(m_state.Filters, m_suite.catalogue(), m_suite.libs()));
+        SampleListWindow window(m_suite.libs(), m_env.Conn(), *query, subject, counted, m_services, owner);
         if (m_sampleListRunner)
             m_sampleListRunner(window);
         else

@@ -263,14 +263,14 @@ void zks_frmstat11004::FlushCmbSecond()
 
 qint16 zks_frmstat11004::GetGroupInfo()
 {
-    const LoadReply reply = loadStartUpGroups(m_state, m_suite.catalogue(), cmbFirstGroup->currentText());
+    const LoadReply reply = loadStartUpGroups(m_state, m_suite.catalogue(), cmbFirstGroup->currentText(), filterSql());
     applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex);
     return reply.status;
 }
 
 void zks_frmstat11004::gGetFirstItemsInfo()
 {
-    const LoadReply reply = loadFirstItems(m_state, m_suite.catalogue(), cmbFirstGroup->currentText());
+    const LoadReply reply = loadFirstItems(m_state, m_suite.catalogue(), cmbFirstGroup->currentText(), filterSql());
     applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex);
     if (reply.loaded)
         showValueLists(*this, valueListsAfterLoad(m_state));
@@ -278,7 +278,7 @@ void zks_frmstat11004::gGetFirstItemsInfo()
 
 void zks_frmstat11004::OptMode_Click()
 {
-    const LoadReply reply = loadSecondItems(m_state, m_suite.catalogue(), cmbSecondGroup->currentText());
+    const LoadReply reply = loadSecondItems(m_state, m_suite.catalogue(), cmbSecondGroup->currentText(), filterSql());
     applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbSecondGroup, m_state.SecondFieldIndex);
     if (reply.loaded)
         rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());

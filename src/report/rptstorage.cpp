@@ -1,5 +1,6 @@
 #include "report/rptstorage.h"
 
+#include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "services/apifunction.h"
 
@@ -132,8 +133,9 @@ void setStatisticsCaptions(SuiteLibs& libs, ReportDefinition& report, const Repo
 {
     const QString firstLabel = fieldLabel(libs, inputs.firstShowName);
     const QString secondLabel = fieldLabel(libs, inputs.secondShowName);
-    const QString title =
-        buildReportTitle(firstLabel, secondLabel, inputs.langId, langText(libs, QStringLiteral("report")));
+    const QString title = withFilterWords(
+        libs, buildReportTitle(firstLabel, secondLabel, inputs.langId, langText(libs, QStringLiteral("report"))),
+        inputs.filterWords);
     auto caption = [&report](const char* section, const char* control, const QString& text) {
         report.section(QLatin1String(section)).control(QLatin1String(control)).caption = text;
     };
