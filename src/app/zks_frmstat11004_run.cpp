@@ -17,8 +17,10 @@
 #include "suite/suite.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -92,8 +94,11 @@ void zks_frmstat11004::cmdPicture_Click()
 void zks_frmstat11004::setRunInProgress(bool running)
 {
     m_runInProgress = running;
-    const QList<QWidget*> controls = {CmdConfirm, cmdPicture, cmbFirstGroup, cmbSecondGroup, cmbPictype, cmdSingle1,
-                                      cmdAll1,    cmdSingle2, cmdAll2,       lstLeft,        lstSelect,  MSHFlexGrid1};
+    const QList<QWidget*> controls = {CmdConfirm, cmdPicture,   cmbFirstGroup,  cmbSecondGroup, cmbPictype,
+                                      cmdSingle1, cmdAll1,      cmdSingle2,     cmdAll2,        lstLeft,
+                                      lstSelect,  MSHFlexGrid1, cmbFilterField, cmbFilterValue, txtDateFrom,
+                                      txtDateTo,  cmdAddFilter, cmdClearFilter, cmbOrder,       chkHideZero,
+                                      cmbView,    cmdSaveView,  cmdRenameView,  cmdDeleteView};
     for (QWidget* control : controls) {
         if (running && control->isEnabled()) {
             control->setProperty(BlockedByRun, true);

@@ -247,6 +247,7 @@ void zks_frmstat11004::FillStatWindow(qint32 catalogueStatus, const QString& com
     if (first.isEmpty() || first != secondAfter)
         selectPickerEntry(cmbFirstGroup, first);
     selectPickerEntry(cmbSecondGroup, second);
+    FillFilterStrip();
 }
 
 void zks_frmstat11004::FlushCmbFist()
@@ -282,6 +283,12 @@ void zks_frmstat11004::OptMode_Click()
     applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbSecondGroup, m_state.SecondFieldIndex);
     if (reply.loaded)
         rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());
+}
+
+void zks_frmstat11004::relistValues()
+{
+    showValueLists(*this, valueListsOfSelection(m_state));
+    rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());
 }
 
 void zks_frmstat11004::cmbFirstGroup_Click()

@@ -2,6 +2,8 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "lang/filtertexts.h"
+#include "selection/fieldpickers.h"
+#include "selection/valueloading.h"
 
 #include <algorithm>
 
@@ -11,6 +13,15 @@ namespace {
 QString dayText(const QDate& day)
 {
     return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+/// The texts joined by a format of two ("%1、%2"), which puts its own spaces where the language wants them.
+QString joinedBy(const QStringList& texts, const QString& format)
+{
+    QString joined;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        joined = i == 0 ? texts.at(i) : format.arg(joined, texts.at(i));
+    return joined;
 }
 
 QString rangeWords(SuiteLibs& libs, const FieldFilter& filter)
@@ -67,6 +78,17 @@ bool isDateField(const TableFieldInfo& field)
     return field.TypeWord == QLatin1String("date");
 }
 
+QList<qint32> filterFieldIndexes(const FieldCatalogue& catalogue)
+{
+    QList<qint32> indexes;
+    for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i) {
+        const TableFieldInfo& field = catalogue.field(i);
+        if (isDateField(field) || (isGroupingField(field) && fieldKindOf(field) != FieldKind::Other))
+            indexes << i;
+    }
+    return indexes;
+}
+
 QString filterWords(const StockFilters& filters, const FieldCatalogue& catalogue, SuiteLibs& libs)
 {
     QStringList parts;
@@ -86,11 +108,11 @@ QString filterWords(const StockFilters& filters, const FieldCatalogue& catalogue
             QStringList texts;
             for (const ValueInfo& value : filter.values)
                 texts << value.Text;
-            what = texts.join(filterText(libs, "ValueSeparator", "、"));
+            what = joinedBy(texts, filterText(libs, "ValueJoin", "%1、%2"));
         }
-        parts << label + filterText(libs, "Colon", "：") + what;
+        parts << filterText(libs, "FieldValue", "%1：%2").arg(label, what);
     }
-    return parts.join(filterText(libs, "FieldSeparator", "；"));
+    return joinedBy(parts, filterText(libs, "FieldJoin", "%1；%2"));
 }
 
 } // namespace zks

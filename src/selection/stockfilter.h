@@ -46,6 +46,10 @@ struct StockFilters
 /// True for a field whose condition is a date range rather than a value set.
 bool isDateField(const TableFieldInfo& field);
 
+/// The catalogue indexes of the fields a filter can be put on, in catalogue order: the grouping fields whose
+/// values load, and the date fields.
+QList<qint32> filterFieldIndexes(const FieldCatalogue& catalogue);
+
 /// The filters stated in words in the interface language ("冰箱：-80℃ 冰箱 1；登记日期：2024-01-01 至
 /// 2024-12-31"); empty when there are none.
 QString filterWords(const StockFilters& filters, const FieldCatalogue& catalogue, SuiteLibs& libs);
