@@ -28,7 +28,7 @@ const QList<DesignedControl>& designedControls();
 
 /// The strip of filter, order and view controls below the designed ones: the window is taller by it,
 /// and every designed control keeps its place.
-inline constexpr int FilterStripHeight = 1740;
+inline constexpr int FilterStripHeight = 2040;
 
 /// The controls of the strip in creation order, placed as designedControls() are.
 const QList<DesignedControl>& filterStripControls();

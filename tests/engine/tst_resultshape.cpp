@@ -60,9 +60,9 @@ private slots:
         QTest::addColumn<bool>("hideZero");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("values");
-        QTest::newRow("list order, zeros shown") << false << false
-                                                 << QStringLiteral("g1:a=0,b=5,c=1 | g3:a=0,b=0,c=0 | g4:a=0,b=2,c=7")
-                                                 << QStringLiteral("a,b,c");
+        QTest::newRow("list order, zeros shown")
+            << false << false << QStringLiteral("g1:a=0,b=5,c=1 | g3:a=0,b=0,c=0 | g4:a=0,b=2,c=7")
+            << QStringLiteral("a,b,c");
         QTest::newRow("by count: groups by total, values by their sum in the counted groups")
             << true << false << QStringLiteral("g4:c=7,b=2,a=0 | g1:c=1,b=5,a=0 | g3:c=0,b=0,a=0")
             << QStringLiteral("c,b,a");
