@@ -39,7 +39,10 @@ struct Station
     {
         qputenv("ZKS_HOSTNAME", host.toUtf8());
         window = std::make_unique<zks_frmstat11004>(root.suite(), ui.services());
-        window->setReportPreviewRunner([](ReportPreview& preview) { preview.cmdClose->click(); });
+        window->setReportPreviewRunner([this](ReportPreview& preview) {
+            ++reportsShown;
+            preview.cmdClose->click();
+        });
         window->setChartWindowRunner([](zk_statpic&) {});
         window->setViewNamePrompt([](const QString&) { return std::optional<QString>(ViewName); });
         window->Form_Load(processNo);
@@ -54,6 +57,7 @@ struct Station
     Q_DISABLE_COPY_MOVE(Station)
 
     std::unique_ptr<zks_frmstat11004> window;
+    int reportsShown = 0;
 };
 
 bool chooseText(QComboBox* picker, const QString& text)
@@ -174,6 +178,8 @@ private slots:
         QCOMPARE(w.cmbOrder->currentIndex(), 1);
 
         w.CmdConfirm->click();
+        QVERIFY2(ui.messageBox.messages.isEmpty(), qPrintable(ui.messageBox.messages.join(u'\n')));
+        QCOMPARE(second.reportsShown, 1);
         const QMap<QString, qint64> expected = independentCells(root);
         QVERIFY(!expected.isEmpty());
         QCOMPARE(writtenCells(root, QStringLiteral("ws-b")), expected);
