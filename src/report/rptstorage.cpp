@@ -133,14 +133,15 @@ void setStatisticsCaptions(SuiteLibs& libs, ReportDefinition& report, const Repo
 {
     const QString firstLabel = fieldLabel(libs, inputs.firstShowName);
     const QString secondLabel = fieldLabel(libs, inputs.secondShowName);
-    const QString title = withFilterWords(
-        libs, buildReportTitle(firstLabel, secondLabel, inputs.langId, langText(libs, QStringLiteral("report"))),
-        inputs.filterWords);
+    const QString title =
+        buildReportTitle(firstLabel, secondLabel, inputs.langId, langText(libs, QStringLiteral("report")));
     auto caption = [&report](const char* section, const char* control, const QString& text) {
         report.section(QLatin1String(section)).control(QLatin1String(control)).caption = text;
     };
     caption("rptTitle", "lblTitle", title);
-    caption("rptTitle", "lblDate", inputs.date.toString(QStringLiteral("yyyy-MM-dd")));
+    // The filters go on the date's line, which has the width of the page for them; the title keeps its size.
+    caption("rptTitle", "lblDate",
+            withFilterWords(libs, inputs.date.toString(QStringLiteral("yyyy-MM-dd")), inputs.filterWords));
     caption("pgHead", "labName", secondLabel);
     caption("rptFoot", "labNum", QString::number(inputs.grandTotal));
     caption("rptTitle", "Label10", langText(libs, QStringLiteral("StatDate")));

@@ -4,6 +4,7 @@
 #include "catalogue/fieldcatalogue.h"
 #include "chart/zk_statpic.h"
 #include "fakes.h"
+#include "report/reportlayout.h"
 #include "reportwindow/reportpreview.h"
 #include "services/env.h"
 #include "suite/suite.h"
@@ -41,6 +42,10 @@ struct Station
         window = std::make_unique<zks_frmstat11004>(root.suite(), ui.services());
         window->setReportPreviewRunner([this](ReportPreview& preview) {
             ++reportsShown;
+            for (const ReportPage& page : preview.layout().pages)
+                for (const PageText& text : page.texts)
+                    if (text.control == QLatin1String("lblDate") || text.control == QLatin1String("Text2"))
+                        reportTexts << text.text;
             preview.cmdClose->click();
         });
         window->setChartWindowRunner([](zk_statpic&) {});
@@ -58,6 +63,7 @@ struct Station
 
     std::unique_ptr<zks_frmstat11004> window;
     int reportsShown = 0;
+    QStringList reportTexts; ///< the date line and the group headings of the reports shown
 };
 
 bool chooseText(QComboBox* picker, const QString& text)
@@ -180,9 +186,18 @@ private slots:
         w.CmdConfirm->click();
         QVERIFY2(ui.messageBox.messages.isEmpty(), qPrintable(ui.messageBox.messages.join(u'\n')));
         QCOMPARE(second.reportsShown, 1);
+        // The date line states the filters; the groups come largest first.
+        QCOMPARE(second.reportTexts.size(), 3);
+        QVERIFY2(second.reportTexts.first().endsWith(QStringLiteral("（") + words + QStringLiteral("）")),
+                 qPrintable(second.reportTexts.first()));
         const QMap<QString, qint64> expected = independentCells(root);
         QVERIFY(!expected.isEmpty());
         QCOMPARE(writtenCells(root, QStringLiteral("ws-b")), expected);
+        qint64 dna = 0;
+        qint64 rna = 0;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            (it.key().startsWith(QStringLiteral("DNA")) ? dna : rna) += it.value();
+        QCOMPARE(second.reportTexts.at(1), dna >= rna ? QStringLiteral("DNA") : QStringLiteral("RNA"));
         w.cmdPicture->click();
         QVERIFY2(w.state().ChartTitle.endsWith(QStringLiteral("（") + words + QStringLiteral("）")),
                  qPrintable(w.state().ChartTitle));
