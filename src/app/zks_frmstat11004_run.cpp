@@ -148,8 +148,20 @@ void zks_frmstat11004::showReport()
 
 void zks_frmstat11004::showChart()
 {
-    showChartWindow(m_state, m_suite.catalogue(), m_services, this, m_chartWindowRunner,
-                    [this](qint32 group, qint32 value) { openSampleList(group, value); });
+    // The chart opens in counts or shares as the view last opened has it, and a view saved later keeps the choice
+    // made in the chart.
+    showChartWindow(
+        m_state, m_suite.catalogue(), m_services, this,
+        [this](zk_statpic& chart) {
+            if (!m_chartShares)
+                chart.mnuValues_Click(ChartValues::Counts);
+            if (m_chartWindowRunner)
+                m_chartWindowRunner(chart);
+            else
+                chart.showModal();
+            m_chartShares = chart.chartValues() == ChartValues::Shares;
+        },
+        [this](qint32 group, qint32 value) { openSampleList(group, value); });
 }
 
 void zks_frmstat11004::openReportDetail(const DataRow& detail)

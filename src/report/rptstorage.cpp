@@ -1,5 +1,6 @@
 #include "report/rptstorage.h"
 
+#include "lang/exporttexts.h"
 #include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "services/apifunction.h"
@@ -72,6 +73,9 @@ ReportDefinition makeRptStorage()
     ReportControl lblTitle =
         label(QStringLiteral("lblTitle"), QStringLiteral("样品库存按样品类型统计报表"), QRect(2632, 60, 4590, 345));
     lblTitle.fontSize = 15.75;
+    // Titles differ in length by language and field; each stands in the middle of the page, whole.
+    lblTitle.centred = true;
+    lblTitle.widensToFit = true;
     title.controls = {lblTitle,
                       label(QStringLiteral("Label10"), QStringLiteral("统计日期："), QRect(60, 615, 1155, 240)),
                       label(QStringLiteral("lblDate"), QStringLiteral("2008-01-02"), QRect(1300, 600, 2055, 240))};
@@ -125,8 +129,7 @@ QString fieldLabel(SuiteLibs& libs, const QString& showName)
 QString buildReportTitle(const QString& firstLabel, const QString& secondLabel, qint32 langId,
                          const QString& reportText)
 {
-    return firstLabel + QStringLiteral("-") + secondLabel + (langId == 1 ? QStringLiteral(" ") : QString()) +
-           reportText;
+    return statisticsTitle(firstLabel, secondLabel, langId, reportText);
 }
 
 void setStatisticsCaptions(SuiteLibs& libs, ReportDefinition& report, const ReportInputs& inputs)
@@ -139,6 +142,8 @@ void setStatisticsCaptions(SuiteLibs& libs, ReportDefinition& report, const Repo
         report.section(QLatin1String(section)).control(QLatin1String(control)).caption = text;
     };
     caption("rptTitle", "lblTitle", title);
+    report.documentTitle = title + QStringLiteral(" ") + inputs.date.toString(QStringLiteral("yyyy-MM-dd"));
+    report.exportName = exportBaseName(title, inputs.date);
     // The filters go on the date's line, which has the width of the page for them; the title keeps its size.
     caption("rptTitle", "lblDate",
             withFilterWords(libs, inputs.date.toString(QStringLiteral("yyyy-MM-dd")), inputs.filterWords));

@@ -42,7 +42,7 @@ qint32 showStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const Report
         preview.setDetailHandler(onDetail);
         preview.setExportTexts(exportTexts(libs, fieldLabel(libs, inputs.firstShowName),
                                            fieldLabel(libs, inputs.secondShowName),
-                                           withFilterWords(libs, report.caption, inputs.filterWords)));
+                                           withFilterWords(libs, report.documentTitle, inputs.filterWords)));
         preview.setExportGrandTotal(inputs.grandTotal);
         if (runPreview)
             runPreview(preview);
