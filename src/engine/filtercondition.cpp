@@ -12,9 +12,8 @@ QString valueCondition(const TableFieldInfo& field, const ValueInfo& value, Back
     if (const std::optional<QString> special = specialEntryCondition(field, value))
         return *special;
     if (countsById(field))
-        return field.FieldName + QStringLiteral(" = ") + QString::number(value.Id);
-    return field.FieldName + QStringLiteral(" = '") + sqlLiteralText(storedText(value), backslash) +
-           QStringLiteral("'");
+        return field.FieldName + QStringLiteral(" = ") + numberLiteral(value);
+    return field.FieldName + QStringLiteral(" = ") + textLiteral(value, backslash);
 }
 
 // Days as literals that every engine compares with its dates: text dates sort as their digits, and

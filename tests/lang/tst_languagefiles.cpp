@@ -47,6 +47,7 @@ QStringList requiredKeys()
                              "FieldTypeUnsupported",
                              "FieldLoadFailed",
                              "SecondNotLoaded",
+                             "NullDeletedLeftOut",
                              "SampleVSTitle",
                              "report",
                              "StatDate",
