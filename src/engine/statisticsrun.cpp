@@ -147,6 +147,12 @@ void StatisticsRun::run(RunCommand command)
         if (isShaped(m_state)) {
             counted = m_state;
             m_state = shapedResults(*counted);
+            // The writing moves the bar once per cell it goes through, and hidden cells are not among them.
+            qint32 cells = 0;
+            for (const GroupInfo& group : std::as_const(m_state.FirstItems))
+                if (group.Selected == 1)
+                    cells += static_cast<qint32>(group.Items.size());
+            m_state.ProgressTotal = m_state.ProgressPos + cells;
         }
         const auto unshape = qScopeGuard([&] {
             if (counted) {

@@ -3,6 +3,7 @@
 #include "engine/filtercondition.h"
 #include "engine/samplecounts.h"
 #include "engine/samplelist.h"
+#include "engine/statisticsrun.h"
 #include "enginefixture.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
@@ -274,6 +275,42 @@ private slots:
                         }
                 }
             }
+    }
+
+    // A run by count with zeros hidden writes only the cells that counted something, moves the bar to
+    // its end, and leaves the lists' order and every group's flag as they were.
+    void aShapedRunWritesWhatItShows()
+    {
+        EngineFixture fx(DbDriver::Sqlite);
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        SelectionState state =
+            fx.stateFor(QStringLiteral("num_sampletype"), fx.codedValues(QStringLiteral("num_sampletype")),
+                        QStringLiteral("num_container"), fx.codedValues(QStringLiteral("num_container")));
+        state.Filters.setRange(QStringLiteral("dat_intime"), QDate(2024, 1, 1), QDate(2024, 12, 31));
+        state.Order = ResultOrder::CountDescending;
+        state.HideZero = true;
+        QVERIFY(addRangeEndRows(fx));
+        const SelectionState before = state;
+        RecordingView view;
+        view.secondText = fx.catalogue().field(fx.index(QStringLiteral("num_container"))).ShowName;
+        StatisticsRun(state, fx.catalogue(), fx.env(), view).run(RunCommand::Report);
+        QVERIFY2(view.calls.contains(QStringLiteral("report")), qPrintable(view.messages.join(u'\n')));
+        QCOMPARE(view.bars.last(), 100);
+
+        qint64 nonZero = 0;
+        for (const GroupInfo& g : std::as_const(state.FirstItems))
+            for (const GroupItem& item : g.Items)
+                nonZero += item.Count != 0;
+        const QList<QVariantList> rows =
+            fx.rows(QStringLiteral("select num_storagenum from temp_11004 where chr_hostname = 'lab-pc'"));
+        QCOMPARE(rows.size(), nonZero);
+        for (const QVariantList& r : rows)
+            QVERIFY(r.at(0).toInt() > 0);
+        for (qsizetype i = 0; i < state.FirstItems.size(); ++i) {
+            QCOMPARE(state.FirstItems.at(i).Value.Text, before.FirstItems.at(i).Value.Text);
+            QCOMPARE(state.FirstItems.at(i).Selected, before.FirstItems.at(i).Selected);
+        }
+        QCOMPARE(state.SecondItemCount(), before.SecondItemCount());
     }
 
     // A filter on a field that the catalogue does not list never reaches a statement: the count refuses.
