@@ -3,6 +3,7 @@
 #include "demoschema.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
+#include "platform/settingkeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,12 @@ bool writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions 
     if (permissions && !file.setPermissions(permissions))
         return setError(error, QStringLiteral("cannot set permissions of ") + path);
     return true;
+}
+
+/// A settings file's place below the root, from its suite path ("\\etc\\zksamples.ini").
+QString suiteFile(const QDir& root, const char* suitePath)
+{
+    return root.filePath(QString::fromLatin1(suitePath).mid(1).replace(QLatin1Char('\\'), QLatin1Char('/')));
 }
 
 QByteArray iniText(const CodePage& codePage, const QList<QPair<QString, QList<QPair<QString, QString>>>>& sections)
@@ -294,23 +301,24 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
     if (!ok)
         return setError(error, QStringLiteral("cannot create folders below ") + o.root);
 
-    QList<QPair<QString, QString>> database = {{QStringLiteral("Driver"), driverName(o.driver)}};
+    QList<QPair<QString, QString>> database = {{settings::Driver.keyName(), driverName(o.driver)}};
     QString user;
     QString password;
     switch (o.driver) {
     case DbDriver::Sqlite:
         // The embedded database needs no login; the credentials only feed the report connection's
         // login text. A fresh random password per root, so that no password is built in.
-        database << qMakePair(QStringLiteral("Database"), QStringLiteral("\\data\\zksamples.db"));
+        database << qMakePair(settings::Database.keyName(), QStringLiteral("\\data\\zksamples.db"));
         user = QStringLiteral("zks");
         password = QString::number(QRandomGenerator::system()->generate64(), 16);
         break;
     case DbDriver::PostgreSql: {
         const QString host = connInfoValue(o.pgConnInfo, QStringLiteral("host"));
         const QString port = connInfoValue(o.pgConnInfo, QStringLiteral("port"));
-        database << qMakePair(QStringLiteral("Database"), connInfoValue(o.pgConnInfo, QStringLiteral("dbname")))
-                 << qMakePair(QStringLiteral("Host"), host.isEmpty() ? QStringLiteral("127.0.0.1") : host)
-                 << qMakePair(QStringLiteral("Port"), port.isEmpty() ? QStringLiteral("5432") : port);
+        database << qMakePair(settings::Database.keyName(), connInfoValue(o.pgConnInfo, QStringLiteral("dbname")))
+                 << qMakePair(settings::Host.keyName(), host.isEmpty() ? QStringLiteral("127.0.0.1") : host)
+                 << qMakePair(settings::Port.keyName(),
+                              port.isEmpty() ? QString::number(settings::Port.fallback) : port);
         // libpq's own defaults when the conninfo leaves them out, so that a password can stay off the command line.
         user = connInfoValue(o.pgConnInfo, QStringLiteral("user"));
         if (user.isEmpty())
@@ -322,23 +330,23 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
     }
     case DbDriver::Odbc:
         // An empty login leaves the data source's own login in force.
-        database << qMakePair(QStringLiteral("DSN"), o.odbcDsn);
+        database << qMakePair(settings::Dsn.keyName(), o.odbcDsn);
         break;
     }
 
     const QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
-    ok = writeFile(root.filePath(QStringLiteral("etc/zksamples.ini")),
-                   iniText(codePage, {{QStringLiteral("SYSTEM"),
-                                       {{QStringLiteral("LangType"), QStringLiteral("0")},
-                                        {QStringLiteral("LangId"), QString::number(o.langId)},
-                                        {QStringLiteral("CodePage"), o.codePage},
-                                        {QStringLiteral("LogLevel"), QStringLiteral("1")}}},
-                                      {QStringLiteral("DATABASE"), database}}),
+    ok = writeFile(suiteFile(root, settings::SuiteFile),
+                   iniText(codePage, {{settings::LangId.sectionName(),
+                                       {{settings::LangType.keyName(), QStringLiteral("0")},
+                                        {settings::LangId.keyName(), QString::number(o.langId)},
+                                        {settings::CodePage.keyName(), o.codePage},
+                                        {settings::LogLevel.keyName(), QStringLiteral("1")}}},
+                                      {settings::Driver.sectionName(), database}}),
                    {}, error) &&
-         writeFile(root.filePath(QStringLiteral("etc/zks_11004.ini")), QByteArray(), {}, error) &&
-         writeFile(root.filePath(QStringLiteral("etc/zks_db.ini")),
-                   iniText(codePage, {{QStringLiteral("DATABASE"),
-                                       {{QStringLiteral("User"), user}, {QStringLiteral("Password"), password}}}}),
+         writeFile(suiteFile(root, settings::ModuleFile), QByteArray(), {}, error) &&
+         writeFile(suiteFile(root, settings::CredentialsFile),
+                   iniText(codePage, {{settings::User.sectionName(),
+                                       {{settings::User.keyName(), user}, {settings::Password.keyName(), password}}}}),
                    privateFile, error) &&
          writeFile(root.filePath(QStringLiteral("pic/zksamples.ico")), shippedFile(QStringLiteral("zksamples.ico")), {},
                    error) &&

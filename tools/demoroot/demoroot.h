@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
+#include "platform/settingkeys.h"
 
 #include <QString>
 
@@ -17,7 +18,7 @@ struct RootOptions
     QString pgConnInfo; ///< libpq conninfo of the PostgreSQL database (driver postgresql; driver odbc: the
                         ///< database behind the data source, filled when given)
     QString odbcDsn = QStringLiteral("zksamples"); ///< data source name (driver odbc; the database must exist)
-    QString codePage = QStringLiteral("GBK");
+    QString codePage = settings::fallbackText(settings::CodePage);
     int langId = 0;               ///< 0 Chinese, 1 English
     bool createDatabase = true;   ///< false: write only the files (odbc roots reach an existing source)
     bool compositeIndexes = true; ///< composite indexes of the field pairs the demo is counted by
