@@ -7,6 +7,7 @@
 # when a source includes <Qt<Module>/...> of a Qt module that neither the layer nor a layer below
 # it links (so QtWidgets stays out of the layers below ui). The folders of tools/ build on the layers: a
 # source there may include "<layer>/..." only of a layer that its folder's build file links as zks_<layer>.
+# Below the entry points no source reads an environment variable: EntryEnvironment carries them down.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
@@ -119,6 +120,19 @@ foreach(layer IN LISTS layers)
             list(APPEND errors "layer ${layer} declares zks_${dependency} but includes none of its headers")
         endif()
     endforeach()
+endforeach()
+
+# Environment variables: read once, by the entry points through platform/entryenvironment.cpp.
+file(GLOB_RECURSE layer_sources RELATIVE ${SOURCE_DIR} ${src}/*.h ${src}/*.cpp)
+list(SORT layer_sources)
+foreach(source IN LISTS layer_sources)
+    if(source STREQUAL "src/platform/entryenvironment.cpp" OR source MATCHES "^src/app/main\\.cpp$")
+        continue()
+    endif()
+    file(STRINGS ${SOURCE_DIR}/${source} reads REGEX "(qEnvironmentVariable|qgetenv|getenv)[A-Za-z]*[ \t]*\\(")
+    if(reads)
+        list(APPEND errors "${source} reads the environment; only the entry points do (EntryEnvironment)")
+    endif()
 endforeach()
 
 # The tools: thin mains and their helpers over the layers, each folder linking what it includes.

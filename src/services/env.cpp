@@ -41,7 +41,7 @@ qint32 Env::Init()
 {
     Terminate();
     m_lastError.clear();
-    m_hostName = suite::hostName();
+    m_hostName = suite::hostName(m_libs.environment().hostName);
     if (!QFileInfo(m_libs.root()).isDir())
         return fail(-1, QStringLiteral("suite root not found: ") + m_libs.root());
     // Errors until the settings are read go to the root's log at the default level.

@@ -305,9 +305,8 @@ private slots:
         profile::writeString(f.root.libs(), QStringLiteral("SYSTEM"), QStringLiteral("Second"), QStringLiteral("容器"),
                              f.moduleIni());
         const QByteArray before = fileBytes(f.moduleIni());
-        qputenv("ZKS_SYSRIGHT_USER", "zks-no-such-account");
+        f.root.libs().environment().rightsUser = QStringLiteral("zks-no-such-account");
         zks_frmstat11004& window = f.start(QStringLiteral("4"));
-        qunsetenv("ZKS_SYSRIGHT_USER");
         QVERIFY(window.hasEnded());
         QCOMPARE(window.exitCode(), 1);
         QCOMPARE(f.ui.messageBox.messages, QStringList{QStringLiteral("取得用户信息失败")});

@@ -60,7 +60,6 @@ void addDriverRows()
 
 EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_driver(driver)
 {
-    qputenv("ZKS_HOSTNAME", hostName.toUtf8());
     if (driver == DbDriver::PostgreSql) {
         m_pg = std::make_unique<PgDatabase>();
         if (!m_pg->isValid()) {
@@ -71,6 +70,7 @@ EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_drive
     demo::RootOptions options = optionsFor(driver, m_pg.get(), 400);
     options.langId = 1; // shippedMessage() reads the same language
     m_root = std::make_unique<TestRoot>(options);
+    m_root->libs().environment().hostName = hostName;
     if (!m_root->isValid()) {
         m_error = m_root->error();
         return;
@@ -140,10 +140,7 @@ EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_drive
     m_valid = true;
 }
 
-EngineFixture::~EngineFixture()
-{
-    qunsetenv("ZKS_HOSTNAME");
-}
+EngineFixture::~EngineFixture() = default;
 
 const FieldCatalogue& EngineFixture::catalogue() const
 {

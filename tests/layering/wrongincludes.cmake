@@ -62,6 +62,8 @@ plant(tool_undeclared_layer tools/export/main.cpp APPEND "#include \"reportwindo
       EXPECT "tools/export/main.cpp includes reportwindow/reportpreview.h, but tools/export does not link it")
 plant(tool_unlinked_layer tools/headless/CMakeLists.txt REPLACE " zks_batch" WITH ""
       EXPECT "tools/headless/headlessrun.h includes batch/batchrun.h, but tools/headless does not link it")
+plant(environment_inside_a_layer services/env.cpp APPEND "static const QString root = qEnvironmentVariable(\"ZKS_ROOT\");"
+      EXPECT "src/services/env.cpp reads the environment; only the entry points do")
 plant(cycle platform/CMakeLists.txt REPLACE "DEPENDS" WITH "DEPENDS zks_services"
       EXPECT "layer platform depends on itself")
 

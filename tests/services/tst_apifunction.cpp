@@ -195,9 +195,8 @@ private slots:
         QCOMPARE(GetUserInfo(root.libs(), box), 0);
         QVERIFY(box.messages.isEmpty());
 
-        qputenv("ZKS_SYSRIGHT_USER", "no-such-account-zks");
+        root.libs().environment().rightsUser = QStringLiteral("no-such-account-zks");
         QCOMPARE(GetUserInfo(root.libs(), box), -1);
-        qunsetenv("ZKS_SYSRIGHT_USER");
         QCOMPARE(box.messages, QStringList{u"取得用户信息失败"_qs});
     }
 };

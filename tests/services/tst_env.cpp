@@ -74,9 +74,8 @@ private slots:
         test::PgDatabase pg;
         test::TestRoot root(test::optionsFor(DbDriver(driver), &pg, 200));
         QVERIFY2(root.isValid(), qPrintable(root.error()));
-        qputenv("ZKS_HOSTNAME", "工作站-7");
+        root.libs().environment().hostName = QStringLiteral("工作站-7");
         QCOMPARE(root.initEnv(), 0);
-        qunsetenv("ZKS_HOSTNAME");
         Env& env = root.env();
         QVERIFY(env.isInitialised());
         QCOMPARE(env.AppPath(), root.path());

@@ -16,6 +16,7 @@
 #include "headlessrun.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
+#include "platform/entryenvironment.h"
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 #include "platform/twips.h"
@@ -296,7 +297,8 @@ int main(int argc, char** argv)
         return fail(Usage,
                     QStringLiteral("nothing to write: give --csv, --xlsx, --pdf, --chart or --samples (see --help)"));
 
-    zks::Suite suite(zks::suite::rootPath());
+    const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
+    zks::Suite suite(zks::suite::rootPath(environment.root), environment);
     if (const zks::Result<void> started = zks::batch::startUp(suite, request.langId); !started) {
         if (!suite.env().isInitialised())
             return fail(EnvFailed, started.failure().text());
