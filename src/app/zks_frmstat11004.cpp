@@ -41,6 +41,11 @@ QString loadSource()
     return QStringLiteral("zks_frmstat11004-Form_Load()");
 }
 
+QString unloadSource()
+{
+    return QStringLiteral("zks_frmstat11004-Form_Unload()");
+}
+
 QWidget* createControl(ControlKind kind, QWidget* parent)
 {
     switch (kind) {
@@ -175,7 +180,10 @@ void zks_frmstat11004::connectEvents()
     connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
     connect(cmdDeleteFromMenu, &QPushButton::clicked, this, [this] { cmdDeleteFromMenu_Click(); });
     // Closing runs the shutdown through closeEvent; nothing of it is reported here.
-    connect(CmdClose, &QPushButton::clicked, this, [this] { attempt([this] { close(); }); });
+    connect(CmdClose, &QPushButton::clicked, this, [this] {
+        attempt(m_suite.libs().log(), QStringLiteral("zks_frmstat11004-CmdClose_Click()"), QStringLiteral("closing"),
+                [this] { close(); });
+    });
 }
 
 void zks_frmstat11004::Form_Load(const QString& commandLine)
@@ -253,11 +261,13 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
     // Only a pair whose values were loaded is stored: the next start opens on what was counted.
     if (m_storeNamesOnUnload && pickersShowLoadedFields()) {
         // One rewrite for the pair: a program killed on the way leaves the old pair or the new one.
-        attempt([this] {
-            settings::write(m_suite.libs(),
-                            {{settings::FirstField, cmbFirstGroup->currentText()},
-                             {settings::SecondField, cmbSecondGroup->currentText()}},
-                            m_state.IniFilePath);
+        const QString storing = QStringLiteral("storing the pair in ") + m_state.IniFilePath;
+        attempt(m_suite.libs().log(), unloadSource(), storing, [&] {
+            if (!settings::write(m_suite.libs(),
+                                 {{settings::FirstField, cmbFirstGroup->currentText()},
+                                  {settings::SecondField, cmbSecondGroup->currentText()}},
+                                 m_state.IniFilePath))
+                m_env.WriteLog(1, unloadSource(), storing + QStringLiteral(": the file cannot be written"));
         });
     }
     shutDown(m_suite, registryHandle());
