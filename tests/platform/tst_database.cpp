@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/driverhandle.h"
 #include "platform/zkserror.h"
+#include "resultcheck.h"
 #include "testroot.h"
 
 #include <QElapsedTimer>
@@ -89,9 +90,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QString error;
         const QString file = m_dir.filePath(QStringLiteral("demo.db"));
-        QVERIFY2(demo::createSqliteDatabase(file, Rows, 11004, false, &error), qPrintable(error));
+        QVERIFY_OK(demo::createSqliteDatabase(file, Rows, 11004, false));
         DbSettings sqlite;
         sqlite.database = file;
         QVERIFY(add(QStringLiteral("sqlite"), sqlite, DbDriver::Sqlite));
@@ -99,12 +99,12 @@ private slots:
         if (test::PgDatabase::available()) {
             m_pg = std::make_unique<test::PgDatabase>();
             QVERIFY(m_pg->isValid());
-            QVERIFY2(demo::createPostgresDatabase(m_pg->connInfo(), Rows, 11004, false, &error), qPrintable(error));
+            QVERIFY_OK(demo::createPostgresDatabase(m_pg->connInfo(), Rows, 11004, false));
             QVERIFY(add(QStringLiteral("postgresql"), pgSettings(m_pg->connInfo()), DbDriver::PostgreSql));
         }
         if (test::odbcAvailable()) {
             const QString behind = qEnvironmentVariable("ZKS_TEST_ODBC_PG");
-            QVERIFY2(demo::createPostgresDatabase(behind, Rows, 11004, false, &error), qPrintable(error));
+            QVERIFY_OK(demo::createPostgresDatabase(behind, Rows, 11004, false));
             DbSettings odbc;
             odbc.driver = DbDriver::Odbc;
             odbc.dsn = qEnvironmentVariable("ZKS_TEST_ODBC");

@@ -52,7 +52,10 @@ TestRoot::TestRoot(demo::RootOptions options)
         return;
     }
     options.root = m_dir.path();
-    m_valid = demo::createSuiteRoot(options, &m_error);
+    const Result<void> created = demo::createSuiteRoot(options);
+    m_valid = created.ok();
+    if (!created)
+        m_error = created.failure().text();
     qputenv("ZKS_ROOT", QFile::encodeName(m_dir.path()));
 }
 

@@ -2,6 +2,7 @@
 // same catalogue, the same counts, the same result rows and the same report.
 #include "backends.h"
 #include "demoroot.h"
+#include "resultcheck.h"
 #include "services/env.h"
 #include "testroot.h"
 #include "workstation.h"
@@ -121,9 +122,8 @@ private slots:
                           QStringLiteral("--dsn"), qEnvironmentVariable("ZKS_TEST_ODBC")});
             QVERIFY(mkroot.waitForFinished(30000));
             QVERIFY2(mkroot.exitCode() == 0, mkroot.readAllStandardError().constData());
-            QString error;
             const QString database = qEnvironmentVariable("ZKS_TEST_ODBC_PG");
-            QVERIFY2(demo::createPostgresDatabase(database, Rows, 11004, true, &error), qPrintable(error));
+            QVERIFY_OK(demo::createPostgresDatabase(database, Rows, 11004, true));
             // The data source's own login: the database user, with no password on the test cluster.
             const QString credentials = odbcRoot.filePath(QStringLiteral("etc/zks_db.ini"));
             QFile file(credentials);

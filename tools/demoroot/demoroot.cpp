@@ -105,8 +105,9 @@ QStringList indexStatements(bool compositeIndexes)
     return out;
 }
 
-bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, QString* error,
-                          int langId)
+namespace {
+
+bool fillSqlite(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, QString* error, int langId)
 {
     QFile::remove(file);
     QFile::remove(file + QStringLiteral("-wal"));
@@ -174,8 +175,7 @@ bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool c
     return ok;
 }
 
-bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes, QString* error,
-                            int langId)
+bool fillPostgres(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes, QString* error, int langId)
 {
     PGconn* conn = PQconnectdb(connInfo.toUtf8().constData());
     if (PQstatus(conn) != CONNECTION_OK) {
@@ -246,7 +246,7 @@ bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, 
     return ok;
 }
 
-bool findReplacedData(const RootOptions& o, QString* replaced, QString* error)
+bool askReplaced(const RootOptions& o, QString* replaced, QString* error)
 {
     replaced->clear();
     if (!o.createDatabase)
@@ -287,7 +287,7 @@ bool findReplacedData(const RootOptions& o, QString* replaced, QString* error)
     return true;
 }
 
-bool createSuiteRoot(const RootOptions& o, QString* error)
+bool writeRoot(const RootOptions& o, QString* error)
 {
     if (o.root.isEmpty())
         return setError(error, QStringLiteral("no root folder given"));
@@ -358,16 +358,52 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
         return ok;
     switch (o.driver) {
     case DbDriver::Sqlite:
-        return createSqliteDatabase(root.filePath(QStringLiteral("data/zksamples.db")), o.rows, o.seed,
-                                    o.compositeIndexes, error, o.langId);
+        return fillSqlite(root.filePath(QStringLiteral("data/zksamples.db")), o.rows, o.seed, o.compositeIndexes, error,
+                          o.langId);
     case DbDriver::PostgreSql:
-        return createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error, o.langId);
+        return fillPostgres(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error, o.langId);
     case DbDriver::Odbc:
         // The data source's database, when its conninfo is given.
         return o.pgConnInfo.isEmpty() ||
-               createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error, o.langId);
+               fillPostgres(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error, o.langId);
     }
     return ok;
+}
+
+} // namespace
+
+Result<void> createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, int langId)
+{
+    QString error;
+    if (!fillSqlite(file, rows, seed, compositeIndexes, &error, langId))
+        return fail(QStringLiteral("filling ") + file, error);
+    return {};
+}
+
+Result<void> createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes,
+                                    int langId)
+{
+    QString error;
+    if (!fillPostgres(connInfo, rows, seed, compositeIndexes, &error, langId))
+        return fail(QStringLiteral("filling the PostgreSQL database"), error);
+    return {};
+}
+
+Result<QString> findReplacedData(const RootOptions& options)
+{
+    QString replaced;
+    QString error;
+    if (!askReplaced(options, &replaced, &error))
+        return fail(QStringLiteral("looking for data to replace"), error);
+    return replaced;
+}
+
+Result<void> createSuiteRoot(const RootOptions& options)
+{
+    QString error;
+    if (!writeRoot(options, &error))
+        return fail(QStringLiteral("creating the suite root ") + options.root, error);
+    return {};
 }
 
 } // namespace zks::demo
