@@ -48,16 +48,6 @@ QString literal(const QString& text)
 
 } // namespace
 
-void addDriverRows()
-{
-    QTest::addColumn<int>("driver");
-    QTest::newRow("sqlite") << int(DbDriver::Sqlite);
-    if (PgDatabase::available())
-        QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
-    if (odbcAvailable())
-        QTest::newRow("odbc") << int(DbDriver::Odbc);
-}
-
 EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_driver(driver)
 {
     if (driver == DbDriver::PostgreSql) {

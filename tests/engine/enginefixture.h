@@ -13,9 +13,6 @@
 
 namespace zks::test {
 
-/// Adds the column "driver" with a row for SQLite and, when they are named, PostgreSQL and ODBC.
-void addDriverRows();
-
 /// A demo suite root on one database, with Env initialised on it, the language service open, the
 /// odd stored blanks of older data added to sample_info, and a catalogue of the demo's fields.
 class EngineFixture final

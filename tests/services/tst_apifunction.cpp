@@ -82,13 +82,7 @@ private slots:
     }
 
     // A query the database rejects: -1 and two entries, the description and then the whole statement.
-    void rsOpenLogsTheStatement_data()
-    {
-        QTest::addColumn<int>("driver");
-        QTest::newRow("sqlite") << int(DbDriver::Sqlite);
-        if (test::PgDatabase::available())
-            QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
-    }
+    void rsOpenLogsTheStatement_data() { test::addDriverRows({DbDriver::Sqlite, DbDriver::PostgreSql}); }
 
     void rsOpenLogsTheStatement()
     {

@@ -58,15 +58,7 @@ class TestEnv : public QObject
     Q_OBJECT
 
 private slots:
-    void initOpensTheDemoDatabase_data()
-    {
-        QTest::addColumn<int>("driver");
-        QTest::newRow("sqlite") << int(DbDriver::Sqlite);
-        if (test::PgDatabase::available())
-            QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
-        if (test::odbcAvailable())
-            QTest::newRow("odbc") << int(DbDriver::Odbc);
-    }
+    void initOpensTheDemoDatabase_data() { test::addDriverRows(); }
 
     void initOpensTheDemoDatabase()
     {
@@ -241,13 +233,7 @@ private slots:
     }
 
     // The password of the credentials file is masked in every entry written after Init.
-    void passwordNeverReachesTheLog_data()
-    {
-        QTest::addColumn<int>("driver");
-        QTest::newRow("sqlite") << int(DbDriver::Sqlite);
-        if (test::PgDatabase::available())
-            QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
-    }
+    void passwordNeverReachesTheLog_data() { test::addDriverRows({DbDriver::Sqlite, DbDriver::PostgreSql}); }
 
     void passwordNeverReachesTheLog()
     {

@@ -93,11 +93,11 @@ private slots:
     void sameResultsOnEveryDriver_data()
     {
         QTest::addColumn<int>("driver");
-        if (PgDatabase::available())
+        if (driverWanted(DbDriver::PostgreSql))
             QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
         if (odbcSourceNamed())
             QTest::newRow("odbc") << int(DbDriver::Odbc);
-        if (!PgDatabase::available() && !odbcSourceNamed())
+        if (!driverWanted(DbDriver::PostgreSql) && !odbcSourceNamed())
             ZKS_SKIP_OR_FAIL("neither ZKS_TEST_PG nor ZKS_TEST_ODBC names a database");
     }
 
