@@ -1,6 +1,7 @@
 #include "enginefixture.h"
 
 #include "platform/suitelibs.h"
+#include "selection/valueloading.h"
 #include "services/env.h"
 #include "suite/suite.h"
 
@@ -47,6 +48,29 @@ QString literal(const QString& text)
 }
 
 } // namespace
+
+QList<FieldPair> fieldKindPairs()
+{
+    return {
+        {"coded x coded", QStringLiteral("样品类型"), QStringLiteral("容器"), false},
+        {"coded x numeric", QStringLiteral("样品类型"), QStringLiteral("年龄"), false},
+        {"coded x text", QStringLiteral("样品类型"), QStringLiteral("性别"), true},
+        {"numeric x coded", QStringLiteral("年龄"), QStringLiteral("容器"), false},
+        {"numeric x numeric", QStringLiteral("年龄"), QStringLiteral("体积"), true},
+        {"numeric x text", QStringLiteral("年龄"), QStringLiteral("疾病"), false},
+        {"text x coded", QStringLiteral("疾病"), QStringLiteral("样品类型"), true},
+        {"text x numeric", QStringLiteral("来源医院"), QStringLiteral("年龄"), false},
+        {"text x text", QStringLiteral("疾病"), QStringLiteral("性别"), false},
+        {"text x text at start-up", QStringLiteral("性别"), QStringLiteral("疾病"), true},
+    };
+}
+
+bool loadPair(SelectionState& state, const FieldCatalogue& catalogue, const FieldPair& pair)
+{
+    const LoadReply first =
+        pair.startUp ? loadStartUpGroups(state, catalogue, pair.first) : loadFirstItems(state, catalogue, pair.first);
+    return first.status == 0 && loadSecondItems(state, catalogue, pair.second).status == 0;
+}
 
 EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_driver(driver)
 {
