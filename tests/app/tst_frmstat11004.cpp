@@ -154,11 +154,9 @@ private slots:
         QVERIFY2(isOfKind(control, designed.kind), control->metaObject()->className());
         QCOMPARE(control->parentWidget()->objectName(),
                  designed.parent.isEmpty() ? QStringLiteral("zks_frmstat11004") : designed.parent);
-        const QPointF dpi = twips::logicalDpi(&window);
         const QRect place = designed.place;
-        const QRect pixels(qRound(place.x() * dpi.x() / 1440), qRound(place.y() * dpi.y() / 1440),
-                           qRound(place.width() * dpi.x() / 1440), qRound(place.height() * dpi.y() / 1440));
-        QCOMPARE(control->geometry(), pixels);
+        QCOMPARE(control->geometry(),
+                 twips::toPixels(place.x(), place.y(), place.width(), place.height(), twips::logicalDpi(&window)));
         if (!designed.caption.isEmpty())
             QCOMPARE(captionOf(control), designed.caption);
     }
