@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/chartkinds.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -73,7 +75,8 @@ struct ResultsDocument
 {
     ExportTable table;
     ExportTexts texts;
-    qint32 chartKind = 1; ///< the chart kind of the program that a workbook's native chart comes closest to
+    qint32 chartKind =
+        ChartKind::Bar2d; ///< the chart kind of the program that a workbook's native chart comes closest to
 };
 
 } // namespace zks
