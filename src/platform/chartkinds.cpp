@@ -1,5 +1,9 @@
 #include "chartkinds.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace zks {
 
 const ChartKindInfo* chartKindInfo(qint32 code)
@@ -8,6 +12,16 @@ const ChartKindInfo* chartKindInfo(qint32 code)
         if (kind.code == code)
             return &kind;
     return nullptr;
+}
+
+QString chartKindList()
+{
+    std::array<ChartKindInfo, chartKinds.size()> byCode = chartKinds;
+    std::sort(byCode.begin(), byCode.end(), [](const auto& a, const auto& b) { return a.code < b.code; });
+    QStringList names;
+    for (const ChartKindInfo& kind : byCode)
+        names << QString::number(kind.code) + QLatin1Char(' ') + QString::fromLatin1(kind.name);
+    return names.join(QStringLiteral(", "));
 }
 
 namespace ChartKind {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
@@ -31,31 +32,36 @@ bool isThreeD(qint32 code);
 /// combinations of bars and lines become columns, steps lines.
 enum class SheetChartKind { Column, Line, Area, Pie, Scatter };
 
-/// One chart kind: its code, whether it is drawn with depth, and the spreadsheet chart it becomes.
+/// One chart kind: its code, whether it is drawn with depth, the spreadsheet chart it becomes, and its name in
+/// the batch command's help.
 struct ChartKindInfo
 {
     qint32 code;
     bool threeD;
     SheetChartKind sheet;
+    const char* name;
 };
 
 /// Every chart kind, in the order of the window's kind picker ("类型"): its entry n is kind n + 1 here.
 constexpr std::array<ChartKindInfo, 12> chartKinds = {{
-    {ChartKind::Bar2d, false, SheetChartKind::Column},
-    {ChartKind::Bar3d, true, SheetChartKind::Column},
-    {ChartKind::Line2d, false, SheetChartKind::Line},
-    {ChartKind::Line3d, true, SheetChartKind::Line},
-    {ChartKind::Pie2d, false, SheetChartKind::Pie},
-    {ChartKind::Area2d, false, SheetChartKind::Area},
-    {ChartKind::Area3d, true, SheetChartKind::Area},
-    {ChartKind::Step2d, false, SheetChartKind::Line},
-    {ChartKind::Step3d, true, SheetChartKind::Line},
-    {ChartKind::Combination2d, false, SheetChartKind::Column},
-    {ChartKind::Combination3d, true, SheetChartKind::Column},
-    {ChartKind::XYScatter2d, false, SheetChartKind::Scatter},
+    {ChartKind::Bar2d, false, SheetChartKind::Column, "2D bar"},
+    {ChartKind::Bar3d, true, SheetChartKind::Column, "3D bar"},
+    {ChartKind::Line2d, false, SheetChartKind::Line, "2D line"},
+    {ChartKind::Line3d, true, SheetChartKind::Line, "3D line"},
+    {ChartKind::Pie2d, false, SheetChartKind::Pie, "2D pie"},
+    {ChartKind::Area2d, false, SheetChartKind::Area, "2D area"},
+    {ChartKind::Area3d, true, SheetChartKind::Area, "3D area"},
+    {ChartKind::Step2d, false, SheetChartKind::Line, "2D step"},
+    {ChartKind::Step3d, true, SheetChartKind::Line, "3D step"},
+    {ChartKind::Combination2d, false, SheetChartKind::Column, "2D combination"},
+    {ChartKind::Combination3d, true, SheetChartKind::Column, "3D combination"},
+    {ChartKind::XYScatter2d, false, SheetChartKind::Scatter, "2D XY scatter"},
 }};
 
 /// The entry of a kind code; nullptr for a code that names no kind.
 const ChartKindInfo* chartKindInfo(qint32 code);
+
+/// "0 3D bar, 1 2D bar, ...": every kind by code, for a command's help.
+QString chartKindList();
 
 } // namespace zks

@@ -15,6 +15,7 @@
 #include "headlessrun.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
+#include "platform/chartkinds.h"
 #include "platform/entryenvironment.h"
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
@@ -243,10 +244,9 @@ int main(int argc, char** argv)
     const QCommandLineOption chart(QStringLiteral("chart"), QStringLiteral("Write the chart as a PNG or SVG picture."),
                                    QStringLiteral("FILE.png|FILE.svg"));
     const QCommandLineOption kind(QStringLiteral("kind"),
-                                  QStringLiteral("The chart kind by its chart-type number: 0 3D bar, 1 2D bar "
-                                                 "(default), 2 3D line, 3 2D line, 4 3D area, 5 2D area, 6 3D step, "
-                                                 "7 2D step, 8 3D combination, 9 2D combination, 14 2D pie, 16 2D XY "
-                                                 "scatter. Also picks the workbook's chart."),
+                                  QStringLiteral("The chart kind by its chart-type number: %1 (default 1). Also "
+                                                 "picks the workbook's chart.")
+                                      .arg(zks::chartKindList()),
                                   QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption size(QStringLiteral("size"),
                                   QStringLiteral("The chart picture's size in pixels (default: the chart window's)."),
