@@ -132,7 +132,7 @@ foreach(source IN LISTS layer_sources)
     endif()
     file(STRINGS ${SOURCE_DIR}/${source} reads REGEX "(qEnvironmentVariable|qgetenv|getenv)[A-Za-z]*[ \t]*\\(")
     if(reads)
-        list(APPEND errors "${source} reads the environment; only the entry points do (EntryEnvironment)")
+        list(APPEND errors "${source} reads the environment, which only the entry points do (EntryEnvironment)")
     endif()
 endforeach()
 

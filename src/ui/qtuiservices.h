@@ -45,6 +45,8 @@ public:
     /// pdfFile: print into this PDF file instead of on the default printer; empty: the printer.
     explicit QtPrinter(QString pdfFile = {}) : m_pdfFile(std::move(pdfFile)) {}
     std::unique_ptr<QPagedPaintDevice> open(QWidget* parent, bool withDialog, const QString& jobName) override;
+    std::unique_ptr<QPagedPaintDevice> openWithChoices(QWidget* parent, const QString& jobName,
+                                                       QPageLayout::Orientation preselected) override;
 
 private:
     QString m_pdfFile;

@@ -63,7 +63,7 @@ plant(tool_undeclared_layer tools/export/main.cpp APPEND "#include \"reportwindo
 plant(tool_unlinked_layer tools/headless/CMakeLists.txt REPLACE " zks_batch" WITH ""
       EXPECT "tools/headless/headlessrun.h includes batch/batchrun.h, but tools/headless does not link it")
 plant(environment_inside_a_layer services/env.cpp APPEND "static const QString root = qEnvironmentVariable(\"ZKS_ROOT\");"
-      EXPECT "src/services/env.cpp reads the environment; only the entry points do")
+      EXPECT "src/services/env.cpp reads the environment, which only the entry points do")
 plant(readme_wrong_includes README.md REPLACE "| `platform`, `services`, `catalogue`, `report` |" WITH "| `platform`, `catalogue`, `report` |"
       EXPECT "README.md: layer suite includes \\[catalogue, platform, report\\] by its table, \\[catalogue, platform, report, services\\] by its DEPENDS")
 plant(readme_layer_missing README.md REPLACE "| `menu` |" WITH "| menu |"
