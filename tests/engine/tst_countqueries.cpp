@@ -84,6 +84,21 @@ private slots:
         // A numeric level without a link table: "------" is NULL, never 0.
         cell("cell-A-null-numbers", num1, num2, blank, blank, CellQueryCase::A);
         cell("cell-A-other", coded1, coded2, other, other, CellQueryCase::A);
+        // What a load found makes the special entries seekable: the blank texts by name, "_Other"
+        // as the ranges around the listed keys (a fraction between two keys included).
+        ValueInfo blankFound = value(6, QStringLiteral("------"));
+        blankFound.BlankForms = QStringList{QStringLiteral(""), QStringLiteral("  "), QStringLiteral("\t")};
+        ValueInfo nullOnly = value(4, QStringLiteral("------"));
+        nullOnly.BlankForms = QStringList{};
+        cell("cell-I-blank-texts-found", txt1, txt2, nullOnly, blankFound, CellQueryCase::I);
+        ValueInfo otherFound = other;
+        otherFound.ListedKeys = QList<qint32>{3, 1, 2, 7};
+        cell("cell-A-other-of-listed-keys", coded1, num2, otherFound, itemNum, CellQueryCase::A);
+        // A number that is no whole 32-bit number and bytes that are no text compare as stored.
+        ValueInfo undecodable = value(2, QStringLiteral("你好"), QStringLiteral("你好"));
+        undecodable.StoredBytes = QByteArray("\xC4\xE3\xBA\xC3");
+        cell("cell-D-exact", txt1, num2, undecodable, value(0, QStringLiteral("0.1"), QStringLiteral("0.1")),
+             CellQueryCase::D);
         // A coded field's own "------" is a link row like any other.
         cell("cell-A-coded-blank", coded1, num2, value(5, QStringLiteral("------")), itemNum, CellQueryCase::A);
 

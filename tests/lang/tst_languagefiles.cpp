@@ -40,6 +40,7 @@ QStringList requiredKeys()
                              "FieldTypeUnsupported",
                              "FieldLoadFailed",
                              "SecondNotLoaded",
+                             "NullDeletedLeftOut",
                              "SampleVSTitle",
                              "report",
                              "StatDate",
