@@ -114,15 +114,16 @@ private slots:
         SuiteLog log;
         log.configure(folder, 1);
         bool nextRan = false;
-        attempt(log, u"zks-Shutdown"_qs, u"closing the language file"_qs,
-                [] { throw ZksError(ErrorNumber::FileAccess, u"Path/File access error"_qs); });
+        const ZksError refused(ErrorNumber::FileAccess, u"Path/File access error"_qs);
+        attempt(log, u"zks-Shutdown"_qs, u"closing the language file"_qs, [&] { throw refused; });
         attempt(log, u"zks-Shutdown"_qs, u"an odd step"_qs, [] { throw 7; });
         attempt(log, u"zks-Shutdown"_qs, u"closing the environment"_qs, [&] { nextRan = true; });
         QVERIFY(nextRan);
         const QStringList entries = lines(folder);
         QCOMPARE(entries.size(), 2);
-        QVERIFY2(entries.at(0).endsWith(u"\tzks-Shutdown\tclosing the language file: 75Path/File access error"_qs),
-                 qPrintable(entries.at(0)));
+        QVERIFY2(
+            entries.at(0).endsWith(u"\tzks-Shutdown\tclosing the language file: "_qs + refused.numberAndDescription()),
+            qPrintable(entries.at(0)));
         QVERIFY2(entries.at(1).endsWith(u"\tan odd step: an unknown failure"_qs), qPrintable(entries.at(1)));
     }
 
