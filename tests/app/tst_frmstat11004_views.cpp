@@ -38,7 +38,7 @@ struct Station
 {
     Station(test::TestRoot& root, test::FakeUiServices& ui, const QString& host, const QString& processNo)
     {
-        qputenv("ZKS_HOSTNAME", host.toUtf8());
+        root.libs().environment().hostName = host;
         window = std::make_unique<zks_frmstat11004>(root.suite(), ui.services());
         window->setReportPreviewRunner([this](ReportPreview& preview) {
             ++reportsShown;
@@ -57,7 +57,6 @@ struct Station
     {
         if (window && !window->hasEnded())
             window->Form_Unload(0);
-        qunsetenv("ZKS_HOSTNAME");
     }
     Q_DISABLE_COPY_MOVE(Station)
 

@@ -1,6 +1,7 @@
 // The language texts that ship with the program: every key the program looks up, in both
 // languages, each text short enough for the suite's 128-byte buffers.
 #include "demoroot.h"
+#include "platform/chartkinds.h"
 #include "platform/codepage.h"
 #include "platform/database.h"
 #include "services/env.h"
@@ -31,7 +32,8 @@ QStringList requiredKeys()
                              "None", "DateFrom", "DateTo", "ValueAccessible", "BadDate", "LastView", "ViewName",
                              "ViewNotSaved", "ChooseView", "ViewFieldMissing"})
         keys << QStringLiteral("zks_11004.filter.") + QLatin1String(item);
-    for (int n = 1; n <= 12; ++n)
+    // One entry of the kind picker per chart kind.
+    for (int n = 1; n <= int(chartKinds.size()); ++n)
         keys << stat + QStringLiteral("cmbPictype.") + QString::number(n);
     for (const char* item : {"lblType",
                              "color",
