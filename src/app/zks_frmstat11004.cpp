@@ -5,6 +5,7 @@
 #include "catalogue/fieldcatalogue.h"
 #include "lang/langmessages.h"
 #include "platform/profilefile.h"
+#include "platform/settingkeys.h"
 #include "platform/suitefonts.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
@@ -17,12 +18,14 @@
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -41,9 +44,9 @@ QString loadSource()
     return QStringLiteral("zks_frmstat11004-Form_Load()");
 }
 
-QString systemSection()
+QString unloadSource()
 {
-    return QStringLiteral("SYSTEM");
+    return QStringLiteral("zks_frmstat11004-Form_Unload()");
 }
 
 QWidget* createControl(ControlKind kind, QWidget* parent)
@@ -63,6 +66,10 @@ QWidget* createControl(ControlKind kind, QWidget* parent)
         return new QProgressBar(parent);
     case ControlKind::Button:
         return new QPushButton(parent);
+    case ControlKind::CheckBox:
+        return new QCheckBox(parent);
+    case ControlKind::LineEdit:
+        return new QLineEdit(parent);
     }
     Q_UNREACHABLE();
 }
@@ -73,7 +80,7 @@ void setCaption(QWidget* control, const QString& caption)
         frame->setTitle(caption);
     else if (auto* label = qobject_cast<QLabel*>(control))
         label->setText(caption);
-    else if (auto* button = qobject_cast<QPushButton*>(control))
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(caption);
 }
 
@@ -101,7 +108,7 @@ zks_frmstat11004::zks_frmstat11004(Suite& suite, UiServices services, QWidget* p
     // A fixed single border: the client area keeps its designed size and the window opens centred.
     const QPointF dpi = twips::logicalDpi(this);
     setFixedSize(twips::toPixels(DesignedClientSize.width(), dpi.x()),
-                 twips::toPixels(DesignedClientSize.height(), dpi.y()));
+                 twips::toPixels(DesignedClientSize.height() + FilterStripHeight, dpi.y()));
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -115,7 +122,7 @@ zks_frmstat11004::~zks_frmstat11004()
 void zks_frmstat11004::buildControls()
 {
     QHash<QString, QWidget*> built;
-    for (const DesignedControl& designed : designedControls()) {
+    for (const DesignedControl& designed : designedControls() + filterStripControls()) {
         QWidget* parent = designed.parent.isEmpty() ? this : built.value(designed.parent);
         QWidget* control = createControl(designed.kind, parent);
         control->setObjectName(designed.name);
@@ -149,6 +156,29 @@ void zks_frmstat11004::buildControls()
     bindControl(cmdAdd, built, "cmdAdd");
     bindControl(cmdDeleteFromMenu, built, "cmdDeleteFromMenu");
     bindControl(CmdClose, built, "CmdClose");
+    bindControl(Frame6, built, "Frame6");
+    bindControl(lblFilterField, built, "lblFilterField");
+    bindControl(cmbFilterField, built, "cmbFilterField");
+    bindControl(cmbFilterValue, built, "cmbFilterValue");
+    bindControl(txtDateFrom, built, "txtDateFrom");
+    bindControl(txtDateTo, built, "txtDateTo");
+    bindControl(cmdAddFilter, built, "cmdAddFilter");
+    bindControl(cmdClearFilter, built, "cmdClearFilter");
+    bindControl(txtFilterWords, built, "txtFilterWords");
+    bindControl(lblOrder, built, "lblOrder");
+    bindControl(cmbOrder, built, "cmbOrder");
+    bindControl(chkHideZero, built, "chkHideZero");
+    bindControl(Frame7, built, "Frame7");
+    bindControl(lblView, built, "lblView");
+    bindControl(cmbView, built, "cmbView");
+    bindControl(cmdSaveView, built, "cmdSaveView");
+    bindControl(cmdRenameView, built, "cmdRenameView");
+    bindControl(cmdDeleteView, built, "cmdDeleteView");
+    lblFilterField->setBuddy(cmbFilterField);
+    lblOrder->setBuddy(cmbOrder);
+    lblView->setBuddy(cmbView);
+    txtDateFrom->hide();
+    txtDateTo->hide();
 
     QFont progressFont(QStringLiteral("宋体"), 9);
     progressFont.setBold(true);
@@ -187,7 +217,11 @@ void zks_frmstat11004::connectEvents()
     connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
     connect(cmdDeleteFromMenu, &QPushButton::clicked, this, [this] { cmdDeleteFromMenu_Click(); });
     // Closing runs the shutdown through closeEvent; nothing of it is reported here.
-    connect(CmdClose, &QPushButton::clicked, this, [this] { attempt([this] { close(); }); });
+    connect(CmdClose, &QPushButton::clicked, this, [this] {
+        attempt(m_suite.libs().log(), QStringLiteral("zks_frmstat11004-CmdClose_Click()"), QStringLiteral("closing"),
+                [this] { close(); });
+    });
+    connectStripEvents();
 }
 
 void zks_frmstat11004::Form_Load(const QString& commandLine)
@@ -201,14 +235,12 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
         StartUpPlan plan;
         plan.afterEnvironment = [&] {
             m_state.RootPath = m_env.AppPath();
-            m_state.LangType = profile::readInt(m_suite.libs(), systemSection(), QStringLiteral("LangType"), 0,
-                                                m_env.localPath(QStringLiteral("\\etc\\zksamples.ini")));
-            m_state.IniFilePath = m_env.localPath(QStringLiteral("\\etc\\zks_11004.ini"));
+            m_state.LangType = settings::read(m_suite.libs(), settings::LangType,
+                                              m_env.localPath(QString::fromLatin1(settings::SuiteFile)));
+            m_state.IniFilePath = m_env.localPath(QString::fromLatin1(settings::ModuleFile));
             const profile::Snapshot moduleSettings(m_suite.libs(), m_state.IniFilePath);
-            storedFirst = TRIMCDATA(m_suite.libs(),
-                                    moduleSettings.readString(systemSection(), QStringLiteral("First"), QString()));
-            storedSecond = TRIMCDATA(m_suite.libs(),
-                                     moduleSettings.readString(systemSection(), QStringLiteral("Second"), QString()));
+            storedFirst = TRIMCDATA(m_suite.libs(), settings::read(moduleSettings, settings::FirstField));
+            storedSecond = TRIMCDATA(m_suite.libs(), settings::read(moduleSettings, settings::SecondField));
         };
         plan.afterLanguage = [this] {
             m_state.LangId = zks_lang_getlangid(m_suite.libs());
@@ -267,12 +299,16 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
     // the names that the running window or the last close stored.
     // Only a pair whose values were loaded is stored: the next start opens on what was counted.
     if (m_storeNamesOnUnload && pickersShowLoadedFields()) {
+        attempt(m_suite.libs().log(), unloadSource(), QStringLiteral("keeping the last view"),
+                [this] { storeLastView(); });
         // One rewrite for the pair: a program killed on the way leaves the old pair or the new one.
-        attempt([this] {
-            profile::writeStrings(m_suite.libs(), systemSection(),
-                                  {{QStringLiteral("FIRST"), cmbFirstGroup->currentText()},
-                                   {QStringLiteral("SECOND"), cmbSecondGroup->currentText()}},
-                                  m_state.IniFilePath);
+        const QString storing = QStringLiteral("storing the pair in ") + m_state.IniFilePath;
+        attempt(m_suite.libs().log(), unloadSource(), storing, [&] {
+            if (!settings::write(m_suite.libs(),
+                                 {{settings::FirstField, cmbFirstGroup->currentText()},
+                                  {settings::SecondField, cmbSecondGroup->currentText()}},
+                                 m_state.IniFilePath))
+                m_env.WriteLog(1, unloadSource(), storing + QStringLiteral(": the file cannot be written"));
         });
     }
     shutDown(m_suite, registryHandle());

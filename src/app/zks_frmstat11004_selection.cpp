@@ -2,6 +2,7 @@
 #include "app/zks_frmstat11004.h"
 #include "catalogue/fieldcatalogue.h"
 #include "lang/langmessages.h"
+#include "platform/chartkinds.h"
 #include "platform/zkserror.h"
 #include "selection/colourgrid.h"
 #include "selection/fieldpickers.h"
@@ -26,8 +27,7 @@ namespace {
 constexpr int GridColumns = 3;
 constexpr int GridColumnWidths[GridColumns] = {200, 2000, 500}; // 1/1440 inch
 constexpr int GridRowHeight = 240;                              // 1/1440 inch
-constexpr int ChartKinds = 12;
-constexpr int DefaultChartKind = 4; // the fifth entry
+constexpr int DefaultChartKind = 4;                             // the fifth entry
 
 QString windowKey(const char* name)
 {
@@ -215,7 +215,7 @@ void zks_frmstat11004::FillStatWindow(qint32 catalogueStatus, const QString& com
                                       const QString& storedFirst, const QString& storedSecond)
 {
     cmbPictype->clear();
-    for (int n = 1; n <= ChartKinds; ++n)
+    for (int n = 1; n <= int(chartKinds.size()); ++n)
         cmbPictype->addItem(GetLangMsg2(m_suite.libs(), windowKey("cmbPictype.") + QString::number(n), QString()));
     cmbPictype->setCurrentIndex(DefaultChartKind);
 
@@ -247,6 +247,7 @@ void zks_frmstat11004::FillStatWindow(qint32 catalogueStatus, const QString& com
     if (first.isEmpty() || first != secondAfter)
         selectPickerEntry(cmbFirstGroup, first);
     selectPickerEntry(cmbSecondGroup, second);
+    FillFilterStrip();
 }
 
 void zks_frmstat11004::FlushCmbFist()
@@ -263,14 +264,14 @@ void zks_frmstat11004::FlushCmbSecond()
 
 qint16 zks_frmstat11004::GetGroupInfo()
 {
-    const LoadReply reply = loadStartUpGroups(m_state, m_suite.catalogue(), cmbFirstGroup->currentText());
+    const LoadReply reply = loadStartUpGroups(m_state, m_suite.catalogue(), cmbFirstGroup->currentText(), filterSql());
     applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex);
     return reply.status;
 }
 
 void zks_frmstat11004::gGetFirstItemsInfo()
 {
-    const LoadReply reply = loadFirstItems(m_state, m_suite.catalogue(), cmbFirstGroup->currentText());
+    const LoadReply reply = loadFirstItems(m_state, m_suite.catalogue(), cmbFirstGroup->currentText(), filterSql());
     applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex);
     if (reply.loaded)
         showValueLists(*this, valueListsAfterLoad(m_state));
@@ -278,10 +279,16 @@ void zks_frmstat11004::gGetFirstItemsInfo()
 
 void zks_frmstat11004::OptMode_Click()
 {
-    const LoadReply reply = loadSecondItems(m_state, m_suite.catalogue(), cmbSecondGroup->currentText());
+    const LoadReply reply = loadSecondItems(m_state, m_suite.catalogue(), cmbSecondGroup->currentText(), filterSql());
     applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbSecondGroup, m_state.SecondFieldIndex);
     if (reply.loaded)
         rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());
+}
+
+void zks_frmstat11004::relistValues()
+{
+    showValueLists(*this, valueListsOfSelection(m_state));
+    rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());
 }
 
 void zks_frmstat11004::cmbFirstGroup_Click()
