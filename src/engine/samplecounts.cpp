@@ -3,6 +3,7 @@
 #include "catalogue/fieldcatalogue.h"
 #include "engine/countqueries.h"
 #include "engine/groupedcounts.h"
+#include "engine/tableindexes.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
 
@@ -136,8 +137,18 @@ void countGrouped(SelectionState& state, const TableFieldInfo& first, const Tabl
         groups << state.FirstItems.at(g).Value;
     GroupedCounts counts(first, second, groups, state.SecondItems);
     bool haveCounts = false;
+    // Only an index that holds every column read serves the grouped statement; SQLite follows others too.
+    bool avoidIndexes = false;
+    try {
+        avoidIndexes =
+            connection.driver() == DbDriver::Sqlite &&
+            !TableIndexes::read(connection, FieldCatalogue::TableName()).covers(groupedCountColumns(first, second));
+    } catch (const std::exception&) {
+        // Without the list the statement goes unhinted; a connection that cannot list it fails that
+        // statement too, and that failure is logged.
+    }
     connection.runEach(
-        {groupedCountSql(first, second)},
+        {groupedCountSql(first, second, avoidIndexes)},
         [&](qsizetype, StatementOutcome& outcome) {
             guarded([&] {
                 if (outcome.failed())
