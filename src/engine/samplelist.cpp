@@ -3,6 +3,8 @@
 #include "catalogue/fieldcatalogue.h"
 #include "catalogue/sqlidentifier.h"
 #include "engine/countqueries.h"
+#include "engine/naturalorder.h"
+#include "exports/rowstream.h"
 #include "lang/langmessages.h"
 #include "platform/database.h"
 
@@ -24,6 +26,8 @@ const QList<FixedColumn>& fixedColumns()
     static const QList<FixedColumn> columns = {
         {SampleColumn::Code, "chr_code"},
         {SampleColumn::Barcode, "chr_barcode"},
+        {SampleColumn::SampleType, "num_sampletype"},
+        {SampleColumn::Volume, "num_volume"},
         {SampleColumn::Freezer, "num_freezer"},
         {SampleColumn::Position, "chr_querypos"},
         {SampleColumn::ContainerPosition, "chr_querycontainer"},
@@ -70,6 +74,39 @@ QString columnsSql(const QList<SampleListColumn>& columns)
     return parts.join(QStringLiteral(", "));
 }
 
+/// The shown texts of the current row.
+QStringList rowTexts(const Recordset& rs, const SampleListQuery& query)
+{
+    const qsizetype count = query.columns.size();
+    QStringList row;
+    row.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString index = QString::number(i);
+        const SampleListColumn& column = query.columns.at(i);
+        QString text = displayText(rs.field(QStringLiteral("c") + index));
+        if (!column.nameExpression.isEmpty() && !text.isEmpty()) {
+            const QVariant name = rs.field(QStringLiteral("n") + index);
+            text = name.isNull() ? query.unknownCode.arg(text) : displayText(name);
+        }
+        // SQLite keeps dates as ISO texts; they show as the other engines' dates do.
+        if (column.kind == SampleColumn::RegisterDate && text.contains(QLatin1Char('T')))
+            if (const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate); stamp.isValid())
+                text = stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        row << text;
+    }
+    return row;
+}
+
+/// The key of the current row as a literal of the next page's condition.
+QString keyLiteral(const QVariant& key, BackslashInLiteral backslash)
+{
+    bool number = false;
+    const qlonglong n = key.toLongLong(&number);
+    if (number)
+        return QString::number(n);
+    return QLatin1Char('\'') + sqlStringBody(key.toString(), backslash) + QLatin1Char('\'');
+}
+
 } // namespace
 
 std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, const FieldCatalogue& catalogue,
@@ -87,9 +124,12 @@ std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, 
     request.group = state.FirstItems.at(groupIndex).Value;
     if (valueIndex)
         request.value = state.SecondItems.at(*valueIndex);
-    for (const TableFieldInfo& field : catalogue.TableFields())
+    for (const TableFieldInfo& field : catalogue.TableFields()) {
         if (field.FieldName.compare(QLatin1String("num_freezer"), Qt::CaseInsensitive) == 0)
             request.freezer = field;
+        if (field.FieldName.compare(QLatin1String("num_sampletype"), Qt::CaseInsensitive) == 0)
+            request.sampleType = field;
+    }
     return request;
 }
 
@@ -100,8 +140,11 @@ QString sampleListSubject(const SampleListRequest& request)
 
 QString SampleListQuery::selectSql() const
 {
-    return QStringLiteral("select ") + columnsSql(columns) + QStringLiteral(" from sample_info where ") + condition +
-           (order.isEmpty() ? QString() : QStringLiteral(" order by ") + order);
+    const QString by = key.isEmpty() ? order : key;
+    return QStringLiteral("select ") + columnsSql(columns) +
+           (key.isEmpty() ? QString() : QStringLiteral(", ") + key + QStringLiteral(" as k")) +
+           QStringLiteral(" from sample_info where ") + condition +
+           (by.isEmpty() ? QString() : QStringLiteral(" order by ") + by);
 }
 
 QString SampleListQuery::countSql() const
@@ -133,13 +176,19 @@ std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request,
     }
 
     QStringList order;
+    const auto counted = [&request](const QString& name) {
+        return request.first.FieldName.compare(name, Qt::CaseInsensitive) == 0 ||
+               request.second.FieldName.compare(name, Qt::CaseInsensitive) == 0;
+    };
     for (const FixedColumn& fixed : fixedColumns()) {
         const QString name = QLatin1String(fixed.name);
-        if (!tableColumns.contains(name))
+        // A counted field stands once, as the counted field, named as the pickers name it.
+        if (!tableColumns.contains(name) || counted(name))
             continue;
         SampleListColumn column{fixed.kind, name, {}, {}};
-        if (fixed.kind == SampleColumn::Freezer && request.freezer && request.freezer->FieldName.toLower() == name)
-            column.nameExpression = nameExpression(*request.freezer);
+        for (const std::optional<TableFieldInfo>* linked : {&request.freezer, &request.sampleType})
+            if (*linked && (*linked)->FieldName.toLower() == name)
+                column.nameExpression = nameExpression(**linked);
         query.columns << column;
     }
     for (const auto& [kind, field] :
@@ -147,12 +196,17 @@ std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request,
         if (!field->FieldName.isEmpty())
             query.columns << SampleListColumn{kind, field->FieldName, nameExpression(*field), field->ShowName};
 
-    // The way a technician walks the store: freezer by freezer, position by position; the code and
-    // the row's key keep the order of equal places the same from page to page.
-    for (const char* name : {"num_freezer", "chr_querypos", "chr_querycontainer", "chr_code", "num_id"})
-        if (tableColumns.contains(QLatin1String(name)))
-            order << QLatin1String(name);
-    query.order = order.join(QStringLiteral(", "));
+    // Pages are read by the sample's id, which every row has once: each page starts where the last one
+    // ended, so a list costs one pass however long it is. The order a technician walks in (natural, which
+    // no engine sorts by) is given to the rows once read.
+    if (tableColumns.contains(QStringLiteral("num_id"))) {
+        query.key = QStringLiteral("num_id");
+    } else {
+        for (const char* name : {"num_freezer", "chr_querypos", "chr_querycontainer", "chr_code"})
+            if (tableColumns.contains(QLatin1String(name)))
+                order << QLatin1String(name);
+        query.order = order.join(QStringLiteral(", "));
+    }
     return query;
 }
 
@@ -169,6 +223,10 @@ QString sampleColumnHeading(SuiteLibs& libs, const SampleListColumn& column)
         return text("Code", "Sample code");
     case SampleColumn::Barcode:
         return text("Barcode", "Barcode");
+    case SampleColumn::SampleType:
+        return text("SampleType", "Sample type");
+    case SampleColumn::Volume:
+        return text("Volume", "Volume");
     case SampleColumn::Position:
         return text("Position", "Storage position");
     case SampleColumn::ContainerPosition:
@@ -193,44 +251,103 @@ qint64 countListedSamples(DbConnection& connection, const SampleListQuery& query
     return count;
 }
 
-QList<QStringList> readSamplePage(DbConnection& connection, const SampleListQuery& query, qint64 offset, qint64 limit)
+SamplePageReader::SamplePageReader(DbConnection& connection, SampleListQuery query)
+    : m_connection(connection), m_query(std::move(query))
+{
+}
+
+QList<QStringList> SamplePageReader::next(qint64 limit)
 {
     QList<QStringList> rows;
+    if (m_end)
+        return rows;
+    QString sql;
+    if (m_query.key.isEmpty()) {
+        sql = m_connection.pageSql(m_query.selectSql(), limit, m_offset);
+    } else {
+        SampleListQuery page = m_query;
+        if (!m_lastKey.isEmpty())
+            page.condition = QLatin1Char('(') + m_query.condition + QStringLiteral(") and ") + m_query.key +
+                             QStringLiteral(" > ") + m_lastKey;
+        sql = m_connection.pageSql(page.selectSql(), limit, 0);
+    }
     Recordset rs;
-    rs.open(connection.pageSql(query.selectSql(), limit, offset), connection);
-    const qsizetype count = query.columns.size();
+    rs.open(sql, m_connection);
+    QString lastKey = m_lastKey;
     for (; !rs.eof(); rs.moveNext()) {
-        QStringList row;
-        row.reserve(count);
-        for (qsizetype i = 0; i < count; ++i) {
-            const QString index = QString::number(i);
-            QString text;
-            // A code missing from the link table shows as stored.
-            if (!query.columns.at(i).nameExpression.isEmpty())
-                text = displayText(rs.field(QStringLiteral("n") + index));
-            if (text.isEmpty())
-                text = displayText(rs.field(QStringLiteral("c") + index));
-            // SQLite keeps dates as ISO texts; they show as the other engines' dates do.
-            if (query.columns.at(i).kind == SampleColumn::RegisterDate && text.contains(QLatin1Char('T')))
-                if (const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate); stamp.isValid())
-                    text = stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            row << text;
-        }
-        rows << row;
+        rows << rowTexts(rs, m_query);
+        if (!m_query.key.isEmpty())
+            lastKey = keyLiteral(rs.field(QStringLiteral("k")), m_connection.backslashInLiteral());
     }
     rs.close();
+    m_lastKey = lastKey;
+    m_offset += rows.size();
+    m_end = rows.size() < limit;
     return rows;
 }
 
 QList<QStringList> readAllSamples(DbConnection& connection, const SampleListQuery& query, qint64 pageSize)
 {
     QList<QStringList> rows;
-    for (;;) {
-        const QList<QStringList> page = readSamplePage(connection, query, rows.size(), pageSize);
-        rows << page;
-        if (page.size() < pageSize)
-            return rows;
-    }
+    SamplePageReader reader(connection, query);
+    while (!reader.atEnd())
+        rows << reader.next(pageSize);
+    return rows;
+}
+
+SampleWalkOrder::SampleWalkOrder(const QList<SampleListColumn>& columns)
+{
+    // By column, not by kind: a counted field that is one of these stands in the list once, as counted.
+    for (const char* name : {"num_freezer", "chr_querypos", "chr_querycontainer", "chr_code"})
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns.at(i).expression.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+                if (m_keys.isEmpty() &&
+                    columns.at(i).expression.compare(QLatin1String("num_freezer"), Qt::CaseInsensitive) == 0)
+                    m_freezer = i;
+                m_keys << i;
+                break;
+            }
+}
+
+int SampleWalkOrder::compare(const QStringList& a, const QStringList& b) const
+{
+    for (const qsizetype k : m_keys)
+        if (const int c = naturalCompare(a.value(k), b.value(k)); c != 0)
+            return c;
+    return 0;
+}
+
+int SampleWalkOrder::compareBy(qsizetype column, const QStringList& a, const QStringList& b) const
+{
+    if (const int c = naturalCompare(a.value(column), b.value(column)); c != 0)
+        return c;
+    return compare(a, b);
+}
+
+QString unknownCodeFormat(SuiteLibs& libs)
+{
+    return sampleListText(libs, "UnknownCode", "unknown (%1)");
+}
+
+bool exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, const QString& title,
+                      const QString& path, QString* error)
+{
+    query.unknownCode = unknownCodeFormat(libs);
+    QStringList headings;
+    for (const SampleListColumn& c : query.columns)
+        headings << sampleColumnHeading(libs, c);
+    const std::unique_ptr<RowStream> file = openRowFile(path, title, headings, error);
+    if (!file)
+        return false;
+    SamplePageReader reader(connection, query);
+    while (!reader.atEnd())
+        for (const QStringList& row : reader.next(SamplePageSize))
+            if (!file->add(row)) {
+                if (error)
+                    *error = file->error();
+                return false;
+            }
+    return file->finish(error);
 }
 
 } // namespace zks

@@ -44,7 +44,7 @@ TableFieldInfo catalogueField(const FieldCatalogue& catalogue, const QString& na
 }
 
 /// One list measured: its count statement, its first page, the window opened with the run's count as the
-/// statistics window opens it, and a page far down the list.
+/// statistics window opens it.
 void benchOneList(SuiteLibs& libs, DbConnection& db, const SampleListRequest& request, int rounds, const QString& label,
                   QStringList& summary)
 {
@@ -52,7 +52,7 @@ void benchOneList(SuiteLibs& libs, DbConnection& db, const SampleListRequest& re
         sampleListQuery(request, sampleTableColumns(db), db.backslashInLiteral());
     if (!query)
         throw std::runtime_error("no sample list for the cell");
-    Samples counting, firstPage, window, farPage;
+    Samples counting, firstPage, window;
     qint64 listed = 0;
     Unused unused;
     const UiServices services{unused, unused, unused, unused, unused};
@@ -64,7 +64,7 @@ void benchOneList(SuiteLibs& libs, DbConnection& db, const SampleListRequest& re
                           },
                           [&] {
                               const double start = now();
-                              readSamplePage(db, *query, 0, SamplePageSize);
+                              SamplePageReader(db, *query).next(SamplePageSize);
                               firstPage.add(now() - start);
                           },
                           [&] {
@@ -74,17 +74,11 @@ void benchOneList(SuiteLibs& libs, DbConnection& db, const SampleListRequest& re
                               QApplication::processEvents();
                               window.add(now() - start);
                           },
-                          [&] {
-                              const double start = now();
-                              readSamplePage(db, *query, 100000, SamplePageSize);
-                              farPage.add(now() - start);
-                          },
                       });
     print(QStringLiteral("-- %1: %2 (%3 samples)").arg(label, sampleListSubject(request)).arg(listed));
     print(QStringLiteral("   count statement (the run's):  ") + counting.text());
     print(QStringLiteral("   first page of %1 rows:         ").arg(SamplePageSize) + firstPage.text());
     print(QStringLiteral("   window opened and shown:       ") + window.text());
-    print(QStringLiteral("   page from row 100 000:         ") + farPage.text());
     summary << QStringLiteral("sample list, %1, %2 samples: the window shows its first rows in %3 s (target: well "
                               "under 1 s)")
                    .arg(label)

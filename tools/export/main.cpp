@@ -112,15 +112,9 @@ int writeSampleList(zks::Suite& suite, const Request& request, const zks::Select
                  : std::nullopt;
         if (!query)
             return fail(RunFailed, QStringLiteral("--cell: the samples of %1 cannot be listed").arg(request.cell));
-        RowTable table;
-        table.title = sampleListSubject(*list);
-        for (const SampleListColumn& c : query->columns)
-            table.headings << sampleColumnHeading(suite.libs(), c);
-        table.rows = readAllSamples(connection, *query);
+        // Page by page into the file, in the order the rows are read: the list's length costs no memory.
         QString error;
-        const bool csv = request.samples.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
-        if (!(csv ? writeRowTableCsv(request.samples, table, &error)
-                  : writeRowTableXlsx(request.samples, table, &error)))
+        if (!exportSampleList(suite.libs(), connection, *query, sampleListSubject(*list), request.samples, &error))
             return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.samples, error));
     } catch (const std::exception& e) {
         return fail(RunFailed, QStringLiteral("the samples of %1 cannot be read: %2")
