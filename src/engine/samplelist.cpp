@@ -74,18 +74,35 @@ QString columnsSql(const QList<SampleListColumn>& columns)
     return parts.join(QStringLiteral(", "));
 }
 
+/// Where the columns of a list's statement stand in its result, looked up once per page.
+struct ResultColumns
+{
+    QList<int> value; ///< "c<i>"
+    QList<int> name;  ///< "n<i>", -1 for a column without a name
+    int key = -1;     ///< "k"
+
+    ResultColumns(const Recordset& rs, const SampleListQuery& query)
+    {
+        for (qsizetype i = 0; i < query.columns.size(); ++i) {
+            const QString index = QString::number(i);
+            value << rs.position(QStringLiteral("c") + index);
+            name << (query.columns.at(i).nameExpression.isEmpty() ? -1 : rs.position(QStringLiteral("n") + index));
+        }
+        key = query.key.isEmpty() ? -1 : rs.position(QStringLiteral("k"));
+    }
+};
+
 /// The shown texts of the current row.
-QStringList rowTexts(const Recordset& rs, const SampleListQuery& query)
+QStringList rowTexts(const Recordset& rs, const SampleListQuery& query, const ResultColumns& at)
 {
     const qsizetype count = query.columns.size();
     QStringList row;
     row.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
-        const QString index = QString::number(i);
         const SampleListColumn& column = query.columns.at(i);
-        QString text = displayText(rs.field(QStringLiteral("c") + index));
-        if (!column.nameExpression.isEmpty() && !text.isEmpty()) {
-            const QVariant name = rs.field(QStringLiteral("n") + index);
+        QString text = displayText(rs.value(at.value.at(i)));
+        if (at.name.at(i) >= 0 && !text.isEmpty()) {
+            const QVariant name = rs.value(at.name.at(i));
             text = name.isNull() ? query.unknownCode.arg(text) : displayText(name);
         }
         // SQLite keeps dates as ISO texts; they show as the other engines' dates do.
@@ -273,13 +290,16 @@ QList<QStringList> SamplePageReader::next(qint64 limit)
     }
     Recordset rs;
     rs.open(sql, m_connection);
-    QString lastKey = m_lastKey;
+    const ResultColumns at(rs, m_query);
+    QVariant lastKeyValue;
     for (; !rs.eof(); rs.moveNext()) {
-        rows << rowTexts(rs, m_query);
-        if (!m_query.key.isEmpty())
-            lastKey = keyLiteral(rs.field(QStringLiteral("k")), m_connection.backslashInLiteral());
+        rows << rowTexts(rs, m_query, at);
+        if (at.key >= 0)
+            lastKeyValue = rs.value(at.key);
     }
     rs.close();
+    const QString lastKey =
+        rows.isEmpty() || at.key < 0 ? m_lastKey : keyLiteral(lastKeyValue, m_connection.backslashInLiteral());
     m_lastKey = lastKey;
     m_offset += rows.size();
     m_end = rows.size() < limit;

@@ -14,10 +14,11 @@ SampleListQuery localised(SuiteLibs& libs, SampleListQuery query)
     return query;
 }
 
-/// Pages grow with the list, so that merging each into the sorted rows stays a small part of the reading.
+/// Pages grow with the list, so that merging each into the sorted rows stays a small part of the reading,
+/// and stay small enough that the window answers between two.
 qint64 nextPageSize(qsizetype read)
 {
-    return std::clamp<qint64>(read / 4, SamplePageSize, 20 * SamplePageSize);
+    return std::clamp<qint64>(read / 4, SamplePageSize, 5 * SamplePageSize);
 }
 
 } // namespace

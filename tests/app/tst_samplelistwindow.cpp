@@ -424,8 +424,12 @@ private slots:
                 list.grdSamples->resizeColumnsToContents();
                 list.grdSamples->selectRow(1);
                 list.grab().save(shots + QStringLiteral("/samplelist-%1-%2.png").arg(name, tag));
-                if (print)
+                if (print) {
                     list.printList();
+                    // Filtered: the title tells how many of how many it shows.
+                    list.setFilter(QStringLiteral("R1-B1"));
+                    list.grab().save(shots + QStringLiteral("/samplelist-filtered-%1.png").arg(tag));
+                }
             };
         };
         f.window->setSampleListRunner(snap(QStringLiteral("report"), true));

@@ -16,6 +16,7 @@ struct Load
 {
     Samples program, bare;
     qint32 values = 0;
+    QString refusal; ///< why the program lists nothing for the field
 };
 
 /// The first picker's load of the field (a picker change) and its bare statement through the C API.
@@ -26,11 +27,11 @@ Load measureLoad(DirectDb& db, const FieldCatalogue& catalogue, const TableField
     const auto program = [&](bool keep) {
         SelectionState state;
         const double start = now();
-        if (loadFirstItems(state, catalogue, field.ShowName).status != 0)
-            throw std::runtime_error("a load failed");
+        const LoadReply reply = loadFirstItems(state, catalogue, field.ShowName);
         if (keep)
             load.program.add(now() - start);
         load.values = state.FirstItemCount();
+        load.refusal = reply.status == 0 ? QString() : reply.refusal + reply.messages.join(QLatin1Char(' '));
     };
     const auto direct = [&](bool keep) {
         const double start = now();
@@ -46,10 +47,11 @@ Load measureLoad(DirectDb& db, const FieldCatalogue& catalogue, const TableField
 
 QString loadLine(const TableFieldInfo& field, const Load& load)
 {
-    return QStringLiteral("    %1 (%2, %3 values): program %4, bare statement %5")
+    return QStringLiteral("    %1 (%2, %3 values%6): program %4, bare statement %5")
         .arg(field.ShowName, field.FieldName)
         .arg(load.values)
-        .arg(load.program.text(), load.bare.text());
+        .arg(load.program.text(), load.bare.text(),
+             load.refusal.isEmpty() ? QString() : QStringLiteral("; not listed: ") + load.refusal);
 }
 
 } // namespace
@@ -66,6 +68,11 @@ void benchPickerChanges(FieldCatalogue& catalogue, const BenchRoot& root, int ro
     for (const TableFieldInfo& field : catalogue.TableFields()) {
         if (!isGroupingField(field))
             continue;
+        if (fieldKindOf(field) == FieldKind::Other) {
+            print(QStringLiteral("    %1 (%2, type word %3): offered, and loads nothing")
+                      .arg(field.ShowName, field.FieldName, field.TypeWord));
+            continue;
+        }
         const Load load = measureLoad(*db, catalogue, field, rounds);
         print(loadLine(field, load));
         if (load.program.median() > slowest) {
