@@ -399,6 +399,68 @@ private slots:
         QCOMPARE(freezers, inOrder);
     }
 
+    // A list longer than a page: the first page shows at once, the order and filter chosen before the rest
+    // arrives hold for the rows read later, and a row keeps its selection while others come in around it.
+    void aLongListFillsInTheOrderAndFilterChosen()
+    {
+        test::TestRoot root(test::optionsFor(DbDriver::Sqlite, nullptr, 6000));
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        QCOMPARE(root.initEnv(), 0);
+        FieldCatalogue& catalogue = root.suite().catalogue();
+        QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
+        SelectionState state;
+        QCOMPARE(loadFirstItems(state, catalogue, QStringLiteral("性别")).status, 0);
+        QCOMPARE(loadSecondItems(state, catalogue, QStringLiteral("容器")).status, 0);
+        qint32 male = -1;
+        for (qint32 g = 0; g < state.FirstItemCount(); ++g)
+            if (state.FirstItems.at(g).Value.Text == QStringLiteral("男"))
+                male = g;
+        const std::optional<SampleListRequest> request = sampleListRequest(state, catalogue, male, std::nullopt);
+        QVERIFY(request);
+        DbConnection& db = root.env().Conn();
+        const std::optional<SampleListQuery> query =
+            sampleListQuery(*request, sampleTableColumns(db), db.backslashInLiteral());
+        QVERIFY(query);
+
+        SampleListModel model(root.libs(), db, *query);
+        QCOMPARE(model.rowCount(), int(SamplePageSize));
+        QVERIFY(!model.complete());
+        int code = -1, position = -1;
+        for (int c = 0; c < query->columns.size(); ++c) {
+            if (query->columns.at(c).kind == SampleColumn::Code)
+                code = c;
+            if (query->columns.at(c).kind == SampleColumn::Position)
+                position = c;
+        }
+        QVERIFY(code >= 0 && position >= 0);
+        model.setFilter(QStringLiteral("R1-"));
+        model.sortBy(position, Qt::DescendingOrder);
+        const QPersistentModelIndex kept = model.index(0, code);
+        const QString keptCode = kept.data().toString();
+        model.startFilling();
+        QTRY_VERIFY(model.complete());
+        QCOMPARE(kept.data().toString(), keptCode);
+
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral("select chr_code from sample_info where chr_sex = '男' and num_state in (2, 11) "
+                                      "and num_deleted <> 1 and chr_querypos like '%R1-%'")));
+        QStringList expected;
+        while (q.next())
+            expected << q.value(0).toString();
+        expected.sort();
+        QVERIFY(expected.size() > int(SamplePageSize) / 6);
+        QStringList listed;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            listed << model.shownRow(r).at(code);
+            QCOMPARE(model.headerData(r, Qt::Vertical, Qt::DisplayRole).toInt(), r + 1);
+            if (r > 0)
+                QVERIFY(naturalCompare(model.shownRow(r - 1).at(position), model.shownRow(r).at(position)) >= 0);
+        }
+        listed.sort();
+        QCOMPARE(listed, expected);
+        root.env().Terminate();
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<int>("langId");

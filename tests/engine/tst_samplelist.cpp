@@ -6,6 +6,8 @@
 #include "selection/valueloading.h"
 #include "services/env.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -119,6 +121,49 @@ private slots:
                 }
             }
         }
+    }
+
+    void aListThatCannotBeReadLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    }
+
+    // A list written page by page: a failure of its reading leaves the file that was there, or none, and
+    // one read to its end has every row.
+    void aListThatCannotBeReadLeavesNoFile()
+    {
+        QFETCH(QString, suffix);
+        EngineFixture fx(DbDriver::Sqlite);
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        const TableFieldInfo& type = fx.catalogue().field(fx.index(QStringLiteral("num_sampletype")));
+        const TableFieldInfo& container = fx.catalogue().field(fx.index(QStringLiteral("num_container")));
+        const ValueInfo serum = fx.codedValues(QStringLiteral("num_sampletype")).at(0);
+        std::optional<SampleListQuery> query =
+            sampleListQuery({type, container, serum, std::nullopt, std::nullopt, std::nullopt},
+                            sampleTableColumns(fx.env().Conn()), fx.env().Conn().backslashInLiteral());
+        QVERIFY(query);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.") + suffix);
+        QString error;
+        QVERIFY2(exportSampleList(fx.root().libs(), fx.env().Conn(), *query, QStringLiteral("t"), path, &error),
+                 qPrintable(error));
+        const QByteArray whole = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(whole.size() > 100);
+        if (suffix == QStringLiteral("csv"))
+            QCOMPARE(whole.count("\r\n"), readAllSamples(fx.env().Conn(), *query).size() + 1);
+
+        query->condition += QStringLiteral(" and no_such_column = 1");
+        QVERIFY_THROWS_EXCEPTION(
+            ZksError, exportSampleList(fx.root().libs(), fx.env().Conn(), *query, QStringLiteral("t"), path, &error));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), whole);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("list.") + suffix});
     }
 
     void naturalOrder_data()
