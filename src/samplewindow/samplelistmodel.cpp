@@ -56,7 +56,7 @@ void SampleListModel::startFilling()
 
 bool SampleListModel::complete() const
 {
-    return m_reader.atEnd();
+    return m_reader.atEnd() && m_merged == m_rows.size();
 }
 
 void SampleListModel::readNextPage()
@@ -69,6 +69,8 @@ void SampleListModel::fetchAll()
     m_filling.stop();
     while (!m_reader.atEnd())
         readNextPage();
+    if (m_merged < m_rows.size())
+        mergePending();
 }
 
 bool SampleListModel::passes(const QStringList& row) const
@@ -91,14 +93,21 @@ bool SampleListModel::shownBefore(int a, int b) const
 
 void SampleListModel::addRows(QList<QStringList> page)
 {
-    if (page.isEmpty())
-        return;
-    const int first = int(m_rows.size());
     m_rows.append(std::move(page));
+    // Rows take their places in batches that grow with the list: each merge costs the whole list once
+    // (here and in the view), so merging every page would cost the square of its length.
+    const qsizetype pending = m_rows.size() - m_merged;
+    if (pending > 0 && (m_reader.atEnd() || pending >= std::max<qsizetype>(SamplePageSize, m_shown.size() / 2)))
+        mergePending();
+}
+
+void SampleListModel::mergePending()
+{
     QList<int> added;
-    for (int i = first; i < m_rows.size(); ++i)
+    for (int i = int(m_merged); i < m_rows.size(); ++i)
         if (passes(m_rows.at(i)))
             added << i;
+    m_merged = m_rows.size();
     if (!added.isEmpty()) {
         const auto before = [this](int a, int b) { return shownBefore(a, b); };
         std::stable_sort(added.begin(), added.end(), before);
@@ -152,6 +161,7 @@ void SampleListModel::setFilter(const QString& text)
     beginResetModel();
     m_filter = text;
     m_shown.clear();
+    m_merged = m_rows.size();
     for (int i = 0; i < m_rows.size(); ++i)
         if (passes(m_rows.at(i)))
             m_shown << i;

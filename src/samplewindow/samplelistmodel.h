@@ -35,6 +35,7 @@ public:
     void startFilling();
     /// Reads every page not read yet at once; throws ZksError when one cannot be read.
     void fetchAll();
+    /// True when every row has been read and has its place among those shown.
     bool complete() const;
     qsizetype rowsRead() const { return m_rows.size(); }
 
@@ -61,6 +62,7 @@ signals:
 private:
     void readNextPage();
     void addRows(QList<QStringList> page);
+    void mergePending();
     bool passes(const QStringList& row) const;
     bool shownBefore(int a, int b) const;
     void reorder(QList<int> shown);
@@ -71,6 +73,7 @@ private:
     QStringList m_headings;
     QList<QStringList> m_rows; ///< in read order
     QList<int> m_shown;        ///< indexes into m_rows, as shown
+    qsizetype m_merged = 0;    ///< rows before this one have been given their places among those shown
     int m_sortColumn = -1;
     Qt::SortOrder m_order = Qt::AscendingOrder;
     QString m_filter;
