@@ -4,6 +4,7 @@
 #include "catalogue/sqlidentifier.h"
 #include "engine/countqueries.h"
 #include "engine/naturalorder.h"
+#include "exports/exportformats.h"
 #include "exports/rowstream.h"
 #include "lang/langmessages.h"
 #include "platform/database.h"
@@ -349,25 +350,19 @@ QString unknownCodeFormat(SuiteLibs& libs)
     return sampleListText(libs, "UnknownCode", "unknown (%1)");
 }
 
-bool exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, const QString& title,
-                      const QString& path, QString* error)
+Result<Written> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, const QString& title,
+                                 const QString& path)
 {
+    const ExportFormat* format = ExportFormats::standard().forFile(path, Exportable::SampleList);
+    if (!format)
+        return fail(path, QStringLiteral("a list of samples is written as %1")
+                              .arg(ExportFormats::standard().suffixList(Exportable::SampleList)));
     query.unknownCode = unknownCodeFormat(libs);
     QStringList headings;
     for (const SampleListColumn& c : query.columns)
         headings << sampleColumnHeading(libs, c);
-    const std::unique_ptr<RowStream> file = openRowFile(path, title, headings, error);
-    if (!file)
-        return false;
     SamplePageReader reader(connection, query);
-    while (!reader.atEnd())
-        for (const QStringList& row : reader.next(SamplePageSize))
-            if (!file->add(row)) {
-                if (error)
-                    *error = file->error();
-                return false;
-            }
-    return file->finish(error);
+    return writeRowBatches(*format, path, title, headings, [&reader] { return reader.next(SamplePageSize); });
 }
 
 } // namespace zks

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalogue/tablefieldinfo.h"
+#include "exports/written.h"
+#include "platform/result.h"
 #include "platform/sqlliteral.h"
 #include "selection/selectionstate.h"
 
@@ -144,10 +146,10 @@ private:
 /// The localised text of a code that its link table lacks, as the lists show it.
 QString unknownCodeFormat(SuiteLibs& libs);
 
-/// Writes the list to a file (CSV or a workbook, by its name) a page at a time, so that its length costs no
-/// memory: the headings in the interface language, then the rows in read order. The file appears whole or
-/// not at all. False with the reason when it cannot be written; throws ZksError when the rows cannot be read.
-bool exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, const QString& title,
-                      const QString& path, QString* error);
+/// Writes the list to a file in the format of its name (writeRowBatches(): CSV a page at a time, so that its
+/// length costs no memory): the headings in the interface language, then the rows in read order. The file
+/// appears whole or not at all; throws ZksError when the rows cannot be read, which leaves the file as it was.
+Result<Written> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, const QString& title,
+                                 const QString& path);
 
 } // namespace zks

@@ -1,34 +1,23 @@
 #pragma once
 
+#include "exports/exportformats.h"
+#include "exports/written.h"
+#include "platform/result.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <memory>
+#include <functional>
 
 namespace zks {
 
-/// A table written to a file row by row, so that a long list never has to be held whole. The file appears
-/// only when finish() succeeds: one given up, or a failed write, leaves no file behind.
-class RowStream
-{
-public:
-    virtual ~RowStream() = default;
-    /// Appends a row; false when it cannot be written (the stream is then given up).
-    virtual bool add(const QStringList& row) = 0;
-    /// Completes the file; false with the reason when it cannot be written.
-    virtual bool finish(QString* error) = 0;
-    /// The reason of a failed add().
-    virtual QString error() const = 0;
-};
+/// The rows of a long table handed over a batch at a time: each call gives the next rows, none at the end.
+/// It may throw; the file is then left as it was.
+using RowBatches = std::function<QList<QStringList>()>;
 
-/// A CSV file as rowTableCsv() writes it: UTF-8 with a byte-order mark, CRLF line ends, the headings first.
-std::unique_ptr<RowStream> openCsvRows(const QString& path, const QStringList& headings, QString* error);
-/// A workbook as writeRowTableXlsx() writes it, its rows written out as they come (the library's constant-memory
-/// mode); the columns are fitted to the texts of the first rows.
-std::unique_ptr<RowStream> openXlsxRows(const QString& path, const QString& title, const QStringList& headings,
-                                        QString* error);
-/// CSV when the file name ends in ".csv", a workbook otherwise.
-std::unique_ptr<RowStream> openRowFile(const QString& path, const QString& title, const QStringList& headings,
-                                       QString* error);
+/// Writes the table to a file in the format its name says, whole or not at all. CSV goes out batch by batch, so
+/// that the table's length costs no memory; another format of the registry gets the table whole.
+Result<Written> writeRowBatches(const ExportFormat& format, const QString& path, const QString& title,
+                                const QStringList& headings, const RowBatches& next);
 
 } // namespace zks

@@ -7,7 +7,6 @@
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "samplewindow/samplelistmodel.h"
-#include "services/exportfiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -211,26 +210,30 @@ void SampleListWindow::copySelection()
 
 QString SampleListWindow::exportList()
 {
-    const QString file =
-        chooseExportFile(m_libs, m_services.fileDialog, this, cmdExport->text(), m_subject,
-                         {{exportText(m_libs, "XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
-                          {exportText(m_libs, "CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
-    if (file.isEmpty() || !readAll())
+    const ChosenExport chosen =
+        chooseExport(m_libs, m_services.fileDialog, this, cmdExport->text(), m_subject, Exportable::SampleList);
+    if (!chosen.format || !readAll())
         return {};
-    QString error;
-    bool written = false;
-    if (const std::unique_ptr<RowStream> out = openRowFile(file, windowTitle(), m_model->headings(), &error)) {
-        written = true;
-        for (int r = 0; written && r < m_model->rowCount(); ++r)
-            written = out->add(m_model->shownRow(r));
-        written = written ? out->finish(&error) : (error = out->error(), false);
-    }
+    // Out in batches of the rows as shown: a CSV file need not be built whole beside the list.
+    int next = 0;
+    const Result<Written> written =
+        writeRowBatches(*chosen.format, chosen.file, windowTitle(), m_model->headings(), [this, &next] {
+            QList<QStringList> batch;
+            for (; next < m_model->rowCount() && batch.size() < int(SamplePageSize); ++next)
+                batch << m_model->shownRow(next);
+            return batch;
+        });
     if (!written) {
-        m_libs.log().write(1, QStringLiteral("SampleListWindow-exportList()"), file + QStringLiteral(": ") + error);
-        m_services.messageBox.information(exportText(m_libs, "WriteError", "The file cannot be written: %1").arg(file));
+        m_libs.log().write(1, QStringLiteral("SampleListWindow-exportList()"), written.failure().text());
+        m_services.messageBox.information(exportFailureText(m_libs, written.failure()));
         return {};
     }
-    return file;
+    if (!written->warnings.isEmpty()) {
+        const QString text = exportWarningsText(m_libs, chosen.file, *written);
+        m_libs.log().write(1, QStringLiteral("SampleListWindow-exportList()"), text);
+        m_services.messageBox.information(text);
+    }
+    return chosen.file;
 }
 
 bool SampleListWindow::printList()

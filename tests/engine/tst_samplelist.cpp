@@ -146,9 +146,9 @@ private slots:
         QVERIFY(query);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.") + suffix);
-        QString error;
-        QVERIFY2(exportSampleList(fx.root().libs(), fx.env().Conn(), *query, QStringLiteral("t"), path, &error),
-                 qPrintable(error));
+        const Result<Written> written =
+            exportSampleList(fx.root().libs(), fx.env().Conn(), *query, QStringLiteral("t"), path);
+        QVERIFY2(written, written ? "" : qPrintable(written.failure().why));
         const QByteArray whole = [&] {
             QFile f(path);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -159,7 +159,7 @@ private slots:
 
         query->condition += QStringLiteral(" and no_such_column = 1");
         QVERIFY_THROWS_EXCEPTION(
-            ZksError, exportSampleList(fx.root().libs(), fx.env().Conn(), *query, QStringLiteral("t"), path, &error));
+            ZksError, exportSampleList(fx.root().libs(), fx.env().Conn(), *query, QStringLiteral("t"), path));
         QFile kept(path);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), whole);

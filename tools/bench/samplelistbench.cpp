@@ -140,9 +140,9 @@ void benchSampleList(FieldCatalogue& catalogue, const BenchRoot& root, int round
         };
         const auto writeCsv = [&] {
             const double start = now();
-            QString error;
-            if (!exportSampleList(libs, db, *query, sampleListSubject(request), csv, &error))
-                fail(QStringLiteral("the list cannot be written: ") + error);
+            const Result<Written> written = exportSampleList(libs, db, *query, sampleListSubject(request), csv);
+            if (!written)
+                fail(QStringLiteral("the list cannot be written: ") + written.failure().why);
             program.add(now() - start);
         };
         QList<std::function<void()>> methods = {openWindow, writeCsv};
@@ -200,9 +200,11 @@ int probeList(const QString& rootPath, const QString& fieldName, const QString& 
         const std::optional<SampleListQuery> query =
             sampleListQuery(request, sampleTableColumns(env.Conn()), env.Conn().backslashInLiteral());
         const double before = ownPeakMemoryMiB();
-        QString error;
-        if (!query || !exportSampleList(libs, env.Conn(), *query, sampleListSubject(request), file, &error))
-            fail(QStringLiteral("the list cannot be written: ") + error);
+        if (!query)
+            fail(QStringLiteral("no sample list for the group"));
+        const Result<Written> written = exportSampleList(libs, env.Conn(), *query, sampleListSubject(request), file);
+        if (!written)
+            fail(QStringLiteral("the list cannot be written: ") + written.failure().why);
         std::printf("peak %.1f MiB (%.1f MiB before the list)\n", ownPeakMemoryMiB(), before);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
