@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace zks {
 namespace {
@@ -75,6 +76,22 @@ QString columnsSql(const QList<SampleListColumn>& columns)
     return parts.join(QStringLiteral(", "));
 }
 
+/// SQLite keeps dates as ISO texts; they show as the other engines' dates do. The common form is rewritten in
+/// place: parsing it as a date looks up the time zone for every row, the most of what a long list costs.
+QString shownDate(QString text)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$"));
+    if (!text.contains(QLatin1Char('T')))
+        return text;
+    if (text.size() == 19 && plain.match(text).hasMatch()) {
+        text[10] = QLatin1Char(' ');
+        return text;
+    }
+    if (const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate); stamp.isValid())
+        return stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return text;
+}
+
 /// Where the columns of a list's statement stand in its result, looked up once per page.
 struct ResultColumns
 {
@@ -106,10 +123,8 @@ QStringList rowTexts(const Recordset& rs, const SampleListQuery& query, const Re
             const QVariant name = rs.value(at.name.at(i));
             text = name.isNull() ? query.unknownCode.arg(text) : displayText(name);
         }
-        // SQLite keeps dates as ISO texts; they show as the other engines' dates do.
-        if (column.kind == SampleColumn::RegisterDate && text.contains(QLatin1Char('T')))
-            if (const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate); stamp.isValid())
-                text = stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (column.kind == SampleColumn::RegisterDate)
+            text = shownDate(text);
         row << text;
     }
     return row;
