@@ -2,6 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "engine/countqueries.h"
+#include "engine/filtercondition.h"
 #include "platform/database.h"
 #include "selection/valueloading.h"
 
@@ -172,7 +173,8 @@ QStringList groupedCountColumns(const TableFieldInfo& first, const TableFieldInf
     return {first.FieldName, second.FieldName, QStringLiteral("num_state"), QStringLiteral("num_deleted")};
 }
 
-QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second, bool avoidIndexes)
+QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const QString& filter,
+                        bool avoidIndexes)
 {
     // A coded field's "_Other" counts the codes outside its link table: each group row says whether
     // its code is a key, worked out once per row of the result, not once per sample.
@@ -181,8 +183,8 @@ QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& secon
            (isCodedField(first) ? keyColumn(first, "num_firstkey") : QString()) +
            (isCodedField(second) ? keyColumn(second, "num_secondkey") : QString()) +
            QStringLiteral(" from sample_info") + (avoidIndexes ? QStringLiteral(" not indexed") : QString()) +
-           QStringLiteral(" where ") + inStockCondition() + QStringLiteral(" group by ") + first.FieldName +
-           QStringLiteral(", ") + second.FieldName;
+           QStringLiteral(" where ") + withFilter(inStockCondition(), filter) + QStringLiteral(" group by ") +
+           first.FieldName + QStringLiteral(", ") + second.FieldName;
 }
 
 GroupedCounts::GroupedCounts(const TableFieldInfo& first, const TableFieldInfo& second, const QList<ValueInfo>& groups,

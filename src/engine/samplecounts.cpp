@@ -2,6 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "engine/countqueries.h"
+#include "engine/filtercondition.h"
 #include "engine/groupedcounts.h"
 #include "engine/tableindexes.h"
 #include "platform/database.h"
@@ -86,7 +87,7 @@ struct CountTarget
 };
 
 void countByStatements(SelectionState& state, const TableFieldInfo& first, const TableFieldInfo& second,
-                       const QList<qsizetype>& counted, DbConnection& connection, Guard& guarded,
+                       const QList<qsizetype>& counted, const QString& filter, DbConnection& connection, Guard& guarded,
                        const CountCallbacks& callbacks)
 {
     const BackslashInLiteral backslash = connection.backslashInLiteral();
@@ -94,10 +95,10 @@ void countByStatements(SelectionState& state, const TableFieldInfo& first, const
     QList<CountTarget> targets;
     for (const qsizetype g : counted) {
         const GroupInfo& group = state.FirstItems.at(g);
-        statements << groupCountSql(first, group.Value, backslash).value_or(QString());
+        statements << groupCountSql(first, group.Value, backslash, filter).value_or(QString());
         targets << CountTarget{g, -1};
         for (qsizetype j = 0; j < group.Items.size(); ++j) {
-            statements << cellCountSql(first, second, group.Value, group.Items.at(j).Value, backslash);
+            statements << cellCountSql(first, second, group.Value, group.Items.at(j).Value, backslash, filter);
             targets << CountTarget{g, j};
         }
     }
@@ -129,7 +130,7 @@ void countByStatements(SelectionState& state, const TableFieldInfo& first, const
 }
 
 void countGrouped(SelectionState& state, const TableFieldInfo& first, const TableFieldInfo& second,
-                  const QList<qsizetype>& counted, DbConnection& connection, Guard& guarded,
+                  const QList<qsizetype>& counted, const QString& filter, DbConnection& connection, Guard& guarded,
                   const CountCallbacks& callbacks)
 {
     QList<ValueInfo> groups;
@@ -138,17 +139,20 @@ void countGrouped(SelectionState& state, const TableFieldInfo& first, const Tabl
     GroupedCounts counts(first, second, groups, state.SecondItems);
     bool haveCounts = false;
     // Only an index that holds every column read serves the grouped statement; SQLite follows others too.
+    QStringList columnsRead = groupedCountColumns(first, second);
+    for (const FieldFilter& condition : state.Filters.conditions)
+        columnsRead << condition.fieldName;
     bool avoidIndexes = false;
     try {
         avoidIndexes =
             connection.driver() == DbDriver::Sqlite &&
-            !TableIndexes::read(connection, FieldCatalogue::TableName()).covers(groupedCountColumns(first, second));
+            !TableIndexes::read(connection, FieldCatalogue::TableName()).covers(columnsRead);
     } catch (const std::exception&) {
         // Without the list the statement goes unhinted; a connection that cannot list it fails that
         // statement too, and that failure is logged.
     }
     connection.runEach(
-        {groupedCountSql(first, second, avoidIndexes)},
+        {groupedCountSql(first, second, filter, avoidIndexes)},
         [&](qsizetype, StatementOutcome& outcome) {
             guarded([&] {
                 if (outcome.failed())
@@ -231,11 +235,17 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
 
     // The progress display runs over the whole run: deleting and counting, then writing each cell.
     state.ProgressTotal = 2 + countStatementTotal(state, method) + static_cast<qint32>(counted.size()) * secondCount;
+    // A filter that cannot be stated (a field this database lacks) would count the whole stock as if filtered.
+    const Result<QString> filter = stockFilterCondition(state.Filters, catalogue, connection.backslashInLiteral());
+    if (!filter) {
+        logFailure(ZksError(ErrorNumber::NotFound, filter.failure().text()));
+        return CountStatus::CountFailed;
+    }
     Guard guarded(logFailure);
     if (method == CountMethod::Grouped)
-        countGrouped(state, first, second, counted, connection, guarded, callbacks);
+        countGrouped(state, first, second, counted, *filter, connection, guarded, callbacks);
     else
-        countByStatements(state, first, second, counted, connection, guarded, callbacks);
+        countByStatements(state, first, second, counted, *filter, connection, guarded, callbacks);
     // A failed count would leave a stale or zero number in the results; the run must not present them.
     return guarded.failed() ? CountStatus::CountFailed : CountStatus::Done;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/tablefieldinfo.h"
+#include "engine/filtercondition.h"
 #include "exports/written.h"
 #include "platform/result.h"
 #include "platform/sqlliteral.h"
@@ -51,11 +52,14 @@ struct SampleListRequest
     std::optional<TableFieldInfo> freezer;
     /// The same of the sample type column.
     std::optional<TableFieldInfo> sampleType;
+    /// The filters the run counted with: the list holds the samples its count counted.
+    QList<BoundFilter> filters{};
 };
 
 /// The request for a cell of the state's last run: the group at `groupIndex` of FirstItems and, unless
 /// nullopt, the value at `valueIndex` of SecondItems (both from 0); nullopt when an index or a field is
-/// out of range. The freezer's and the sample type's records are taken from the catalogue when it lists them.
+/// out of range or a filter names no usable field. The freezer's and the sample type's records are taken from the
+/// catalogue when it lists them.
 std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, const FieldCatalogue& catalogue,
                                                    qint32 groupIndex, std::optional<qint32> valueIndex);
 /// "group / value", or the group alone, as the list's window and files name the cell.

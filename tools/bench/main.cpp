@@ -5,6 +5,7 @@
 #include "benchroots.h"
 #include "catalogue/fieldcatalogue.h"
 #include "countbench.h"
+#include "filterbench.h"
 #include "measure.h"
 #include "outputbench.h"
 #include "pickerbench.h"
@@ -91,7 +92,7 @@ int run(QApplication& app)
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
         QStringLiteral("parts"),
-        QStringLiteral("What to measure (counting,memory,pickers,startup,report,chart,samplelist)."),
+        QStringLiteral("What to measure (counting,memory,pickers,startup,report,chart,samplelist,filter)."),
         QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
@@ -183,6 +184,15 @@ int run(QApplication& app)
             print(QStringLiteral("== %1: sample lists").arg(root.label()));
             const std::unique_ptr<Suite> suite = openSuite(root);
             benchSampleList(suite->catalogue(), root, counting.rounds, summary);
+            closeEnv(*suite);
+        }
+
+    if (parts.contains(QLatin1String("filter")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1: a filter on an indexed field").arg(root.label()));
+            const std::unique_ptr<Suite> suite = openSuite(root);
+            benchFilter(suite->catalogue(), root, counting.rounds, summary);
             closeEnv(*suite);
         }
 

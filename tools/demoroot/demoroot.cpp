@@ -100,6 +100,11 @@ QStringList indexStatements(bool compositeIndexes)
                        .arg(a, b);
             led << a;
         }
+    // A filter on the freezer over the main pair: led by the filter's column, the pair and the stock filter
+    // after it, so that the filtered count reads only the freezer's part of the index.
+    if (compositeIndexes)
+        out << QStringLiteral("CREATE INDEX idx_filter_num_freezer ON sample_info (num_freezer, num_sampletype, "
+                              "num_container, num_state, num_deleted)");
     // A picker change lists a column's distinct values: an index that the column leads gives them in
     // order without reading the table. A composite index above already serves the columns it leads.
     for (const QString& column : groupingColumns())
