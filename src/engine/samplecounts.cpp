@@ -144,9 +144,8 @@ void countGrouped(SelectionState& state, const TableFieldInfo& first, const Tabl
         columnsRead << condition.fieldName;
     bool avoidIndexes = false;
     try {
-        avoidIndexes =
-            connection.driver() == DbDriver::Sqlite &&
-            !TableIndexes::read(connection, FieldCatalogue::TableName()).covers(columnsRead);
+        avoidIndexes = connection.driver() == DbDriver::Sqlite &&
+                       !TableIndexes::read(connection, FieldCatalogue::TableName()).covers(columnsRead);
     } catch (const std::exception&) {
         // Without the list the statement goes unhinted; a connection that cannot list it fails that
         // statement too, and that failure is logged.
