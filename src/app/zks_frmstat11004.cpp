@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "app/zks_frmstat11004_controls.h"
 #include "catalogue/fieldcatalogue.h"
+#include "engine/runsession.h"
 #include "lang/langmessages.h"
 #include "platform/profilefile.h"
 #include "platform/suitefonts.h"
@@ -26,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableWidget>
 
 #include <exception>
@@ -88,7 +90,7 @@ template <typename T> void bindControl(T*& member, const QHash<QString, QWidget*
 zks_frmstat11004::zks_frmstat11004(Suite& suite, UiServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_suite(suite), m_env(suite.env()), m_services(services)
+      m_suite(suite), m_env(suite.env()), m_services(services), m_runSession(std::make_unique<RunSession>())
 {
     setObjectName(QStringLiteral("zks_frmstat11004"));
     setWindowTitle(QStringLiteral("选择项目库存统计"));
@@ -148,6 +150,8 @@ void zks_frmstat11004::buildControls()
     bindControl(cmdAdd, built, "cmdAdd");
     bindControl(cmdDeleteFromMenu, built, "cmdDeleteFromMenu");
     bindControl(CmdClose, built, "CmdClose");
+    bindControl(cmdStop, built, "cmdStop");
+    cmdStop->hide();
 
     QFont progressFont(QStringLiteral("宋体"), 9);
     progressFont.setBold(true);
@@ -180,6 +184,13 @@ void zks_frmstat11004::connectEvents()
     connect(cmdDeleteFromMenu, &QPushButton::clicked, this, [this] { cmdDeleteFromMenu_Click(); });
     // Closing runs the shutdown through closeEvent; nothing of it is reported here.
     connect(CmdClose, &QPushButton::clicked, this, [this] { attempt([this] { close(); }); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
+    // Esc stops a run; the button's own shortcut is its caption's mnemonic.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_runInProgress)
+            cmdStop_Click();
+    });
 }
 
 void zks_frmstat11004::Form_Load(const QString& commandLine)
@@ -273,10 +284,11 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
 
 void zks_frmstat11004::closeEvent(QCloseEvent* event)
 {
-    // Shutting down under a run would close the connection it still writes on: the window closes
-    // once the run has ended.
+    // Shutting down under a run would close the connection it still writes on: the run is stopped
+    // and the window closes once it has ended.
     if (m_runInProgress) {
         m_closeAfterRun = true;
+        cmdStop_Click();
         event->ignore();
         return;
     }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -24,6 +25,7 @@ class Suite;
 class ReportPreview;
 class SampleListWindow;
 class zk_statpic;
+struct RunSession;
 struct TableFieldInfo;
 
 /// The statistics window: the user picks two grouping fields, chooses the first-level values to
@@ -73,6 +75,8 @@ public:
     qint16 InsertTj();
     void CmdConfirm_Click();
     void cmdPicture_Click();
+    /// Stops the run under way (also Esc, and the close box while a run counts).
+    void cmdStop_Click();
 
     // Suite menu.
     void FlushMenuButtons();
@@ -128,6 +132,7 @@ public:
     QPushButton* cmdAdd = nullptr;
     QPushButton* cmdDeleteFromMenu = nullptr;
     QPushButton* CmdClose = nullptr;
+    QPushButton* cmdStop = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -164,6 +169,7 @@ private:
     int m_exitCode = 0;
     bool m_runInProgress = false;
     bool m_closeAfterRun = false; ///< a close asked for while a run was in progress
+    std::unique_ptr<RunSession> m_runSession;
     std::function<void(ReportPreview&)> m_reportPreviewRunner;
     std::function<void(zk_statpic&)> m_chartWindowRunner;
     std::function<void(SampleListWindow&)> m_sampleListRunner;

@@ -32,8 +32,35 @@ CountMethod countMethodFromName(const QString& name, bool* ok)
 {
     const QString n = name.trimmed().toLower();
     if (ok)
-        *ok = n.isEmpty() || n == QLatin1String("statements") || n == QLatin1String("grouped");
-    return n == QLatin1String("grouped") ? CountMethod::Grouped : CountMethod::Statements;
+        *ok = n.isEmpty() || n == QLatin1String("statements") || n == QLatin1String("grouped") ||
+              n == QLatin1String("auto");
+    if (n == QLatin1String("grouped"))
+        return CountMethod::Grouped;
+    return n == QLatin1String("auto") ? CountMethod::Auto : CountMethod::Statements;
+}
+
+QString countMethodName(CountMethod method)
+{
+    switch (method) {
+    case CountMethod::Grouped:
+        return QStringLiteral("grouped");
+    case CountMethod::Auto:
+        return QStringLiteral("auto");
+    case CountMethod::Statements:
+        break;
+    }
+    return QStringLiteral("statements");
+}
+
+bool Env::storeCountMethod(CountMethod method)
+{
+    m_countMethod = method;
+    const QString ini = localPath(QStringLiteral("\\etc\\zksamples.ini"));
+    if (profile::writeString(m_libs, QStringLiteral("SYSTEM"), QStringLiteral("CountMethod"), countMethodName(method),
+                             ini))
+        return true;
+    WriteLog(1, QStringLiteral("Env-storeCountMethod"), QStringLiteral("cannot write CountMethod to ") + ini);
+    return false;
 }
 
 qint32 Env::Init()

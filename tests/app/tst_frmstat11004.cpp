@@ -51,6 +51,7 @@ const QList<QPair<QString, QString>>& designedCaptions()
         {QStringLiteral("cmdAdd"), QStringLiteral("添加到菜单(&M)")},
         {QStringLiteral("cmdDeleteFromMenu"), QStringLiteral("从菜单删除(&D)")},
         {QStringLiteral("CmdClose"), QStringLiteral("关闭(&C)")},
+        {QStringLiteral("cmdStop"), QStringLiteral("停止")},
     };
     return captions;
 }
@@ -177,6 +178,9 @@ private slots:
             QVERIFY2(QRect(QPoint(0, 0), room).contains(c.place), qPrintable(c.name));
             for (qsizetype j = i + 1; j < controls.size(); ++j) {
                 const DesignedControl& other = controls.at(j);
+                // The Stop button takes the Close button's place while a run counts; never both.
+                if (c.name == QLatin1String("CmdClose") && other.name == QLatin1String("cmdStop"))
+                    continue;
                 if (other.parent == c.parent)
                     QVERIFY2(!c.place.intersects(other.place), qPrintable(c.name + QStringLiteral(" / ") + other.name));
             }

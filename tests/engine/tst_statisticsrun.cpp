@@ -1,4 +1,5 @@
 #include "engine/resulttable.h"
+#include "engine/samplecounts.h"
 #include "engine/statisticsrun.h"
 #include "enginefixture.h"
 #include "platform/zkserror.h"
@@ -291,8 +292,9 @@ private slots:
                                << QStringList{shippedMessage(QStringLiteral("WriteDBError"))}
                                << -1; // two of 54 cells written before the refused third, see below
 
-        QTest::newRow("delete, report") << int(RunCommand::Report) << QStringLiteral("delete") << QStringList() << 0;
-        QTest::newRow("delete, chart") << int(RunCommand::Chart) << QStringLiteral("delete") << QStringList() << 0;
+        // The old rows are deleted once the counting is through: the bar stands where the counting left it.
+        QTest::newRow("delete, report") << int(RunCommand::Report) << QStringLiteral("delete") << QStringList() << -2;
+        QTest::newRow("delete, chart") << int(RunCommand::Chart) << QStringLiteral("delete") << QStringList() << -2;
         QTest::newRow("hand-over") << int(RunCommand::Report) << QStringLiteral("hand-over") << QStringList() << 100;
     }
 
@@ -324,6 +326,8 @@ private slots:
         QVERIFY(!view.runInProgress);
         if (bar == -1) // the steps of deleting, counting and the two cells of 56 + the count statements
             bar = progressPercent(state.ProgressTotal - 54 + 2, state.ProgressTotal);
+        if (bar == -2)
+            bar = progressPercent(2 + countStatementsOfRun(state), state.ProgressTotal);
         QCOMPARE(view.bar, bar);
         if (bar == 1)
             QCOMPARE(view.label, QStringLiteral("1%"));

@@ -20,7 +20,7 @@ QStringList requiredKeys()
     keys << stat + QStringLiteral("Caption");
     for (const char* control :
          {"Frame1", "Frame2", "Frame3", "Frame4", "Frame5", "Label1", "Label2", "lblType", "cmdSingle1", "cmdAll1",
-          "cmdSingle2", "cmdAll2", "CmdConfirm", "cmdPicture", "cmdAdd", "cmdDeleteFromMenu", "CmdClose"})
+          "cmdSingle2", "cmdAll2", "CmdConfirm", "cmdPicture", "cmdAdd", "cmdDeleteFromMenu", "CmdClose", "cmdStop"})
         keys << stat + QLatin1String(control) + QStringLiteral(".Caption");
     for (int n = 1; n <= 12; ++n)
         keys << stat + QStringLiteral("cmbPictype.") + QString::number(n);
@@ -38,6 +38,8 @@ QStringList requiredKeys()
                              "FieldTypeUnsupported",
                              "FieldLoadFailed",
                              "SecondNotLoaded",
+                             "RunStopped",
+                             "AskCountMethod",
                              "SampleVSTitle",
                              "report",
                              "StatDate",

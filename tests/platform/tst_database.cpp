@@ -2,6 +2,7 @@
 #include "demoroot.h"
 #include "platform/database.h"
 #include "platform/driverhandle.h"
+#include "platform/stopsignal.h"
 #include "platform/zkserror.h"
 #include "testroot.h"
 
@@ -12,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <thread>
 
 using namespace zks;
 
@@ -498,6 +500,65 @@ private slots:
             QVERIFY2(driverhandle::odbc(conn.database()), "the QODBC driver hands out no connection handle");
             QVERIFY2(driverhandle::odbcStatement(query), "the QODBC driver hands out no statement handle");
         }
+    }
+
+    // A stop ends a statement that would run for minutes, from the caller's own waiting (as the
+    // window's Stop button does) or from another thread (as a signal watcher does); nothing after it
+    // runs or is reported, and the connection takes the next statements as before.
+    void stopEndsALongStatement_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("fromAnotherThread");
+        for (const QString& d : driverRows()) {
+            QTest::newRow(qPrintable(d + QStringLiteral("/while waiting"))) << d << false;
+            QTest::newRow(qPrintable(d + QStringLiteral("/from another thread"))) << d << true;
+        }
+    }
+    void stopEndsALongStatement()
+    {
+        QFETCH(QString, driver);
+        QFETCH(bool, fromAnotherThread);
+        DbConnection& conn = *connection(driver);
+        const QString endless = driver == QLatin1String("sqlite")
+                                    ? QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                                     "where i < 2000000000) select count(*) from n")
+                                    : QStringLiteral("select count(*) from pg_sleep(600)");
+        StopSignal stop;
+        QList<qsizetype> heard;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        std::thread requester;
+        if (fromAnotherThread)
+            requester = std::thread([&stop] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                stop.request();
+            });
+        conn.runEach(
+            {QStringLiteral("select 1"), endless, QStringLiteral("select 2")},
+            [&](qsizetype i, StatementOutcome&) { heard << i; },
+            [&] {
+                if (!fromAnotherThread && sinceStart.elapsed() > 300)
+                    stop.request();
+            },
+            false, &stop);
+        if (requester.joinable())
+            requester.join();
+        QVERIFY2(sinceStart.elapsed() < 10000, qPrintable(QString::number(sinceStart.elapsed())));
+        QCOMPARE(heard, QList<qsizetype>{0});
+
+        stop.reset();
+        QList<qint64> values;
+        conn.runEach(
+            {QStringLiteral("select 7"), QStringLiteral("select 8")},
+            [&](qsizetype, StatementOutcome& outcome) {
+                QVERIFY2(!outcome.failed(), qPrintable(outcome.errorDescription));
+                values << outcome.rows.value(0).value(0).toLongLong();
+            },
+            {}, false, &stop);
+        QCOMPARE(values, (QList<qint64>{7, 8}));
+        Recordset rs;
+        rs.open(QStringLiteral("select 9 as n"), conn);
+        QCOMPARE(rs.field(QStringLiteral("n")).toInt(), 9);
     }
 
     void sqliteSharesTheFile()
