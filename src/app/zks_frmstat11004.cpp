@@ -17,6 +17,7 @@
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -289,6 +290,14 @@ void zks_frmstat11004::closeEvent(QCloseEvent* event)
     if (m_runInProgress) {
         m_closeAfterRun = true;
         cmdStop_Click();
+        // A close that reaches the window past its modal report or chart (a SIGTERM) closes them
+        // too, so that the run can end; the user's close box cannot get here past them.
+        for (int open = 0; open < 8; ++open) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == this)
+                break;
+            modal->close();
+        }
         event->ignore();
         return;
     }

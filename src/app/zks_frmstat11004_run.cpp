@@ -89,6 +89,7 @@ void zks_frmstat11004::CmdConfirm_Click()
     if (m_runInProgress)
         return;
     WindowRunView view(*this);
+    m_runSession->stop.reset();
     StatisticsRun(m_state, m_suite.catalogue(), m_env, view, m_runSession.get()).run(RunCommand::Report);
 }
 
@@ -97,6 +98,7 @@ void zks_frmstat11004::cmdPicture_Click()
     if (m_runInProgress)
         return;
     WindowRunView view(*this);
+    m_runSession->stop.reset();
     StatisticsRun(m_state, m_suite.catalogue(), m_env, view, m_runSession.get()).run(RunCommand::Chart);
 }
 

@@ -112,8 +112,6 @@ void StatisticsRun::run(RunCommand command)
 
         // This computer's old rows are deleted once the counting is through, so that a stopped run
         // leaves them, and the results in memory, as the last complete run left them.
-        if (m_session)
-            m_session->stop.reset();
         const SelectionState lastComplete = m_state;
         m_view.setStoppable(true);
         QElapsedTimer counting;

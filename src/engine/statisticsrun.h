@@ -22,7 +22,9 @@ enum class RunCommand {
 class StatisticsRun final
 {
 public:
-    /// The session, when given, carries the Stop command and what the runs of a window share.
+    /// The session, when given, carries the Stop command and what the runs of a window share. A
+    /// stop already asked for when the run starts ends it at its first statement: the window
+    /// clears its Stop before each click, a batch command never does.
     StatisticsRun(SelectionState& state, const FieldCatalogue& catalogue, Env& env, RunView& view,
                   RunSession* session = nullptr);
     Q_DISABLE_COPY_MOVE(StatisticsRun)

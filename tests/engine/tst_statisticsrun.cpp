@@ -332,7 +332,8 @@ private slots:
         QCOMPARE(countsOf(state.FirstItems), countsOf(results));
         QVERIFY(fx.root().logMessages(QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()")).isEmpty());
 
-        // The next run starts clean: a stop of the last run does not reach it.
+        // The next run, its Stop cleared as the window does before each click, starts clean.
+        session.stop.reset();
         view.messages.clear();
         view.calls.clear();
         fx.exec(QStringLiteral("delete from temp_11004"));

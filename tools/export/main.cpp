@@ -8,6 +8,7 @@
 #include "chart/chartpicture.h"
 #include "chart/statpiclayout.h"
 #include "engine/resultexport.h"
+#include "engine/runsession.h"
 #include "engine/samplelist.h"
 #include "exports/csvexport.h"
 #include "exports/picturefile.h"
@@ -15,6 +16,7 @@
 #include "exports/xlsxexport.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
+#include "platform/stoponsignal.h"
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 #include "platform/twips.h"
@@ -153,7 +155,10 @@ QSize windowChartSize()
     return {zks::twips::toPixels(layout.chart.width, 96.0), zks::twips::toPixels(layout.chart.height, 96.0)};
 }
 
-int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState& state, qint32 langId)
+/// Writes the files the request names, each whole or not at all; a stop asked for meanwhile writes
+/// none after the one under way and answers nullopt.
+std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState& state, qint32 langId,
+                                const zks::StopSignal& stop)
 {
     using namespace zks;
     const QString firstLabel = fieldLabel(suite.libs(), request.first);
@@ -163,10 +168,16 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
     const ExportTable table = exportTableOf(state);
     const ExportTexts texts = exportTexts(suite.libs(), firstLabel, secondLabel, title);
     QString error;
+    if (stop.requested())
+        return std::nullopt;
     if (!request.csv.isEmpty() && !writeCsv(request.csv, table, texts, &error))
         return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.csv, error));
+    if (stop.requested())
+        return std::nullopt;
     if (!request.xlsx.isEmpty() && !writeXlsx(request.xlsx, table, texts, request.kind, &error))
         return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.xlsx, error));
+    if (stop.requested())
+        return std::nullopt;
     if (!request.pdf.isEmpty()) {
         ReportInputs inputs;
         inputs.hostName = suite.env().HostName();
@@ -182,6 +193,8 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
                 QStringLiteral("%1 cannot be written: %2").arg(request.pdf, asZksError(e).numberAndDescription()));
         }
     }
+    if (stop.requested())
+        return std::nullopt;
     if (!request.chart.isEmpty()) {
         state.ChartType = request.kind;
         state.ChartTitle = GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.SampleVSTitle"), {});
@@ -197,6 +210,8 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
         if (!writeChartPicture(request.chart, grid, size, state.ChartTitle, &error))
             return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.chart, error));
     }
+    if (stop.requested())
+        return std::nullopt;
     if (!request.samples.isEmpty())
         return writeSampleList(suite, request, state);
     return Ok;
@@ -216,7 +231,9 @@ int main(int argc, char** argv)
         "Runs a statistic of zks_11004 on the suite root ($ZKS_ROOT) without a window, exactly as the report "
         "command of the window does on this computer's rows of temp_11004, and writes the results as files.\n"
         "Exit status: 0 success, 2 the environment cannot be initialised, 3 the run fails, 4 an output file "
-        "cannot be written, 64 a wrong command line. Each failure prints one line saying what and why."));
+        "cannot be written, 64 a wrong command line, 128 plus the signal's number (130, 143) when SIGINT or "
+        "SIGTERM stopped it: the statement under way is cancelled and no file is left half written. Each "
+        "failure prints one line saying what and why."));
     parser.addHelpOption();
     const QCommandLineOption pair(QStringLiteral("pair"),
                                   QStringLiteral("First-level and second-level field by display name (required)."),
@@ -306,6 +323,14 @@ int main(int argc, char** argv)
         return fail(Usage,
                     QStringLiteral("nothing to write: give --csv, --xlsx, --pdf, --chart or --samples (see --help)"));
 
+    // From here on a signal stops the run at its next statement, cancelling the one under way, and
+    // no file is begun after it.
+    zks::RunSession session;
+    const zks::StopOnSignal onSignal(session.stop);
+    const auto stoppedStatus = [&] {
+        return fail(onSignal.exitStatus(),
+                    QStringLiteral("stopped by signal %1; no file was begun after it").arg(onSignal.signalNumber()));
+    };
     zks::Suite suite(zks::suite::rootPath());
     QString failure;
     switch (zks::headless::startUp(suite, request.langId, &failure)) {
@@ -324,9 +349,12 @@ int main(int argc, char** argv)
     zks::headless::RunHooks hooks;
     hooks.echoMessages = false;
     hooks.chooseGroups = [&](zks::SelectionState& state) { return chooseGroups(suite.libs(), state, request.values); };
+    hooks.session = &session;
     zks::headless::RunOutcome outcome = zks::headless::runStatistics(suite, request.first, request.second, hooks);
     int status = Ok;
-    if (!outcome.ok()) {
+    if (onSignal.signalNumber() != 0) {
+        status = stoppedStatus();
+    } else if (!outcome.ok()) {
         QStringList why = outcome.messages + outcome.mismatches;
         if (!outcome.failure.isEmpty())
             why.prepend(outcome.failure);
@@ -335,7 +363,8 @@ int main(int argc, char** argv)
         status = fail(RunFailed, QStringLiteral("the run of %1,%2 failed: %3")
                                      .arg(request.first, request.second, why.join(QStringLiteral("; "))));
     } else {
-        status = writeOutputs(suite, request, outcome.state, langId);
+        const std::optional<int> written = writeOutputs(suite, request, outcome.state, langId, session.stop);
+        status = written ? *written : stoppedStatus();
     }
     zks::headless::shutDown(suite);
     return status;

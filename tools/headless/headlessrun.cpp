@@ -399,13 +399,14 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
         // The counting moves ProgressPos on by one per statement from 2, the writing from there. The
         // first pass at the end of the counting comes with its last statement, the second once the
         // counting has returned and before the first row is written.
-        if (hooks.afterCounting && state.ProgressTotal > 0 &&
-            state.ProgressPos == 2 + countStatementTotal(state, env.countMethod()) && ++passesAtCounted == 2)
+        if (hooks.afterCounting && state.ProgressTotal > 0 && state.ProgressPos == 2 + countStatementsOfRun(state) &&
+            ++passesAtCounted == 2)
             hooks.afterCounting();
     };
     view.onReport = [&] { out.report = readReportRows(suite.dataEnvironment(), host); };
-    StatisticsRun run(state, catalogue, env, view);
+    StatisticsRun run(state, catalogue, env, view, hooks.session);
     run.run(RunCommand::Report);
+    out.stopped = run.stopped();
 
     out.messages << view.messages;
     out.reportShown = view.reportShown;
@@ -482,7 +483,9 @@ QString summaryLine(int run, const QString& host, const QString& firstField, con
         QStringLiteral("run=%1").arg(run),
         QStringLiteral("host=") + host,
         QStringLiteral("pair=%1,%2").arg(firstField, secondField),
-        QStringLiteral("result=") + (outcome.ok() ? QStringLiteral("ok") : QStringLiteral("failed")),
+        QStringLiteral("result=") + (outcome.ok()      ? QStringLiteral("ok")
+                                     : outcome.stopped ? QStringLiteral("stopped")
+                                                       : QStringLiteral("failed")),
         QStringLiteral("grand=%1").arg(outcome.grandTotal),
         QStringLiteral("written=%1:%2").arg(outcome.written.size()).arg(digest(outcome.written)),
     };

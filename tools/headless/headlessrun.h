@@ -14,6 +14,7 @@ class DataEnvironment;
 class DbConnection;
 class FieldCatalogue;
 class Suite;
+struct RunSession;
 } // namespace zks
 
 /// The statistics run of the program without its window: the same loading, counting, writing and
@@ -103,6 +104,7 @@ struct RunOutcome
     QString failure;          ///< what stopped the driver itself (a load, reading the rows back)
     SelectionState state;     ///< the selection state the run left, as the chart window would read it
 
+    bool stopped = false; ///< a stop ended the run while it counted; nothing was written
     bool ok() const { return loaded && reportShown && messages.isEmpty() && mismatches.isEmpty() && failure.isEmpty(); }
 };
 
@@ -120,6 +122,8 @@ struct RunHooks
     /// Whether the messages of the loads and the run also go to standard error as they come; a command that
     /// reports them itself turns it off.
     bool echoMessages = true;
+    /// The Stop command of the run (a batch command's signals); none when null.
+    RunSession* session = nullptr;
 };
 
 /// Loads the values of the two fields (by their display names) with the selection core, runs the
