@@ -3,7 +3,7 @@
 // give back exactly what the run wrote.
 #include "headlessrun.h"
 
-#include "catalogue/fieldcatalogue.h"
+#include "batch/batchstartup.h"
 #include "engine/runsession.h"
 #include "platform/stoponsignal.h"
 #include "platform/suiteroot.h"
@@ -89,20 +89,15 @@ int main(int argc, char** argv)
     const zks::StopOnSignal onSignal(session.stop);
     zks::Suite suite(zks::suite::rootPath());
     zks::Env& env = suite.env();
-    QString failure;
     int status = Ok;
-    switch (zks::headless::startUp(suite, -1, &failure)) {
-    case zks::headless::StartUp::Ready:
-        break;
-    case zks::headless::StartUp::EnvFailed:
-        // The first line as the window shows it, then what to fix.
-        print(stderr, QStringLiteral("Env类环境初始化失败\n") + env.lastError());
-        return EnvFailed;
-    case zks::headless::StartUp::UserRefused:
-    case zks::headless::StartUp::CatalogueFailed:
-        print(stderr, QStringLiteral("zks_headless: ") + failure);
+    if (const zks::Result<void> started = zks::batch::startUp(suite, -1); !started) {
+        if (!env.isInitialised()) {
+            // The first line as the window shows it, then what to fix.
+            print(stderr, started.failure().what + QLatin1Char('\n') + started.failure().why);
+            return EnvFailed;
+        }
+        print(stderr, QStringLiteral("zks_headless: ") + started.failure().text());
         status = RunFailed;
-        break;
     }
     if (status == Ok && parser.isSet(startWhen)) {
         print(stdout, QStringLiteral("ready"));
@@ -113,7 +108,7 @@ int main(int argc, char** argv)
     for (int run = 1; status == Ok && run <= runs; ++run) {
         const auto& [first, second] = pairs.at((run - 1) % pairs.size());
         const qint64 began = QDateTime::currentMSecsSinceEpoch();
-        zks::headless::RunHooks hooks;
+        zks::batch::RunHooks hooks;
         hooks.session = &session;
         const zks::headless::RunOutcome outcome = zks::headless::runStatistics(suite, first, second, hooks);
         const qint64 ended = QDateTime::currentMSecsSinceEpoch();
@@ -131,6 +126,6 @@ int main(int argc, char** argv)
         status = onSignal.exitStatus();
     }
 
-    zks::headless::shutDown(suite);
+    zks::batch::shutDown(suite);
     return status;
 }
