@@ -362,7 +362,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
-        QVERIFY(!before.contains("CountMethod"));
+        QVERIFY(before.contains("\r\nCountMethod=statements\r\n"));
 
         SelectionState state = demoState(fx);
         RunSession session;
@@ -387,9 +387,9 @@ private slots:
         const QByteArray after = file.readAll();
         file.close();
         if (answer) {
-            QVERIFY2(after.contains("CountMethod=auto"), after.constData());
-            QCOMPARE(QString::fromLatin1(after).remove(QRegularExpression(QStringLiteral("CountMethod=auto\\r?\\n?"))),
-                     QString::fromLatin1(before));
+            QByteArray expected = before;
+            expected.replace("\r\nCountMethod=statements\r\n", "\r\nCountMethod=auto\r\n");
+            QCOMPARE(after, expected);
         } else {
             QCOMPARE(after, before);
         }

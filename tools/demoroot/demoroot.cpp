@@ -42,7 +42,8 @@ QByteArray iniText(const CodePage& codePage, const QList<QPair<QString, QList<QP
     for (const auto& [name, keys] : sections) {
         text += QLatin1Char('[') + name + QStringLiteral("]\r\n");
         for (const auto& [key, value] : keys)
-            text += key + QLatin1Char('=') + value + QStringLiteral("\r\n");
+            text += key.startsWith(QLatin1Char(';')) ? key + QStringLiteral("\r\n") // a comment line
+                                                     : key + QLatin1Char('=') + value + QStringLiteral("\r\n");
         text += QStringLiteral("\r\n");
     }
     return codePage.encode(text);
@@ -332,7 +333,13 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
                                        {{QStringLiteral("LangType"), QStringLiteral("0")},
                                         {QStringLiteral("LangId"), QString::number(o.langId)},
                                         {QStringLiteral("CodePage"), o.codePage},
-                                        {QStringLiteral("LogLevel"), QStringLiteral("1")}}},
+                                        {QStringLiteral("LogLevel"), QStringLiteral("1")},
+                                        {QStringLiteral("; CountMethod: statements (one count statement per group "
+                                                        "and per cell, the default), grouped (one statement for the "
+                                                        "whole run, much faster), auto (grouped, unless an index "
+                                                        "leads with the pair's two columns)"),
+                                         {}},
+                                        {QStringLiteral("CountMethod"), QStringLiteral("statements")}}},
                                       {QStringLiteral("DATABASE"), database}}),
                    {}, error) &&
          writeFile(root.filePath(QStringLiteral("etc/zks_11004.ini")), QByteArray(), {}, error) &&
