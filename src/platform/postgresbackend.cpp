@@ -17,7 +17,7 @@ namespace zks {
 namespace {
 
 // How long a stopped pipeline waits on one statement before it asks the server to cancel again.
-constexpr int CancelAgainMs = 150;
+constexpr int CancelAgainMs = 40;
 
 /// A PostgreSQL value of the text format as the Qt driver would give it.
 QVariant pgValue(const PGresult* result, int row, int column)
@@ -198,7 +198,12 @@ public:
                 brokenOutcome.rows.clear();
             }
             if (stopped(stop)) {
+                // The statement after it starts now: cancel it at once.
                 sendNoMore = true;
+                if (received + 1 < sent) {
+                    sendCancel();
+                    sinceCancel.restart();
+                }
                 continue; // read off, heard of by nobody
             }
             sendNoMore = sendNoMore || (stopAtFailure && out.failed());

@@ -12,6 +12,7 @@
 #include "services/env.h"
 #include "shutdownbench.h"
 #include "startupbench.h"
+#include "stopbench.h"
 #include "suite/suite.h"
 
 #include <QApplication>
@@ -89,8 +90,9 @@ int run(QApplication& app)
                        "each such run reads the table 630 times. G and C run without the index at every size."),
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
-        QStringLiteral("parts"), QStringLiteral("What to measure (counting,memory,startup,report,chart,samplelist)."),
-        QStringLiteral("LIST"), QStringLiteral("counting,memory,startup,report,chart,samplelist"));
+        QStringLiteral("parts"),
+        QStringLiteral("What to measure (counting,memory,startup,report,chart,samplelist,stop)."),
+        QStringLiteral("LIST"), QStringLiteral("counting,memory,startup,report,chart,samplelist,stop"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
         QStringLiteral("The program whose start-up is measured (zks_11004 "
@@ -173,6 +175,12 @@ int run(QApplication& app)
             const std::unique_ptr<Suite> suite = openSuite(root);
             benchSampleList(suite->catalogue(), root, counting.rounds, summary);
             closeEnv(*suite);
+        }
+
+    if (parts.contains(QLatin1String("stop")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            benchStop(root, counting.rounds, summary);
         }
 
     print(QString());
