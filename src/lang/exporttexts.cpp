@@ -1,6 +1,7 @@
 #include "lang/exporttexts.h"
 
 #include "lang/langmessages.h"
+#include "services/exportfiles.h"
 
 namespace zks {
 
@@ -23,6 +24,45 @@ ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QStrin
     texts.crossSheet = exportText(libs, "CrossSheet", texts.crossSheet);
     texts.title = title;
     return texts;
+}
+
+QString statisticsTitle(const QString& firstLabel, const QString& secondLabel, qint32 langId, const QString& reportText)
+{
+    return firstLabel + QStringLiteral("-") + secondLabel + (langId == 1 ? QStringLiteral(" ") : QString()) +
+           reportText;
+}
+
+QString exportBaseName(const QString& title, const QDate& date)
+{
+    QString name = title.trimmed() + QStringLiteral("-") + date.toString(QStringLiteral("yyyy-MM-dd"));
+    for (QChar& c : name)
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'_';
+    return name;
+}
+
+ChosenExport chooseExport(SuiteLibs& libs, FileDialogService& dialog, QWidget* parent, const QString& caption,
+                          const QString& baseName, Exportables what, const ExportFormats& formats)
+{
+    QList<FileChoice> choices;
+    for (const ExportFormat* format : formats.able(what))
+        choices << FileChoice{exportText(libs, format->filterKey, format->filterText), format->suffixes};
+    ChosenExport chosen;
+    chosen.file = chooseExportFile(libs, dialog, parent, caption, baseName, choices);
+    if (!chosen.file.isEmpty())
+        chosen.format = formats.forFile(chosen.file, what);
+    return chosen;
+}
+
+QString exportFailureText(SuiteLibs& libs, const Failure& failure)
+{
+    return exportText(libs, "WriteError", "The file cannot be written: %1").arg(failure.text());
+}
+
+QString exportWarningsText(SuiteLibs& libs, const QString& file, const Written& written)
+{
+    return exportText(libs, "WrittenWithWarnings", "%1 is written, but: %2")
+        .arg(file, written.warnings.join(QStringLiteral("; ")));
 }
 
 } // namespace zks

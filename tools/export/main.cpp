@@ -10,10 +10,9 @@
 #include "engine/resultexport.h"
 #include "engine/runsession.h"
 #include "engine/samplelist.h"
-#include "exports/csvexport.h"
+#include "exports/exportformats.h"
 #include "exports/picturefile.h"
 #include "exports/rowtable.h"
-#include "exports/xlsxexport.h"
 #include "headlessrun.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
@@ -21,15 +20,19 @@
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 #include "platform/twips.h"
+#include "platform/uiservices.h"
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
+#include "selection/valuetext.h"
 #include "services/env.h"
 #include "suite/suite.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDate>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -50,6 +53,22 @@ int fail(int status, const QString& text)
     return status;
 }
 
+/// Exit status 4 and the line naming the file and why, or 0 after a warning line for each thing the writer had to
+/// cut or spread to fit the format.
+int written(const QString& file, const zks::Result<zks::Written>& result)
+{
+    if (!result)
+        return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(file, result.failure().why));
+    for (const QString& warning : result->warnings)
+        fail(Ok, QStringLiteral("warning: %1: %2").arg(file, warning));
+    return Ok;
+}
+
+const zks::ExportFormats& formats()
+{
+    return zks::ExportFormats::standard();
+}
+
 /// What the command line asks for.
 struct Request
 {
@@ -61,6 +80,7 @@ struct Request
     QString pdf;
     QString chart;
     qint32 kind = zks::ChartKind::Bar2d;
+    zks::ChartValues valuesAs = zks::ChartValues::Shares;
     QSize size;
     qint32 langId = -1;
     QString cell;    ///< "GROUP" or "GROUP,VALUE" as given
@@ -78,7 +98,7 @@ std::optional<std::pair<qint32, std::optional<qint32>>> findCell(const zks::Sele
 {
     const auto group = [&](const QString& text) {
         for (qint32 i = 0; i < state.FirstItemCount(); ++i)
-            if (state.FirstItems.at(i).Selected == 1 && state.FirstItems.at(i).Value.Text == text)
+            if (state.FirstItems.at(i).Selected == 1 && zks::valueNamedBy(state.FirstItems.at(i).Value, text))
                 return i;
         return -1;
     };
@@ -90,7 +110,7 @@ std::optional<std::pair<qint32, std::optional<qint32>>> findCell(const zks::Sele
         if (g < 0)
             continue;
         for (qint32 v = 0; v < state.SecondItemCount(); ++v)
-            if (state.SecondItems.at(v).Text == cell.mid(comma + 1))
+            if (zks::valueNamedBy(state.SecondItems.at(v), cell.mid(comma + 1)))
                 return std::pair{g, std::optional<qint32>(v)};
     }
     return std::nullopt;
@@ -120,11 +140,9 @@ int writeSampleList(zks::Suite& suite, const Request& request, const zks::Select
         for (const SampleListColumn& c : query->columns)
             table.headings << sampleColumnHeading(suite.libs(), c);
         table.rows = readAllSamples(connection, *query);
-        QString error;
-        const bool csv = request.samples.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
-        if (!(csv ? writeRowTableCsv(request.samples, table, &error)
-                  : writeRowTableXlsx(request.samples, table, &error)))
-            return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.samples, error));
+        const ExportFormat* format = formats().forFile(request.samples, Exportable::SampleList);
+        if (const int status = written(request.samples, format->sampleList(request.samples, table)); status != Ok)
+            return status;
     } catch (const std::exception& e) {
         return fail(RunFailed, QStringLiteral("the samples of %1 cannot be read: %2")
                                    .arg(request.cell, asZksError(e).numberAndDescription()));
@@ -150,17 +168,33 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
     const QString secondLabel = fieldLabel(suite.libs(), request.second);
     const QString title = buildReportTitle(firstLabel, secondLabel, langId,
                                            GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.report"), {}));
-    const ExportTable table = exportTableOf(state);
-    const ExportTexts texts = exportTexts(suite.libs(), firstLabel, secondLabel, title);
-    QString error;
-    if (stop.requested())
-        return std::nullopt;
-    if (!request.csv.isEmpty() && !writeCsv(request.csv, table, texts, &error))
-        return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.csv, error));
-    if (stop.requested())
-        return std::nullopt;
-    if (!request.xlsx.isEmpty() && !writeXlsx(request.xlsx, table, texts, request.kind, &error))
-        return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.xlsx, error));
+    // The chart's words as the chart window has them: counts or shares on the value axis, the statistics date.
+    const auto statpicText = [&](const char* control, const char* fallback) {
+        return GetLangMsg(suite.libs(),
+                          QStringLiteral("zk_statpic.") + QLatin1String(control) + QStringLiteral(".Caption"),
+                          QString::fromUtf8(fallback))
+            .remove(u'&');
+    };
+    const QString unit =
+        request.valuesAs == ChartValues::Counts ? statpicText("mnuCounts", "数量") : statpicText("mnuShares", "百分比");
+    const QString valueTitle = secondLabel + QStringLiteral(" · ") + unit;
+    const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    SheetChartStyle sheetChart;
+    sheetChart.shares = request.valuesAs == ChartValues::Shares;
+    for (const ValueInfo& value : state.SecondItems)
+        sheetChart.colours << colorFromSuite(value.Color);
+    sheetChart.date = date;
+    sheetChart.valueTitle = valueTitle;
+    const ResultsDocument results{exportTableOf(state), exportTexts(suite.libs(), firstLabel, secondLabel, title),
+                                  request.kind, sheetChart};
+    for (const auto& [file, name] : {std::pair{request.csv, "csv"}, std::pair{request.xlsx, "xlsx"}}) {
+        if (stop.requested())
+            return std::nullopt;
+        if (!file.isEmpty())
+            if (const int status = written(file, formats().named(QLatin1String(name))->runResults(file, results));
+                status != Ok)
+                return status;
+    }
     if (stop.requested())
         return std::nullopt;
     if (!request.pdf.isEmpty()) {
@@ -171,7 +205,11 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
         inputs.secondShowName = request.second;
         inputs.langId = langId;
         try {
-            writeStatisticsReportPdf(suite.libs(), suite.dataEnvironment(), inputs, request.pdf);
+            const ExportFormat& pdf = *formats().named(QStringLiteral("pdf"));
+            if (const int status = written(request.pdf, writeStatisticsReport(suite.libs(), suite.dataEnvironment(),
+                                                                              inputs, pdf, request.pdf));
+                status != Ok)
+                return status;
         } catch (const std::exception& e) {
             return fail(
                 WriteFailed,
@@ -185,15 +223,20 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
         state.ChartTitle = GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.SampleVSTitle"), {});
         ChartGrid grid;
         grid.setBackdrop(255, 255, 255);
+        grid.setAxisTitles(firstLabel, valueTitle);
         try {
-            drawStatisticsChart(state, grid);
+            drawStatisticsChart(state, grid, request.valuesAs);
         } catch (const std::exception& e) {
             return fail(RunFailed,
                         QStringLiteral("the chart cannot be drawn: ") + asZksError(e).numberAndDescription());
         }
         const QSize size = request.size.isEmpty() ? windowChartSize() : request.size;
-        if (!writeChartPicture(request.chart, grid, size, state.ChartTitle, &error))
-            return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.chart, error));
+        const ChartHeading heading{state.ChartTitle, chartDateLine(statpicText("lblJYRQ", "统计日期："), date)};
+        const ExportFormat* format = formats().forFile(request.chart, Exportable::Picture);
+        if (const int status =
+                written(request.chart, format->picture(request.chart, chartPicture(grid, size, heading)));
+            status != Ok)
+            return status;
     }
     if (stop.requested())
         return std::nullopt;
@@ -219,7 +262,7 @@ int main(int argc, char** argv)
         "cannot be written, 64 a wrong command line, 128 plus the signal's number (130, 143) when SIGINT or "
         "SIGTERM stopped it: the statement under way is cancelled and no file is left half written. Each "
         "failure prints one line saying what and why."));
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption pair(QStringLiteral("pair"),
                                   QStringLiteral("First-level and second-level field by display name (required)."),
                                   QStringLiteral("FIRST,SECOND"));
@@ -244,6 +287,10 @@ int main(int argc, char** argv)
                                                  "7 2D step, 8 3D combination, 9 2D combination, 14 2D pie, 16 2D XY "
                                                  "scatter. Also picks the workbook's chart."),
                                   QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption valuesAs(QStringLiteral("values-as"),
+                                      QStringLiteral("What the chart and the workbook's chart plot: shares of each "
+                                                     "group (default) or counts of samples."),
+                                      QStringLiteral("counts|shares"), QStringLiteral("shares"));
     const QCommandLineOption size(QStringLiteral("size"),
                                   QStringLiteral("The chart picture's size in pixels (default: the chart window's)."),
                                   QStringLiteral("WIDTHxHEIGHT"));
@@ -265,8 +312,15 @@ int main(int argc, char** argv)
                                     QStringLiteral("Check every count against a GROUP BY of its own and the rows "
                                                    "written against what the database and the report read back; "
                                                    "write nothing when they disagree."));
-    parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, size, lang, cell, samples, verify});
-    parser.process(app);
+    parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, valuesAs, size, lang, cell, samples, verify});
+    // A wrong command line is status 64 like every other usage error, not the parser's own exit.
+    if (!parser.parse(QApplication::arguments()))
+        return fail(Usage, parser.errorText() + QStringLiteral(" (see --help)"));
+    if (parser.isSet(help))
+        parser.showHelp(Ok);
+    if (!parser.positionalArguments().isEmpty())
+        return fail(Usage,
+                    QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
 
     Request request;
     const QStringList fields = parser.value(pair).split(QLatin1Char(','));
@@ -274,24 +328,33 @@ int main(int argc, char** argv)
         return fail(Usage, QStringLiteral("--pair wants FIRST,SECOND (see --help)"));
     request.first = fields.at(0).trimmed();
     request.second = fields.at(1).trimmed();
-    if (parser.isSet(values))
+    if (parser.isSet(values)) {
         request.values = parser.value(values).split(QLatin1Char(','));
+        request.values.removeDuplicates();
+    }
     request.csv = parser.value(csv);
     request.xlsx = parser.value(xlsx);
     request.pdf = parser.value(pdf);
     request.chart = parser.value(chart);
-    if (!request.chart.isEmpty() && !zks::isPictureFile(request.chart))
-        return fail(Usage, QStringLiteral("--chart wants a file ending in .png or .svg: ") + request.chart);
+    if (!request.chart.isEmpty() && !formats().forFile(request.chart, zks::Exportable::Picture))
+        return fail(Usage, QStringLiteral("--chart wants a file of %1: %2")
+                               .arg(formats().suffixList(zks::Exportable::Picture), request.chart));
     bool ok = false;
     request.kind = parser.value(kind).toInt(&ok);
     if (!ok || !zks::ChartKind::isKnown(request.kind))
         return fail(Usage, QStringLiteral("--kind wants a chart-type number (see --help), not ") + parser.value(kind));
+    if (parser.value(valuesAs) == QStringLiteral("counts"))
+        request.valuesAs = zks::ChartValues::Counts;
+    else if (parser.value(valuesAs) != QStringLiteral("shares"))
+        return fail(Usage, QStringLiteral("--values-as wants counts or shares, not ") + parser.value(valuesAs));
     if (parser.isSet(size)) {
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(parser.value(size));
         request.size = m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
         if (request.size.isEmpty())
             return fail(Usage, QStringLiteral("--size wants WIDTHxHEIGHT in pixels, not ") + parser.value(size));
+        if (const QString problem = zks::pictureSizeProblem(request.size); !problem.isEmpty())
+            return fail(Usage, QStringLiteral("--size: ") + problem);
     }
     if (parser.isSet(lang)) {
         request.langId = parser.value(lang) == QStringLiteral("0")   ? 0
@@ -305,9 +368,9 @@ int main(int argc, char** argv)
     request.samples = parser.value(samples);
     if (request.samples.isEmpty() != request.cell.isEmpty())
         return fail(Usage, QStringLiteral("--samples and --cell go together (see --help)"));
-    if (!request.samples.isEmpty() && !request.samples.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
-        !request.samples.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        return fail(Usage, QStringLiteral("--samples wants a file ending in .csv or .xlsx: ") + request.samples);
+    if (!request.samples.isEmpty() && !formats().forFile(request.samples, zks::Exportable::SampleList))
+        return fail(Usage, QStringLiteral("--samples wants a file of %1: %2")
+                               .arg(formats().suffixList(zks::Exportable::SampleList), request.samples));
     if (request.csv.isEmpty() && request.xlsx.isEmpty() && request.pdf.isEmpty() && request.chart.isEmpty() &&
         request.samples.isEmpty())
         return fail(Usage,
