@@ -72,6 +72,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     out.stopped = run.stopped();
 
     out.messages << view.messages;
+    out.notices = view.notices;
     out.reportShown = view.reportShown;
     out.grandTotal = state.GrandTotal;
     out.written = expectedRows(state, host);

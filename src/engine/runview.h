@@ -32,6 +32,9 @@ public:
         Q_UNUSED(text);
         return false;
     }
+    /// A line that says what the run left out, shown without stopping the run (the window's status
+    /// line, a batch tool's standard error).
+    virtual void showNotice(const QString& text) = 0;
 
     /// The current text of cmbSecondGroup.
     virtual QString secondPickerText() const = 0;

@@ -7,6 +7,8 @@
 #include "engine/runview.h"
 #include "engine/samplecounts.h"
 #include "lang/langmessages.h"
+#include "platform/chartkinds.h"
+#include "platform/database.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
 
@@ -74,6 +76,37 @@ qint16 StatisticsRun::InsertTj()
     return writeResultRows(m_state, m_env, [this](qint32 barValue) { showStep(barValue); });
 }
 
+void StatisticsRun::noteNullDeleted()
+{
+    // The stock condition leaves out in-stock samples whose deleted flag is NULL; whoever trusts
+    // the numbers must hear of them once a run. A failure here is the counting's to report. The
+    // statement reads the whole stock: it lets the window handle its events and yields to a stop.
+    qint64 left = 0;
+    StatementOutcome counted;
+    m_env.Conn().runEach(
+        {nullDeletedCountSql()}, [&counted](qsizetype, StatementOutcome& outcome) { counted = outcome; },
+        [this] { m_view.processEvents(); }, false, m_session ? &m_session->stop : nullptr);
+    if (counted.failed()) {
+        m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"),
+                       ZksError(counted.errorNumber, counted.errorDescription).numberAndDescription());
+        return;
+    }
+    if (!counted.rows.isEmpty() && !counted.rows.first().isEmpty())
+        left = counted.rows.first().first().toLongLong();
+    if (left <= 0)
+        return;
+    QString text = message(m_env.libs(), "NullDeletedLeftOut");
+    text.replace(QStringLiteral("%1"), QString::number(left));
+    m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"), text);
+    m_view.showNotice(text);
+}
+
+QString nullDeletedCountSql()
+{
+    return QStringLiteral("select count(*) as num_num from sample_info where (num_state = 2 or num_state = 11) and "
+                          "num_deleted is null");
+}
+
 void StatisticsRun::showStep(qint32 barValue)
 {
     // The first steps of a run show fixed values; the bar never goes back within the run.
@@ -116,6 +149,7 @@ void StatisticsRun::run(RunCommand command)
         m_view.setStoppable(true);
         QElapsedTimer counting;
         counting.start();
+        noteNullDeleted();
         const qint16 counted = GetGroupSampleInfo();
         const qint64 countMs = counting.elapsed();
         m_view.setStoppable(false);
@@ -171,10 +205,10 @@ void StatisticsRun::offerFastMethod(qint64 countMs)
 
 qint32 chartTypeForPickerIndex(qint32 index)
 {
-    static constexpr qint32 codes[] = {1, 0, 3, 2, 14, 5, 4, 7, 6, 9, 8};
-    if (index < 0 || index >= static_cast<qint32>(std::size(codes)))
-        return 16;
-    return codes[index];
+    // The picker's last entry, the scatter, also stands for an index it does not hold.
+    if (index < 0 || index >= static_cast<qint32>(chartKinds.size()))
+        return ChartKind::XYScatter2d;
+    return chartKinds[static_cast<size_t>(index)].code;
 }
 
 } // namespace zks

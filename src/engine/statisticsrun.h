@@ -53,6 +53,8 @@ private:
     /// After a slow count by statements, asks once in the session whether to count in one
     /// statement from now on; yes stores CountMethod=auto.
     void offerFastMethod(qint64 countMs);
+    /// Tells the view and the log how many in-stock samples the stock condition leaves out for a NULL deleted flag.
+    void noteNullDeleted();
 
     SelectionState& m_state;
     const FieldCatalogue& m_catalogue;
@@ -62,6 +64,9 @@ private:
     qint32 m_lastBar = 0; ///< the bar's value last shown in this run
     bool m_stopped = false;
 };
+
+/// The statement that counts the samples of state 2 or 11 whose deleted flag is NULL.
+QString nullDeletedCountSql();
 
 /// The chart-type code for a list index of cmbPictype.
 qint32 chartTypeForPickerIndex(qint32 index);

@@ -34,7 +34,7 @@ struct RunFixture
     int reportsShown = 0;
     RunFixture() : root(rootOptions()), ui(root.file(QStringLiteral("print")))
     {
-        qputenv("ZKS_HOSTNAME", Host.toUtf8());
+        root.libs().environment().hostName = Host;
         window = std::make_unique<zks_frmstat11004>(root.suite(), ui.services());
         window->setReportPreviewRunner([this](ReportPreview& preview) {
             ++reportsShown;
@@ -48,7 +48,6 @@ struct RunFixture
     {
         if (window && !window->hasEnded())
             window->Form_Unload(0);
-        qunsetenv("ZKS_HOSTNAME");
     }
 
     static demo::RootOptions rootOptions()
@@ -130,6 +129,27 @@ private slots:
         QCOMPARE(f.rowsOf(QStringLiteral("elsewhere")), 1);
         for (QWidget* c : f.runBlockedControls())
             QCOMPARE(c->isEnabled(), c != w.cmdAll2);
+    }
+
+    // Samples in stock without a deleted flag are not counted, and the window says how many under
+    // the counts it shows, once; the log says it too.
+    void theNullDeletedNoticeStaysInTheProgressLine()
+    {
+        RunFixture f;
+        QVERIFY(f.ok);
+        zks_frmstat11004& w = *f.window;
+        f.root.env().Conn().execute(QStringLiteral("update sample_info set num_deleted = NULL where num_id in (select "
+                                                   "num_id from sample_info where num_state = 2 limit 3)"));
+        QTest::mouseClick(w.CmdConfirm, Qt::LeftButton);
+        QCOMPARE(f.reportsShown, 1);
+        QVERIFY(f.ui.messageBox.messages.isEmpty());
+        QVERIFY(w.ProgressBar1->isHidden());
+        QVERIFY(!w.labProgress->isHidden());
+        QVERIFY2(w.labProgress->text().startsWith(QStringLiteral("3 samples in stock with no deleted flag")),
+                 qPrintable(w.labProgress->text()));
+        if (const QString shot = qEnvironmentVariable("ZKS_NOTICE_SCREENSHOT"); !shot.isEmpty())
+            w.grab().save(shot);
+        QCOMPARE(f.root.logMessages(QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()")).size(), 1);
     }
 
     // While a statement that would run for minutes counts, the window keeps handling its events:

@@ -5,6 +5,7 @@
 
 #include "batch/batchstartup.h"
 #include "engine/runsession.h"
+#include "platform/entryenvironment.h"
 #include "platform/stoponsignal.h"
 #include "platform/suiteroot.h"
 #include "services/env.h"
@@ -87,7 +88,8 @@ int main(int argc, char** argv)
     // From here on a signal stops the run at its next statement, cancelling the one under way.
     zks::RunSession session;
     const zks::StopOnSignal onSignal(session.stop);
-    zks::Suite suite(zks::suite::rootPath());
+    const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
+    zks::Suite suite(zks::suite::rootPath(environment.root), environment);
     zks::Env& env = suite.env();
     int status = Ok;
     if (const zks::Result<void> started = zks::batch::startUp(suite, -1); !started) {
