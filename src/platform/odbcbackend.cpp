@@ -5,6 +5,7 @@
 #include "platform/driverhandle.h"
 #include "platform/stopsignal.h"
 
+#include <QDateTime>
 #include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -59,7 +60,7 @@ void setOdbcFailure(StatementOutcome& out, SQLSMALLINT handleType, SQLHANDLE han
     out.errorDescription = description;
 }
 
-/// One column's value of the current row, typed as the Qt driver types it.
+/// One column's value of the current row, typed as the Qt ODBC driver types it.
 QVariant odbcValue(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT sqlType, bool* ok)
 {
     SQLLEN indicator = 0;
@@ -73,7 +74,6 @@ QVariant odbcValue(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT sqlType, bool
         *ok = SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_SBIGINT, &n, sizeof n, &indicator));
         return !*ok || indicator == SQL_NULL_DATA ? QVariant() : QVariant(static_cast<qlonglong>(n));
     }
-    case SQL_REAL:
     case SQL_FLOAT:
     case SQL_DOUBLE:
     case SQL_NUMERIC:
@@ -82,10 +82,37 @@ QVariant odbcValue(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT sqlType, bool
         *ok = SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_DOUBLE, &d, sizeof d, &indicator));
         return !*ok || indicator == SQL_NULL_DATA ? QVariant() : QVariant(d);
     }
+    case SQL_BIT: {
+        unsigned char bit = 0;
+        *ok = SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_BIT, &bit, sizeof bit, &indicator));
+        return !*ok || indicator == SQL_NULL_DATA ? QVariant() : QVariant(bit != 0);
+    }
+    case SQL_TYPE_DATE:
+    case SQL_DATE: {
+        DATE_STRUCT d = {};
+        *ok = SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_TYPE_DATE, &d, sizeof d, &indicator));
+        return !*ok || indicator == SQL_NULL_DATA ? QVariant() : QVariant(QDate(d.year, d.month, d.day));
+    }
+    case SQL_TYPE_TIME:
+    case SQL_TIME: {
+        TIME_STRUCT t = {};
+        *ok = SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_TYPE_TIME, &t, sizeof t, &indicator));
+        return !*ok || indicator == SQL_NULL_DATA ? QVariant() : QVariant(QTime(t.hour, t.minute, t.second));
+    }
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: {
+        TIMESTAMP_STRUCT ts = {};
+        *ok = SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator));
+        if (!*ok || indicator == SQL_NULL_DATA)
+            return {};
+        return QVariant(QDateTime(QDate(ts.year, ts.month, ts.day),
+                                  QTime(ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1000000))));
+    }
     default:
         break;
     }
-    // Text of any length, read in pieces.
+    // Text of any length, read in pieces; the Qt driver gives a single-precision number (SQL_REAL)
+    // as its text too.
     QString text;
     SQLWCHAR piece[512];
     for (;;) {
@@ -124,9 +151,11 @@ void runOnOdbc(SQLHSTMT stmt, const QString& sql, StatementOutcome& out)
     SQLNumResultCols(stmt, &columns);
     QList<SQLSMALLINT> types;
     for (SQLUSMALLINT c = 1; c <= columns; ++c) {
-        SQLSMALLINT type = SQL_UNKNOWN_TYPE;
-        SQLDescribeColW(stmt, c, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
-        types << type;
+        // The column's concise SQL type; some drivers describe nothing without a name buffer.
+        SQLLEN type = SQL_UNKNOWN_TYPE;
+        if (!SQL_SUCCEEDED(SQLColAttributeW(stmt, c, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type)))
+            type = SQL_UNKNOWN_TYPE;
+        types << static_cast<SQLSMALLINT>(type);
     }
     while (columns > 0 && SQL_SUCCEEDED(r = SQLFetch(stmt))) {
         QVariantList row;

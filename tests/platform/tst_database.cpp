@@ -501,6 +501,51 @@ private slots:
         }
     }
 
+    // A list that may be stopped takes the engine's own path (through ODBC a thread of its own):
+    // its rows carry the same values of the same types as the Qt driver's.
+    void stoppableStatementsReadAsTheDriverDoes_data() { driverData(); }
+    void stoppableStatementsReadAsTheDriverDoes()
+    {
+        QFETCH(QString, driver);
+        DbConnection& conn = *connection(driver);
+        const bool lite = driver == QLatin1String("sqlite");
+        conn.execute(QStringLiteral("delete from type_probe"));
+        conn.execute(lite ? QStringLiteral("insert into type_probe values (-3, 7, 9000000000, 1.5, 12.25, 1, "
+                                           "'2024-02-29', 'ab', 'cd', 'ef', '血清', '2024-02-29 13:45:10')")
+                          : QStringLiteral("insert into type_probe values (-3, 9000000000, 1.5, 12.25, true, "
+                                           "'2024-02-29', 'ab', '血清', '2024-02-29 13:45:10', "
+                                           "'2024-02-29 13:45:10+00')"));
+        conn.execute(QStringLiteral("insert into type_probe (c_smallint) values (NULL)"));
+        const QString sql = QStringLiteral("select *, count(*) over () as n, 'x' || c_text as t from type_probe order "
+                                           "by c_smallint nulls first");
+        const auto rowsOf = [&](StopSignal* stop) {
+            QList<QVariantList> rows;
+            conn.runEach(
+                {sql}, [&](qsizetype, StatementOutcome& outcome) { rows = outcome.rows; }, {}, false, stop);
+            return rows;
+        };
+        StopSignal stop;
+        const QList<QVariantList> plain = rowsOf(nullptr);
+        const QList<QVariantList> stoppable = rowsOf(&stop);
+        QCOMPARE(plain.size(), 2);
+        QCOMPARE(stoppable.size(), plain.size());
+        for (qsizetype r = 0; r < plain.size(); ++r)
+            for (qsizetype c = 0; c < plain.at(r).size(); ++c) {
+                const QVariant& a = plain.at(r).at(c);
+                const QVariant& b = stoppable.at(r).at(c);
+                // A NULL may come typed or not; a whole number as int or as qlonglong.
+                const bool integral = a.canConvert<qlonglong>() && b.canConvert<qlonglong>() &&
+                                      a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString;
+                QVERIFY2((a.isNull() && b.isNull()) ||
+                             (!a.isNull() && !b.isNull() && a == b && (a.metaType() == b.metaType() || integral)),
+                         qPrintable(QStringLiteral("row %1 column %2: %3 against %4")
+                                        .arg(r)
+                                        .arg(c)
+                                        .arg(QDebug::toString(a), QDebug::toString(b))));
+            }
+        conn.execute(QStringLiteral("delete from type_probe"));
+    }
+
     // A stop ends a statement that would run for minutes, from the caller's own waiting (as the
     // window's Stop button does) or from another thread (as a signal watcher does); nothing after it
     // runs or is reported, and the connection takes the next statements as before.
