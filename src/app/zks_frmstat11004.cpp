@@ -19,12 +19,14 @@
 #include "ui/widgettwips.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,6 +68,10 @@ QWidget* createControl(ControlKind kind, QWidget* parent)
         return new QProgressBar(parent);
     case ControlKind::Button:
         return new QPushButton(parent);
+    case ControlKind::CheckBox:
+        return new QCheckBox(parent);
+    case ControlKind::LineEdit:
+        return new QLineEdit(parent);
     }
     Q_UNREACHABLE();
 }
@@ -76,7 +82,7 @@ void setCaption(QWidget* control, const QString& caption)
         frame->setTitle(caption);
     else if (auto* label = qobject_cast<QLabel*>(control))
         label->setText(caption);
-    else if (auto* button = qobject_cast<QPushButton*>(control))
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(caption);
 }
 
@@ -104,7 +110,7 @@ zks_frmstat11004::zks_frmstat11004(Suite& suite, UiServices services, QWidget* p
     // A fixed single border: the client area keeps its designed size and the window opens centred.
     const QPointF dpi = twips::logicalDpi(this);
     setFixedSize(twips::toPixels(DesignedClientSize.width(), dpi.x()),
-                 twips::toPixels(DesignedClientSize.height(), dpi.y()));
+                 twips::toPixels(DesignedClientSize.height() + FilterStripHeight, dpi.y()));
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -118,7 +124,7 @@ zks_frmstat11004::~zks_frmstat11004()
 void zks_frmstat11004::buildControls()
 {
     QHash<QString, QWidget*> built;
-    for (const DesignedControl& designed : designedControls()) {
+    for (const DesignedControl& designed : designedControls() + filterStripControls()) {
         QWidget* parent = designed.parent.isEmpty() ? this : built.value(designed.parent);
         QWidget* control = createControl(designed.kind, parent);
         control->setObjectName(designed.name);
@@ -154,6 +160,29 @@ void zks_frmstat11004::buildControls()
     bindControl(CmdClose, built, "CmdClose");
     bindControl(cmdStop, built, "cmdStop");
     cmdStop->hide();
+    bindControl(Frame6, built, "Frame6");
+    bindControl(lblFilterField, built, "lblFilterField");
+    bindControl(cmbFilterField, built, "cmbFilterField");
+    bindControl(cmbFilterValue, built, "cmbFilterValue");
+    bindControl(txtDateFrom, built, "txtDateFrom");
+    bindControl(txtDateTo, built, "txtDateTo");
+    bindControl(cmdAddFilter, built, "cmdAddFilter");
+    bindControl(cmdClearFilter, built, "cmdClearFilter");
+    bindControl(txtFilterWords, built, "txtFilterWords");
+    bindControl(lblOrder, built, "lblOrder");
+    bindControl(cmbOrder, built, "cmbOrder");
+    bindControl(chkHideZero, built, "chkHideZero");
+    bindControl(Frame7, built, "Frame7");
+    bindControl(lblView, built, "lblView");
+    bindControl(cmbView, built, "cmbView");
+    bindControl(cmdSaveView, built, "cmdSaveView");
+    bindControl(cmdRenameView, built, "cmdRenameView");
+    bindControl(cmdDeleteView, built, "cmdDeleteView");
+    lblFilterField->setBuddy(cmbFilterField);
+    lblOrder->setBuddy(cmbOrder);
+    lblView->setBuddy(cmbView);
+    txtDateFrom->hide();
+    txtDateTo->hide();
 
     QFont progressFont(QStringLiteral("宋体"), 9);
     progressFont.setBold(true);
@@ -196,6 +225,7 @@ void zks_frmstat11004::connectEvents()
         if (m_runInProgress)
             cmdStop_Click();
     });
+    connectStripEvents();
 }
 
 void zks_frmstat11004::Form_Load(const QString& commandLine)
@@ -272,6 +302,8 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
     // the names that the running window or the last close stored.
     // Only a pair whose values were loaded is stored: the next start opens on what was counted.
     if (m_storeNamesOnUnload && pickersShowLoadedFields()) {
+        attempt(m_suite.libs().log(), unloadSource(), QStringLiteral("keeping the last view"),
+                [this] { storeLastView(); });
         // One rewrite for the pair: a program killed on the way leaves the old pair or the new one.
         const QString storing = QStringLiteral("storing the pair in ") + m_state.IniFilePath;
         attempt(m_suite.libs().log(), unloadSource(), storing, [&] {

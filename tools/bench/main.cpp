@@ -5,6 +5,7 @@
 #include "benchroots.h"
 #include "catalogue/fieldcatalogue.h"
 #include "countbench.h"
+#include "filterbench.h"
 #include "measure.h"
 #include "outputbench.h"
 #include "platform/zkserror.h"
@@ -91,7 +92,7 @@ int run(QApplication& app)
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
         QStringLiteral("parts"),
-        QStringLiteral("What to measure (counting,memory,startup,report,chart,samplelist,stop)."),
+        QStringLiteral("What to measure (counting,memory,startup,report,chart,samplelist,filter,stop)."),
         QStringLiteral("LIST"), QStringLiteral("counting,memory,startup,report,chart,samplelist,stop"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
@@ -181,6 +182,14 @@ int run(QApplication& app)
         for (const BenchRoot& root : std::as_const(roots)) {
             print(QString());
             benchStop(root, counting.rounds, summary);
+        }
+    if (parts.contains(QLatin1String("filter")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1: a filter on an indexed field").arg(root.label()));
+            const std::unique_ptr<Suite> suite = openSuite(root);
+            benchFilter(suite->catalogue(), root, counting.rounds, summary);
+            closeEnv(*suite);
         }
 
     print(QString());
