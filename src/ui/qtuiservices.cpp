@@ -24,6 +24,14 @@ void QtMessageBox::information(const QString& text)
     box.exec();
 }
 
+bool QtMessageBox::question(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No,
+                    m_parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::unique_ptr<QColorDialog> makeColorDialog(SuiteLibs* libs, const QColor& initial, QWidget* parent)
 {
     auto dialog = std::make_unique<QColorDialog>(initial, parent);

@@ -10,6 +10,7 @@
 #include "chart/statpiclayout.h"
 #include "engine/resultexport.h"
 #include "engine/resultshape.h"
+#include "engine/runsession.h"
 #include "engine/samplelist.h"
 #include "engine/statisticsrun.h"
 #include "exports/exportformats.h"
@@ -22,6 +23,7 @@
 #include "platform/chartkinds.h"
 #include "platform/entryenvironment.h"
 #include "platform/programhelp.h"
+#include "platform/stoponsignal.h"
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 #include "platform/twips.h"
@@ -181,7 +183,10 @@ QSize windowChartSize()
     return {zks::twips::toPixels(layout.chart.width, 96.0), zks::twips::toPixels(layout.chart.height, 96.0)};
 }
 
-int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState& state, qint32 langId)
+/// Writes the files the request names, each whole or not at all; a stop asked for meanwhile writes
+/// none after the one under way and answers nullopt.
+std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState& state, qint32 langId,
+                                const zks::StopSignal& stop)
 {
     using namespace zks;
     const QString firstLabel = fieldLabel(suite.libs(), request.first);
@@ -213,11 +218,16 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
     sheetChart.valueTitle = valueTitle;
     const ResultsDocument results{exportTableOf(shown), exportTexts(suite.libs(), firstLabel, secondLabel, title),
                                   request.kind, sheetChart};
-    for (const auto& [file, name] : {std::pair{request.csv, "csv"}, std::pair{request.xlsx, "xlsx"}})
+    for (const auto& [file, name] : {std::pair{request.csv, "csv"}, std::pair{request.xlsx, "xlsx"}}) {
+        if (stop.requested())
+            return std::nullopt;
         if (!file.isEmpty())
             if (const int status = written(file, formats().named(QLatin1String(name))->runResults(file, results));
                 status != Ok)
                 return status;
+    }
+    if (stop.requested())
+        return std::nullopt;
     if (!request.pdf.isEmpty()) {
         ReportInputs inputs;
         inputs.hostName = suite.env().HostName();
@@ -239,6 +249,8 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
                 QStringLiteral("%1 cannot be written: %2").arg(request.pdf, asZksError(e).numberAndDescription()));
         }
     }
+    if (stop.requested())
+        return std::nullopt;
     if (!request.chart.isEmpty()) {
         shown.ChartType = request.kind;
         shown.ChartTitle = withFilterWords(
@@ -260,6 +272,8 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
             status != Ok)
             return status;
     }
+    if (stop.requested())
+        return std::nullopt;
     if (!request.samples.isEmpty())
         return writeSampleList(suite, request, state);
     return Ok;
@@ -288,7 +302,9 @@ int main(int argc, char** argv)
                          {EnvFailed, QStringLiteral("The environment cannot be initialised.")},
                          {RunFailed, QStringLiteral("The run fails, or with --verify a check disagrees.")},
                          {WriteFailed, QStringLiteral("An output file cannot be written.")},
-                         {Usage, QStringLiteral("A wrong command line.")}};
+                         {Usage, QStringLiteral("A wrong command line.")},
+                         {130, QStringLiteral("Stopped by SIGINT (143: by SIGTERM): the statement under way is "
+                                              "cancelled and no file is left half written.")}};
     help.usageStatus = Usage;
     const QCommandLineOption pair(QStringLiteral("pair"),
                                   QStringLiteral("First-level and second-level field by display name (required)."),
@@ -434,6 +450,14 @@ int main(int argc, char** argv)
         return fail(Usage,
                     QStringLiteral("nothing to write: give --csv, --xlsx, --pdf, --chart or --samples (see --help)"));
 
+    // From here on a signal stops the run at its next statement, cancelling the one under way, and
+    // no file is begun after it.
+    zks::RunSession session;
+    const zks::StopOnSignal onSignal(session.stop);
+    const auto stoppedStatus = [&] {
+        return fail(onSignal.exitStatus(),
+                    QStringLiteral("stopped by signal %1; no file was begun after it").arg(onSignal.signalNumber()));
+    };
     const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
     zks::Suite suite(zks::suite::rootPath(environment.root), environment);
     if (const zks::Result<void> started = zks::batch::startUp(suite, request.langId); !started) {
@@ -521,6 +545,7 @@ int main(int argc, char** argv)
     // The run's messages come out in the one line of its failure.
     zks::batch::RunHooks hooks;
     hooks.echoMessages = false;
+    hooks.session = &session;
     hooks.prepare = [&](zks::SelectionState& state) {
         state.Filters = request.filters;
         state.Order = request.order;
@@ -544,7 +569,9 @@ int main(int argc, char** argv)
         outcome = zks::batch::runStatistics(suite, request.first, request.second, hooks);
     }
     int status = Ok;
-    if (!outcome.ok() || !mismatches.isEmpty()) {
+    if (onSignal.signalNumber() != 0) {
+        status = stoppedStatus();
+    } else if (!outcome.ok() || !mismatches.isEmpty()) {
         QStringList why = outcome.messages + mismatches;
         if (!outcome.failure.isEmpty())
             why.prepend(outcome.failure);
@@ -553,7 +580,8 @@ int main(int argc, char** argv)
         status = fail(RunFailed, QStringLiteral("the run of %1,%2 failed: %3")
                                      .arg(request.first, request.second, why.join(QStringLiteral("; "))));
     } else {
-        status = writeOutputs(suite, request, outcome.state, langId);
+        const std::optional<int> written = writeOutputs(suite, request, outcome.state, langId, session.stop);
+        status = written ? *written : stoppedStatus();
     }
     zks::batch::shutDown(suite);
     return status;
