@@ -1,5 +1,6 @@
 // The web view's routes over a stock source of the test's own: who may see what, and what a page shows.
 #include "platform/suitelibs.h"
+#include "web/cachedsource.h"
 #include "web/stocksource.h"
 #include "web/webapp.h"
 #include "web/websessions.h"
@@ -9,6 +10,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 using namespace zks;
 using namespace zks::web;
@@ -144,6 +149,7 @@ private slots:
     void pagesShowHostileValuesAsText();
     void viewsAreLookedUpByName();
     void queriesReachTheSourceAsGiven();
+    void aCrowdCostsOneCount();
 };
 
 void TstWebApp::nothingIsServedWithoutASession_data()
@@ -294,6 +300,73 @@ void TstWebApp::queriesReachTheSourceAsGiven()
     QCOMPARE(f.get(u"/count"_s, {{u"pair"_s, u"nonsense,容器"_s}}, session).status, 400);
     QCOMPARE(f.get(u"/count"_s, {{u"pair"_s, u"样品类型,容器"_s}, {u"format"_s, u"exe"_s}}, session).status, 400);
     QCOMPARE(f.get(u"/nowhere"_s, {}, session).status, 404);
+}
+
+void TstWebApp::aCrowdCostsOneCount()
+{
+    struct SlowSource final : StockSource
+    {
+        QStringList views() override { return {}; }
+        QStringList fields() override { return {}; }
+        Result<CountTable> count(const CountQuery&, WebLanguage) override
+        {
+            ++counted;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            CountTable t;
+            t.total = 7;
+            return t;
+        }
+        Result<Download> download(const CountQuery&, const QString&, WebLanguage) override
+        {
+            return fail(u"download"_s, u"refused"_s);
+        }
+        Result<SamplePage> samples(const CountQuery&, const QString&, int, const QString&, WebLanguage) override
+        {
+            return SamplePage{};
+        }
+        Result<Download> sampleDownload(const CountQuery&, const QString&, const QString&, WebLanguage) override
+        {
+            return Download{};
+        }
+        std::atomic<int> counted{0};
+    } slow;
+    std::chrono::steady_clock::time_point now{};
+    std::mutex clockMutex;
+    CachedSource cache(slow, std::chrono::seconds(60), [&] {
+        std::lock_guard lock(clockMutex);
+        return now;
+    });
+    CountQuery query;
+    query.view = u"morning"_s;
+    std::vector<std::thread> crowd;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 50; ++i)
+        crowd.emplace_back([&] {
+            if (const Result<CountTable> r = cache.count(query, WebLanguage::Chinese); r && r->total == 7)
+                ++answered;
+        });
+    for (std::thread& t : crowd)
+        t.join();
+    QCOMPARE(answered.load(), 50);
+    QCOMPARE(slow.counted.load(), 1);
+    QVERIFY(cache.count(query, WebLanguage::English)); // another language is another page
+    QCOMPARE(slow.counted.load(), 2);
+    {
+        std::lock_guard lock(clockMutex);
+        now += std::chrono::seconds(61);
+    }
+    QVERIFY(cache.count(query, WebLanguage::Chinese));
+    QCOMPARE(slow.counted.load(), 3);
+    // Failures are not kept.
+    QVERIFY(!cache.download(query, u"csv"_s, WebLanguage::Chinese));
+    QVERIFY(!cache.download(query, u"csv"_s, WebLanguage::Chinese));
+    // Two queries whose parts join alike stay apart.
+    CountQuery a, b;
+    a.first = u"a,b"_s;
+    a.second = u"c"_s;
+    b.first = u"a"_s;
+    b.second = u"b,c"_s;
+    QVERIFY(cacheKey(a, WebLanguage::Chinese) != cacheKey(b, WebLanguage::Chinese));
 }
 
 QTEST_GUILESS_MAIN(TstWebApp)

@@ -1,0 +1,339 @@
+#include "web/suitestocksource.h"
+
+#include "batch/batchrun.h"
+#include "catalogue/fieldcatalogue.h"
+#include "chart/chartdrawing.h"
+#include "chart/chartgrid.h"
+#include "chart/chartpicture.h"
+#include "engine/resultexport.h"
+#include "engine/samplecounts.h"
+#include "engine/samplelist.h"
+#include "exports/csvexport.h"
+#include "exports/picklist.h"
+#include "exports/rowtable.h"
+#include "exports/xlsxexport.h"
+#include "lang/exporttexts.h"
+#include "lang/langmessages.h"
+#include "platform/suitelibs.h"
+#include "platform/zkserror.h"
+#include "report/rptstorage.h"
+#include "selection/fieldpickers.h"
+#include "selection/valueloading.h"
+#include "services/env.h"
+#include "suite/suite.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+
+namespace zks::web {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// A query counted: the state the counting left and the labels around it.
+struct Counted
+{
+    SelectionState state;
+    QString firstLabel;
+    QString secondLabel;
+    QString title;
+};
+
+Result<Counted> countQuery(Suite& suite, const CountQuery& query)
+{
+    if (!query.view.isEmpty())
+        return fail(query.view, u"no such view"_s);
+    if (!query.filters.isEmpty() || !query.dates.isEmpty())
+        return fail(u"filter"_s, u"filters are not available in this version"_s);
+    const FieldCatalogue& catalogue = suite.catalogue();
+    for (const QString& field : {query.first, query.second})
+        if (catalogue.FindFieldByShowName(field) == 0)
+            return fail(field, u"not a field that can be grouped by"_s);
+    if (query.first == query.second)
+        return fail(query.first, u"the two fields must differ"_s);
+    Counted c;
+    const LoadReply first = loadFirstItems(c.state, catalogue, query.first);
+    const LoadReply second = first.status == 0 ? loadSecondItems(c.state, catalogue, query.second) : LoadReply{};
+    if (first.status != 0 || second.status != 0) {
+        const QStringList messages = first.messages + second.messages;
+        return fail(first.status != 0 ? query.first : query.second,
+                    messages.isEmpty() ? u"its values cannot be loaded"_s : messages.join(u"; "_s));
+    }
+    if (const Result<void> chosen = batch::chooseGroups(suite.libs(), c.state, query.values); !chosen)
+        return chosen.failure();
+    QStringList failures;
+    const CountStatus status = countGroupSamples(
+        c.state, catalogue, query.second, suite.env().Conn(),
+        [&](const ZksError& e) { failures << e.numberAndDescription(); }, CountMethod::Grouped);
+    if (status != CountStatus::Done)
+        return fail(query.first + u","_s + query.second,
+                    failures.isEmpty() ? u"the samples cannot be counted"_s : failures.join(u"; "_s));
+    const qint32 langId = zks_lang_getlangid(suite.libs());
+    c.firstLabel = fieldLabel(suite.libs(), query.first);
+    c.secondLabel = fieldLabel(suite.libs(), query.second);
+    c.title = buildReportTitle(c.firstLabel, c.secondLabel, langId,
+                               GetLangMsg(suite.libs(), u"zks_frmstat11004.report"_s, {}));
+    return c;
+}
+
+/// Writes a file with one of the exports' writers into a folder of its own and reads it back.
+Result<QByteArray> written(const QString& name, const std::function<bool(const QString& path, QString* error)>& write)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return fail(name, u"no temporary folder"_s);
+    const QString path = dir.filePath(name);
+    QString error;
+    if (!write(path, &error))
+        return fail(name, error);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(name, file.errorString());
+    return file.readAll();
+}
+
+QString chartSvgOf(const Counted& c, Suite& suite)
+{
+    SelectionState state = c.state;
+    state.ChartType = ChartKind::Bar2d;
+    state.ChartTitle = GetLangMsg(suite.libs(), u"zks_frmstat11004.SampleVSTitle"_s, {});
+    ChartGrid grid;
+    grid.setBackdrop(255, 255, 255);
+    try {
+        drawStatisticsChart(state, grid);
+    } catch (const std::exception&) {
+        return {};
+    }
+    const Result<QByteArray> svg = written(u"chart.svg"_s, [&](const QString& path, QString* error) {
+        return writeChartPicture(path, grid, QSize(960, 540), state.ChartTitle, error);
+    });
+    if (!svg)
+        return {};
+    QString text = QString::fromUtf8(*svg);
+    // Inline in the page: from the <svg element on, without the XML prolog.
+    const qsizetype start = text.indexOf(u"<svg"_s);
+    return start < 0 ? QString() : text.mid(start);
+}
+
+struct CellList
+{
+    RowTable table;
+};
+
+Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& cell)
+{
+    const Result<Counted> c = countQuery(suite, query);
+    if (!c)
+        return c.failure();
+    const SelectionState& state = c->state;
+    // "GROUP" or "GROUP,VALUE", the group's text found whole first so that commas of its own are kept.
+    std::optional<qint32> group;
+    std::optional<qint32> value;
+    const auto groupOf = [&](const QString& text) -> std::optional<qint32> {
+        for (qint32 i = 0; i < state.FirstItemCount(); ++i)
+            if (state.FirstItems.at(i).Selected == 1 && state.FirstItems.at(i).Value.Text == text)
+                return i;
+        return std::nullopt;
+    };
+    group = groupOf(cell);
+    for (qsizetype comma = cell.indexOf(QLatin1Char(',')); !group && comma >= 0;
+         comma = cell.indexOf(QLatin1Char(','), comma + 1)) {
+        const std::optional<qint32> g = groupOf(cell.left(comma));
+        if (!g)
+            continue;
+        for (qint32 v = 0; v < state.SecondItemCount(); ++v)
+            if (state.SecondItems.at(v).Text == cell.mid(comma + 1)) {
+                group = g;
+                value = v;
+            }
+    }
+    if (!group)
+        return fail(cell, u"no counted group, nor a counted group and a value of the second field"_s);
+    DbConnection& connection = suite.env().Conn();
+    const std::optional<SampleListRequest> list = sampleListRequest(state, suite.catalogue(), *group, value);
+    const std::optional<SampleListQuery> sql =
+        list ? sampleListQuery(*list, sampleTableColumns(connection), connection.backslashInLiteral()) : std::nullopt;
+    if (!sql)
+        return fail(cell, u"its samples cannot be listed"_s);
+    CellList out;
+    out.table.title = sampleListSubject(*list);
+    for (const SampleListColumn& column : sql->columns)
+        out.table.headings << sampleColumnHeading(suite.libs(), column);
+    try {
+        out.table.rows = readAllSamples(connection, *sql);
+    } catch (const std::exception& e) {
+        return fail(cell, asZksError(e).numberAndDescription());
+    }
+    return out;
+}
+
+template <typename T, typename F> Result<T> onMainThread(F&& call)
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        return call();
+    std::optional<Result<T>> answer;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { answer.emplace(call()); }, Qt::BlockingQueuedConnection);
+    if (!answer)
+        return fail(u"zks_serve"_s, u"the server is stopping"_s);
+    return std::move(*answer);
+}
+
+} // namespace
+
+SuiteStockSource::SuiteStockSource(Suite& suite) : m_suite(suite) {}
+
+QStringList SuiteStockSource::views() { return {}; }
+
+QStringList SuiteStockSource::fields()
+{
+    return pickerEntries(m_suite.libs(), m_suite.catalogue().TableFields(), QString());
+}
+
+Result<CountTable> SuiteStockSource::count(const CountQuery& query, WebLanguage)
+{
+    const Result<Counted> c = countQuery(m_suite, query);
+    if (!c)
+        return c.failure();
+    const ExportTable table = exportTableOf(c->state);
+    CountTable out;
+    out.title = c->title;
+    out.firstLabel = c->firstLabel;
+    out.secondLabel = c->secondLabel;
+    out.groups = table.groups();
+    out.values = table.values();
+    for (const QString& group : table.groups()) {
+        QList<qint64> row;
+        for (const QString& value : table.values())
+            row << table.count(group, value);
+        out.counts << row;
+        out.groupTotals << table.groupTotal(group);
+    }
+    out.total = table.grandTotal();
+    out.chartSvg = chartSvgOf(*c, m_suite);
+    return out;
+}
+
+Result<Download> SuiteStockSource::download(const CountQuery& query, const QString& format, WebLanguage)
+{
+    const Result<Counted> c = countQuery(m_suite, query);
+    if (!c)
+        return c.failure();
+    const ExportTable table = exportTableOf(c->state);
+    const ExportTexts texts = exportTexts(m_suite.libs(), c->firstLabel, c->secondLabel, c->title);
+    const QString name = c->title + u"."_s + format;
+    Result<QByteArray> bytes = fail(format, u"not a format of this address"_s);
+    QByteArray type;
+    if (format == u"csv"_s) {
+        bytes = written(name, [&](const QString& path, QString* error) { return writeCsv(path, table, texts, error); });
+        type = "text/csv; charset=utf-8";
+    } else if (format == u"xlsx"_s) {
+        bytes = written(name, [&](const QString& path, QString* error) {
+            return writeXlsx(path, table, texts, ChartKind::Bar2d, error);
+        });
+        type = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+    } else if (format == u"pdf"_s) {
+        return fail(u"pdf"_s, u"the report as PDF is not available from the web view in this version"_s);
+    }
+    if (!bytes)
+        return bytes.failure();
+    return Download{*bytes, type, name};
+}
+
+Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QString& cell, int page,
+                                             const QString& sort, WebLanguage)
+{
+    Result<CellList> list = cellList(m_suite, query, cell);
+    if (!list)
+        return list.failure();
+    QList<QStringList>& rows = list->table.rows;
+    bool descending = sort.startsWith(QLatin1Char('-'));
+    bool ok = false;
+    const int column = (descending ? sort.mid(1) : sort).toInt(&ok);
+    if (ok && column >= 0 && column < list->table.headings.size()) {
+        QCollator collator;
+        collator.setNumericMode(true);
+        std::stable_sort(rows.begin(), rows.end(), [&](const QStringList& a, const QStringList& b) {
+            const int order = collator.compare(a.value(column), b.value(column));
+            return descending ? order > 0 : order < 0;
+        });
+    }
+    SamplePage out;
+    out.title = list->table.title;
+    out.headings = list->table.headings;
+    out.total = rows.size();
+    out.page = page;
+    out.rows = rows.mid(qsizetype(page) * out.pageSize, out.pageSize);
+    return out;
+}
+
+Result<Download> SuiteStockSource::sampleDownload(const CountQuery& query, const QString& cell,
+                                                  const QString& format, WebLanguage)
+{
+    const Result<CellList> list = cellList(m_suite, query, cell);
+    if (!list)
+        return list.failure();
+    const QString name = list->table.title + u"."_s + format;
+    if (format == u"csv"_s) {
+        const Result<QByteArray> bytes = written(
+            name, [&](const QString& path, QString* error) { return writeRowTableCsv(path, list->table, error); });
+        if (!bytes)
+            return bytes.failure();
+        return Download{*bytes, "text/csv; charset=utf-8", name};
+    }
+    const Result<QByteArray> bytes = written(name, [&](const QString& path, QString*) {
+        QPdfWriter pdf(path);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setTitle(list->table.title);
+        PickListTexts texts;
+        texts.subtitle = QString::number(list->table.rows.size());
+        printPickList(pdf, list->table, texts, QFont(u"AR PL UMing CN"_s, 10));
+        return true;
+    });
+    if (!bytes)
+        return bytes.failure();
+    return Download{*bytes, "application/pdf", name};
+}
+
+QStringList MainThreadSource::views()
+{
+    const Result<QStringList> r = onMainThread<QStringList>([&]() -> Result<QStringList> { return m_inner.views(); });
+    return r ? *r : QStringList();
+}
+
+QStringList MainThreadSource::fields()
+{
+    const Result<QStringList> r = onMainThread<QStringList>([&]() -> Result<QStringList> { return m_inner.fields(); });
+    return r ? *r : QStringList();
+}
+
+Result<CountTable> MainThreadSource::count(const CountQuery& query, WebLanguage language)
+{
+    return onMainThread<CountTable>([&] { return m_inner.count(query, language); });
+}
+
+Result<Download> MainThreadSource::download(const CountQuery& query, const QString& format, WebLanguage language)
+{
+    return onMainThread<Download>([&] { return m_inner.download(query, format, language); });
+}
+
+Result<SamplePage> MainThreadSource::samples(const CountQuery& query, const QString& cell, int page,
+                                             const QString& sort, WebLanguage language)
+{
+    return onMainThread<SamplePage>([&] { return m_inner.samples(query, cell, page, sort, language); });
+}
+
+Result<Download> MainThreadSource::sampleDownload(const CountQuery& query, const QString& cell,
+                                                  const QString& format, WebLanguage language)
+{
+    return onMainThread<Download>([&] { return m_inner.sampleDownload(query, cell, format, language); });
+}
+
+} // namespace zks::web
