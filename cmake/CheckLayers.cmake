@@ -5,7 +5,8 @@
 # path, when a source of a layer includes "<other>/..." of a layer it does not declare as
 # zks_<other>, when a declared layer is never included, when the declarations form a cycle, or
 # when a source includes <Qt<Module>/...> of a Qt module that neither the layer nor a layer below
-# it links (so QtWidgets stays out of the layers below ui).
+# it links (so QtWidgets stays out of the layers below ui). The folders of tools/ build on the layers: a
+# source there may include "<layer>/..." only of a layer that its folder's build file links as zks_<layer>.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
@@ -120,10 +121,36 @@ foreach(layer IN LISTS layers)
     endforeach()
 endforeach()
 
+# The tools: thin mains and their helpers over the layers, each folder linking what it includes.
+file(GLOB tool_lists RELATIVE ${SOURCE_DIR}/tools ${SOURCE_DIR}/tools/*/CMakeLists.txt)
+foreach(list IN LISTS tool_lists)
+    get_filename_component(folder ${list} DIRECTORY)
+    file(READ ${SOURCE_DIR}/tools/${list} text)
+    string(REGEX MATCHALL "zks_[a-z0-9_]+" tokens "${text}")
+    set(linked "")
+    foreach(token IN LISTS tokens)
+        string(REGEX REPLACE "^zks_" "" name ${token})
+        list(APPEND linked ${name})
+    endforeach()
+    file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/tools/${folder}/*.h
+         ${SOURCE_DIR}/tools/${folder}/*.cpp)
+    list(SORT sources)
+    foreach(source IN LISTS sources)
+        file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+        foreach(line IN LISTS lines)
+            string(REGEX MATCH "include[ \t]*[<\"]([A-Za-z0-9_]+)/" found "${line}")
+            if(found AND CMAKE_MATCH_1 IN_LIST layers AND NOT CMAKE_MATCH_1 IN_LIST linked)
+                string(REGEX MATCH "include[ \t]*[<\"]([^>\"]+)[>\"]" found "${line}")
+                list(APPEND errors "${source} includes ${CMAKE_MATCH_1}, but tools/${folder} does not link it")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
 if(errors)
     list(REMOVE_DUPLICATES errors)
     list(JOIN errors "\n  " text)
     message(FATAL_ERROR "layering:\n  ${text}")
 endif()
 list(LENGTH layers count)
-message(STATUS "layering: the ${count} layers include exactly the layers they declare")
+message(STATUS "layering: the ${count} layers include exactly the layers they declare, the tools only those they link")

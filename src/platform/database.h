@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/adotype.h"
 #include "platform/sqlliteral.h"
 
 #include <QSqlDatabase>
@@ -33,19 +34,6 @@ struct DbSettings
 DbDriver driverFromName(const QString& name, bool* ok = nullptr);
 QString driverName(DbDriver driver);
 
-/// ADO data-type codes of the columns the program can meet.
-namespace AdoType {
-constexpr int SmallInt = 2, Integer = 3, Single = 4, Double = 5, Boolean = 11, TinyInt = 17, BigInt = 20, Numeric = 131,
-              Date = 133, DbTimeStamp = 135, VarChar = 200, LongVarChar = 201, VarWChar = 202, LongVarWChar = 203,
-              Empty = 0;
-/// Maps a declared SQL column type ("NVARCHAR(40)", "INTEGER", ...) to its ADO code.
-int fromDeclaredType(const QString& declared);
-/// Maps a PostgreSQL type OID to its ADO code.
-int fromPostgresOid(int oid);
-/// Maps an ODBC SQL type code to its ADO code.
-int fromOdbcSqlType(int sqlType);
-} // namespace AdoType
-
 /// What one statement of DbConnection::runEach gave: its rows, or the failure of that statement alone.
 struct StatementOutcome
 {
@@ -54,6 +42,11 @@ struct StatementOutcome
     QString errorDescription;
     bool failed() const { return errorNumber != 0; }
 };
+
+/// Hears of each statement of DbConnection::runEach by its position in the list.
+using StatementDone = std::function<void(qsizetype, StatementOutcome&)>;
+
+class DbBackend;
 
 /// The open connection to the suite database. Statements run exactly as given, apart from the one
 /// dialect adaptation in adaptSql(). A connection lost to the server is opened again: a query or a
@@ -85,6 +78,9 @@ public:
 
     /// Prepares and runs a query for a Recordset; throws ZksError on failure.
     QSqlQuery runQuery(const QString& sql);
+    /// The ADO code of a column of a query of this connection from the driver's own type;
+    /// AdoType::Empty when the driver names none.
+    int columnType(const QSqlQuery& query, const QSqlField& field, int position) const;
 
     /// Runs the statements in order, each on its own with a failure of its own, outside any
     /// transaction (each one commits by itself), and calls done with each one's outcome as soon as it
@@ -93,8 +89,8 @@ public:
     /// called every few tens of milliseconds (SQLite and PostgreSQL; an ODBC statement blocks).
     /// With stopAtFailure no statement is sent after one has failed; on PostgreSQL those already on
     /// their way still run, and done hears of them.
-    void runEach(const QStringList& statements, const std::function<void(qsizetype, StatementOutcome&)>& done,
-                 const std::function<void()>& waiting = {}, bool stopAtFailure = false);
+    void runEach(const QStringList& statements, const StatementDone& done, const std::function<void()>& waiting = {},
+                 bool stopAtFailure = false);
 
     QSqlDatabase database() const;
 
@@ -105,16 +101,14 @@ public:
 
 private:
     bool reopen();
-    bool runPipelined(const QStringList& statements, const std::function<void(qsizetype, StatementOutcome&)>& done,
-                      const std::function<void()>& waiting, bool stopAtFailure);
     void requireIdle() const;
-    void settleStandardStrings(QSqlDatabase& db);
     QString m_name;
+    std::unique_ptr<DbBackend> m_backend;
     bool m_connectionLost = false;
     QString m_lastError;
     DbSettings m_settings;
-    bool m_pipelineOpen = false; ///< statements of runEach are in flight on the PostgreSQL connection
-    bool m_waiting = false;      ///< runEach is in its caller's waiting function
+    bool m_running = false; ///< runEach's statements are under way
+    bool m_waiting = false; ///< runEach is in its caller's waiting function
     BackslashInLiteral m_backslash = BackslashInLiteral::Literal;
 };
 

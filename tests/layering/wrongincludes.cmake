@@ -1,28 +1,33 @@
-# Runs the layering check on copies of src/, each with one fault planted, and fails unless the
+# Runs the layering check on copies of src/ and tools/, each with one fault planted, and fails unless the
 # check refuses every fault with the message that names it. The untouched copy must pass.
 #   cmake -DSOURCE_DIR=<checkout> -DWORK_DIR=<scratch folder> -P wrongincludes.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
 
-# plant(<case> <file under src> APPEND <line> | REPLACE <text> WITH <text>, then PASSES or EXPECT <regex>)
+# plant(<case> <file under src, or tools/...> APPEND <line> | REPLACE <text> WITH <text>, then PASSES or EXPECT <regex>)
 function(plant name file mode text)
     cmake_parse_arguments(ARG "PASSES" "WITH;EXPECT" "" ${ARGN})
     set(copy ${WORK_DIR}/${name})
     file(REMOVE_RECURSE ${copy})
-    file(COPY ${SOURCE_DIR}/src DESTINATION ${copy})
+    file(COPY ${SOURCE_DIR}/src ${SOURCE_DIR}/tools DESTINATION ${copy})
+    if(file MATCHES "^tools/")
+        set(path ${file})
+    else()
+        set(path src/${file})
+    endif()
     if(mode STREQUAL "APPEND")
-        file(APPEND ${copy}/src/${file} "${text}\n")
+        file(APPEND ${copy}/${path} "${text}\n")
     elseif(mode STREQUAL "REPLACE")
-        file(READ ${copy}/src/${file} content)
+        file(READ ${copy}/${path} content)
         string(FIND "${content}" "${text}" at)
         if(at EQUAL -1)
-            list(APPEND failures "${name}: src/${file} no longer holds '${text}'")
+            list(APPEND failures "${name}: ${path} no longer holds '${text}'")
             set(failures ${failures} PARENT_SCOPE)
             return()
         endif()
         string(REPLACE "${text}" "${ARG_WITH}" content "${content}")
-        file(WRITE ${copy}/src/${file} "${content}")
+        file(WRITE ${copy}/${path} "${content}")
     endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${copy} -P ${SOURCE_DIR}/cmake/CheckLayers.cmake
                     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -53,6 +58,10 @@ plant(src_on_include_path ui/CMakeLists.txt APPEND "target_include_directories(z
       EXPECT "src/ui/CMakeLists.txt puts src/ on an include path")
 plant(folder_without_layer stray/CMakeLists.txt APPEND "add_library(zks_stray STATIC stray.cpp)"
       EXPECT "src/stray/CMakeLists.txt builds no layer")
+plant(tool_undeclared_layer tools/export/main.cpp APPEND "#include \"reportwindow/reportpreview.h\""
+      EXPECT "tools/export/main.cpp includes reportwindow/reportpreview.h, but tools/export does not link it")
+plant(tool_unlinked_layer tools/headless/CMakeLists.txt REPLACE " zks_batch" WITH ""
+      EXPECT "tools/headless/headlessrun.h includes batch/batchrun.h, but tools/headless does not link it")
 plant(cycle platform/CMakeLists.txt REPLACE "DEPENDS" WITH "DEPENDS zks_services"
       EXPECT "layer platform depends on itself")
 

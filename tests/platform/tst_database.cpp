@@ -1,6 +1,7 @@
 #include "backends.h"
 #include "demoroot.h"
 #include "platform/database.h"
+#include "platform/driverhandle.h"
 #include "platform/zkserror.h"
 #include "testroot.h"
 
@@ -473,6 +474,30 @@ private slots:
         QVERIFY(waited >= 2);
         QVERIFY(refused);
         conn.execute(QStringLiteral("select 1"));
+    }
+
+    // What the program reads under Qt SQL (declared types, pipelines, cancelling a statement) needs
+    // the engines' own handles: a Qt whose drivers stop handing them out must fail here, not fall
+    // back quietly to slower or uncancellable paths.
+    void driverHandlesAreThere_data() { driverData(); }
+    void driverHandlesAreThere()
+    {
+        QFETCH(QString, driver);
+        DbConnection& conn = *connection(driver);
+        QSqlQuery query = conn.runQuery(QStringLiteral("select c_text from type_probe"));
+        if (driver == QLatin1String("sqlite")) {
+            QVERIFY2(driverhandle::sqlite(conn.database()), "the QSQLITE driver hands out no sqlite3*");
+            QVERIFY2(driverhandle::sqliteStatement(query), "the QSQLITE driver hands out no sqlite3_stmt*");
+            QVERIFY(!driverhandle::postgres(conn.database()));
+        } else if (driver == QLatin1String("postgresql")) {
+            PGconn* pg = driverhandle::postgres(conn.database());
+            QVERIFY2(pg, "the QPSQL driver hands out no PGconn*");
+            QCOMPARE(PQstatus(pg), CONNECTION_OK);
+            QVERIFY(!driverhandle::sqlite(conn.database()));
+        } else {
+            QVERIFY2(driverhandle::odbc(conn.database()), "the QODBC driver hands out no connection handle");
+            QVERIFY2(driverhandle::odbcStatement(query), "the QODBC driver hands out no statement handle");
+        }
     }
 
     void sqliteSharesTheFile()

@@ -1,5 +1,6 @@
 #include "workstation.h"
 
+#include "batch/batchstartup.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
 #include "services/apifunction.h"
@@ -21,7 +22,7 @@ Workstation::Workstation(const QString& hostName)
 Workstation::~Workstation()
 {
     if (m_started)
-        headless::shutDown(*m_suite);
+        batch::shutDown(*m_suite);
     qunsetenv("ZKS_HOSTNAME");
 }
 
@@ -33,11 +34,11 @@ bool Workstation::start(const TestRoot& root)
 bool Workstation::start(const QString& rootPath)
 {
     m_suite = std::make_unique<Suite>(rootPath);
-    const headless::StartUp started = headless::startUp(*m_suite, -1, &m_error);
-    m_started = started != headless::StartUp::EnvFailed;
-    if (started == headless::StartUp::EnvFailed)
-        m_error = m_suite->env().lastError();
-    return started == headless::StartUp::Ready;
+    const Result<void> started = batch::startUp(*m_suite, -1);
+    m_started = m_suite->env().isInitialised();
+    if (!started)
+        m_error = m_started ? started.failure().text() : started.failure().why;
+    return started.ok();
 }
 
 headless::RunOutcome Workstation::run(const QString& first, const QString& second, const headless::RunHooks& hooks)

@@ -1,6 +1,7 @@
 // zks_export and the exports behind it: files read back with their own readers and checked against a grouped
 // query of the database, the batch report against the preview's, the chart's SVG against its PNG.
 #include "backends.h"
+#include "batch/batchstartup.h"
 #include "catalogue/fieldcatalogue.h"
 #include "fakes.h"
 #include "headlessrun.h"
@@ -247,10 +248,14 @@ private slots:
         QTest::addColumn<QString>("firstColumn");
         QTest::addColumn<QString>("secondColumn");
         QTest::addColumn<bool>("withBlanks");
+        QTest::addColumn<bool>("verify");
         QTest::newRow("coded x coded") << QStringLiteral("样品类型,容器") << QStringLiteral("num_sampletype")
-                                       << QStringLiteral("num_container") << false;
+                                       << QStringLiteral("num_container") << false << false;
         QTest::newRow("text x text") << QStringLiteral("科室,疾病") << QStringLiteral("chr_department")
-                                     << QStringLiteral("chr_disease") << true;
+                                     << QStringLiteral("chr_disease") << true << false;
+        // The run's own check, asked for, agrees and lets the files be written.
+        QTest::newRow("text x text, verified") << QStringLiteral("科室,疾病") << QStringLiteral("chr_department")
+                                               << QStringLiteral("chr_disease") << true << true;
     }
 
     void filesHoldTheCountsOfAGroupedQuery()
@@ -259,12 +264,16 @@ private slots:
         QFETCH(QString, firstColumn);
         QFETCH(QString, secondColumn);
         QFETCH(bool, withBlanks);
+        QFETCH(bool, verify);
         const QString csv = m_out->filePath(
             QStringLiteral("%1.csv").arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
         const QString xlsx = m_out->filePath(
             QStringLiteral("%1.xlsx").arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
-        const Ran ran = zksExport({QStringLiteral("--pair"), pair, QStringLiteral("--csv"), csv,
-                                   QStringLiteral("--xlsx"), xlsx, QStringLiteral("--kind"), QStringLiteral("3")});
+        QStringList arguments = {QStringLiteral("--pair"), pair, QStringLiteral("--csv"),  csv,
+                                 QStringLiteral("--xlsx"), xlsx, QStringLiteral("--kind"), QStringLiteral("3")};
+        if (verify)
+            arguments << QStringLiteral("--verify");
+        const Ran ran = zksExport(arguments);
         QVERIFY2(ran.status == 0, qPrintable(ran.errors));
 
         QFile file(csv);
@@ -381,8 +390,7 @@ private slots:
 
         // The preview on the rows the batch run left, exported through its Export command.
         Suite suite(m_root->path());
-        QString failure;
-        QCOMPARE(headless::startUp(suite, -1, &failure), headless::StartUp::Ready);
+        QVERIFY(batch::startUp(suite, -1).ok());
         const headless::RunOutcome outcome =
             headless::runStatistics(suite, QStringLiteral("样品类型"), QStringLiteral("容器"));
         QVERIFY(outcome.ok());
@@ -398,7 +406,7 @@ private slots:
         QString written;
         showStatisticsReport(suite.libs(), suite.dataEnvironment(), inputs, services, nullptr,
                              [&](ReportPreview& preview) { written = preview.exportFile(); });
-        headless::shutDown(suite);
+        batch::shutDown(suite);
         QCOMPARE(written, shown);
 
         const auto pages = [](const QString& pdf) {

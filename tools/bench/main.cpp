@@ -1,18 +1,17 @@
 // zks_bench: what a statistics run, the start-up, the report and the charts cost, each measured
 // side by side with the floor the database or the job sets. A measuring tool, not a test: it
 // prints its figures and never fails on a slow one.
+#include "batch/batchstartup.h"
 #include "benchroots.h"
 #include "catalogue/fieldcatalogue.h"
 #include "countbench.h"
 #include "measure.h"
 #include "outputbench.h"
-#include "platform/uiservices.h"
 #include "platform/zkserror.h"
 #include "samplelistbench.h"
 #include "services/env.h"
 #include "shutdownbench.h"
 #include "startupbench.h"
-#include "suite/startup.h"
 #include "suite/suite.h"
 
 #include <QApplication>
@@ -28,30 +27,19 @@ namespace {
 using namespace zks;
 using namespace zks::bench;
 
-/// Messages of the start-up, printed.
-class PrintedMessages final : public MessageBoxService
-{
-public:
-    void information(const QString& text) override { print(QStringLiteral("  message: ") + text); }
-};
-
 /// A suite context on the root, opened by the program's start-up without a window.
 std::unique_ptr<Suite> openSuite(const BenchRoot& root)
 {
     auto suite = std::make_unique<Suite>(root.path);
-    PrintedMessages messages;
-    const StartUpReply reply = startUp(*suite, messages, StartUpPlan{});
-    if (reply.status != StartUpStatus::Ready) {
-        const QString why = reply.envMessage.isEmpty() ? QStringLiteral("the user is unknown") : reply.envMessage;
-        throw std::runtime_error((QStringLiteral("cannot open the root: ") + why).toStdString());
-    }
+    if (const Result<void> started = batch::startUp(*suite, -1); !started)
+        throw std::runtime_error((QStringLiteral("cannot open the root: ") + started.failure().text()).toStdString());
     return suite;
 }
 
 /// The program's shutdown of what openSuite() opened.
 void closeEnv(Suite& suite)
 {
-    shutDown(suite, std::nullopt);
+    batch::shutDown(suite);
 }
 
 QList<qint64> rowCounts(const QString& text, bool* ok)

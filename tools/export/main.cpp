@@ -1,7 +1,7 @@
 // zks_export: runs the statistics of the program on a suite root without a window, as the window's report
 // command does, and writes the results as CSV, XLSX, the banded report as PDF, and the chart as PNG or SVG.
-#include "headlessrun.h"
-
+#include "batch/batchrun.h"
+#include "batch/batchstartup.h"
 #include "catalogue/fieldcatalogue.h"
 #include "chart/chartdrawing.h"
 #include "chart/chartgrid.h"
@@ -13,6 +13,7 @@
 #include "exports/picturefile.h"
 #include "exports/rowtable.h"
 #include "exports/xlsxexport.h"
+#include "headlessrun.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
@@ -20,7 +21,6 @@
 #include "platform/twips.h"
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
-#include "selection/valuelists.h"
 #include "services/env.h"
 #include "suite/suite.h"
 
@@ -63,6 +63,7 @@ struct Request
     qint32 langId = -1;
     QString cell;    ///< "GROUP" or "GROUP,VALUE" as given
     QString samples; ///< the file of the cell's sample list
+    bool verify = false;
 };
 
 /// The group (index in FirstItems) and value (index in SecondItems, nullopt for the whole group) that `cell`
@@ -127,22 +128,6 @@ int writeSampleList(zks::Suite& suite, const Request& request, const zks::Select
                                    .arg(request.cell, asZksError(e).numberAndDescription()));
     }
     return Ok;
-}
-
-/// Moves the named first-level values to the counted list, in the order given, as the window's ">" would.
-QString chooseGroups(zks::SuiteLibs& libs, zks::SelectionState& state, const QStringList& values)
-{
-    if (values.isEmpty())
-        return {};
-    zks::ValueLists lists = zks::valueListsAfterLoad(state);
-    zks::moveAllToLeft(libs, lists, state);
-    for (const QString& value : values) {
-        lists.leftCurrent = lists.left.indexOf(value);
-        if (lists.leftCurrent < 0)
-            return QStringLiteral("--values: %1 is not a value of the first-level field").arg(value);
-        zks::moveOneToSelect(libs, lists, state);
-    }
-    return {};
 }
 
 /// The chart window's chart size on a 96 dpi screen.
@@ -259,7 +244,11 @@ int main(int argc, char** argv)
                                                     "position, register date, the two fields), sorted by freezer "
                                                     "and position, as CSV or XLSX."),
                                      QStringLiteral("FILE.csv|FILE.xlsx"));
-    parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, size, lang, cell, samples});
+    const QCommandLineOption verify(QStringLiteral("verify"),
+                                    QStringLiteral("Check every count against a GROUP BY of its own and the rows "
+                                                   "written against what the database and the report read back; "
+                                                   "write nothing when they disagree."));
+    parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, size, lang, cell, samples, verify});
     parser.process(app);
 
     Request request;
@@ -294,6 +283,7 @@ int main(int argc, char** argv)
         if (request.langId < 0)
             return fail(Usage, QStringLiteral("--lang wants 0 or 1, not ") + parser.value(lang));
     }
+    request.verify = parser.isSet(verify);
     request.cell = parser.value(cell);
     request.samples = parser.value(samples);
     if (request.samples.isEmpty() != request.cell.isEmpty())
@@ -307,27 +297,37 @@ int main(int argc, char** argv)
                     QStringLiteral("nothing to write: give --csv, --xlsx, --pdf, --chart or --samples (see --help)"));
 
     zks::Suite suite(zks::suite::rootPath());
-    QString failure;
-    switch (zks::headless::startUp(suite, request.langId, &failure)) {
-    case zks::headless::StartUp::Ready:
-        break;
-    case zks::headless::StartUp::EnvFailed:
-        return fail(EnvFailed, failure);
-    case zks::headless::StartUp::UserRefused:
-    case zks::headless::StartUp::CatalogueFailed:
-        zks::headless::shutDown(suite);
-        return fail(RunFailed, failure);
+    if (const zks::Result<void> started = zks::batch::startUp(suite, request.langId); !started) {
+        if (!suite.env().isInitialised())
+            return fail(EnvFailed, started.failure().text());
+        zks::batch::shutDown(suite);
+        return fail(RunFailed, started.failure().text());
     }
     const qint32 langId = request.langId >= 0 ? request.langId : zks_lang_getlangid(suite.libs());
 
     // The run's messages come out in the one line of its failure.
-    zks::headless::RunHooks hooks;
+    zks::batch::RunHooks hooks;
     hooks.echoMessages = false;
-    hooks.chooseGroups = [&](zks::SelectionState& state) { return chooseGroups(suite.libs(), state, request.values); };
-    zks::headless::RunOutcome outcome = zks::headless::runStatistics(suite, request.first, request.second, hooks);
+    hooks.chooseGroups = [&](zks::SelectionState& state) -> zks::Result<void> {
+        const zks::Result<void> chosen = zks::batch::chooseGroups(suite.libs(), state, request.values);
+        if (!chosen)
+            return zks::fail(QStringLiteral("--values"),
+                             chosen.failure().what + QLatin1Char(' ') + chosen.failure().why);
+        return chosen;
+    };
+    zks::batch::RunOutcome outcome;
+    QStringList mismatches;
+    if (request.verify) {
+        const zks::headless::RunOutcome checked =
+            zks::headless::runStatistics(suite, request.first, request.second, hooks);
+        outcome = checked;
+        mismatches = checked.mismatches;
+    } else {
+        outcome = zks::batch::runStatistics(suite, request.first, request.second, hooks);
+    }
     int status = Ok;
-    if (!outcome.ok()) {
-        QStringList why = outcome.messages + outcome.mismatches;
+    if (!outcome.ok() || !mismatches.isEmpty()) {
+        QStringList why = outcome.messages + mismatches;
         if (!outcome.failure.isEmpty())
             why.prepend(outcome.failure);
         if (why.isEmpty())
@@ -337,6 +337,6 @@ int main(int argc, char** argv)
     } else {
         status = writeOutputs(suite, request, outcome.state, langId);
     }
-    zks::headless::shutDown(suite);
+    zks::batch::shutDown(suite);
     return status;
 }

@@ -1,80 +1,26 @@
 #include "headlessrun.h"
 
 #include "catalogue/fieldcatalogue.h"
-#include "engine/countqueries.h"
-#include "engine/resulttable.h"
-#include "engine/samplecounts.h"
-#include "engine/statisticsrun.h"
 #include "platform/database.h"
-#include "platform/suitelibs.h"
-#include "platform/uiservices.h"
 #include "platform/zkserror.h"
-#include "report/dataenvironment.h"
-#include "report/shapecommand.h"
-#include "selection/valueloading.h"
-#include "services/apifunction.h"
+#include "selection/selectionstate.h"
 #include "services/env.h"
-#include "suite/startup.h"
 #include "suite/suite.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QSet>
 
 #include <algorithm>
-#include <cstdio>
-#include <limits>
 
 namespace zks::headless {
 namespace {
-
-const QStringList& resultColumns()
-{
-    static const QStringList columns = {
-        QStringLiteral("chr_hostname"), QStringLiteral("num_groupid"), QStringLiteral("num_sid"),
-        QStringLiteral("chr_group"),    QStringLiteral("chr_name"),    QStringLiteral("num_storagenum"),
-        QStringLiteral("num_rate"),
-    };
-    return columns;
-}
-
-/// A row from column values in the order of resultColumns(); a value of another type fails the conversion.
-ResultRow rowFrom(const std::function<QVariant(const QString&)>& value)
-{
-    const auto integer = [&](const QString& column) {
-        bool ok = false;
-        const qint32 n = value(column).toInt(&ok);
-        if (!ok)
-            throw ZksError(ErrorNumber::TypeMismatch, column + QStringLiteral(" is not an integer"));
-        return n;
-    };
-    ResultRow row;
-    row.host = value(QStringLiteral("chr_hostname")).toString();
-    row.groupId = integer(QStringLiteral("num_groupid"));
-    row.sid = integer(QStringLiteral("num_sid"));
-    row.group = value(QStringLiteral("chr_group")).toString();
-    row.name = value(QStringLiteral("chr_name")).toString();
-    row.count = integer(QStringLiteral("num_storagenum"));
-    bool ok = false;
-    row.rate = static_cast<float>(value(QStringLiteral("num_rate")).toDouble(&ok));
-    if (!ok)
-        throw ZksError(ErrorNumber::TypeMismatch, QStringLiteral("num_rate is not a number"));
-    return row;
-}
-
-QString rowText(const ResultRow& r)
-{
-    return QStringList{r.host, QString::number(r.groupId), QString::number(r.sid), r.group,
-                       r.name, QString::number(r.count),   rateLiteral(r.rate)}
-        .join(QLatin1Char('\t'));
-}
 
 QStringList sortedTexts(const QList<ResultRow>& rows)
 {
     QStringList texts;
     texts.reserve(rows.size());
     for (const ResultRow& r : rows)
-        texts << rowText(r);
+        texts << batch::rowText(r);
     std::sort(texts.begin(), texts.end());
     return texts;
 }
@@ -105,19 +51,6 @@ QString oneLine(QString text)
         text.replace(c, QLatin1Char(' '));
     return text.simplified();
 }
-
-void printMessage(const QString& text)
-{
-    std::fprintf(stderr, "%s: message: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),
-                 text.toLocal8Bit().constData());
-}
-
-/// Message boxes of the start-up, echoed to standard error.
-class EchoedMessages final : public MessageBoxService
-{
-public:
-    void information(const QString& text) override { printMessage(text); }
-};
 
 /// One level's entries, and which of them a stored value belongs to, by the rules the lists are
 /// made by, worked out here without the program's statements.
@@ -174,7 +107,8 @@ private:
     QSet<qlonglong> m_keys;
 };
 
-/// Every count of the run against one GROUP BY over the same stock; the differences, empty when all agree.
+} // namespace
+
 QStringList independentMismatches(DbConnection& connection, const FieldCatalogue& catalogue,
                                   const SelectionState& state)
 {
@@ -254,164 +188,24 @@ QStringList independentMismatches(DbConnection& connection, const FieldCatalogue
     return out;
 }
 
-} // namespace
-
-QList<ResultRow> expectedRows(const SelectionState& state, const QString& host)
-{
-    QList<ResultRow> rows;
-    for (const GroupInfo& group : state.FirstItems) {
-        if (group.Selected != 1)
-            continue;
-        const qsizetype cells = qMin<qsizetype>(group.ItemCount, group.Items.size());
-        for (qsizetype j = 0; j < cells; ++j) {
-            const GroupItem& item = group.Items.at(j);
-            if (isResultRowSkipped(group, item))
-                continue;
-            rows << ResultRow{host,       group.Value.Id, static_cast<qint32>(j + 1), group.Value.Text, item.Value.Text,
-                              item.Count, item.Rate};
-        }
-    }
-    return rows;
-}
-
-QList<ResultRow> storedRows(DbConnection& connection, const QString& host)
-{
-    Recordset rs;
-    rs.open(QStringLiteral("select ") + resultColumns().join(QStringLiteral(", ")) +
-                QStringLiteral(" from temp_11004 where chr_hostname = '") +
-                sqlLiteralText(host, connection.backslashInLiteral()) + QStringLiteral("'"),
-            connection);
-    QList<ResultRow> rows;
-    while (!rs.eof()) {
-        rows << rowFrom([&](const QString& column) { return rs.field(column); });
-        rs.moveNext();
-    }
-    rs.close();
-    return rows;
-}
-
-ReportRows readReportRows(DataEnvironment& data, const QString& host)
-{
-    DataCommand& command = data.command(QStringLiteral("temp_tj"));
-    command.setCommandText(buildStatisticsShapeText(host, data.cnTjPrint().backslashInLiteral()));
-    ReportRows out;
-    try {
-        const ShapedRecordset& recordset = command.recordset();
-        QSet<QString> seen;
-        for (const ParentRow& parent : recordset.rows) {
-            const QString group = parent.fields.value(QStringLiteral("chr_group")).toString();
-            if (seen.contains(group))
-                out.problems << QStringLiteral("group %1 twice").arg(group);
-            seen.insert(group);
-            out.groups << group;
-            qint32 lastSid = std::numeric_limits<qint32>::min();
-            for (const DataRow& child : parent.children) {
-                const ResultRow row = rowFrom([&](const QString& column) { return child.value(column); });
-                if (row.group != group)
-                    out.problems << QStringLiteral("row of group %1 under group %2").arg(row.group, group);
-                if (row.sid <= lastSid)
-                    out.problems
-                        << QStringLiteral("group %1: num_sid %2 after %3").arg(group).arg(row.sid).arg(lastSid);
-                lastSid = row.sid;
-                out.rows << row;
-            }
-        }
-    } catch (...) {
-        command.closeRecordset();
-        throw;
-    }
-    command.closeRecordset();
-    return out;
-}
-
 QString digest(const QList<ResultRow>& rows)
 {
     const QByteArray text = sortedTexts(rows).join(QLatin1Char('\n')).toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex().left(16));
 }
 
-void HeadlessView::processEvents()
-{
-    if (onEvents)
-        onEvents(label);
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
-
-void HeadlessView::showMessage(const QString& text)
-{
-    messages << text;
-    if (echo)
-        printMessage(text);
-}
-
-void HeadlessView::showReport()
-{
-    if (onReport)
-        onReport();
-    reportShown = true;
-}
-
 RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString& secondField, const RunHooks& hooks)
 {
     RunOutcome out;
     Env& env = suite.env();
-    const FieldCatalogue& catalogue = suite.catalogue();
     const QString host = env.HostName();
-
-    for (const QString& field : {firstField, secondField}) {
-        if (catalogue.FindFieldByShowName(field) != 0)
-            continue;
-        out.failure = QStringLiteral("unknown field: %1 is the display name of no column of sample_info").arg(field);
-        env.WriteLog(1, QStringLiteral("zks_headless-runStatistics"), out.failure);
-        return out;
-    }
-
-    SelectionState state;
-    const LoadReply first = loadFirstItems(state, catalogue, firstField);
-    const LoadReply second = first.status == 0 ? loadSecondItems(state, catalogue, secondField) : LoadReply{};
-    for (const QString& m : first.messages + second.messages) {
-        out.messages << m;
-        if (hooks.echoMessages)
-            printMessage(m);
-    }
-    if (first.status != 0 || second.status != 0) {
-        out.failure = QStringLiteral("the values of %1 cannot be loaded (see the log)")
-                          .arg(first.status != 0 ? firstField : secondField);
-        return out;
-    }
-    out.loaded = true;
-
-    if (hooks.chooseGroups) {
-        out.failure = hooks.chooseGroups(state);
-        if (!out.failure.isEmpty())
-            return out;
-    }
-    if (hooks.beforeRun)
-        hooks.beforeRun();
-    HeadlessView view;
-    view.secondText = secondField;
-    view.echo = hooks.echoMessages;
-    int passesAtCounted = 0;
-    view.onEvents = [&](const QString& label) {
-        if (hooks.onEvents)
-            hooks.onEvents(label);
-        // The counting moves ProgressPos on by one per statement from 2, the writing from there. The
-        // first pass at the end of the counting comes with its last statement, the second once the
-        // counting has returned and before the first row is written.
-        if (hooks.afterCounting && state.ProgressTotal > 0 &&
-            state.ProgressPos == 2 + countStatementTotal(state, env.countMethod()) && ++passesAtCounted == 2)
-            hooks.afterCounting();
+    RunHooks checked = hooks;
+    checked.onReport = [&] {
+        if (hooks.onReport)
+            hooks.onReport();
+        out.report = batch::readReportRows(suite.dataEnvironment(), host);
     };
-    view.onReport = [&] { out.report = readReportRows(suite.dataEnvironment(), host); };
-    StatisticsRun run(state, catalogue, env, view);
-    run.run(RunCommand::Report);
-
-    out.messages << view.messages;
-    out.reportShown = view.reportShown;
-    out.grandTotal = state.GrandTotal;
-    out.written = expectedRows(state, host);
-    out.state = state;
+    static_cast<batch::RunOutcome&>(out) = batch::runStatistics(suite, firstField, secondField, checked);
     if (!out.reportShown)
         return out;
 
@@ -422,7 +216,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
         return out;
     }
     try {
-        out.mismatches << independentMismatches(env.Conn(), catalogue, state);
+        out.mismatches << independentMismatches(env.Conn(), suite.catalogue(), out.state);
     } catch (const ZksError& e) {
         out.failure = QStringLiteral("the independent count failed: ") + e.numberAndDescription();
         return out;
@@ -439,40 +233,6 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
         out.mismatches
             << QStringLiteral("report: %1 groups instead of %2").arg(out.report.groups.size()).arg(groups.size());
     return out;
-}
-
-StartUp startUp(Suite& suite, qint32 langId, QString* failure)
-{
-    EchoedMessages messages;
-    StartUpPlan plan;
-    plan.langId = langId;
-    const StartUpReply reply = zks::startUp(suite, messages, plan);
-    switch (reply.status) {
-    case StartUpStatus::Ready:
-        break;
-    case StartUpStatus::EnvFailed:
-        if (failure)
-            *failure = QString(reply.envMessage).replace(QLatin1Char('\n'), QStringLiteral(": "));
-        return StartUp::EnvFailed;
-    case StartUpStatus::AlreadyRunning:
-    case StartUpStatus::UserRefused:
-        if (failure)
-            *failure = QStringLiteral("the user-rights service knows no user");
-        return StartUp::UserRefused;
-    }
-    if (reply.catalogueStatus < 0) {
-        if (failure)
-            *failure = reply.catalogueStatus == FieldCatalogue::MissingTable
-                           ? QStringLiteral("the database has no table sample_info")
-                           : QStringLiteral("the field catalogue of sample_info cannot be read (see the log)");
-        return StartUp::CatalogueFailed;
-    }
-    return StartUp::Ready;
-}
-
-void shutDown(Suite& suite)
-{
-    zks::shutDown(suite, std::nullopt);
 }
 
 QString summaryLine(int run, const QString& host, const QString& firstField, const QString& secondField,

@@ -3,7 +3,7 @@
 // give back exactly what the run wrote.
 #include "headlessrun.h"
 
-#include "catalogue/fieldcatalogue.h"
+#include "batch/batchstartup.h"
 #include "platform/suiteroot.h"
 #include "services/env.h"
 #include "suite/suite.h"
@@ -83,20 +83,15 @@ int main(int argc, char** argv)
 
     zks::Suite suite(zks::suite::rootPath());
     zks::Env& env = suite.env();
-    QString failure;
     int status = Ok;
-    switch (zks::headless::startUp(suite, -1, &failure)) {
-    case zks::headless::StartUp::Ready:
-        break;
-    case zks::headless::StartUp::EnvFailed:
-        // The first line as the window shows it, then what to fix.
-        print(stderr, QStringLiteral("Env类环境初始化失败\n") + env.lastError());
-        return EnvFailed;
-    case zks::headless::StartUp::UserRefused:
-    case zks::headless::StartUp::CatalogueFailed:
-        print(stderr, QStringLiteral("zks_headless: ") + failure);
+    if (const zks::Result<void> started = zks::batch::startUp(suite, -1); !started) {
+        if (!env.isInitialised()) {
+            // The first line as the window shows it, then what to fix.
+            print(stderr, started.failure().what + QLatin1Char('\n') + started.failure().why);
+            return EnvFailed;
+        }
+        print(stderr, QStringLiteral("zks_headless: ") + started.failure().text());
         status = RunFailed;
-        break;
     }
     if (status == Ok && parser.isSet(startWhen)) {
         print(stdout, QStringLiteral("ready"));
@@ -117,6 +112,6 @@ int main(int argc, char** argv)
             status = outcome.mismatches.isEmpty() ? RunFailed : Mismatch;
     }
 
-    zks::headless::shutDown(suite);
+    zks::batch::shutDown(suite);
     return status;
 }

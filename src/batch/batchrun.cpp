@@ -1,0 +1,93 @@
+#include "batchrun.h"
+
+#include "catalogue/fieldcatalogue.h"
+#include "engine/samplecounts.h"
+#include "engine/statisticsrun.h"
+#include "recordingview.h"
+#include "selection/valuelists.h"
+#include "selection/valueloading.h"
+#include "services/env.h"
+#include "suite/suite.h"
+
+namespace zks::batch {
+
+RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString& secondField, const RunHooks& hooks)
+{
+    RunOutcome out;
+    Env& env = suite.env();
+    const FieldCatalogue& catalogue = suite.catalogue();
+    const QString host = env.HostName();
+
+    for (const QString& field : {firstField, secondField}) {
+        if (catalogue.FindFieldByShowName(field) != 0)
+            continue;
+        out.failure = QStringLiteral("unknown field: %1 is the display name of no column of sample_info").arg(field);
+        env.WriteLog(1, QStringLiteral("zks_headless-runStatistics"), out.failure);
+        return out;
+    }
+
+    SelectionState state;
+    const LoadReply first = loadFirstItems(state, catalogue, firstField);
+    const LoadReply second = first.status == 0 ? loadSecondItems(state, catalogue, secondField) : LoadReply{};
+    for (const QString& m : first.messages + second.messages) {
+        out.messages << m;
+        if (hooks.echoMessages)
+            printMessage(m);
+    }
+    if (first.status != 0 || second.status != 0) {
+        out.failure = QStringLiteral("the values of %1 cannot be loaded (see the log)")
+                          .arg(first.status != 0 ? firstField : secondField);
+        return out;
+    }
+    out.loaded = true;
+
+    if (hooks.chooseGroups) {
+        if (const Result<void> chosen = hooks.chooseGroups(state); !chosen) {
+            out.failure = chosen.failure().text();
+            return out;
+        }
+    }
+    if (hooks.beforeRun)
+        hooks.beforeRun();
+    RecordingView view;
+    view.secondText = secondField;
+    view.echo = hooks.echoMessages;
+    int passesAtCounted = 0;
+    view.onEvents = [&](const QString& label) {
+        if (hooks.onEvents)
+            hooks.onEvents(label);
+        // The counting moves ProgressPos on by one per statement from 2, the writing from there. The
+        // first pass at the end of the counting comes with its last statement, the second once the
+        // counting has returned and before the first row is written.
+        if (hooks.afterCounting && state.ProgressTotal > 0 &&
+            state.ProgressPos == 2 + countStatementTotal(state, env.countMethod()) && ++passesAtCounted == 2)
+            hooks.afterCounting();
+    };
+    view.onReport = hooks.onReport;
+    StatisticsRun run(state, catalogue, env, view);
+    run.run(RunCommand::Report);
+
+    out.messages << view.messages;
+    out.reportShown = view.reportShown;
+    out.grandTotal = state.GrandTotal;
+    out.written = expectedRows(state, host);
+    out.state = state;
+    return out;
+}
+
+Result<void> chooseGroups(SuiteLibs& libs, SelectionState& state, const QStringList& values)
+{
+    if (values.isEmpty())
+        return {};
+    ValueLists lists = valueListsAfterLoad(state);
+    moveAllToLeft(libs, lists, state);
+    for (const QString& value : values) {
+        lists.leftCurrent = lists.left.indexOf(value);
+        if (lists.leftCurrent < 0)
+            return fail(value, QStringLiteral("is not a value of the first-level field"));
+        moveOneToSelect(libs, lists, state);
+    }
+    return {};
+}
+
+} // namespace zks::batch

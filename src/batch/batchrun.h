@@ -1,0 +1,65 @@
+#pragma once
+
+#include "batch/resultrows.h"
+#include "platform/result.h"
+#include "selection/selectionstate.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zks {
+class Suite;
+class SuiteLibs;
+} // namespace zks
+
+/// The statistics run of the program without its window: the same loading, counting, writing and report,
+/// with a view that records what the window would have shown.
+namespace zks::batch {
+
+/// Hooks into a run, for commands that choose what to count, checks that read what the report reads, and
+/// tests that break something at a given moment.
+struct RunHooks
+{
+    /// After the values are loaded: picks the groups to count; a failure stops the run with it.
+    std::function<Result<void>(SelectionState& state)> chooseGroups;
+    /// After the values are loaded, before the run command: the window stands idle there.
+    std::function<void()> beforeRun;
+    /// At every event pass of the run, with the progress label.
+    std::function<void(const QString& label)> onEvents;
+    /// Once the counting has returned, before the first row is written; the connection is free then.
+    std::function<void()> afterCounting;
+    /// Where the window would show the report: the rows are in temp_11004 and the report's command is free.
+    std::function<void()> onReport;
+    /// Whether the messages of the loads and the run also go to standard error as they come; a command that
+    /// reports them itself turns it off.
+    bool echoMessages = true;
+};
+
+/// One run and what came back.
+struct RunOutcome
+{
+    bool loaded = false;      ///< both fields were found and their values loaded
+    bool reportShown = false; ///< the run got to the report
+    QStringList messages;     ///< message boxes of the loads and the run, in order
+    qint32 grandTotal = 0;
+    QList<ResultRow> written; ///< what the run's results call for
+    QString failure;          ///< what stopped the run before the counting (a field, a load, the chosen groups)
+    SelectionState state;     ///< the selection state the run left, as the chart window would read it
+
+    /// The run got to the report without a message or a failure.
+    bool ok() const { return loaded && reportShown && messages.isEmpty() && failure.isEmpty(); }
+};
+
+/// Loads the values of the two fields (by their display names) with the selection core and runs the report
+/// command of the engine on the suite's environment, as the window's report command does.
+RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString& secondField,
+                         const RunHooks& hooks = {});
+
+/// Moves the named first-level values to the counted list, in the order given, as the window's ">" would;
+/// with no values named, every value stays counted. A value the first field does not list fails, as `what`.
+Result<void> chooseGroups(SuiteLibs& libs, SelectionState& state, const QStringList& values);
+
+} // namespace zks::batch

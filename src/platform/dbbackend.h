@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/database.h"
+
+#include <QElapsedTimer>
+
+#include <functional>
+#include <memory>
+
+class QSqlField;
+
+namespace zks {
+
+/// What one engine does its own way under DbConnection: how its Qt SQL connection is made and
+/// prepared, how a list of statements travels, how a result column's type is read. DbConnection
+/// keeps what all share: the connection's life, reconnecting, the Qt SQL path for statements.
+class DbBackend
+{
+public:
+    virtual ~DbBackend() = default;
+
+    /// Adds the Qt SQL connection `name` for the settings, not yet open.
+    virtual QSqlDatabase addDatabase(const QString& name, const DbSettings& settings) const = 0;
+    /// Why the settings must not be opened at all; empty when nothing speaks against it.
+    virtual QString refuseBeforeOpen(const DbSettings& settings) const;
+    /// Sets up a session that has just opened; a failure text when the database is unusable.
+    virtual QString prepareSession(QSqlDatabase& db, const DbSettings& settings) = 0;
+    /// How the prepared session reads a backslash in a string literal.
+    virtual BackslashInLiteral backslashInLiteral(QSqlDatabase& db) const;
+    /// True for a server, whose connection may be lost and opened again; false for a local file.
+    virtual bool isServer() const { return true; }
+
+    /// How runEach went in the backend's own way.
+    enum class EachRun {
+        NotRun,        ///< left to the Qt SQL path
+        Ran,           ///< every outcome was handed to done
+        ConnectionLost ///< ran, and the connection must be opened again before the next statement
+    };
+    /// Runs DbConnection::runEach's statements (already adapted) in the engine's own way.
+    virtual EachRun runEach(const QSqlDatabase& db, const QStringList& statements, const StatementDone& done,
+                            const std::function<void()>& waiting, bool stopAtFailure);
+
+    /// The ADO code of a result column from the driver's own type; AdoType::Empty when it names none.
+    virtual int columnType(const QSqlQuery& query, const QSqlField& field, int position) const = 0;
+};
+
+std::unique_ptr<DbBackend> makeSqliteBackend();
+std::unique_ptr<DbBackend> makePostgresBackend();
+std::unique_ptr<DbBackend> makeOdbcBackend();
+
+/// Calls a caller's waiting function at most every `interval` while a statement is under way.
+class WaitingTicker final
+{
+public:
+    static constexpr int IntervalMs = 40;
+    explicit WaitingTicker(const std::function<void()>& waiting) : m_waiting(waiting) { m_timer.start(); }
+    void tick()
+    {
+        if (m_waiting && m_timer.elapsed() >= IntervalMs) {
+            m_waiting();
+            m_timer.restart();
+        }
+    }
+
+private:
+    const std::function<void()>& m_waiting;
+    QElapsedTimer m_timer;
+};
+
+} // namespace zks

@@ -1,0 +1,195 @@
+// PostgreSQL under DbConnection: a session that does not wait for the disk, and the statements of
+// a run in libpq's pipeline mode.
+#include "platform/dbbackend.h"
+#include "platform/dbfailure.h"
+#include "platform/driverhandle.h"
+
+#include <QScopeGuard>
+#include <QSqlField>
+#include <QSqlQuery>
+
+#include <cerrno>
+#include <poll.h>
+
+namespace zks {
+namespace {
+
+/// A PostgreSQL value of the text format as the Qt driver would give it.
+QVariant pgValue(const PGresult* result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return QVariant();
+    const char* text = PQgetvalue(result, row, column);
+    switch (PQftype(result, column)) {
+    case 20: // int8
+    case 21: // int2
+    case 23: // int4
+        return QVariant(QByteArray(text).toLongLong());
+    case 700:  // float4
+    case 701:  // float8
+    case 1700: // numeric
+        return QVariant(QByteArray(text).toDouble());
+    default:
+        return QVariant(QString::fromUtf8(text));
+    }
+}
+
+void setPgFailure(StatementOutcome& out, const PGresult* result, PGconn* pg)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    QString text = QString::fromUtf8(primary ? primary : PQerrorMessage(pg)).trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("the statement failed");
+    out.errorNumber = dbfailure::errorNumber(QString::fromLatin1(state ? state : ""), text);
+    out.errorDescription = text;
+}
+
+/// Waits until libpq has a result ready, calling the ticker meanwhile; false when the connection broke.
+bool waitForPgResult(PGconn* pg, WaitingTicker& ticker)
+{
+    while (PQisBusy(pg)) {
+        pollfd fd{PQsocket(pg), POLLIN, 0};
+        if (poll(&fd, 1, WaitingTicker::IntervalMs) < 0 && errno != EINTR)
+            return false;
+        if (PQconsumeInput(pg) == 0)
+            return false;
+        ticker.tick();
+    }
+    return true;
+}
+
+/// Reads the results of one pipelined statement up to and including its sync point; false when
+/// the connection broke (out then holds that failure).
+bool readPipelined(PGconn* pg, StatementOutcome& out, WaitingTicker& ticker)
+{
+    for (;;) {
+        if (!waitForPgResult(pg, ticker)) {
+            setPgFailure(out, nullptr, pg);
+            return false;
+        }
+        PGresult* result = PQgetResult(pg);
+        if (!result) {
+            // The end of the statement's results; its sync point comes next. A connection that broke
+            // meanwhile has nothing more to give.
+            if (PQstatus(pg) != CONNECTION_OK) {
+                if (!out.failed())
+                    setPgFailure(out, nullptr, pg);
+                return false;
+            }
+            continue;
+        }
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(result);
+            return true;
+        }
+        // The rows may come one result each (the Qt driver reads in single-row mode), ended by an empty result.
+        if (status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) {
+            const int rows = PQntuples(result);
+            const int columns = PQnfields(result);
+            out.rows.reserve(rows);
+            for (int r = 0; r < rows; ++r) {
+                QVariantList row;
+                row.reserve(columns);
+                for (int c = 0; c < columns; ++c)
+                    row << pgValue(result, r, c);
+                out.rows << row;
+            }
+        } else if (status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY && !out.failed()) {
+            setPgFailure(out, result, pg);
+        }
+        PQclear(result);
+    }
+}
+
+class PostgresBackend final : public DbBackend
+{
+public:
+    QSqlDatabase addDatabase(const QString& name, const DbSettings& settings) const override
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setDatabaseName(settings.database);
+        db.setHostName(settings.host);
+        db.setPort(settings.port);
+        db.setUserName(settings.user);
+        db.setPassword(settings.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        return db;
+    }
+
+    QString prepareSession(QSqlDatabase& db, const DbSettings&) override
+    {
+        // A commit does not wait for its log to reach the disk; a server crash loses at most the
+        // last moment's commits and never leaves the data inconsistent. Each result row is its own
+        // commit, so a run writes many times faster.
+        QSqlQuery setting(db);
+        setting.exec(QStringLiteral("SET synchronous_commit TO OFF"));
+        return {};
+    }
+
+    EachRun runEach(const QSqlDatabase& db, const QStringList& statements, const StatementDone& done,
+                    const std::function<void()>& waiting, bool stopAtFailure) override
+    {
+        PGconn* pg = driverhandle::postgres(db);
+        if (!pg || PQstatus(pg) != CONNECTION_OK || PQtransactionStatus(pg) != PQTRANS_IDLE ||
+            PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQenterPipelineMode(pg) != 1)
+            return EachRun::NotRun;
+
+        // A window of statements in flight keeps both sides' buffers far from full, so that a
+        // blocking send never waits for a server that waits for us to read.
+        constexpr qsizetype Window = 128;
+        WaitingTicker ticker(waiting);
+        QList<QByteArray> texts;
+        texts.reserve(statements.size());
+        for (const QString& sql : statements)
+            texts << sql.toUtf8();
+        qsizetype sent = 0;
+        bool broken = false;
+        bool stopped = false;
+        StatementOutcome brokenOutcome;
+        for (qsizetype received = 0; received < texts.size(); ++received) {
+            if (stopped && received >= sent)
+                break;
+            while (!broken && !stopped && sent < texts.size() && sent - received < Window) {
+                // Each statement is followed by a sync point: it runs and commits on its own, and a
+                // failure ends only that statement.
+                if (PQsendQueryParams(pg, texts.at(sent).constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1 ||
+                    PQpipelineSync(pg) != 1) {
+                    broken = true;
+                    setPgFailure(brokenOutcome, nullptr, pg);
+                    break;
+                }
+                ++sent;
+            }
+            StatementOutcome out;
+            if (received >= sent) {
+                out = brokenOutcome;
+            } else if (!readPipelined(pg, out, ticker)) {
+                broken = true;
+                brokenOutcome = out;
+                brokenOutcome.rows.clear();
+            }
+            stopped = stopped || (stopAtFailure && out.failed());
+            done(received, out);
+        }
+        // A connection in a state the Qt driver cannot go on from is opened again for the next statement.
+        if (broken || PQexitPipelineMode(pg) != 1 || PQstatus(pg) != CONNECTION_OK)
+            return EachRun::ConnectionLost;
+        return EachRun::Ran;
+    }
+
+    int columnType(const QSqlQuery&, const QSqlField& field, int) const override
+    {
+        return AdoType::fromPostgresOid(field.typeID());
+    }
+};
+
+} // namespace
+
+std::unique_ptr<DbBackend> makePostgresBackend()
+{
+    return std::make_unique<PostgresBackend>();
+}
+
+} // namespace zks
