@@ -8,8 +8,14 @@ QString cacheKey(const CountQuery& query, WebLanguage language, const QString& f
 {
     // A separator that no field can hold keeps ("a,b", "c") apart from ("a", "b,c").
     const QChar sep(0x1F);
-    QStringList parts{query.view, query.first, query.second, query.values.join(sep), query.filters.join(sep),
-                      query.dates.join(sep), QString::number(int(language)), format};
+    QStringList parts{query.view,
+                      query.first,
+                      query.second,
+                      query.values.join(sep),
+                      query.filters.join(sep),
+                      query.dates.join(sep),
+                      QString::number(int(language)),
+                      format};
     return parts.join(QChar(0x1E));
 }
 

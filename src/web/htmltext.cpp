@@ -21,11 +21,21 @@ QString htmlText(const QString& text)
     out.reserve(text.size() + text.size() / 8);
     for (const char32_t c : text.toUcs4()) {
         switch (c) {
-        case U'&': out += QLatin1String("&amp;"); break;
-        case U'<': out += QLatin1String("&lt;"); break;
-        case U'>': out += QLatin1String("&gt;"); break;
-        case U'"': out += QLatin1String("&quot;"); break;
-        case U'\'': out += QLatin1String("&#39;"); break;
+        case U'&':
+            out += QLatin1String("&amp;");
+            break;
+        case U'<':
+            out += QLatin1String("&lt;");
+            break;
+        case U'>':
+            out += QLatin1String("&gt;");
+            break;
+        case U'"':
+            out += QLatin1String("&quot;");
+            break;
+        case U'\'':
+            out += QLatin1String("&#39;");
+            break;
         default:
             if (allowedInXml(c))
                 out += QString::fromUcs4(&c, 1);

@@ -10,7 +10,10 @@ namespace zks::web {
 QString htmlText(const QString& text);
 
 /// The same for text inside inline SVG (XML): the same escapes, the same replacement.
-inline QString svgText(const QString& text) { return htmlText(text); }
+inline QString svgText(const QString& text)
+{
+    return htmlText(text);
+}
 
 /// A text as one component of a URL's query or path (UTF-8, percent-encoded).
 QString urlPart(const QString& text);

@@ -16,7 +16,10 @@ struct HttpServer::Impl
 
 namespace {
 
-QString fromStd(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString fromStd(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 WebRequest toWebRequest(const httplib::Request& req)
 {

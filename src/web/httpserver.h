@@ -15,11 +15,11 @@ class WebApp;
 struct ListenOptions
 {
     QString address = QStringLiteral("127.0.0.1");
-    int port = 8011;             ///< 0: any free port (tests)
-    QString certificateFile;     ///< PEM; with keyFile: TLS
+    int port = 8011;         ///< 0: any free port (tests)
+    QString certificateFile; ///< PEM; with keyFile: TLS
     QString keyFile;
-    int threads = 16;            ///< requests answered at once
-    int readTimeoutSeconds = 5;  ///< a client that sends nothing for this long is dropped
+    int threads = 16;           ///< requests answered at once
+    int readTimeoutSeconds = 5; ///< a client that sends nothing for this long is dropped
 };
 
 /// The HTTP side of the web view on the HTTP library: requests go to the app as plain requests, its

@@ -190,7 +190,10 @@ template <typename T, typename F> Result<T> onMainThread(F&& call)
 
 SuiteStockSource::SuiteStockSource(Suite& suite) : m_suite(suite) {}
 
-QStringList SuiteStockSource::views() { return {}; }
+QStringList SuiteStockSource::views()
+{
+    return {};
+}
 
 QStringList SuiteStockSource::fields()
 {
@@ -274,8 +277,8 @@ Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QStr
     return out;
 }
 
-Result<Download> SuiteStockSource::sampleDownload(const CountQuery& query, const QString& cell,
-                                                  const QString& format, WebLanguage)
+Result<Download> SuiteStockSource::sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
+                                                  WebLanguage)
 {
     const Result<CellList> list = cellList(m_suite, query, cell);
     if (!list)
@@ -330,8 +333,8 @@ Result<SamplePage> MainThreadSource::samples(const CountQuery& query, const QStr
     return onMainThread<SamplePage>([&] { return m_inner.samples(query, cell, page, sort, language); });
 }
 
-Result<Download> MainThreadSource::sampleDownload(const CountQuery& query, const QString& cell,
-                                                  const QString& format, WebLanguage language)
+Result<Download> MainThreadSource::sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
+                                                  WebLanguage language)
 {
     return onMainThread<Download>([&] { return m_inner.sampleDownload(query, cell, format, language); });
 }

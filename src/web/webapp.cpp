@@ -89,9 +89,9 @@ WebResponse file(const Download& download)
         ascii += (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\'))
                      ? c
                      : QLatin1Char('_');
-    r.headers << std::pair{QByteArrayLiteral("Content-Disposition"),
-                           "attachment; filename=\"" + ascii.toLatin1() +
-                               "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(download.fileName)};
+    r.headers << std::pair{QByteArrayLiteral("Content-Disposition"), "attachment; filename=\"" + ascii.toLatin1() +
+                                                                         "\"; filename*=UTF-8''" +
+                                                                         QUrl::toPercentEncoding(download.fileName)};
     return r;
 }
 
@@ -142,8 +142,7 @@ WebResponse WebApp::route(const WebRequest& request) const
 
     const std::optional<QString> user = m_parts.sessions.user(sessionToken(request));
     if (!user) {
-        if (request.method == u"GET"_s && !request.hasParam(u"format"_s) &&
-            !request.path.contains(QLatin1Char('.'))) {
+        if (request.method == u"GET"_s && !request.hasParam(u"format"_s) && !request.path.contains(QLatin1Char('.'))) {
             const QString next = request.target.isEmpty() ? request.path : request.target;
             return redirect(u"/login?next="_s + urlPart(next));
         }

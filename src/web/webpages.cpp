@@ -13,7 +13,10 @@ QString t(const PageFrame& frame, const char* key)
     return htmlText(frame.texts->text(frame.language, QString::fromLatin1(key)));
 }
 
-QString langTag(WebLanguage language) { return language == WebLanguage::English ? u"en"_s : u"zh-CN"_s; }
+QString langTag(WebLanguage language)
+{
+    return language == WebLanguage::English ? u"en"_s : u"zh-CN"_s;
+}
 
 QByteArray page(const PageFrame& frame, const QString& title, const QString& body)
 {
@@ -75,8 +78,9 @@ QByteArray loginPage(const PageFrame& frame, const QString& errorKey, const QStr
     body += u"<input type=\"hidden\" name=\"next\" value=\""_s + htmlText(next) + u"\">\n"_s;
     body += u"<p><label>"_s + t(frame, "User") +
             u"<br><input type=\"text\" name=\"user\" autocomplete=\"username\" required></label></p>\n"_s;
-    body += u"<p><label>"_s + t(frame, "Password") +
-            u"<br><input type=\"password\" name=\"password\" autocomplete=\"current-password\" required></label></p>\n"_s;
+    body +=
+        u"<p><label>"_s + t(frame, "Password") +
+        u"<br><input type=\"password\" name=\"password\" autocomplete=\"current-password\" required></label></p>\n"_s;
     body += u"<p><button type=\"submit\">"_s + t(frame, "SignIn") + u"</button></p>\n</form>\n"_s;
     return page(frame, frame.texts->text(frame.language, u"SignInTitle"_s), body);
 }
@@ -89,19 +93,18 @@ QByteArray homePage(const PageFrame& frame, const QStringList& views, const QStr
     } else {
         body += u"<ul class=\"views\">\n"_s;
         for (const QString& view : views)
-            body += u"<li><a href=\"/view/"_s + htmlText(urlPart(view)) + u"\">"_s + htmlText(view) +
-                    u"</a></li>\n"_s;
+            body += u"<li><a href=\"/view/"_s + htmlText(urlPart(view)) + u"\">"_s + htmlText(view) + u"</a></li>\n"_s;
         body += u"</ul>\n"_s;
     }
     const auto picker = [&](const char* name, const char* label, int preselect) {
-        QString s = u"<label>"_s + t(frame, label) + u" <select name=\""_s + QString::fromLatin1(name) +
-                    u"\">\n"_s;
+        QString s = u"<label>"_s + t(frame, label) + u" <select name=\""_s + QString::fromLatin1(name) + u"\">\n"_s;
         for (qsizetype i = 0; i < fields.size(); ++i)
             s += u"<option"_s + (i == preselect ? u" selected"_s : QString()) + u">"_s + htmlText(fields.at(i)) +
                  u"</option>\n"_s;
         return s + u"</select></label>\n"_s;
     };
-    body += u"<h2>"_s + t(frame, "CountAnyPair") + u"</h2>\n<form class=\"count\" method=\"get\" action=\"/count\">\n"_s;
+    body +=
+        u"<h2>"_s + t(frame, "CountAnyPair") + u"</h2>\n<form class=\"count\" method=\"get\" action=\"/count\">\n"_s;
     body += picker("first", "FirstField", 0);
     body += picker("second", "SecondField", fields.size() > 1 ? 1 : 0);
     body += u"<label>"_s + t(frame, "Values") + u" <input type=\"text\" name=\"values\"></label>\n"_s;
@@ -126,9 +129,9 @@ QString queryString(const CountQuery& query)
 
 QByteArray countPage(const PageFrame& frame, const CountTable& table, const CountQuery& query, const QString& self)
 {
-    const QString cellBase = (query.view.isEmpty() ? u"/cell?"_s + queryString(query)
-                                                   : u"/cell?view="_s + urlPart(query.view)) +
-                             u"&cell="_s;
+    const QString cellBase =
+        (query.view.isEmpty() ? u"/cell?"_s + queryString(query) : u"/cell?view="_s + urlPart(query.view)) +
+        u"&cell="_s;
     const QString sep = self.contains(QLatin1Char('?')) ? u"&"_s : u"?"_s;
     QString body;
     if (!table.filtersInWords.isEmpty())
@@ -148,8 +151,8 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
     for (qsizetype g = 0; g < table.groups.size(); ++g) {
         const QString group = table.groups.at(g);
         const qint64 groupTotal = table.groupTotals.value(g);
-        body += u"<tr><th><a href=\""_s + htmlText(cellBase + urlPart(group)) + u"\">"_s + htmlText(group) +
-                u"</a></th>"_s;
+        body +=
+            u"<tr><th><a href=\""_s + htmlText(cellBase + urlPart(group)) + u"\">"_s + htmlText(group) + u"</a></th>"_s;
         for (qsizetype v = 0; v < table.values.size(); ++v) {
             const qint64 n = table.counts.value(g).value(v);
             const QString cell = urlPart(group + u","_s + table.values.at(v));
@@ -175,8 +178,8 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
 
 QByteArray cellPage(const PageFrame& frame, const SamplePage& samples, const QString& self, const QString& sort)
 {
-    QString body = u"<p>"_s + htmlText(frame.texts->text(frame.language, u"SampleCount"_s)
-                                            .arg(samples.total)) + u"</p>\n"_s;
+    QString body =
+        u"<p>"_s + htmlText(frame.texts->text(frame.language, u"SampleCount"_s).arg(samples.total)) + u"</p>\n"_s;
     body += u"<p class=\"downloads\"><a href=\""_s + htmlText(self + u"&format=pdf"_s) + u"\">"_s +
             t(frame, "PickList") + u"</a><a href=\""_s + htmlText(self + u"&format=csv"_s) + u"\">CSV</a></p>\n"_s;
     body += u"<table class=\"samples\">\n<thead><tr><th class=\"n\">#</th>"_s;

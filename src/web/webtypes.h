@@ -12,9 +12,9 @@ namespace zks::web {
 /// One request as the server library hands it over, reduced to what the pages need.
 struct WebRequest
 {
-    QString method;             ///< "GET" or "POST"
-    QString path;               ///< decoded, without the query
-    QString target;             ///< the path with its query as the client sent it (for the way back after sign-in)
+    QString method; ///< "GET" or "POST"
+    QString path;   ///< decoded, without the query
+    QString target; ///< the path with its query as the client sent it (for the way back after sign-in)
     QList<std::pair<QString, QString>> params; ///< query and form fields in their order, decoded
     QString cookieHeader;
     QString acceptLanguage;
@@ -58,12 +58,12 @@ struct WebResponse
 /// What to count: a saved view by name, or a pair with the options of zks_export's command line.
 struct CountQuery
 {
-    QString view;          ///< a saved view's name; the fields below are then taken from the view
-    QString first;         ///< the pickers' names of the two fields
+    QString view;  ///< a saved view's name; the fields below are then taken from the view
+    QString first; ///< the pickers' names of the two fields
     QString second;
-    QStringList values;    ///< first-level values to count; empty: all
-    QStringList filters;   ///< "FIELD=V1,V2" as on the command line
-    QStringList dates;     ///< "FIELD=FROM..TO"
+    QStringList values;  ///< first-level values to count; empty: all
+    QStringList filters; ///< "FIELD=V1,V2" as on the command line
+    QStringList dates;   ///< "FIELD=FROM..TO"
 };
 
 /// A counted table, as the pages show it.
@@ -72,13 +72,13 @@ struct CountTable
     QString title;
     QString firstLabel;
     QString secondLabel;
-    QString filtersInWords;   ///< empty without filters
-    QStringList groups;       ///< shown texts of the counted first-level values
-    QStringList values;       ///< shown texts of the second-level values
+    QString filtersInWords;      ///< empty without filters
+    QStringList groups;          ///< shown texts of the counted first-level values
+    QStringList values;          ///< shown texts of the second-level values
     QList<QList<qint64>> counts; ///< counts[group][value]
     QList<qint64> groupTotals;
     qint64 total = 0;
-    QString chartSvg;         ///< the chart as an SVG document, in the view's kind and colours
+    QString chartSvg; ///< the chart as an SVG document, in the view's kind and colours
 };
 
 /// One page of a cell's samples.
@@ -87,8 +87,8 @@ struct SamplePage
     QString title;
     QStringList headings;
     QList<QStringList> rows;
-    qint64 total = 0;         ///< samples in the cell
-    int page = 0;             ///< 0-based
+    qint64 total = 0; ///< samples in the cell
+    int page = 0;     ///< 0-based
     int pageSize = 100;
 };
 

@@ -49,8 +49,7 @@ const QByteArray& decoyHash()
 
 } // namespace
 
-WebUsers::WebUsers(SuiteLibs& libs)
-    : m_libs(libs), m_file(libs.localPath(QStringLiteral("\\etc\\zks_web_users.ini")))
+WebUsers::WebUsers(SuiteLibs& libs) : m_libs(libs), m_file(libs.localPath(QStringLiteral("\\etc\\zks_web_users.ini")))
 {
 }
 
@@ -134,8 +133,8 @@ bool WebUsers::verify(const QString& name, const QString& password) const
     const QString stored = storedHash(name);
     const QByteArray hash = stored.isEmpty() ? decoyHash() : stored.toLatin1();
     QByteArray utf8 = password.toUtf8();
-    const bool match = crypto_pwhash_str_verify(hash.constData(), utf8.constData(),
-                                                static_cast<unsigned long long>(utf8.size())) == 0;
+    const bool match =
+        crypto_pwhash_str_verify(hash.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size())) == 0;
     sodium_memzero(utf8.data(), static_cast<size_t>(utf8.size()));
     return match && !stored.isEmpty();
 }

@@ -64,8 +64,7 @@ public:
         p.page = page;
         return p;
     }
-    Result<Download> sampleDownload(const CountQuery&, const QString& cell, const QString& format,
-                                    WebLanguage) override
+    Result<Download> sampleDownload(const CountQuery&, const QString& cell, const QString& format, WebLanguage) override
     {
         cells << cell;
         return Download{"pick list " + format.toUtf8(), "application/pdf", u"x.pdf"_s};
@@ -97,8 +96,7 @@ struct Fixture
         r.remoteAddress = u"127.0.0.1"_s;
         return app.handle(r);
     }
-    WebResponse post(const QString& path, const QList<std::pair<QString, QString>>& params,
-                     const QString& cookie = {})
+    WebResponse post(const QString& path, const QList<std::pair<QString, QString>>& params, const QString& cookie = {})
     {
         WebRequest r;
         r.method = u"POST"_s;
@@ -237,8 +235,8 @@ void TstWebApp::theWayBackAfterSignInStaysOnThisServer()
     QFETCH(QString, next);
     QFETCH(QByteArray, location);
     Fixture f;
-    const WebResponse r = f.post(
-        u"/login"_s, {{u"user"_s, u"alice"_s}, {u"password"_s, u"alice's password"_s}, {u"next"_s, next}});
+    const WebResponse r =
+        f.post(u"/login"_s, {{u"user"_s, u"alice"_s}, {u"password"_s, u"alice's password"_s}, {u"next"_s, next}});
     QCOMPARE(r.status, 303);
     QCOMPARE(Fixture::header(r, "Location"), location);
 }
@@ -258,9 +256,9 @@ void TstWebApp::pagesShowHostileValuesAsText()
     }
     const WebResponse count = f.get(u"/count"_s, {{u"pair"_s, u"样品类型,容器"_s}}, session);
     QVERIFY(count.body.contains("<svg"));
-    QVERIFY(count.body.contains(">41<"));           // the grand total
-    QVERIFY(count.body.contains("87.5%"));          // 35 of the group's 40
-    QVERIFY(count.body.contains("97.6%"));          // the group's 40 of 41
+    QVERIFY(count.body.contains(">41<"));  // the grand total
+    QVERIFY(count.body.contains("87.5%")); // 35 of the group's 40
+    QVERIFY(count.body.contains("97.6%")); // the group's 40 of 41
 }
 
 void TstWebApp::viewsAreLookedUpByName()

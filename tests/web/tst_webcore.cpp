@@ -105,7 +105,9 @@ void TstWebCore::usersFileHoldsHashesAndRefusesOpenModes()
     QVERIFY(users.add(u"alice"_s, u"secret-pass"_s));
     QVERIFY(users.add(u"王医生"_s, u"另一个很长的登录口令"_s));
     QVERIFY(!users.add(u"bob"_s, u"short"_s));
-    struct stat st{};
+    struct stat st
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(users.file()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
 

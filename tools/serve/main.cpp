@@ -3,8 +3,8 @@
 // sign-in.
 #include "batch/batchstartup.h"
 #include "platform/suitelog.h"
-#include "suite/suite.h"
 #include "platform/suiteroot.h"
+#include "suite/suite.h"
 #include "web/cachedsource.h"
 #include "web/httpserver.h"
 #include "web/suitestocksource.h"
@@ -132,10 +132,9 @@ int main(int argc, char** argv)
         QStringLiteral("cache-seconds"),
         QStringLiteral("How long the counts of a view or query are kept before they are counted again (default 60)."),
         QStringLiteral("N"), QStringLiteral("60"));
-    const QCommandLineOption idleMinutes(
-        QStringLiteral("idle-minutes"),
-        QStringLiteral("A session without a request for this long ends (default 30)."), QStringLiteral("N"),
-        QStringLiteral("30"));
+    const QCommandLineOption idleMinutes(QStringLiteral("idle-minutes"),
+                                         QStringLiteral("A session without a request for this long ends (default 30)."),
+                                         QStringLiteral("N"), QStringLiteral("30"));
     const QCommandLineOption addUser(QStringLiteral("add-user"),
                                      QStringLiteral("Add a user (or give one a new password) and end; the password "
                                                     "is asked for, or read from standard input when that is no "
@@ -151,7 +150,8 @@ int main(int argc, char** argv)
         return Ok;
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(Usage, QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
+        return fail(Usage,
+                    QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
 
     zks::web::ListenOptions options;
     const QRegularExpressionMatch where =
@@ -167,11 +167,12 @@ int main(int argc, char** argv)
     bool ok = false;
     const int keep = parser.value(cacheSeconds).toInt(&ok);
     if (!ok || keep < 0)
-        return fail(Usage, QStringLiteral("--cache-seconds wants a number of seconds, not ") +
-                               parser.value(cacheSeconds));
+        return fail(Usage,
+                    QStringLiteral("--cache-seconds wants a number of seconds, not ") + parser.value(cacheSeconds));
     const int idle = parser.value(idleMinutes).toInt(&ok);
     if (!ok || idle <= 0)
-        return fail(Usage, QStringLiteral("--idle-minutes wants a number of minutes, not ") + parser.value(idleMinutes));
+        return fail(Usage,
+                    QStringLiteral("--idle-minutes wants a number of minutes, not ") + parser.value(idleMinutes));
 
     zks::Suite suite(zks::suite::rootPath());
     if (parser.isSet(addUser) || parser.isSet(removeUser))
@@ -188,10 +189,10 @@ int main(int argc, char** argv)
     zks::web::SuiteStockSource stock(suite);
     zks::web::MainThreadSource crossThreads(stock);
     zks::web::CachedSource cached(crossThreads, std::chrono::seconds(keep));
-    zks::web::WebSessions sessions(std::chrono::minutes(idle));
+    zks::web::WebSessions sessions{std::chrono::minutes(idle)};
     zks::web::LoginThrottle throttle;
-    const zks::web::WebApp web(
-        {cached, users, texts, sessions, throttle, &suite.libs().log(), !options.certificateFile.isEmpty()});
+    const zks::web::WebApp web(zks::web::WebApp::Parts{cached, users, texts, sessions, throttle, &suite.libs().log(),
+                                                       !options.certificateFile.isEmpty()});
     zks::web::HttpServer server(web, options);
     server.setAccessLog([](const QString& line) { say(line); });
     const zks::Result<int> port = server.bind();
