@@ -1,0 +1,330 @@
+// zks_serve as a colleague's browser meets it: over loopback HTTP on a demo root, signed in and not, with
+// numbers checked against a grouped query of the database and downloads against zks_export's files.
+#include "testroot.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace zks;
+using zks::test::TestRoot;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString Hostile = u"<script>alert('x')</script>&\"医院\""_s;
+
+QString bin(const QString& program)
+{
+    return qEnvironmentVariable("ZKS_BIN_DIR") + u"/"_s + program;
+}
+
+/// A zks_serve process on a root, on a free loopback port.
+class Server final
+{
+public:
+    explicit Server(const QString& root, const QStringList& extra = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"ZKS_ROOT"_s, root);
+        m_process.setProcessEnvironment(env);
+        m_process.start(bin(u"zks_serve"_s), QStringList{u"--listen"_s, u"127.0.0.1:0"_s} + extra);
+        const QRegularExpression listening(u"listening on https?://127\\.0\\.0\\.1:(\\d+)/"_s);
+        QElapsedTimer timer;
+        timer.start();
+        while (m_port == 0 && timer.elapsed() < 30000 && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(200);
+            m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
+            if (const QRegularExpressionMatch m = listening.match(m_errors); m.hasMatch())
+                m_port = m.captured(1).toInt();
+        }
+    }
+    ~Server()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+    }
+    int port() const { return m_port; }
+    QString errors() const { return m_errors; }
+    /// Ends the server with SIGTERM; its exit status.
+    int stop()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+private:
+    QProcess m_process;
+    QString m_errors;
+    int m_port = 0;
+};
+
+int addUser(const QString& root, const QString& name, const QByteArray& password)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZKS_ROOT"_s, root);
+    p.setProcessEnvironment(env);
+    p.start(bin(u"zks_serve"_s), {u"--add-user"_s, name});
+    p.write(password + "\n");
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return p.exitCode();
+}
+
+std::string path(const QString& text)
+{
+    return QUrl(text).toString(QUrl::FullyEncoded).toStdString();
+}
+
+/// A signed-in client; the session cookie travels with each request.
+struct Browser
+{
+    explicit Browser(int port) : client("127.0.0.1", port) { client.set_read_timeout(60, 0); }
+    bool signIn(const std::string& user, const std::string& password)
+    {
+        const auto r = client.Post("/login", httplib::Params{{"user", user}, {"password", password}});
+        if (!r || r->status != 303)
+            return false;
+        const std::string cookie = r->get_header_value("Set-Cookie");
+        session = cookie.substr(0, cookie.find(';'));
+        return !session.empty();
+    }
+    httplib::Result get(const QString& target)
+    {
+        return client.Get(path(target), httplib::Headers{{"Cookie", session}, {"Accept-Language", "zh-CN"}});
+    }
+    httplib::Client client;
+    std::string session;
+};
+
+QByteArray body(const httplib::Result& r)
+{
+    return r ? QByteArray::fromStdString(r->body) : QByteArray();
+}
+
+qint64 independentCount(const QString& database, const QString& where)
+{
+    qint64 n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"oracle"_s);
+        db.setDatabaseName(database);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(u"select count(*) from sample_info where num_state in (2, 11) and num_deleted <> 1"_s +
+                       (where.isEmpty() ? QString() : u" and "_s + where)) &&
+                q.next())
+                n = q.value(0).toLongLong();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"oracle"_s);
+    return n;
+}
+
+bool execute(const QString& database, const QString& statement)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"writer"_s);
+        db.setDatabaseName(database);
+        ok = db.open() && QSqlQuery(db).exec(statement);
+    }
+    QSqlDatabase::removeDatabase(u"writer"_s);
+    return ok;
+}
+
+} // namespace
+
+class TstWebServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void refusesEverythingWithoutASession();
+    void countsAsTheDatabaseDoes();
+    void downloadsAreZksExportsFiles();
+    void cellsListTheirSamples();
+    void hostileValuesShowAsText();
+    void boundsWhatAClientMaySend();
+    void aCrowdIsServedWithoutErrors();
+    void stopsOnSigterm();
+
+private:
+    std::unique_ptr<TestRoot> m_root;
+    std::unique_ptr<Server> m_server;
+    QString m_database;
+};
+
+void TstWebServer::initTestCase()
+{
+    m_root = std::make_unique<TestRoot>();
+    QVERIFY2(m_root->isValid(), qPrintable(m_root->error()));
+    m_database = m_root->file(u"data/zksamples.db"_s);
+    QVERIFY(execute(m_database, u"update sample_info set chr_hospital = '%1' where num_id in (3, 4)"_s.arg(
+                                    QString(Hostile).replace(u"'"_s, u"''"_s))));
+    QCOMPARE(addUser(m_root->path(), u"alice"_s, "alice's password"), 0);
+    m_server = std::make_unique<Server>(m_root->path());
+    QVERIFY2(m_server->port() > 0, qPrintable(m_server->errors()));
+}
+
+void TstWebServer::refusesEverythingWithoutASession()
+{
+    Browser anonymous(m_server->port());
+    for (const QString& target : {u"/"_s, u"/count?pair=样品类型,容器"_s, u"/count?pair=样品类型,容器&format=csv"_s,
+                                  u"/cell?pair=样品类型,容器&cell=血清"_s, u"/view/x.xlsx"_s}) {
+        const auto r = anonymous.get(target);
+        QVERIFY(r);
+        QVERIFY2(r->status == 303 || r->status == 401, qPrintable(target));
+        QVERIFY(!body(r).contains("血清"));
+    }
+    QVERIFY(!anonymous.signIn("alice", "wrong"));
+    QVERIFY(anonymous.signIn("alice", "alice's password"));
+    QCOMPARE(anonymous.get(u"/"_s)->status, 200);
+}
+
+void TstWebServer::countsAsTheDatabaseDoes()
+{
+    Browser browser(m_server->port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    const auto r = browser.get(u"/count?pair=样品类型,容器"_s);
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    QVERIFY(QByteArray::fromStdString(r->get_header_value("Content-Type")).startsWith("text/html"));
+    const QString html = QString::fromUtf8(body(r));
+    // The grand total is the last number of the total row.
+    const QRegularExpression total(u"<tr class=\"total\">.*<td class=\"n\">(\\d+)</td><td class=\"n\">100.0%"_s);
+    const QRegularExpressionMatch m = total.match(html);
+    QVERIFY2(m.hasMatch(), qPrintable(html.left(400)));
+    QCOMPARE(m.captured(1).toLongLong(), independentCount(m_database, {}));
+    // 血清 × 冻存管 2ml, by the lookup tables' keys.
+    const qint64 cell = independentCount(
+        m_database,
+        u"num_sampletype = (select num_typeid from sample_type where chr_typename = '血清') and "
+        "num_container = (select num_containerid from container_type where chr_containername = '冻存管 2ml')"_s);
+    QVERIFY(cell > 0);
+    QVERIFY(html.contains(u"%E8%A1%80%E6%B8%85%2C%E5%86%BB%E5%AD%98%E7%AE%A1%202ml\">%1</a>"_s.arg(cell)));
+    QVERIFY(html.contains(u"<svg"_s));
+}
+
+void TstWebServer::downloadsAreZksExportsFiles()
+{
+    Browser browser(m_server->port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    const auto r = browser.get(u"/count?pair=样品类型,容器&format=csv"_s);
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    QVERIFY(QByteArray::fromStdString(r->get_header_value("Content-Type")).startsWith("text/csv"));
+    QVERIFY(QByteArray::fromStdString(r->get_header_value("Content-Disposition")).contains("attachment"));
+
+    const QString file = m_root->file(u"export.csv"_s);
+    QProcess zksExport;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZKS_ROOT"_s, m_root->path());
+    zksExport.setProcessEnvironment(env);
+    zksExport.start(bin(u"zks_export"_s), {u"--pair"_s, u"样品类型,容器"_s, u"--csv"_s, file});
+    QVERIFY(zksExport.waitForFinished(120000));
+    QCOMPARE(zksExport.exitCode(), 0);
+    QFile exported(file);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QCOMPARE(body(r), exported.readAll());
+}
+
+void TstWebServer::cellsListTheirSamples()
+{
+    Browser browser(m_server->port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    const qint64 expected = independentCount(
+        m_database, u"num_sampletype = (select num_typeid from sample_type where chr_typename = '血清')"_s);
+    const auto page = browser.get(u"/cell?pair=样品类型,容器&cell=血清"_s);
+    QVERIFY(page);
+    QCOMPARE(page->status, 200);
+    QVERIFY(QString::fromUtf8(body(page)).contains(u"共 %1 个样品"_s.arg(expected)));
+    const auto csv = browser.get(u"/cell?pair=样品类型,容器&cell=血清&format=csv"_s);
+    QVERIFY(csv);
+    QCOMPARE(csv->status, 200);
+    // One heading line and one line a sample.
+    QCOMPARE(body(csv).trimmed().count('\n') + 1, expected + 1);
+    const auto pdf = browser.get(u"/cell?pair=样品类型,容器&cell=血清&format=pdf"_s);
+    QVERIFY(pdf);
+    QCOMPARE(pdf->status, 200);
+    QVERIFY(body(pdf).startsWith("%PDF"));
+}
+
+void TstWebServer::hostileValuesShowAsText()
+{
+    Browser browser(m_server->port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    const auto r = browser.get(u"/count?pair=来源医院,科室"_s);
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    const QByteArray html = body(r);
+    QVERIFY(!html.contains("<script"));
+    QVERIFY(html.contains("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;&quot;"));
+    QVERIFY(QByteArray::fromStdString(r->get_header_value("Content-Security-Policy")).contains("default-src 'none'"));
+}
+
+void TstWebServer::boundsWhatAClientMaySend()
+{
+    // A body far larger than a sign-in form is refused unread.
+    httplib::Client client("127.0.0.1", m_server->port());
+    const auto big = client.Post("/login", std::string(100000, 'a'), "application/x-www-form-urlencoded");
+    QVERIFY(big);
+    QCOMPARE(big->status, 413);
+    // A client that sends half a request line and waits holds one thread, not the server.
+    QTcpSocket slow;
+    slow.connectToHost(u"127.0.0.1"_s, quint16(m_server->port()));
+    QVERIFY(slow.waitForConnected(5000));
+    slow.write("GET /style");
+    slow.flush();
+    QElapsedTimer timer;
+    timer.start();
+    const auto css = client.Get("/style.css");
+    QVERIFY(css);
+    QCOMPARE(css->status, 200);
+    QVERIFY(timer.elapsed() < 3000);
+}
+
+void TstWebServer::aCrowdIsServedWithoutErrors()
+{
+    // 50 colleagues open the morning's table twenty times each.
+    std::atomic<int> errors{0};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> crowd;
+    for (int i = 0; i < 50; ++i)
+        crowd.emplace_back([&] {
+            Browser browser(m_server->port());
+            if (!browser.signIn("alice", "alice's password")) {
+                ++errors;
+                return;
+            }
+            for (int j = 0; j < 20; ++j) {
+                const auto r = browser.get(u"/count?pair=样品类型,容器"_s);
+                (r && r->status == 200) ? ++answered : ++errors;
+            }
+        });
+    for (std::thread& t : crowd)
+        t.join();
+    QCOMPARE(errors.load(), 0);
+    QCOMPARE(answered.load(), 1000);
+}
+
+void TstWebServer::stopsOnSigterm()
+{
+    Server server(m_root->path());
+    QVERIFY2(server.port() > 0, qPrintable(server.errors()));
+    QCOMPARE(server.stop(), 0);
+}
+
+QTEST_GUILESS_MAIN(TstWebServer)
+#include "tst_webserver.moc"
