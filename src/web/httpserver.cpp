@@ -7,6 +7,12 @@
 
 #include <httplib.h>
 
+#include <QDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace zks::web {
 
 struct HttpServer::Impl
@@ -34,6 +40,34 @@ WebRequest toWebRequest(const httplib::Request& req)
     r.acceptLanguage = fromStd(req.get_header_value("Accept-Language"));
     r.remoteAddress = fromStd(req.remote_addr);
     return r;
+}
+
+// The library listens with a backlog of 5, which drops connections when a crowd arrives at once (50
+// colleagues at nine). Listening again on the same socket only raises the backlog; the socket is found among
+// our descriptors as the one that accepts on our port.
+void raiseBacklog(int port)
+{
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& name : fds) {
+        bool ok = false;
+        const int fd = name.toInt(&ok);
+        if (!ok)
+            continue;
+        int accepting = 0;
+        socklen_t size = sizeof accepting;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) != 0 || !accepting)
+            continue;
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            continue;
+        const int bound = address.ss_family == AF_INET ? ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port)
+                          : address.ss_family == AF_INET6
+                              ? ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port)
+                              : -1;
+        if (bound == port)
+            ::listen(fd, SOMAXCONN);
+    }
 }
 
 } // namespace
@@ -93,6 +127,7 @@ Result<int> HttpServer::bind()
     if (port <= 0)
         return fail(QStringLiteral("%1:%2").arg(m_options.address).arg(m_options.port),
                     QStringLiteral("cannot listen there (in use, or not an address of this computer)"));
+    raiseBacklog(port);
     return port;
 }
 
