@@ -3,7 +3,7 @@
 
 # Every program a user runs; a tool that is not part of this build is left out. The target
 # zks_programs builds just these, which is all that cmake --install and cpack need.
-set(ZKS_INSTALLED_PROGRAMS zks_11004 zks_mkroot zks_headless zks_export)
+set(ZKS_INSTALLED_PROGRAMS zks_11004 zks_mkroot zks_headless zks_export zks_serve)
 add_custom_target(zks_programs)
 foreach(program IN LISTS ZKS_INSTALLED_PROGRAMS)
     if(TARGET ${program})
@@ -20,6 +20,10 @@ install(FILES data/zksamples.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/zks_11004/
 # The scheduled-report examples: a systemd user service and timer that run zks_export every morning.
 install(FILES data/systemd/zks-export.service data/systemd/zks-export.timer
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zks-11004/examples)
+
+# The web view as a system service, installed but not enabled; its settings file is a sample under examples.
+install(FILES data/systemd/zks-serve@.service DESTINATION lib/systemd/system)
+install(FILES data/systemd/zks-serve.default DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zks-11004/examples)
 
 # The Debian package: cpack -G DEB in the release build folder. Debian wants a copyright file and
 # a changelog in the package's doc folder; the changelog is made here from the project's version.
