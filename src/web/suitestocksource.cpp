@@ -1,6 +1,7 @@
 #include "web/suitestocksource.h"
 
 #include "batch/batchrun.h"
+#include "batch/resultrows.h"
 #include "catalogue/fieldcatalogue.h"
 #include "chart/chartdrawing.h"
 #include "chart/chartgrid.h"
@@ -16,7 +17,9 @@
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
+#include "report/reportpainter.h"
 #include "report/rptstorage.h"
+#include "report/shapeddata.h"
 #include "selection/fieldpickers.h"
 #include "selection/valueloading.h"
 #include "services/env.h"
@@ -120,6 +123,45 @@ QString chartSvgOf(const Counted& c, Suite& suite)
     // Inline in the page: from the <svg element on, without the XML prolog.
     const qsizetype start = text.indexOf(u"<svg"_s);
     return start < 0 ? QString() : text.mid(start);
+}
+
+/// The report's two levels as the report reads them from temp_11004 (groups in the database's text order,
+/// each group's rows in num_sid order), made from the rows the run would write, without writing them.
+ShapedRecordset reportRows(const SelectionState& state, const QString& host)
+{
+    const QList<batch::ResultRow> rows = batch::expectedRows(state, host);
+    QStringList groups;
+    for (const batch::ResultRow& row : rows)
+        if (!groups.contains(row.group))
+            groups << row.group;
+    // "order by chr_group" on a UTF-8 database: the bytes' order.
+    std::sort(groups.begin(), groups.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    ShapedRecordset data;
+    data.parentMember = u"temp_tj"_s;
+    data.childMember = u"temp_tjxxChild"_s;
+    for (const QString& group : groups) {
+        ParentRow parent;
+        parent.fields.set(u"chr_group"_s, group);
+        QList<batch::ResultRow> children;
+        for (const batch::ResultRow& row : rows)
+            if (row.group == group)
+                children << row;
+        std::stable_sort(children.begin(), children.end(),
+                         [](const batch::ResultRow& a, const batch::ResultRow& b) { return a.sid < b.sid; });
+        for (const batch::ResultRow& row : children) {
+            DataRow child;
+            child.set(u"chr_hostname"_s, row.host);
+            child.set(u"num_groupid"_s, row.groupId);
+            child.set(u"num_sid"_s, row.sid);
+            child.set(u"chr_group"_s, row.group);
+            child.set(u"chr_name"_s, row.name);
+            child.set(u"num_storagenum"_s, row.count);
+            child.set(u"num_rate"_s, double(row.rate));
+            parent.children << child;
+        }
+        data.rows << parent;
+    }
+    return data;
 }
 
 struct CellList
@@ -243,7 +285,24 @@ Result<Download> SuiteStockSource::download(const CountQuery& query, const QStri
         });
         type = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
     } else if (format == u"pdf"_s) {
-        return fail(u"pdf"_s, u"the report as PDF is not available from the web view in this version"_s);
+        ReportInputs inputs;
+        inputs.hostName = m_suite.env().HostName();
+        inputs.grandTotal = c->state.GrandTotal;
+        inputs.firstShowName = query.first;
+        inputs.secondShowName = query.second;
+        inputs.langId = zks_lang_getlangid(m_suite.libs());
+        bytes = written(name, [&](const QString& path, QString* error) {
+            ReportDefinition report = makeRptStorage();
+            setStatisticsCaptions(m_suite.libs(), report, inputs);
+            try {
+                writeReportPdf(path, report, reportRows(c->state, inputs.hostName));
+            } catch (const std::exception& e) {
+                *error = asZksError(e).numberAndDescription();
+                return false;
+            }
+            return true;
+        });
+        type = "application/pdf";
     }
     if (!bytes)
         return bytes.failure();

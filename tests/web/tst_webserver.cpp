@@ -217,27 +217,55 @@ void TstWebServer::countsAsTheDatabaseDoes()
     QVERIFY(html.contains(u"<svg"_s));
 }
 
+/// What a file holds that does not depend on the moment it was written: the text of a PDF's pages, the
+/// parts of a workbook but its dates.
+static QByteArray timeless(const QString& file)
+{
+    QProcess p;
+    if (file.endsWith(u".pdf"_s)) {
+        p.start(u"pdftotext"_s, {u"-layout"_s, file, u"-"_s});
+    } else if (file.endsWith(u".xlsx"_s)) {
+        p.start(u"python3"_s, {u"-c"_s,
+                               u"import sys, zipfile\n"
+                               "z = zipfile.ZipFile(sys.argv[1])\n"
+                               "for n in sorted(z.namelist()):\n"
+                               "    if n != 'docProps/core.xml': sys.stdout.buffer.write(n.encode() + z.read(n))\n"_s,
+                               file});
+    } else {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
 void TstWebServer::downloadsAreZksExportsFiles()
 {
     Browser browser(m_server->port());
     QVERIFY(browser.signIn("alice", "alice's password"));
-    const auto r = browser.get(u"/count?pair=样品类型,容器&format=csv"_s);
-    QVERIFY(r);
-    QCOMPARE(r->status, 200);
-    QVERIFY(QByteArray::fromStdString(r->get_header_value("Content-Type")).startsWith("text/csv"));
-    QVERIFY(QByteArray::fromStdString(r->get_header_value("Content-Disposition")).contains("attachment"));
+    for (const QString& format : {u"csv"_s, u"xlsx"_s, u"pdf"_s}) {
+        const auto r = browser.get(u"/count?pair=样品类型,容器&format="_s + format);
+        QVERIFY(r);
+        QCOMPARE(r->status, 200);
+        QVERIFY(QByteArray::fromStdString(r->get_header_value("Content-Disposition")).contains("attachment"));
+        const QString served = m_root->file(u"served."_s + format);
+        QFile file(served);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(body(r));
+        file.close();
 
-    const QString file = m_root->file(u"export.csv"_s);
-    QProcess zksExport;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"ZKS_ROOT"_s, m_root->path());
-    zksExport.setProcessEnvironment(env);
-    zksExport.start(bin(u"zks_export"_s), {u"--pair"_s, u"样品类型,容器"_s, u"--csv"_s, file});
-    QVERIFY(zksExport.waitForFinished(120000));
-    QCOMPARE(zksExport.exitCode(), 0);
-    QFile exported(file);
-    QVERIFY(exported.open(QIODevice::ReadOnly));
-    QCOMPARE(body(r), exported.readAll());
+        const QString exported = m_root->file(u"exported."_s + format);
+        QProcess zksExport;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"ZKS_ROOT"_s, m_root->path());
+        zksExport.setProcessEnvironment(env);
+        zksExport.start(bin(u"zks_export"_s), {u"--pair"_s, u"样品类型,容器"_s, u"--"_s + format, exported});
+        QVERIFY(zksExport.waitForFinished(120000));
+        QCOMPARE(zksExport.exitCode(), 0);
+        const QByteArray expected = timeless(exported);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(timeless(served), expected);
+    }
 }
 
 void TstWebServer::cellsListTheirSamples()
