@@ -1,12 +1,15 @@
 // zks_serve as a colleague's browser meets it: over loopback HTTP on a demo root, signed in and not, with
 // numbers checked against a grouped query of the database and downloads against zks_export's files.
+#include "backends.h"
 #include "testroot.h"
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -159,6 +162,7 @@ private slots:
     void boundsWhatAClientMaySend();
     void aCrowdIsServedWithoutErrors();
     void stopsOnSigterm();
+    void pagesOpenInABrowser();
 
 private:
     std::unique_ptr<TestRoot> m_root;
@@ -352,6 +356,25 @@ void TstWebServer::stopsOnSigterm()
     Server server(m_root->path());
     QVERIFY2(server.port() > 0, qPrintable(server.errors()));
     QCOMPARE(server.stop(), 0);
+}
+
+void TstWebServer::pagesOpenInABrowser()
+{
+    const QString chromium = QStandardPaths::findExecutable(u"chromium"_s);
+    if (chromium.isEmpty())
+        ZKS_SKIP_OR_FAIL("no chromium to open the pages in");
+    // Debian's own python: the script needs nothing beyond its standard library.
+    const QString python = QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
+    const QString out = qEnvironmentVariable("ZKS_WEB_SCREENSHOTS", m_root->file(u"shots"_s));
+    QProcess shots;
+    shots.start(python, {qEnvironmentVariable("ZKS_SOURCE_DIR") + u"/tests/web/webshots.py"_s,
+                         u"http://127.0.0.1:%1"_s.arg(m_server->port()), u"alice"_s, u"alice's password"_s, out});
+    QVERIFY(shots.waitForFinished(180000));
+    const QString said = QString::fromUtf8(shots.readAllStandardOutput() + shots.readAllStandardError());
+    QVERIFY2(shots.exitCode() == 0, qPrintable(said));
+    for (const QString& page : {u"login"_s, u"views"_s, u"count"_s, u"cell"_s})
+        for (const QString& language : {u"zh"_s, u"en"_s})
+            QVERIFY(QImage(out + u"/web-%1-%2.png"_s.arg(page, language)).width() >= 1280);
 }
 
 QTEST_GUILESS_MAIN(TstWebServer)
