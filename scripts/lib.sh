@@ -16,11 +16,11 @@ ZKS_BUILD_PACKAGES=(
 )
 
 # What the tests need on top (scripts/test): a PostgreSQL server and its ODBC driver, poppler for
-# the PDF checks, python3 for the CSV check, chromium to open the web view's pages, and clang with
+# the PDF checks, python3 for the CSV check, chromium to open the web view's pages, openssl for its test certificate, and clang with
 # libFuzzer for the fuzz targets.
 ZKS_TEST_PACKAGES=(
     postgresql odbc-postgresql
-    poppler-utils python3 chromium
+    poppler-utils python3 chromium openssl
     clang-14 libclang-rt-14-dev
 )
 

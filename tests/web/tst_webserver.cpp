@@ -163,6 +163,7 @@ private slots:
     void aCrowdIsServedWithoutErrors();
     void stopsOnSigterm();
     void pagesOpenInABrowser();
+    void speaksTlsWithSecureCookies();
 
 private:
     std::unique_ptr<TestRoot> m_root;
@@ -375,6 +376,34 @@ void TstWebServer::pagesOpenInABrowser()
     for (const QString& page : {u"login"_s, u"views"_s, u"count"_s, u"cell"_s})
         for (const QString& language : {u"zh"_s, u"en"_s})
             QVERIFY(QImage(out + u"/web-%1-%2.png"_s.arg(page, language)).width() >= 1280);
+}
+
+void TstWebServer::speaksTlsWithSecureCookies()
+{
+    const QString cert = m_root->file(u"etc/web.pem"_s);
+    const QString key = m_root->file(u"etc/web.key"_s);
+    QProcess openssl;
+    openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"1"_s,
+                                 u"-subj"_s, u"/CN=127.0.0.1"_s, u"-keyout"_s, key, u"-out"_s, cert});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        ZKS_SKIP_OR_FAIL("openssl cannot make a test certificate");
+    Server server(m_root->path(), {u"--cert"_s, cert, u"--key"_s, key});
+    QVERIFY2(server.port() > 0, qPrintable(server.errors()));
+    QVERIFY(server.errors().contains(u"https://"_s));
+    httplib::SSLClient client("127.0.0.1", server.port());
+    client.enable_server_certificate_verification(false);
+    const auto r = client.Post("/login", httplib::Params{{"user", "alice"}, {"password", "alice's password"}});
+    QVERIFY(r);
+    QCOMPARE(r->status, 303);
+    QVERIFY(QByteArray::fromStdString(r->get_header_value("Set-Cookie")).contains("; Secure"));
+    // Plain HTTP on the TLS port gets no page.
+    httplib::Client plain("127.0.0.1", server.port());
+    const auto refused = plain.Get("/login");
+    QVERIFY(!refused || refused->status != 200);
+    // A certificate that is not there is refused at start.
+    Server broken(m_root->path(), {u"--cert"_s, cert + u".missing"_s, u"--key"_s, key});
+    QCOMPARE(broken.port(), 0);
+    QCOMPARE(broken.stop(), 4);
 }
 
 QTEST_GUILESS_MAIN(TstWebServer)
