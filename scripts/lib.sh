@@ -16,8 +16,8 @@ ZKS_BUILD_PACKAGES=(
 )
 
 # What the tests need on top (scripts/test): a PostgreSQL server and its ODBC driver, poppler for
-# the PDF checks, python3 for the CSV check, chromium to open the web view's pages, openssl for its test certificate, and clang with
-# libFuzzer for the fuzz targets.
+# the PDF checks, python3 for the CSV check, chromium to open the web view's pages, openssl for its
+# test certificate, and clang with libFuzzer for the fuzz targets.
 ZKS_TEST_PACKAGES=(
     postgresql odbc-postgresql
     poppler-utils python3 chromium openssl
