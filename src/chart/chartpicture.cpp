@@ -1,15 +1,16 @@
 #include "chart/chartpicture.h"
 
 #include "chart/chartrenderer.h"
-#include "exports/picturefile.h"
 
 namespace zks {
 
-bool writeChartPicture(const QString& path, const ChartGrid& grid, const QSize& size, const QString& title,
-                       QString* error)
+PictureDocument chartPicture(const ChartGrid& grid, const QSize& size, const QString& title)
 {
-    return writePicture(
-        path, size, [&](QPainter& painter, const QRectF& rect) { paintChart(painter, grid, rect); }, title, error);
+    PictureDocument picture;
+    picture.size = size;
+    picture.title = title;
+    picture.paint = [&grid](QPainter& painter, const QRectF& rect) { paintChart(painter, grid, rect); };
+    return picture;
 }
 
 } // namespace zks

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exports/picturefile.h"
+
 #include <QSize>
 #include <QString>
 
@@ -7,9 +9,8 @@ namespace zks {
 
 class ChartGrid;
 
-/// Writes the chart as a PNG or SVG file (by the suffix) of `size` logical pixels; the SVG keeps it vector. False
-/// with the reason in `error` when it cannot be written.
-bool writeChartPicture(const QString& path, const ChartGrid& grid, const QSize& size, const QString& title,
-                       QString* error);
+/// The chart as a picture of `size` logical pixels for the export formats (an SVG keeps it vector); it refers to
+/// the grid, which must outlive it.
+PictureDocument chartPicture(const ChartGrid& grid, const QSize& size, const QString& title);
 
 } // namespace zks

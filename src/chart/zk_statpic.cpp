@@ -8,14 +8,12 @@
 #include "chart/chartrenderer.h"
 #include "chart/statpicprint.h"
 #include "engine/resultexport.h"
-#include "exports/csvexport.h"
+#include "exports/exportformats.h"
 #include "exports/picturefile.h"
-#include "exports/xlsxexport.h"
 #include "lang/exporttexts.h"
 #include "platform/suitefonts.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
-#include "services/exportfiles.h"
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
 
@@ -309,48 +307,43 @@ void zk_statpic::mnuPrint_Click()
 
 QString zk_statpic::mnuSavePicture_Click()
 {
-    const QString file =
-        chooseExportFile(m_libs, m_services.fileDialog, this, mnuSavePicture->text(), lblTitle->text(),
-                         {{exportText(m_libs, "PngFiles", "PNG picture (*.png)"), QStringLiteral("png")},
-                          {exportText(m_libs, "SvgFiles", "SVG vector picture (*.svg)"), QStringLiteral("svg")}});
-    if (file.isEmpty())
+    const ChosenExport chosen = chooseExport(m_libs, m_services.fileDialog, this, mnuSavePicture->text(),
+                                             lblTitle->text(), Exportable::Picture);
+    if (!chosen.format)
         return {};
     const std::optional<QSize> size = m_services.fileDialog.pictureSize(this, mnuSavePicture->text(), MSChart1->size());
     if (!size)
         return {};
-    QString error;
-    if (writeChartPicture(file, MSChart1->grid(), *size, lblTitle->text(), &error))
-        return file;
-    exportFailed(file, error);
-    return {};
+    return exported(chosen.file,
+                    chosen.format->picture(chosen.file, chartPicture(MSChart1->grid(), *size, lblTitle->text())));
 }
 
 QString zk_statpic::mnuExportData_Click()
 {
-    const QString file =
-        chooseExportFile(m_libs, m_services.fileDialog, this, mnuExportData->text(), lblTitle->text(),
-                         {{exportText(m_libs, "XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
-                          {exportText(m_libs, "CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
-    if (file.isEmpty())
+    const ChosenExport chosen = chooseExport(m_libs, m_services.fileDialog, this, mnuExportData->text(),
+                                             lblTitle->text(), Exportable::RunResults);
+    if (!chosen.format)
         return {};
-    const ExportTable table = exportTableOf(m_state);
-    const ExportTexts texts = exportTexts(m_libs, m_exportLabels.first, m_exportLabels.second, lblTitle->text());
-    QString error;
-    const bool written = QFileInfo(file).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
-                             ? writeCsv(file, table, texts, &error)
-                             : writeXlsx(file, table, texts, m_state.ChartType, &error);
-    if (written)
-        return file;
-    exportFailed(file, error);
-    return {};
+    const ResultsDocument results{exportTableOf(m_state),
+                                  exportTexts(m_libs, m_exportLabels.first, m_exportLabels.second, lblTitle->text()),
+                                  m_state.ChartType};
+    return exported(chosen.file, chosen.format->runResults(chosen.file, results));
 }
 
-void zk_statpic::exportFailed(const QString& file, const QString& error)
+QString zk_statpic::exported(const QString& file, const Result<Written>& written)
 {
-    const QString text =
-        exportText(m_libs, "WriteError", "The file cannot be written: %1").arg(file + QStringLiteral(": ") + error);
-    m_libs.log().write(1, QStringLiteral("zk_statpic-Export()"), text);
-    m_services.messageBox.information(text);
+    if (!written) {
+        const QString text = exportFailureText(m_libs, written.failure());
+        m_libs.log().write(1, QStringLiteral("zk_statpic-Export()"), text);
+        m_services.messageBox.information(text);
+        return {};
+    }
+    if (!written->warnings.isEmpty()) {
+        const QString text = exportWarningsText(m_libs, file, *written);
+        m_libs.log().write(1, QStringLiteral("zk_statpic-Export()"), text);
+        m_services.messageBox.information(text);
+    }
+    return file;
 }
 
 void zk_statpic::cmdPrint_Click()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "chart/statpiclayout.h"
+#include "exports/written.h"
+#include "platform/result.h"
 #include "platform/uiservices.h"
 #include "selection/selectionstate.h"
 
@@ -101,7 +103,8 @@ private:
     int toPixels(int twipsValue) const;
     int toTwips(int pixels) const;
     void logFailure(const QString& source, const std::exception& e);
-    void exportFailed(const QString& file, const QString& error);
+    /// The file when it is written; else "" after a message saying why. Warnings are shown too.
+    QString exported(const QString& file, const Result<Written>& written);
 
     SuiteLibs& m_libs;
     SelectionState& m_state;

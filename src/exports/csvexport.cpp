@@ -20,15 +20,17 @@ QByteArray csvText(const ExportTable& table, const ExportTexts& texts)
 {
     QString text = csvLine(texts.headings());
     for (const ExportCell& cell : table.cells())
-        text +=
-            csvLine({cell.group, cell.value, QString::number(cell.count), QString::number(table.groupTotal(cell.group)),
-                     fraction(table.shareOfGroup(cell)), fraction(table.shareOfTotal(cell))});
+        text += csvLine({cell.group, cell.value},
+                        {QString::number(cell.count), QString::number(table.groupTotal(cell.group)),
+                         fraction(table.shareOfGroup(cell)), fraction(table.shareOfTotal(cell))});
     return csvDocument(text);
 }
 
-bool writeCsv(const QString& path, const ExportTable& table, const ExportTexts& texts, QString* error)
+Result<Written> writeCsv(const QString& path, const ResultsDocument& results)
 {
-    return writeWholeFile(path, csvText(table, texts), error);
+    if (Result<void> written = writeWholeFile(path, csvText(results.table, results.texts)); !written)
+        return written.failure();
+    return Written{};
 }
 
 } // namespace zks

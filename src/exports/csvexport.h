@@ -1,6 +1,8 @@
 #pragma once
 
 #include "exports/exporttable.h"
+#include "exports/written.h"
+#include "platform/result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,10 +10,11 @@
 namespace zks {
 
 /// The flat table as CSV (RFC 4180): UTF-8 with a byte-order mark, CRLF line ends, a heading row, then one row per
-/// cell. Counts are plain integers; shares are fractions with enough digits to read back the same double.
+/// cell. Counts are plain integers; shares are fractions with enough digits to read back the same double; texts
+/// are kept from being read as formulas (csvSafeText()).
 QByteArray csvText(const ExportTable& table, const ExportTexts& texts);
 
-/// Writes csvText() to a file; false with the reason in `error` when it cannot be written.
-bool writeCsv(const QString& path, const ExportTable& table, const ExportTexts& texts, QString* error);
+/// Writes csvText() to a file, whole or not at all.
+Result<Written> writeCsv(const QString& path, const ResultsDocument& results);
 
 } // namespace zks

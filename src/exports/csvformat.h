@@ -6,8 +6,14 @@
 
 namespace zks {
 
-/// One CSV record as RFC 4180 writes it: fields quoted only where they need it, CRLF at the end.
-QString csvLine(const QStringList& fields);
+/// One CSV record as RFC 4180 writes it: fields quoted only where they need it, CRLF at the end. `texts` come first,
+/// each kept from being read as a formula (see csvSafeText()); `numbers`, written by the program, follow as they are.
+QString csvLine(const QStringList& texts, const QStringList& numbers = {});
+
+/// A text as a spreadsheet must read it: one that begins like a formula (=, +, -, @, a tab, CR or LF, or the
+/// full-width =, +, -, @) gets a leading apostrophe, unless it is a plain negative number such as -12 or -0.5, or
+/// the blank entry "------".
+QString csvSafeText(const QString& text);
 
 /// A CSV document of records as spreadsheets open it: UTF-8 behind a byte-order mark.
 QByteArray csvDocument(const QString& records);

@@ -68,4 +68,12 @@ struct ExportTexts
     QStringList headings() const { return {firstLevel, secondLevel, count, groupTotal, shareOfGroup, shareOfTotal}; }
 };
 
+/// A run's counts as the exports write them.
+struct ResultsDocument
+{
+    ExportTable table;
+    ExportTexts texts;
+    qint32 chartKind = 1; ///< the chart kind of the program that a workbook's native chart comes closest to
+};
+
 } // namespace zks

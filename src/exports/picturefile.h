@@ -1,5 +1,8 @@
 #pragma once
 
+#include "exports/written.h"
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QRectF>
 #include <QSize>
@@ -14,15 +17,29 @@ namespace zks {
 /// Draws a picture into the rectangle given, on whatever painter the file format calls for.
 using PicturePainter = std::function<void(QPainter& painter, const QRectF& rect)>;
 
-/// True when the file's suffix names a picture format writePicture() knows (png, svg).
-bool isPictureFile(const QString& path);
+/// A picture to be written: `size` logical pixels drawn by `paint` on white.
+struct PictureDocument
+{
+    QSize size;
+    PicturePainter paint;
+    QString title;
+    qreal scale = 1.0; ///< image pixels per logical pixel of a bitmap
+};
 
-/// The picture as an SVG document of `size` logical pixels, on white.
+/// The largest picture drawn: at most 16384 pixels a side and 2^27 pixels (512 MiB as a bitmap) in all; a larger
+/// one is refused before drawing.
+constexpr int PictureMaxSide = 16384;
+constexpr qint64 PictureMaxPixels = qint64(1) << 27;
+
+/// Why a picture of `size` logical pixels at `scale` cannot be drawn; empty when it can.
+QString pictureSizeProblem(const QSize& size, qreal scale = 1.0);
+
+/// The picture as an SVG document of `size` logical pixels, on white; characters that XML does not allow in its
+/// texts become U+FFFD.
 QByteArray svgPicture(const QSize& size, const PicturePainter& paint, const QString& title);
 
-/// Writes a picture of `size` logical pixels: PNG (on white, `scale` image pixels per logical pixel) or SVG (vector,
-/// with a title) by the file's suffix. False with the reason in `error` when it cannot be written.
-bool writePicture(const QString& path, const QSize& size, const PicturePainter& paint, const QString& title,
-                  QString* error, qreal scale = 1.0);
+/// Writes the picture as PNG or as SVG, whole or not at all.
+Result<Written> writePng(const QString& path, const PictureDocument& picture);
+Result<Written> writeSvg(const QString& path, const PictureDocument& picture);
 
 } // namespace zks

@@ -6,6 +6,8 @@
 
 namespace zks {
 
+static_assert(SheetRowMax == LXW_ROW_MAX, "a sheet's rows are the workbook library's");
+
 QByteArray rowTableCsv(const RowTable& table)
 {
     QString text = csvLine(table.headings);
@@ -29,40 +31,55 @@ QString rowTableTsv(const QList<QStringList>& rows)
     return text;
 }
 
-bool writeRowTableCsv(const QString& path, const RowTable& table, QString* error)
+Result<Written> writeRowTableCsv(const QString& path, const RowTable& table)
 {
-    return writeWholeFile(path, rowTableCsv(table), error);
+    if (Result<void> written = writeWholeFile(path, rowTableCsv(table)); !written)
+        return written.failure();
+    return Written{};
 }
 
-bool writeRowTableXlsx(const QString& path, const RowTable& table, QString* error)
+Result<Written> writeRowTableXlsx(const QString& path, const RowTable& table, qint64 sheetRows)
 {
-    Utf8Texts utf8;
-    lxw_workbook* book = newWorkbook(path, error);
-    if (!book)
-        return false;
-    lxw_format* heading = workbook_add_format(book);
+    Workbook book(path);
+    if (Result<void> opened = book.open(); !opened)
+        return opened.failure();
+    lxw_format* heading = workbook_add_format(book.book());
     format_set_bold(heading);
-    lxw_worksheet* sheet = workbook_add_worksheet(book, utf8(sheetName(table.title, QStringLiteral("Sheet1"))));
-    QList<double> widths;
-    for (qsizetype c = 0; c < table.headings.size(); ++c) {
-        worksheet_write_string(sheet, 0, lxw_col_t(c), utf8(table.headings.at(c)), heading);
-        widths << sheetTextWidth(table.headings.at(c)) + 2;
-    }
-    lxw_row_t row = 1;
-    for (const QStringList& r : table.rows) {
-        for (qsizetype c = 0; c < r.size(); ++c) {
-            worksheet_write_string(sheet, row, lxw_col_t(c), utf8(r.at(c)), nullptr);
-            if (c < widths.size())
-                widths[c] = qMax(widths.at(c), sheetTextWidth(r.at(c)) + 2);
+    const qint64 perSheet = std::max<qint64>(1, sheetRows - 1);
+    const qsizetype columns = table.headings.size();
+    qsizetype next = 0;
+    int sheets = 0;
+    do {
+        const Result<lxw_worksheet*> sheet = book.addSheet(table.title, QStringLiteral("Sheet1"));
+        if (!sheet)
+            return sheet.failure();
+        ++sheets;
+        for (qsizetype c = 0; c < columns; ++c)
+            if (Result<void> r = book.text(*sheet, 0, lxw_col_t(c), table.headings.at(c), heading); !r)
+                return r.failure();
+        lxw_row_t row = 1;
+        for (; next < table.rows.size() && row <= perSheet; ++next, ++row) {
+            const QStringList& r = table.rows.at(next);
+            for (qsizetype c = 0; c < r.size(); ++c)
+                if (Result<void> written = book.text(*sheet, row, lxw_col_t(c), r.at(c)); !written)
+                    return written.failure();
         }
-        ++row;
-    }
-    for (qsizetype c = 0; c < widths.size(); ++c)
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qMin(widths.at(c), 60.0), nullptr);
-    worksheet_freeze_panes(sheet, 1, 0);
-    if (!table.headings.isEmpty())
-        worksheet_autofilter(sheet, 0, 0, qMax<lxw_row_t>(row - 1, 1), lxw_col_t(table.headings.size() - 1));
-    return closeWorkbook(book, error);
+        book.fitColumns(*sheet, 2, 60);
+        worksheet_freeze_panes(*sheet, 1, 0);
+        if (columns > 0)
+            if (Result<void> r = book.check(
+                    worksheet_autofilter(*sheet, 0, 0, std::max<lxw_row_t>(row - 1, 1), lxw_col_t(columns - 1)),
+                    "autofilter");
+                !r)
+                return r.failure();
+    } while (next < table.rows.size());
+    Result<Written> written = book.close();
+    if (written && sheets > 1)
+        written->warnings << QStringLiteral("the %1 rows are on %2 sheets: a sheet holds %3 rows under its headings")
+                                 .arg(table.rows.size())
+                                 .arg(sheets)
+                                 .arg(perSheet);
+    return written;
 }
 
 } // namespace zks

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "exports/written.h"
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,15 +18,20 @@ struct RowTable
     QList<QStringList> rows;
 };
 
-/// The table as CSV (RFC 4180): UTF-8 with a byte-order mark, CRLF line ends, the heading row first.
+/// The rows a sheet of a workbook holds, the heading row among them.
+constexpr qint64 SheetRowMax = 1048576;
+
+/// The table as CSV (RFC 4180): UTF-8 with a byte-order mark, CRLF line ends, the heading row first; texts kept from
+/// being read as formulas (csvSafeText()).
 QByteArray rowTableCsv(const RowTable& table);
 /// The table as tab-separated lines (tabs and line breaks inside a text become spaces), without headings.
 QString rowTableTsv(const QList<QStringList>& rows);
 
-/// Writes rowTableCsv() to a file; false with the reason in `error` when it cannot be written.
-bool writeRowTableCsv(const QString& path, const RowTable& table, QString* error);
-/// Writes a workbook with one sheet named after the title: the headings in bold, frozen, with an autofilter, every
-/// cell as text and the columns fitted to their texts. False with the reason in `error` when it cannot be written.
-bool writeRowTableXlsx(const QString& path, const RowTable& table, QString* error);
+/// Writes rowTableCsv() to a file, whole or not at all.
+Result<Written> writeRowTableCsv(const QString& path, const RowTable& table);
+/// Writes a workbook with a sheet named after the title: the headings in bold, frozen, with an autofilter, every
+/// cell as text and the columns fitted to their texts. Rows beyond what a sheet holds (`sheetRows`, the heading
+/// among them) go on to further sheets, each with the headings, and a warning says so.
+Result<Written> writeRowTableXlsx(const QString& path, const RowTable& table, qint64 sheetRows = SheetRowMax);
 
 } // namespace zks

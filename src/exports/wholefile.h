@@ -1,12 +1,52 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace zks {
 
-/// Writes a file whole or not at all, so that a failed export never leaves half a file behind;
-/// false with the reason when it cannot be written.
-bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error);
+/// A file written whole or not at all. The bytes go to a temporary file beside the target, which replaces the
+/// target in one rename only when every write, the flush to disk and the close have worked; until then, and after
+/// any failure, the old file stays as it was. Dropped without a successful commit(), it removes its temporary file.
+/// Two writers of one path end with one of their files, complete.
+class WholeFile final
+{
+public:
+    explicit WholeFile(const QString& path);
+    ~WholeFile();
+    Q_DISABLE_COPY_MOVE(WholeFile)
+
+    /// Creates the temporary file for write().
+    Result<void> open();
+    /// Creates the temporary file and hands its path to a library that writes files by name; commit() then takes
+    /// what the library left there.
+    Result<QString> openForLibrary();
+    /// Appends bytes to the temporary file; once a write has failed, every later one fails the same way.
+    Result<void> write(QByteArrayView bytes);
+    /// Flushes the temporary file to disk, closes it and renames it over the target.
+    Result<void> commit();
+
+    /// The target as the failures name it.
+    const QString& path() const { return m_path; }
+
+private:
+    Result<void> create();
+    Failure failure(int error) const;
+    void discard();
+
+    QString m_path;
+    QByteArray m_target;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    bool m_byLibrary = false;
+    bool m_committed = false;
+    int m_writeError = 0;
+};
+
+/// Writes the bytes as a whole file, or keeps the old one and says why not.
+Result<void> writeWholeFile(const QString& path, QByteArrayView bytes);
 
 } // namespace zks

@@ -2,6 +2,8 @@
 
 #include "exports/workbookparts.h"
 
+#include <algorithm>
+
 namespace zks {
 namespace {
 
@@ -44,111 +46,169 @@ SheetChartKind sheetChartKindFor(qint32 chartKind)
     }
 }
 
-bool writeXlsx(const QString& path, const ExportTable& table, const ExportTexts& texts, qint32 chartKind,
-               QString* error)
+namespace {
+
+/// The most columns a sheet holds.
+constexpr qint64 SheetColumnMax = 16384;
+static_assert(SheetColumnMax == LXW_COL_MAX, "a sheet's columns are the workbook library's");
+
+Result<void> writeFlatSheets(Workbook& book, const ResultsDocument& results, qint64 sheetRows, lxw_format* heading,
+                             lxw_format* percent, int* sheets)
 {
-    Utf8Texts utf8;
-    lxw_workbook* book = newWorkbook(path, error);
-    if (!book)
-        return false;
-    lxw_format* heading = workbook_add_format(book);
+    const ExportTable& table = results.table;
+    const QStringList headings = results.texts.headings();
+    const qint64 perSheet = std::max<qint64>(1, sheetRows - 1);
+    qsizetype next = 0;
+    do {
+        const Result<lxw_worksheet*> flat = book.addSheet(results.texts.flatSheet, QStringLiteral("Data"));
+        if (!flat)
+            return flat.failure();
+        ++*sheets;
+        for (int c = 0; c < headings.size(); ++c)
+            if (Result<void> r = book.text(*flat, 0, lxw_col_t(c), headings.at(c), heading); !r)
+                return r;
+        lxw_row_t row = 1;
+        for (; next < table.cells().size() && row <= perSheet; ++next, ++row) {
+            const ExportCell& cell = table.cells().at(next);
+            for (Result<void> r : {book.text(*flat, row, 0, cell.group), book.text(*flat, row, 1, cell.value),
+                                   book.number(*flat, row, 2, double(cell.count)),
+                                   book.number(*flat, row, 3, double(table.groupTotal(cell.group))),
+                                   book.number(*flat, row, 4, table.shareOfGroup(cell), percent),
+                                   book.number(*flat, row, 5, table.shareOfTotal(cell), percent)})
+                if (!r)
+                    return r;
+        }
+        // Room for the filter button beside each heading.
+        for (int c = 0; c < headings.size(); ++c)
+            worksheet_set_column(
+                *flat, lxw_col_t(c), lxw_col_t(c),
+                std::min(std::max(book.columnWidth(*flat, lxw_col_t(c)) + 2, sheetTextWidth(headings.at(c)) + 4), 80.0),
+                nullptr);
+        worksheet_freeze_panes(*flat, 1, 0);
+        if (Result<void> r = book.check(
+                worksheet_autofilter(*flat, 0, 0, std::max<lxw_row_t>(row - 1, 1), lxw_col_t(headings.size() - 1)),
+                "autofilter");
+            !r)
+            return r;
+    } while (next < table.cells().size());
+    return {};
+}
+
+} // namespace
+
+Result<Written> writeXlsx(const QString& path, const ResultsDocument& results, qint64 sheetRows)
+{
+    const ExportTable& table = results.table;
+    const ExportTexts& texts = results.texts;
+    const QStringList& groups = table.groups();
+    const QStringList& values = table.values();
+    // The cross table has a row per group and a column per value, with the headings and totals around them.
+    if (qint64(groups.size()) + 2 > sheetRows || qint64(values.size()) + 2 > SheetColumnMax)
+        return fail(path, QStringLiteral("the cross table of %1 groups and %2 values does not fit a sheet, which holds "
+                                         "%3 groups and %4 values")
+                              .arg(groups.size())
+                              .arg(values.size())
+                              .arg(sheetRows - 2)
+                              .arg(SheetColumnMax - 2));
+    Workbook book(path);
+    if (Result<void> opened = book.open(); !opened)
+        return opened.failure();
+    lxw_format* heading = workbook_add_format(book.book());
     format_set_bold(heading);
-    lxw_format* percent = workbook_add_format(book);
+    lxw_format* percent = workbook_add_format(book.book());
     format_set_num_format(percent, "0.00%");
-    lxw_format* totalNumber = workbook_add_format(book);
+    lxw_format* totalNumber = workbook_add_format(book.book());
     format_set_bold(totalNumber);
 
     // The flat table, one row per cell.
-    const QString flatName = sheetName(texts.flatSheet, QStringLiteral("Data"));
-    QString crossName = sheetName(texts.crossSheet, QStringLiteral("Cross table"));
-    if (crossName.compare(flatName, Qt::CaseInsensitive) == 0)
-        crossName = QStringLiteral("Cross table");
-    lxw_worksheet* flat = workbook_add_worksheet(book, utf8(flatName));
-    const QStringList headings = texts.headings();
-    QList<double> widths;
-    for (int c = 0; c < headings.size(); ++c) {
-        worksheet_write_string(flat, 0, lxw_col_t(c), utf8(headings.at(c)), heading);
-        widths << sheetTextWidth(headings.at(c)) + 4; // room for the filter button
-    }
-    lxw_row_t row = 1;
-    for (const ExportCell& cell : table.cells()) {
-        worksheet_write_string(flat, row, 0, utf8(cell.group), nullptr);
-        worksheet_write_string(flat, row, 1, utf8(cell.value), nullptr);
-        worksheet_write_number(flat, row, 2, double(cell.count), nullptr);
-        worksheet_write_number(flat, row, 3, double(table.groupTotal(cell.group)), nullptr);
-        worksheet_write_number(flat, row, 4, table.shareOfGroup(cell), percent);
-        worksheet_write_number(flat, row, 5, table.shareOfTotal(cell), percent);
-        widths[0] = qMax(widths[0], sheetTextWidth(cell.group) + 2);
-        widths[1] = qMax(widths[1], sheetTextWidth(cell.value) + 2);
-        ++row;
-    }
-    for (int c = 0; c < widths.size(); ++c)
-        worksheet_set_column(flat, lxw_col_t(c), lxw_col_t(c), qMin(widths.at(c), 80.0), nullptr);
-    worksheet_freeze_panes(flat, 1, 0);
-    worksheet_autofilter(flat, 0, 0, qMax<lxw_row_t>(row - 1, 1), lxw_col_t(headings.size() - 1));
+    int flatSheets = 0;
+    if (Result<void> r = writeFlatSheets(book, results, sheetRows, heading, percent, &flatSheets); !r)
+        return r.failure();
 
     // The cross table: groups down, second-level values across, totals at the end of both.
-    lxw_worksheet* cross = workbook_add_worksheet(book, utf8(crossName));
-    const QStringList& groups = table.groups();
-    const QStringList& values = table.values();
+    const Result<lxw_worksheet*> crossSheet = book.addSheet(texts.crossSheet, QStringLiteral("Cross table"));
+    if (!crossSheet)
+        return crossSheet.failure();
+    lxw_worksheet* cross = *crossSheet;
     const auto lastValueCol = lxw_col_t(values.size());
     const auto totalCol = lxw_col_t(values.size() + 1);
     const auto totalRow = lxw_row_t(groups.size() + 1);
-    worksheet_write_string(cross, 0, 0, utf8(texts.firstLevel + QStringLiteral(" \\ ") + texts.secondLevel), heading);
-    double firstWidth = sheetTextWidth(texts.firstLevel + texts.secondLevel) + 3;
-    for (qsizetype v = 0; v < values.size(); ++v) {
-        worksheet_write_string(cross, 0, lxw_col_t(v + 1), utf8(values.at(v)), heading);
-        worksheet_set_column(cross, lxw_col_t(v + 1), lxw_col_t(v + 1), qMax(8.0, sheetTextWidth(values.at(v)) + 2),
-                             nullptr);
-    }
-    worksheet_write_string(cross, 0, totalCol, utf8(texts.total), heading);
-    worksheet_set_column(cross, totalCol, totalCol, qMax(8.0, sheetTextWidth(texts.total) + 2), nullptr);
+    QList<Result<void>> writes;
+    writes << book.text(cross, 0, 0, texts.firstLevel + QStringLiteral(" \\ ") + texts.secondLevel, heading);
+    for (qsizetype v = 0; v < values.size(); ++v)
+        writes << book.text(cross, 0, lxw_col_t(v + 1), values.at(v), heading);
+    writes << book.text(cross, 0, totalCol, texts.total, heading);
     for (qsizetype g = 0; g < groups.size(); ++g) {
         const auto r = lxw_row_t(g + 1);
-        worksheet_write_string(cross, r, 0, utf8(groups.at(g)), nullptr);
-        firstWidth = qMax(firstWidth, sheetTextWidth(groups.at(g)) + 2);
+        writes << book.text(cross, r, 0, groups.at(g));
         for (qsizetype v = 0; v < values.size(); ++v)
-            worksheet_write_number(cross, r, lxw_col_t(v + 1), double(table.count(groups.at(g), values.at(v))),
-                                   nullptr);
-        worksheet_write_number(cross, r, totalCol, double(table.groupTotal(groups.at(g))), totalNumber);
+            writes << book.number(cross, r, lxw_col_t(v + 1), double(table.count(groups.at(g), values.at(v))));
+        writes << book.number(cross, r, totalCol, double(table.groupTotal(groups.at(g))), totalNumber);
     }
-    worksheet_write_string(cross, totalRow, 0, utf8(texts.total), heading);
+    writes << book.text(cross, totalRow, 0, texts.total, heading);
     for (qsizetype v = 0; v < values.size(); ++v)
-        worksheet_write_number(cross, totalRow, lxw_col_t(v + 1), double(table.valueTotal(values.at(v))), totalNumber);
-    worksheet_write_number(cross, totalRow, totalCol, double(table.grandTotal()), totalNumber);
-    worksheet_set_column(cross, 0, 0, qMin(firstWidth, 80.0), nullptr);
+        writes << book.number(cross, totalRow, lxw_col_t(v + 1), double(table.valueTotal(values.at(v))), totalNumber);
+    writes << book.number(cross, totalRow, totalCol, double(table.grandTotal()), totalNumber);
+    for (const Result<void>& r : writes)
+        if (!r)
+            return r.failure();
+    for (lxw_col_t c = 1; c <= totalCol; ++c)
+        worksheet_set_column(cross, c, c, std::max(8.0, book.columnWidth(cross, c) + 2), nullptr);
+    worksheet_set_column(
+        cross, 0, 0,
+        std::min(std::max(book.columnWidth(cross, 0), sheetTextWidth(texts.firstLevel + texts.secondLevel) + 1) + 2,
+                 80.0),
+        nullptr);
     worksheet_freeze_panes(cross, 1, 1);
 
     // The chart of the cross table, under it.
     if (!groups.isEmpty() && !values.isEmpty()) {
-        const SheetChartKind kind = sheetChartKindFor(chartKind);
-        lxw_chart* chart = workbook_add_chart(book, uint8_t(chartType(kind)));
-        const char* sheet = utf8(crossName);
+        const SheetChartKind kind = sheetChartKindFor(results.chartKind);
+        lxw_chart* chart = workbook_add_chart(book.book(), uint8_t(chartType(kind)));
+        if (!chart)
+            return fail(path, QStringLiteral("the chart cannot be made"));
+        const char* sheet = book.nameOf(cross);
         const auto lastGroupRow = lxw_row_t(groups.size());
         // A pie shows one series: the totals of the second-level values.
+        QList<lxw_chart_series*> series;
         if (kind == SheetChartKind::Pie) {
-            lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
-            chart_series_set_categories(series, sheet, 0, 1, 0, lastValueCol);
-            chart_series_set_values(series, sheet, totalRow, 1, totalRow, lastValueCol);
-            chart_series_set_name_range(series, sheet, totalRow, 0);
+            lxw_chart_series* s = chart_add_series(chart, nullptr, nullptr);
+            series << s;
+            if (s) {
+                chart_series_set_categories(s, sheet, 0, 1, 0, lastValueCol);
+                chart_series_set_values(s, sheet, totalRow, 1, totalRow, lastValueCol);
+                chart_series_set_name_range(s, sheet, totalRow, 0);
+            }
         } else {
             for (qsizetype v = 0; v < values.size(); ++v) {
-                lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
+                lxw_chart_series* s = chart_add_series(chart, nullptr, nullptr);
+                series << s;
+                if (!s)
+                    break;
                 const auto col = lxw_col_t(v + 1);
-                chart_series_set_categories(series, sheet, 1, 0, lastGroupRow, 0);
-                chart_series_set_values(series, sheet, 1, col, lastGroupRow, col);
-                chart_series_set_name_range(series, sheet, 0, col);
+                chart_series_set_categories(s, sheet, 1, 0, lastGroupRow, 0);
+                chart_series_set_values(s, sheet, 1, col, lastGroupRow, col);
+                chart_series_set_name_range(s, sheet, 0, col);
             }
         }
+        if (series.contains(nullptr))
+            return fail(path, QStringLiteral("a series of the chart cannot be made"));
         if (!texts.title.isEmpty())
-            chart_title_set_name(chart, utf8(texts.title));
+            chart_title_set_name(chart, book.utf8(texts.title));
         lxw_chart_options place = {};
         place.x_scale = 1.5;
         place.y_scale = 1.5;
-        worksheet_insert_chart_opt(cross, totalRow + 2, 0, chart, &place);
+        if (Result<void> r = book.check(worksheet_insert_chart_opt(cross, totalRow + 2, 0, chart, &place), "chart"); !r)
+            return r.failure();
     }
 
-    return closeWorkbook(book, error);
+    Result<Written> written = book.close();
+    if (written && flatSheets > 1)
+        written->warnings << QStringLiteral("the %1 cells are on %2 sheets: a sheet holds %3 rows under its headings")
+                                 .arg(table.cells().size())
+                                 .arg(flatSheets)
+                                 .arg(std::max<qint64>(1, sheetRows - 1));
+    return written;
 }
 
 } // namespace zks

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "exports/exporttable.h"
+#include "exports/rowtable.h"
+#include "exports/written.h"
+#include "platform/result.h"
 
 #include <QString>
 
@@ -13,9 +16,9 @@ SheetChartKind sheetChartKindFor(qint32 chartKind);
 
 /// Writes a workbook: the flat table (numbers as numbers, shares as percent, frozen heading row, autofilter, fitted
 /// widths), a cross table of groups by second-level values with row, column and grand totals, and a native chart of
-/// the cross table in the spreadsheet kind closest to `chartKind`. False with the reason in `error` when the file
-/// cannot be written.
-bool writeXlsx(const QString& path, const ExportTable& table, const ExportTexts& texts, qint32 chartKind,
-               QString* error);
+/// the cross table in the spreadsheet kind closest to the chart kind. Whole or not at all; a flat table longer than a
+/// sheet (`sheetRows`, the heading among them) goes on to further sheets, a cross table wider or longer than a sheet
+/// fails saying how much fits.
+Result<Written> writeXlsx(const QString& path, const ResultsDocument& results, qint64 sheetRows = SheetRowMax);
 
 } // namespace zks

@@ -1,6 +1,7 @@
 #include "lang/exporttexts.h"
 
 #include "lang/langmessages.h"
+#include "services/exportfiles.h"
 
 namespace zks {
 
@@ -23,6 +24,30 @@ ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QStrin
     texts.crossSheet = exportText(libs, "CrossSheet", texts.crossSheet);
     texts.title = title;
     return texts;
+}
+
+ChosenExport chooseExport(SuiteLibs& libs, FileDialogService& dialog, QWidget* parent, const QString& caption,
+                          const QString& baseName, Exportables what, const ExportFormats& formats)
+{
+    QList<FileChoice> choices;
+    for (const ExportFormat* format : formats.able(what))
+        choices << FileChoice{exportText(libs, format->filterKey, format->filterText), format->suffixes};
+    ChosenExport chosen;
+    chosen.file = chooseExportFile(libs, dialog, parent, caption, baseName, choices);
+    if (!chosen.file.isEmpty())
+        chosen.format = formats.forFile(chosen.file, what);
+    return chosen;
+}
+
+QString exportFailureText(SuiteLibs& libs, const Failure& failure)
+{
+    return exportText(libs, "WriteError", "The file cannot be written: %1").arg(failure.text());
+}
+
+QString exportWarningsText(SuiteLibs& libs, const QString& file, const Written& written)
+{
+    return exportText(libs, "WrittenWithWarnings", "%1 is written, but: %2")
+        .arg(file, written.warnings.join(QStringLiteral("; ")));
 }
 
 } // namespace zks

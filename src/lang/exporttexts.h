@@ -1,11 +1,15 @@
 #pragma once
 
+#include "exports/exportformats.h"
 #include "exports/exporttable.h"
 
 #include <QString>
 
+class QWidget;
+
 namespace zks {
 
+class FileDialogService;
 class SuiteLibs;
 
 /// A text of the export commands and dialogs ("export." + key) in the interface language; the
@@ -20,5 +24,23 @@ inline QString exportText(SuiteLibs& libs, const char* key, const char* fallback
 /// headings of their columns.
 ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QString& secondLabel,
                         const QString& title = {});
+
+/// The file an export goes to and the format it is written in.
+struct ChosenExport
+{
+    QString file;
+    const ExportFormat* format = nullptr;
+};
+
+/// Asks for the file of an export of `what`, offering the formats of `formats` that can write it with their dialog
+/// filters in the interface language (see chooseExportFile()); an empty file when cancelled.
+ChosenExport chooseExport(SuiteLibs& libs, FileDialogService& dialog, QWidget* parent, const QString& caption,
+                          const QString& baseName, Exportables what,
+                          const ExportFormats& formats = ExportFormats::standard());
+
+/// The message a window shows when an export failed: the file and why ("export.WriteError").
+QString exportFailureText(SuiteLibs& libs, const Failure& failure);
+/// The message a window shows when an export was written with warnings ("export.WrittenWithWarnings").
+QString exportWarningsText(SuiteLibs& libs, const QString& file, const Written& written);
 
 } // namespace zks

@@ -29,20 +29,21 @@ ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal)
     return ExportTable::fromCells(cells, {}, grandTotal);
 }
 
-void writeStatisticsReportPdf(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs,
-                              const QString& fileName)
+Result<Written> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs,
+                                      const ExportFormat& format, const QString& fileName)
 {
     DataCommand& command = data.command(QStringLiteral("temp_tj"));
     command.setCommandText(buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral()));
     ReportDefinition report = makeRptStorage();
     setStatisticsCaptions(libs, report, inputs);
     try {
-        writeReportPdf(fileName, report, command.recordset());
+        Result<Written> written = format.report(fileName, reportDocument(report, command.recordset()));
+        command.closeRecordset();
+        return written;
     } catch (...) {
         command.closeRecordset();
         throw;
     }
-    command.closeRecordset();
 }
 
 } // namespace zks

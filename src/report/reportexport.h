@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exports/exportformats.h"
 #include "exports/exporttable.h"
 #include "report/rptstorage.h"
 
@@ -14,9 +15,10 @@ struct ShapedRecordset;
 /// total as the report shows it (negative: the sum of the group totals).
 ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal = -1);
 
-/// Writes the statistics report of the host's rows of temp_11004, read through the data environment, as a PDF file,
-/// page for page what its preview exports. Throws ZksError as showing the report would.
-void writeStatisticsReportPdf(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs,
-                              const QString& fileName);
+/// Writes the statistics report of the host's rows of temp_11004, read through the data environment, in a format
+/// that can export the report (PDF), page for page what its preview exports. Throws ZksError when the rows cannot
+/// be read, as showing the report would; a file that cannot be written is the result's failure.
+Result<Written> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs,
+                                      const ExportFormat& format, const QString& fileName);
 
 } // namespace zks

@@ -7,9 +7,7 @@
 #include <QFont>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace zks {
 namespace {
@@ -138,23 +136,29 @@ QImage renderReportPage(const ReportLayout& layout, int pageIndex, double dotsPe
     return image;
 }
 
+PagedDocument reportDocument(const ReportDefinition& report, const ShapedRecordset& data)
+{
+    PagedDocument document;
+    document.title = report.caption;
+    document.resolution = twips::PerInch;
+    document.pageLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    document.paint = [&report, &data](QPagedPaintDevice& device) -> Result<void> {
+        try {
+            printReport(device, report, data);
+        } catch (const ZksError& e) {
+            return fail(report.caption, e.description());
+        }
+        return {};
+    };
+    return document;
+}
+
 void writeReportPdf(const QString& fileName, const ReportDefinition& report, const ShapedRecordset& data)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    const Result<Written> written = writePdf(fileName, reportDocument(report, data));
+    if (!written)
         throw ZksError(ErrorNumber::FileAccess,
-                       QStringLiteral("The file %1 cannot be written: %2").arg(fileName, file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setTitle(report.caption);
-        writer.setCreator(QStringLiteral("zks_11004"));
-        writer.setResolution(twips::PerInch);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        printReport(writer, report, data);
-    }
-    if (!file.commit())
-        throw ZksError(ErrorNumber::FileAccess,
-                       QStringLiteral("The file %1 cannot be written: %2").arg(fileName, file.errorString()));
+                       QStringLiteral("The file %1 cannot be written: %2").arg(fileName, written.failure().why));
 }
 
 } // namespace zks

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exports/pageddocument.h"
 #include "report/reportlayout.h"
 
 #include <QImage>
@@ -26,8 +27,11 @@ enum class TextRendering { Paper, Screen };
 QImage renderReportPage(const ReportLayout& layout, int pageIndex, double dotsPerInch,
                         TextRendering text = TextRendering::Paper);
 
-/// Writes the report as a PDF file (A4), replacing the file only once the whole document is written.
-/// Throws ZksError when the file cannot be written.
+/// The report as a document of A4 pages for the export formats; it refers to the report and the data, which must
+/// outlive it.
+PagedDocument reportDocument(const ReportDefinition& report, const ShapedRecordset& data);
+
+/// Writes the report as a PDF file (A4), whole or not at all. Throws ZksError when the file cannot be written.
 void writeReportPdf(const QString& fileName, const ReportDefinition& report, const ShapedRecordset& data);
 
 } // namespace zks

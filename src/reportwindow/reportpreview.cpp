@@ -1,7 +1,6 @@
 #include "reportwindow/reportpreview.h"
 
-#include "exports/csvexport.h"
-#include "exports/xlsxexport.h"
+#include "exports/exportformats.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitefonts.h"
@@ -9,7 +8,6 @@
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
 #include "report/reportpainter.h"
-#include "services/exportfiles.h"
 #include "ui/widgettwips.h"
 
 #include <QComboBox>
@@ -328,49 +326,35 @@ QString ReportPreview::exportPdf()
     QString file = m_chooseFile ? m_chooseFile(this) : QString();
     if (file.isEmpty())
         return {};
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".pdf");
-    try {
-        writeReportPdf(file, m_report, m_data);
-        return file;
-    } catch (const ZksError& e) {
-        reportFailure(QStringLiteral("ExportReport()"), e.numberAndDescription());
-    } catch (const std::exception& e) {
-        reportFailure(QStringLiteral("ExportReport()"), QString::fromUtf8(e.what()));
-    }
-    return {};
+    const ExportFormat* pdf = ExportFormats::standard().named(QStringLiteral("pdf"));
+    if (!pdf->isFormatOf(file))
+        file += QStringLiteral(".") + pdf->suffixes.first();
+    return exported(file, pdf->report(file, reportDocument(m_report, m_data)));
 }
 
 QString ReportPreview::exportFile()
 {
-    const QString file =
-        chooseExportFile(m_libs, m_services.fileDialog, this, exportText(m_libs, "Export", "Export…"), m_report.caption,
-                         {{exportText(m_libs, "PdfFiles", "PDF document (*.pdf)"), QStringLiteral("pdf")},
-                          {exportText(m_libs, "XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
-                          {exportText(m_libs, "CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
-    if (file.isEmpty())
+    const ChosenExport chosen =
+        chooseExport(m_libs, m_services.fileDialog, this, exportText(m_libs, "Export", "Export…"), m_report.caption,
+                     Exportable::Report | Exportable::RunResults);
+    if (!chosen.format)
         return {};
-    const QString suffix = QFileInfo(file).suffix().toLower();
-    QString error;
-    try {
-        bool written = true;
-        if (suffix == QStringLiteral("xlsx"))
-            written = writeXlsx(file, exportTableOf(m_data, m_exportGrandTotal), m_exportTexts, 1, &error);
-        else if (suffix == QStringLiteral("csv"))
-            written = writeCsv(file, exportTableOf(m_data, m_exportGrandTotal), m_exportTexts, &error);
-        else
-            writeReportPdf(file, m_report, m_data);
-        if (written)
-            return file;
-    } catch (const ZksError& e) {
-        error = e.numberAndDescription();
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+    // A format that can write the report writes it; the others write the report's rows as a table.
+    if (chosen.format->report)
+        return exported(chosen.file, chosen.format->report(chosen.file, reportDocument(m_report, m_data)));
+    const ResultsDocument results{exportTableOf(m_data, m_exportGrandTotal), m_exportTexts, 1};
+    return exported(chosen.file, chosen.format->runResults(chosen.file, results));
+}
+
+QString ReportPreview::exported(const QString& file, const Result<Written>& written)
+{
+    if (!written) {
+        reportFailure(QStringLiteral("ExportReport()"), exportFailureText(m_libs, written.failure()));
+        return {};
     }
-    reportFailure(
-        QStringLiteral("ExportReport()"),
-        exportText(m_libs, "WriteError", "The file cannot be written: %1").arg(file + QStringLiteral(": ") + error));
-    return {};
+    if (!written->warnings.isEmpty())
+        reportFailure(QStringLiteral("ExportReport()"), exportWarningsText(m_libs, file, *written));
+    return file;
 }
 
 void ReportPreview::reportFailure(const QString& routine, const QString& text)

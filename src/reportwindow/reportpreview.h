@@ -1,6 +1,8 @@
 #pragma once
 
 #include "exports/exporttable.h"
+#include "exports/written.h"
+#include "platform/result.h"
 #include "platform/uiservices.h"
 #include "report/reportlayout.h"
 
@@ -98,6 +100,8 @@ private:
     void connectEvents();
     void refreshPage();
     void reportFailure(const QString& routine, const QString& text);
+    /// The file when it is written; else "" after a message saying why. Warnings are shown too.
+    QString exported(const QString& file, const Result<Written>& written);
 
     SuiteLibs& m_libs;
     const ReportDefinition& m_report;

@@ -6,7 +6,6 @@
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "samplewindow/samplelistmodel.h"
-#include "services/exportfiles.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -202,23 +201,22 @@ void SampleListWindow::copySelection()
 
 QString SampleListWindow::exportList()
 {
-    const QString file =
-        chooseExportFile(m_libs, m_services.fileDialog, this, cmdExport->text(), m_subject,
-                         {{exportText(m_libs, "XlsxFiles", "Excel workbook (*.xlsx)"), QStringLiteral("xlsx")},
-                          {exportText(m_libs, "CsvFiles", "CSV file (*.csv)"), QStringLiteral("csv")}});
-    if (file.isEmpty() || !readAll())
+    const ChosenExport chosen =
+        chooseExport(m_libs, m_services.fileDialog, this, cmdExport->text(), m_subject, Exportable::SampleList);
+    if (!chosen.format || !readAll())
         return {};
-    const RowTable table = tableOfShownRows();
-    QString error;
-    const bool written = QFileInfo(file).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
-                             ? writeRowTableCsv(file, table, &error)
-                             : writeRowTableXlsx(file, table, &error);
+    const Result<Written> written = chosen.format->sampleList(chosen.file, tableOfShownRows());
     if (!written) {
-        m_libs.log().write(1, QStringLiteral("SampleListWindow-exportList()"), file + QStringLiteral(": ") + error);
-        m_services.messageBox.information(exportText(m_libs, "WriteError", "The file cannot be written: %1").arg(file));
+        m_libs.log().write(1, QStringLiteral("SampleListWindow-exportList()"), written.failure().text());
+        m_services.messageBox.information(exportFailureText(m_libs, written.failure()));
         return {};
     }
-    return file;
+    if (!written->warnings.isEmpty()) {
+        const QString text = exportWarningsText(m_libs, chosen.file, *written);
+        m_libs.log().write(1, QStringLiteral("SampleListWindow-exportList()"), text);
+        m_services.messageBox.information(text);
+    }
+    return chosen.file;
 }
 
 bool SampleListWindow::printList()

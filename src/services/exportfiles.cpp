@@ -33,21 +33,27 @@ QString lastExportFolder(const SuiteLibs& libs)
 }
 
 QString chooseExportFile(const SuiteLibs& libs, FileDialogService& dialog, QWidget* parent, const QString& caption,
-                         const QString& baseName, const QList<ExportFormat>& formats)
+                         const QString& baseName, const QList<FileChoice>& formats)
 {
     QStringList filters;
-    for (const ExportFormat& format : formats)
+    QStringList suffixes;
+    for (const FileChoice& format : formats) {
         filters << format.filter;
-    const QString first = formats.isEmpty() ? QString() : QStringLiteral(".") + formats.first().suffix;
+        suffixes << format.suffixes;
+    }
+    const QString first = formats.isEmpty() || formats.first().suffixes.isEmpty()
+                              ? QString()
+                              : QStringLiteral(".") + formats.first().suffixes.first();
     QString chosenFilter = filters.value(0);
     QString file = dialog.saveFileName(parent, caption, QDir(lastExportFolder(libs)).filePath(baseName + first),
                                        filters, &chosenFilter);
     if (file.isEmpty())
         return {};
-    if (QFileInfo(file).suffix().isEmpty()) {
-        for (const ExportFormat& format : formats)
-            if (format.filter == chosenFilter)
-                file += QStringLiteral(".") + format.suffix;
+    // The name says the format the file is written in.
+    if (!suffixes.contains(QFileInfo(file).suffix().toLower())) {
+        for (const FileChoice& format : formats)
+            if (format.filter == chosenFilter && !format.suffixes.isEmpty())
+                file += QStringLiteral(".") + format.suffixes.first();
     }
     profile::writeString(libs, Section, Key, QFileInfo(file).absolutePath(), settingsFile(libs));
     return file;

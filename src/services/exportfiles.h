@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -11,17 +12,18 @@ class FileDialogService;
 class SuiteLibs;
 
 /// A file format an export dialog offers.
-struct ExportFormat
+struct FileChoice
 {
-    QString filter; ///< dialog filter, e.g. "CSV file (*.csv)"
-    QString suffix; ///< without the dot, e.g. "csv"
+    QString filter;       ///< dialog filter, e.g. "CSV file (*.csv)"
+    QStringList suffixes; ///< without the dot, e.g. "csv"; the first is added to a name without one of them
 };
 
 /// Asks for the file of an export. The dialog starts in the folder of the last export (kept in the module's
 /// settings file, "\etc\zks_11004.ini"), the user's documents folder at first. The answer has the suffix of the
-/// chosen format when the user typed none; "" when cancelled. The folder chosen is remembered.
+/// chosen format added when the user typed none or one that no offered format has; "" when cancelled. The folder
+/// chosen is remembered.
 QString chooseExportFile(const SuiteLibs& libs, FileDialogService& dialog, QWidget* parent, const QString& caption,
-                         const QString& baseName, const QList<ExportFormat>& formats);
+                         const QString& baseName, const QList<FileChoice>& formats);
 
 /// The folder the next export dialog starts in.
 QString lastExportFolder(const SuiteLibs& libs);

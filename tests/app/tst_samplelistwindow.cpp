@@ -257,7 +257,8 @@ private slots:
         QTemporaryDir out;
         const QString csvPath = out.filePath(QStringLiteral("list.csv"));
         const QString xlsxPath = out.filePath(QStringLiteral("list.xlsx"));
-        f.ui.fileDialog.answers = {csvPath, xlsxPath};
+        const QString unwritable = out.filePath(QStringLiteral("no-folder/list.xlsx"));
+        f.ui.fileDialog.answers = {csvPath, xlsxPath, unwritable};
         ListSeen seen;
         QList<QStringList> sorted;
         QList<QStringList> filtered;
@@ -270,6 +271,7 @@ private slots:
                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
             list.cmdCopy->click();
             copied = f.ui.clipboard.text();
+            list.cmdExport->click();
             list.cmdExport->click();
             list.cmdExport->click();
             list.cmdPrint->click();
@@ -299,10 +301,17 @@ private slots:
         QVERIFY(lines.first().startsWith("\xEF\xBB\xBF"
                                          "Sample code,Barcode,"));
         QCOMPARE(lines.size(), sorted.size() + 2); // the headings, the rows, and the end of the last line
-        QCOMPARE(lines.at(1).trimmed(), sorted.at(0).join(u',').toUtf8());
+        // A text that begins like a formula, as the freezers' "-20℃ freezer" does, is written behind an apostrophe.
+        QCOMPARE(QString::fromUtf8(lines.at(1).trimmed()),
+                 sorted.at(0).join(u',').replace(QStringLiteral(",-"), QStringLiteral(",'-")));
         QFile xlsx(xlsxPath);
         QVERIFY(xlsx.open(QIODevice::ReadOnly));
         QCOMPARE(xlsx.read(2), QByteArray("PK"));
+        // A file that cannot be written is said, with the reason.
+        QCOMPARE(f.ui.messageBox.messages.size(), 1);
+        QVERIFY2(f.ui.messageBox.messages.first().contains(unwritable) &&
+                     f.ui.messageBox.messages.first().contains(QStringLiteral("No such file")),
+                 qPrintable(f.ui.messageBox.messages.first()));
 
         // The pick list: as many pages as it says, each with its number.
         QCOMPARE(f.ui.printer.files.size(), 1);

@@ -9,10 +9,9 @@
 #include "chart/statpiclayout.h"
 #include "engine/resultexport.h"
 #include "engine/samplelist.h"
-#include "exports/csvexport.h"
+#include "exports/exportformats.h"
 #include "exports/picturefile.h"
 #include "exports/rowtable.h"
-#include "exports/xlsxexport.h"
 #include "headlessrun.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
@@ -46,6 +45,22 @@ int fail(int status, const QString& text)
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     std::fprintf(stderr, "zks_export: %s\n", line.toLocal8Bit().constData());
     return status;
+}
+
+/// Exit status 4 and the line naming the file and why, or 0 after a warning line for each thing the writer had to
+/// cut or spread to fit the format.
+int written(const QString& file, const zks::Result<zks::Written>& result)
+{
+    if (!result)
+        return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(file, result.failure().why));
+    for (const QString& warning : result->warnings)
+        fail(Ok, QStringLiteral("warning: %1: %2").arg(file, warning));
+    return Ok;
+}
+
+const zks::ExportFormats& formats()
+{
+    return zks::ExportFormats::standard();
 }
 
 /// What the command line asks for.
@@ -118,11 +133,9 @@ int writeSampleList(zks::Suite& suite, const Request& request, const zks::Select
         for (const SampleListColumn& c : query->columns)
             table.headings << sampleColumnHeading(suite.libs(), c);
         table.rows = readAllSamples(connection, *query);
-        QString error;
-        const bool csv = request.samples.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
-        if (!(csv ? writeRowTableCsv(request.samples, table, &error)
-                  : writeRowTableXlsx(request.samples, table, &error)))
-            return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.samples, error));
+        const ExportFormat* format = formats().forFile(request.samples, Exportable::SampleList);
+        if (const int status = written(request.samples, format->sampleList(request.samples, table)); status != Ok)
+            return status;
     } catch (const std::exception& e) {
         return fail(RunFailed, QStringLiteral("the samples of %1 cannot be read: %2")
                                    .arg(request.cell, asZksError(e).numberAndDescription()));
@@ -145,13 +158,13 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
     const QString secondLabel = fieldLabel(suite.libs(), request.second);
     const QString title = buildReportTitle(firstLabel, secondLabel, langId,
                                            GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.report"), {}));
-    const ExportTable table = exportTableOf(state);
-    const ExportTexts texts = exportTexts(suite.libs(), firstLabel, secondLabel, title);
-    QString error;
-    if (!request.csv.isEmpty() && !writeCsv(request.csv, table, texts, &error))
-        return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.csv, error));
-    if (!request.xlsx.isEmpty() && !writeXlsx(request.xlsx, table, texts, request.kind, &error))
-        return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.xlsx, error));
+    const ResultsDocument results{exportTableOf(state), exportTexts(suite.libs(), firstLabel, secondLabel, title),
+                                  request.kind};
+    for (const auto& [file, name] : {std::pair{request.csv, "csv"}, std::pair{request.xlsx, "xlsx"}})
+        if (!file.isEmpty())
+            if (const int status = written(file, formats().named(QLatin1String(name))->runResults(file, results));
+                status != Ok)
+                return status;
     if (!request.pdf.isEmpty()) {
         ReportInputs inputs;
         inputs.hostName = suite.env().HostName();
@@ -160,7 +173,11 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
         inputs.secondShowName = request.second;
         inputs.langId = langId;
         try {
-            writeStatisticsReportPdf(suite.libs(), suite.dataEnvironment(), inputs, request.pdf);
+            const ExportFormat& pdf = *formats().named(QStringLiteral("pdf"));
+            if (const int status = written(request.pdf, writeStatisticsReport(suite.libs(), suite.dataEnvironment(),
+                                                                              inputs, pdf, request.pdf));
+                status != Ok)
+                return status;
         } catch (const std::exception& e) {
             return fail(
                 WriteFailed,
@@ -179,8 +196,11 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
                         QStringLiteral("the chart cannot be drawn: ") + asZksError(e).numberAndDescription());
         }
         const QSize size = request.size.isEmpty() ? windowChartSize() : request.size;
-        if (!writeChartPicture(request.chart, grid, size, state.ChartTitle, &error))
-            return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(request.chart, error));
+        const ExportFormat* format = formats().forFile(request.chart, Exportable::Picture);
+        if (const int status =
+                written(request.chart, format->picture(request.chart, chartPicture(grid, size, state.ChartTitle)));
+            status != Ok)
+            return status;
     }
     if (!request.samples.isEmpty())
         return writeSampleList(suite, request, state);
@@ -202,7 +222,7 @@ int main(int argc, char** argv)
         "command of the window does on this computer's rows of temp_11004, and writes the results as files.\n"
         "Exit status: 0 success, 2 the environment cannot be initialised, 3 the run fails, 4 an output file "
         "cannot be written, 64 a wrong command line. Each failure prints one line saying what and why."));
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption pair(QStringLiteral("pair"),
                                   QStringLiteral("First-level and second-level field by display name (required)."),
                                   QStringLiteral("FIRST,SECOND"));
@@ -249,7 +269,14 @@ int main(int argc, char** argv)
                                                    "written against what the database and the report read back; "
                                                    "write nothing when they disagree."));
     parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, size, lang, cell, samples, verify});
-    parser.process(app);
+    // A wrong command line is status 64 like every other usage error, not the parser's own exit.
+    if (!parser.parse(QApplication::arguments()))
+        return fail(Usage, parser.errorText() + QStringLiteral(" (see --help)"));
+    if (parser.isSet(help))
+        parser.showHelp(Ok);
+    if (!parser.positionalArguments().isEmpty())
+        return fail(Usage,
+                    QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
 
     Request request;
     const QStringList fields = parser.value(pair).split(QLatin1Char(','));
@@ -257,14 +284,17 @@ int main(int argc, char** argv)
         return fail(Usage, QStringLiteral("--pair wants FIRST,SECOND (see --help)"));
     request.first = fields.at(0).trimmed();
     request.second = fields.at(1).trimmed();
-    if (parser.isSet(values))
+    if (parser.isSet(values)) {
         request.values = parser.value(values).split(QLatin1Char(','));
+        request.values.removeDuplicates();
+    }
     request.csv = parser.value(csv);
     request.xlsx = parser.value(xlsx);
     request.pdf = parser.value(pdf);
     request.chart = parser.value(chart);
-    if (!request.chart.isEmpty() && !zks::isPictureFile(request.chart))
-        return fail(Usage, QStringLiteral("--chart wants a file ending in .png or .svg: ") + request.chart);
+    if (!request.chart.isEmpty() && !formats().forFile(request.chart, zks::Exportable::Picture))
+        return fail(Usage, QStringLiteral("--chart wants a file of %1: %2")
+                               .arg(formats().suffixList(zks::Exportable::Picture), request.chart));
     bool ok = false;
     request.kind = parser.value(kind).toInt(&ok);
     if (!ok || !zks::ChartKind::isKnown(request.kind))
@@ -275,6 +305,8 @@ int main(int argc, char** argv)
         request.size = m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
         if (request.size.isEmpty())
             return fail(Usage, QStringLiteral("--size wants WIDTHxHEIGHT in pixels, not ") + parser.value(size));
+        if (const QString problem = zks::pictureSizeProblem(request.size); !problem.isEmpty())
+            return fail(Usage, QStringLiteral("--size: ") + problem);
     }
     if (parser.isSet(lang)) {
         request.langId = parser.value(lang) == QStringLiteral("0")   ? 0
@@ -288,9 +320,9 @@ int main(int argc, char** argv)
     request.samples = parser.value(samples);
     if (request.samples.isEmpty() != request.cell.isEmpty())
         return fail(Usage, QStringLiteral("--samples and --cell go together (see --help)"));
-    if (!request.samples.isEmpty() && !request.samples.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
-        !request.samples.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        return fail(Usage, QStringLiteral("--samples wants a file ending in .csv or .xlsx: ") + request.samples);
+    if (!request.samples.isEmpty() && !formats().forFile(request.samples, zks::Exportable::SampleList))
+        return fail(Usage, QStringLiteral("--samples wants a file of %1: %2")
+                               .arg(formats().suffixList(zks::Exportable::SampleList), request.samples));
     if (request.csv.isEmpty() && request.xlsx.isEmpty() && request.pdf.isEmpty() && request.chart.isEmpty() &&
         request.samples.isEmpty())
         return fail(Usage,
