@@ -9,10 +9,9 @@
 #include "engine/resultexport.h"
 #include "engine/samplecounts.h"
 #include "engine/samplelist.h"
-#include "exports/csvexport.h"
+#include "exports/exportformats.h"
 #include "exports/picklist.h"
 #include "exports/rowtable.h"
-#include "exports/xlsxexport.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
@@ -28,6 +27,7 @@
 #include <QCollator>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QThread>
@@ -86,16 +86,17 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
     return c;
 }
 
-/// Writes a file with one of the exports' writers into a folder of its own and reads it back.
-Result<QByteArray> written(const QString& name, const std::function<bool(const QString& path, QString* error)>& write)
+/// Writes a file with one of the exports' writers into a folder of its own and reads it back: the bytes
+/// zks_export writes.
+Result<QByteArray> written(const QString& name, const std::function<Result<Written>(const QString& path)>& write)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
         return fail(name, u"no temporary folder"_s);
-    const QString path = dir.filePath(name);
-    QString error;
-    if (!write(path, &error))
-        return fail(name, error);
+    // The title may hold a slash ("A/B"): the file's name here is only the format's suffix.
+    const QString path = dir.filePath(u"download."_s + QFileInfo(name).suffix());
+    if (const Result<Written> done = write(path); !done)
+        return Failure{name, done.failure().why};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(name, file.errorString());
@@ -114,8 +115,9 @@ QString chartSvgOf(const Counted& c, Suite& suite)
     } catch (const std::exception&) {
         return {};
     }
-    const Result<QByteArray> svg = written(u"chart.svg"_s, [&](const QString& path, QString* error) {
-        return writeChartPicture(path, grid, QSize(960, 540), state.ChartTitle, error);
+    const ExportFormat& format = *ExportFormats::standard().named(u"svg"_s);
+    const Result<QByteArray> svg = written(u"chart.svg"_s, [&](const QString& path) {
+        return format.picture(path, chartPicture(grid, QSize(960, 540), state.ChartTitle));
     });
     if (!svg)
         return {};
@@ -271,39 +273,38 @@ Result<Download> SuiteStockSource::download(const CountQuery& query, const QStri
     const Result<Counted> c = countQuery(m_suite, query);
     if (!c)
         return c.failure();
-    const ExportTable table = exportTableOf(c->state);
-    const ExportTexts texts = exportTexts(m_suite.libs(), c->firstLabel, c->secondLabel, c->title);
+    const ExportFormat* exportFormat = ExportFormats::standard().named(format);
+    if (!exportFormat)
+        return fail(format, u"not a format of this address"_s);
     const QString name = c->title + u"."_s + format;
     Result<QByteArray> bytes = fail(format, u"not a format of this address"_s);
-    QByteArray type;
-    if (format == u"csv"_s) {
-        bytes = written(name, [&](const QString& path, QString* error) { return writeCsv(path, table, texts, error); });
-        type = "text/csv; charset=utf-8";
-    } else if (format == u"xlsx"_s) {
-        bytes = written(name, [&](const QString& path, QString* error) {
-            return writeXlsx(path, table, texts, ChartKind::Bar2d, error);
-        });
-        type = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-    } else if (format == u"pdf"_s) {
+    if (format == u"pdf"_s) {
         ReportInputs inputs;
         inputs.hostName = m_suite.env().HostName();
         inputs.grandTotal = c->state.GrandTotal;
         inputs.firstShowName = query.first;
         inputs.secondShowName = query.second;
         inputs.langId = zks_lang_getlangid(m_suite.libs());
-        bytes = written(name, [&](const QString& path, QString* error) {
-            ReportDefinition report = makeRptStorage();
-            setStatisticsCaptions(m_suite.libs(), report, inputs);
-            try {
-                writeReportPdf(path, report, reportRows(c->state, inputs.hostName));
-            } catch (const std::exception& e) {
-                *error = asZksError(e).numberAndDescription();
-                return false;
-            }
-            return true;
-        });
-        type = "application/pdf";
+        ReportDefinition report = makeRptStorage();
+        setStatisticsCaptions(m_suite.libs(), report, inputs);
+        try {
+            // The document paints from the rows when it is written: they must outlive it.
+            const ShapedRecordset rows = reportRows(c->state, inputs.hostName);
+            const PagedDocument document = reportDocument(report, rows);
+            bytes = written(name, [&](const QString& path) { return exportFormat->report(path, document); });
+        } catch (const std::exception& e) {
+            return fail(name, asZksError(e).numberAndDescription());
+        }
+    } else if (exportFormat->runResults) {
+        const ResultsDocument results{exportTableOf(c->state),
+                                      exportTexts(m_suite.libs(), c->firstLabel, c->secondLabel, c->title),
+                                      ChartKind::Bar2d};
+        bytes = written(name, [&](const QString& path) { return exportFormat->runResults(path, results); });
     }
+    const QByteArray type = format == u"csv"_s ? QByteArrayLiteral("text/csv; charset=utf-8")
+                            : format == u"xlsx"_s
+                                ? QByteArrayLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
+                                : QByteArrayLiteral("application/pdf");
     if (!bytes)
         return bytes.failure();
     return Download{*bytes, type, name};
@@ -344,24 +345,29 @@ Result<Download> SuiteStockSource::sampleDownload(const CountQuery& query, const
         return list.failure();
     const QString name = list->table.title + u"."_s + format;
     if (format == u"csv"_s) {
-        const Result<QByteArray> bytes = written(
-            name, [&](const QString& path, QString* error) { return writeRowTableCsv(path, list->table, error); });
+        const ExportFormat& csv = *ExportFormats::standard().named(u"csv"_s);
+        const Result<QByteArray> bytes =
+            written(name, [&](const QString& path) { return csv.sampleList(path, list->table); });
         if (!bytes)
             return bytes.failure();
         return Download{*bytes, "text/csv; charset=utf-8", name};
     }
-    const Result<QByteArray> bytes = written(name, [&](const QString& path, QString*) {
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return fail(name, u"no temporary folder"_s);
+    const QString path = dir.filePath(u"picklist.pdf"_s);
+    {
         QPdfWriter pdf(path);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setTitle(list->table.title);
         PickListTexts texts;
         texts.subtitle = QString::number(list->table.rows.size());
         printPickList(pdf, list->table, texts, QFont(u"AR PL UMing CN"_s, 10));
-        return true;
-    });
-    if (!bytes)
-        return bytes.failure();
-    return Download{*bytes, "application/pdf", name};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(name, file.errorString());
+    return Download{file.readAll(), "application/pdf", name};
 }
 
 QStringList MainThreadSource::views()
