@@ -6,8 +6,11 @@
 #include "recordingview.h"
 #include "selection/valuelists.h"
 #include "selection/valueloading.h"
+#include "selection/valuetext.h"
 #include "services/env.h"
 #include "suite/suite.h"
+
+#include <algorithm>
 
 namespace zks::batch {
 
@@ -82,7 +85,10 @@ Result<void> chooseGroups(SuiteLibs& libs, SelectionState& state, const QStringL
     ValueLists lists = valueListsAfterLoad(state);
     moveAllToLeft(libs, lists, state);
     for (const QString& value : values) {
-        lists.leftCurrent = lists.left.indexOf(value);
+        // The value as listed, found by its shown or its stored text.
+        const auto named = std::find_if(state.FirstItems.cbegin(), state.FirstItems.cend(),
+                                        [&](const GroupInfo& g) { return valueNamedBy(g.Value, value); });
+        lists.leftCurrent = named == state.FirstItems.cend() ? -1 : lists.left.indexOf(named->Value.Text);
         if (lists.leftCurrent < 0)
             return fail(value, QStringLiteral("is not a value of the first-level field"));
         moveOneToSelect(libs, lists, state);

@@ -52,15 +52,48 @@ void styleAxis(QAbstractAxis* axis)
     axis->setShadesVisible(false);
 }
 
+/// The value axis: its ticks and grid lines; the labels are ours (valueLabels()), worded as ValueAxis words them.
 QValueAxis* valueAxis(const ValueAxis& range)
 {
     auto* axis = new QValueAxis;
     axis->setRange(range.low, range.high);
     axis->setTickCount(range.ticks + 1);
     axis->setMinorTickCount(0);
-    axis->setLabelFormat(QStringLiteral("%.") + QString::number(range.decimals) + u'f');
     styleAxis(axis);
+    axis->setLabelsVisible(false);
     return axis;
+}
+
+/// The axis a chart of the category kinds or the scatter draws its values on.
+ValueAxis valueAxisOf(const ChartData& data)
+{
+    const auto [low, high] = valueBounds(data, data.kind == ChartKind::Area2d);
+    return valueAxisFor(low, high, data.shares);
+}
+
+qreal valueLabelWidth(const ValueAxis& axis, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (int t = 0; t <= axis.ticks; ++t)
+        widest = qMax(widest, metrics.horizontalAdvance(axis.label(t)));
+    return widest + 8;
+}
+
+/// The tick labels, right-aligned left of the plot area at their values' heights.
+void paintValueLabels(QPainter& painter, const ValueAxis& axis, const QRectF& area, const QFont& font)
+{
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(textColor());
+    const QFontMetricsF metrics(font);
+    const qreal width = valueLabelWidth(axis, font);
+    for (int t = 0; t <= axis.ticks; ++t) {
+        const qreal y = area.bottom() - (axis.at(t) - axis.low) / (axis.high - axis.low) * area.height();
+        painter.drawText(QRectF(area.left() - width, y - metrics.height() / 2, width - 5, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, axis.label(t));
+    }
+    painter.restore();
 }
 
 QBarCategoryAxis* categoryAxis(const ChartData& data)
@@ -121,10 +154,8 @@ void attach(QChart& chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractA
 /// Bars, lines, stacked areas, steps and combinations over the category axis.
 void buildCategoryChart(QChart& chart, const ChartData& data)
 {
-    const bool stacked = data.kind == ChartKind::Area2d;
-    const auto [low, high] = valueBounds(data, stacked);
     QBarCategoryAxis* x = categoryAxis(data);
-    QValueAxis* y = valueAxis(valueAxisFor(low, high));
+    QValueAxis* y = valueAxis(valueAxisOf(data));
     chart.addAxis(x, Qt::AlignBottom);
     chart.addAxis(y, Qt::AlignLeft);
     const int n = int(data.categories.size());
@@ -192,7 +223,6 @@ void buildCategoryChart(QChart& chart, const ChartData& data)
 /// Markers at each category, the series side by side so that equal shares stay apart.
 void buildScatterChart(QChart& chart, const ChartData& data)
 {
-    const auto [low, high] = valueBounds(data, false);
     const int n = int(data.categories.size());
     auto* x = new QCategoryAxis;
     x->setStartValue(-0.5);
@@ -204,7 +234,7 @@ void buildScatterChart(QChart& chart, const ChartData& data)
     styleAxis(x);
     x->setLabelsVisible(false);
     x->setGridLinePen(QPen(gridColor(), 1, Qt::DashLine));
-    QValueAxis* y = valueAxis(valueAxisFor(low, high));
+    QValueAxis* y = valueAxis(valueAxisOf(data));
     chart.addAxis(x, Qt::AlignBottom);
     chart.addAxis(y, Qt::AlignLeft);
     const int count = int(data.series.size());
@@ -294,7 +324,8 @@ void buildPieCharts(const std::function<QChart*()>& newChart, const ChartData& d
             const double share = total > 0 ? v / total : 0.0;
             // Only slices wide enough for their text are labelled; the legend names them all.
             if (share >= 0.07 && cell.diameter >= 90) {
-                slice->setLabel(QString::number(share * 100.0, 'f', 0) + u'%');
+                slice->setLabel(data.shares ? QString::number(share * 100.0, 'f', 0) + u'%'
+                                            : QString::number(v, 'f', 0));
                 slice->setLabelVisible(true);
                 slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
                 slice->setLabelFont(labelFont);
@@ -436,6 +467,9 @@ void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot, QList
     const qreal labelWidth = (plot.width() - 50) / qMax(categories, 1) * 0.96;
     const qreal labelHeight =
         data.kind == ChartKind::Pie2d ? 0 : categoryLabelHeight(data.categories, labelWidth, font);
+    const bool pie = data.kind == ChartKind::Pie2d;
+    const ValueAxis values = valueAxisOf(data);
+    const qreal valueWidth = pie ? 0.0 : valueLabelWidth(values, font);
     QList<QChart*> charts;
     const auto newChart = [&] {
         auto* c = new QChart;
@@ -447,7 +481,7 @@ void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot, QList
         c->legend()->setVisible(false);
         c->layout()->setContentsMargins(0, 0, 0, 0);
         c->setFont(chartFont());
-        c->setMargins(QMargins(2, 2, 8, 2 + qCeil(labelHeight)));
+        c->setMargins(QMargins(2 + qCeil(valueWidth), 2, 8, 2 + qCeil(labelHeight)));
         charts.append(c);
         return c;
     };
@@ -483,7 +517,9 @@ void paint2d(QPainter& painter, const ChartData& data, const QRectF& plot, QList
     painter.setRenderHint(QPainter::Antialiasing, true);
     scene.render(&painter, plot, scene.sceneRect());
     painter.translate(plot.topLeft());
-    if (data.kind != ChartKind::Pie2d && categories > 0) {
+    if (!pie)
+        paintValueLabels(painter, values, chart->plotArea(), font);
+    if (!pie && categories > 0) {
         const QRectF area = chart->plotArea();
         const qreal step = area.width() / categories;
         QList<qreal> centres;

@@ -239,7 +239,7 @@ void walls(QPainter& p, const Projection& pr, int categories, qreal depth, const
         const QPointF anchor = pr.at(0, v, 0);
         p.setPen(textColor());
         p.drawText(QRectF(anchor.x() - 60, anchor.y() - metrics.height() / 2, 54, metrics.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'f', pr.axis.decimals));
+                   Qt::AlignRight | Qt::AlignVCenter, pr.axis.label(t));
         p.setPen(QPen(axisColor(), 1));
         p.drawLine(anchor, anchor - QPointF(4, 0));
     }
@@ -348,9 +348,9 @@ void paint3d(QPainter& painter, const ChartData& data, const QRectF& plot, QList
     const auto [low, high] = valueBounds(data, stacked);
 
     Projection pr;
-    pr.axis = valueAxisFor(low, high);
+    pr.axis = valueAxisFor(low, high, data.shares);
     const qreal rows = depthRows(data);
-    const qreal labelWidth = metrics.horizontalAdvance(QString::number(pr.axis.high, 'f', pr.axis.decimals)) + 12;
+    const qreal labelWidth = metrics.horizontalAdvance(pr.axis.label(pr.axis.ticks)) + 12;
     const int n = qMax(int(data.categories.size()), 1);
     const qreal captionHeight = categoryLabelHeight(data.categories, (plot.width() - labelWidth) * 0.8 / n, font) + 8;
     const QRectF frame = plot.adjusted(labelWidth, 4, -4, -captionHeight);

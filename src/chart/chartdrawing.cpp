@@ -48,9 +48,10 @@ QString chartValueText(float rate)
     return QString::number(static_cast<double>(rate), 'g', 7);
 }
 
-void drawStatisticsChart(const SelectionState& state, ChartGrid& chart)
+void drawStatisticsChart(const SelectionState& state, ChartGrid& chart, ChartValues values)
 {
     chart.setChartType(state.ChartType);
+    chart.setValuesAreShares(values == ChartValues::Shares);
     const qint16 series = toCount(state.SecondItemCount());
     chart.setColumnCount(series);
     for (qint16 c = 1; c <= series; ++c) {
@@ -73,7 +74,8 @@ void drawStatisticsChart(const SelectionState& state, ChartGrid& chart)
             chart.setRowLabel(group.Value.Text);
             if (c > group.Items.size())
                 throw ZksError(ErrorNumber::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
-            chart.setData(chartValueText(group.Items.at(c - 1).Rate));
+            const GroupItem& item = group.Items.at(c - 1);
+            chart.setData(values == ChartValues::Shares ? chartValueText(item.Rate) : QString::number(item.Count));
             ++r;
         }
     }

@@ -61,6 +61,17 @@ public:
     void setSeriesFill(qint16 series, int red, int green, int blue);
     /// Solid fill of the whole chart's background.
     void setBackdrop(int red, int green, int blue);
+    /// Whether the cells hold shares (0 to 1, the default) or counts, which decides the value axis' labels.
+    void setValuesAreShares(bool shares) { m_shares = shares; }
+    bool valuesAreShares() const { return m_shares; }
+    /// Titles of the category axis and of the value axis; empty for none.
+    void setAxisTitles(const QString& category, const QString& value)
+    {
+        m_categoryTitle = category;
+        m_valueTitle = value;
+    }
+    QString categoryTitle() const { return m_categoryTitle; }
+    QString valueTitle() const { return m_valueTitle; }
 
     // Read side, indexes from 1 like the operations.
     QString columnLabel(int column) const { return m_columnLabels.value(column - 1); }
@@ -84,6 +95,9 @@ private:
     QList<std::optional<QColor>> m_pens;
     QList<std::optional<QColor>> m_fills;
     QColor m_backdrop = Qt::white;
+    bool m_shares = true;
+    QString m_categoryTitle;
+    QString m_valueTitle;
     qint16 m_row = 1;
     qint16 m_column = 1;
 };

@@ -38,6 +38,9 @@ struct ChartData
     QStringList categories;
     QList<Series> series;
     QColor backdrop;
+    bool shares = true; ///< the cells are shares (fractions) rather than counts
+    QString categoryTitle;
+    QString valueTitle;
 };
 
 ChartData readChart(const ChartGrid& grid);
@@ -45,22 +48,27 @@ ChartData readChart(const ChartGrid& grid);
 /// Series drawn as bars in the combination kinds: the first half (rounded up); the rest are lines.
 int combinationBarCount(int seriesCount);
 
-/// A value axis: from `low` to `high` in `ticks` equal steps.
+/// A value axis: from `low` to `high` in `ticks` equal steps, labelled as percentages for shares.
 struct ValueAxis
 {
     double low = 0.0;
     double high = 1.0;
     int ticks = 5;
     int decimals = 1;
+    bool percent = false;
     double at(int tick) const { return low + (high - low) * tick / ticks; }
+    /// The label of a tick: "25%" or "1,250" style plain numbers ("1250").
+    QString label(int tick) const;
 };
 
 /// The lowest and highest value drawn, 0 always among them; `stacked` takes each category's running
 /// sums over the series instead of the single values.
 std::pair<double, double> valueBounds(const ChartData& data, bool stacked);
 
-/// 0 to 1 in steps of 0.2 for shares; a wider range with round steps when values leave it.
-ValueAxis valueAxisFor(double minValue, double maxValue);
+/// From 0 (or a round value below a negative minimum) to a round value just above the maximum, in round steps
+/// (1, 2, 2.5 or 5 times a power of ten; whole numbers for counts); shares are labelled as percentages and never
+/// run past 100 %.
+ValueAxis valueAxisFor(double minValue, double maxValue, bool shares);
 
 /// Text colour and line colours of the frame, shared by both painters.
 QColor textColor();

@@ -1,15 +1,58 @@
 #include "chart/chartpicture.h"
 
+#include "chart/chartfonts.h"
+#include "chart/chartgrid.h"
 #include "chart/chartrenderer.h"
+#include "exports/picturefile.h"
+#include "platform/suitefonts.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
 
 namespace zks {
 
-PictureDocument chartPicture(const ChartGrid& grid, const QSize& size, const QString& title)
+QString chartDateLine(const QString& caption, const QString& date)
+{
+    const QString text = caption.trimmed();
+    return text.isEmpty() || text.endsWith(u'：') ? text + date : text + u' ' + date;
+}
+
+void paintHeadedChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect, const ChartHeading& heading)
+{
+    installSuiteFonts();
+    painter.save();
+    painter.fillRect(rect, grid.backdrop());
+    const QFont titleFont = chartFont(14.0);
+    const QFont dateFont = chartFont();
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF dateMetrics(dateFont);
+    qreal top = rect.top() + 6;
+    painter.setPen(Qt::black);
+    if (!heading.title.isEmpty()) {
+        painter.setFont(titleFont);
+        const QRectF line(rect.left() + 8, top, rect.width() - 16, titleMetrics.lineSpacing());
+        painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
+                         titleMetrics.elidedText(heading.title, Qt::ElideRight, line.width()));
+        top += titleMetrics.lineSpacing() + 2;
+    }
+    if (!heading.date.isEmpty()) {
+        painter.setFont(dateFont);
+        painter.drawText(QRectF(rect.left() + 8, top, rect.width() - 16, dateMetrics.lineSpacing()),
+                         Qt::AlignLeft | Qt::AlignTop, heading.date);
+        top += dateMetrics.lineSpacing() + 2;
+    }
+    painter.restore();
+    paintChart(painter, grid, QRectF(rect.left(), top, rect.width(), rect.bottom() - top));
+}
+
+PictureDocument chartPicture(const ChartGrid& grid, const QSize& size, const ChartHeading& heading)
 {
     PictureDocument picture;
     picture.size = size;
-    picture.title = title;
-    picture.paint = [&grid](QPainter& painter, const QRectF& rect) { paintChart(painter, grid, rect); };
+    picture.title = heading.title;
+    picture.paint = [&grid, heading](QPainter& painter, const QRectF& rect) {
+        paintHeadedChart(painter, grid, rect, heading);
+    };
     return picture;
 }
 

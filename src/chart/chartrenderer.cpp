@@ -24,6 +24,9 @@ ChartData readChart(const ChartGrid& grid)
     ChartData data;
     data.kind = grid.chartType();
     data.backdrop = grid.backdrop();
+    data.shares = grid.valuesAreShares();
+    data.categoryTitle = grid.categoryTitle();
+    data.valueTitle = grid.valueTitle();
     for (int r = 1; r <= grid.rowCount(); ++r)
         data.categories.append(grid.rowLabel(r));
     const int bars = combinationBarCount(grid.columnCount());
@@ -71,29 +74,45 @@ std::pair<double, double> valueBounds(const ChartData& data, bool stacked)
     return {low, high};
 }
 
-ValueAxis valueAxisFor(double minValue, double maxValue)
+ValueAxis valueAxisFor(double minValue, double maxValue, bool shares)
 {
     ValueAxis axis;
+    axis.percent = shares;
     // Shares that add up to 1 may come out a rounding step above it.
     constexpr double slack = 1e-5;
     const double low = minValue >= -slack ? 0.0 : minValue;
-    const double high = maxValue <= 1.0 + slack ? 1.0 : maxValue;
-    if (low == 0.0 && high == 1.0)
-        return axis;
-    // Round steps (1, 2 or 5 times a power of ten) for values outside the share range.
+    double high = maxValue <= slack ? (shares ? 1.0 : 5.0) : maxValue;
+    if (shares && high <= 1.0 + slack)
+        high = std::min(high, 1.0);
+    // About five round steps, the top one just above the largest value.
     const double rough = (high - low) / 5.0;
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
     double step = power;
-    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+    for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
         step = factor * power;
-        if (step >= rough)
+        if (step >= rough * (1.0 - 1e-9))
             break;
     }
-    axis.low = std::floor(low / step) * step;
-    axis.high = std::ceil(high / step) * step;
+    if (!shares)
+        step = std::max(1.0, std::round(step));
+    axis.low = low == 0.0 ? 0.0 : std::floor(low / step * (1 + 1e-12)) * step;
+    axis.high = std::ceil(high / step * (1 - 1e-9)) * step;
+    if (shares && maxValue <= 1.0 + slack)
+        axis.high = std::min(axis.high, 1.0);
     axis.ticks = qMax(1, int(std::lround((axis.high - axis.low) / step)));
-    axis.decimals = qMax(0, int(-std::floor(std::log10(step) + 1e-9)));
+    // Decimals the step needs, as a percentage for shares.
+    const double shown = shares ? step * 100.0 : step;
+    axis.decimals = 0;
+    while (axis.decimals < 4 &&
+           std::abs(shown * std::pow(10.0, axis.decimals) - std::round(shown * std::pow(10.0, axis.decimals))) > 1e-6)
+        ++axis.decimals;
     return axis;
+}
+
+QString ValueAxis::label(int tick) const
+{
+    const double v = at(tick);
+    return percent ? QString::number(v * 100.0, 'f', decimals) + u'%' : QString::number(v, 'f', decimals);
 }
 
 QColor textColor()
@@ -244,8 +263,32 @@ void paintChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect, QL
     const LegendPlan legendPlan = planLegend(data, font, rect.size());
     const qreal legend = legendPlan.width;
     const QRectF legendArea(rect.right() - legend, rect.top(), legend, rect.height());
-    const QRectF plot = rect.adjusted(8, 10, -legend - 6, -8);
+    QRectF plot = rect.adjusted(8, 10, -legend - 6, -8);
+    // The axis titles stand outside the plot: the categories' under it, the values' turned up at its left.
+    const bool axes = data.kind != ChartKind::Pie2d;
+    const QFontMetricsF metrics(font);
+    const qreal titleHeight = metrics.lineSpacing() + 4;
+    const bool categoryTitle = axes && !data.categoryTitle.isEmpty();
+    const bool valueTitle = axes && !data.valueTitle.isEmpty();
+    if (categoryTitle)
+        plot.adjust(0, 0, 0, -titleHeight);
+    if (valueTitle)
+        plot.adjust(titleHeight, 0, 0, 0);
     if (plot.width() > 40 && plot.height() > 40) {
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(textColor());
+        if (categoryTitle)
+            painter.drawText(QRectF(plot.left(), plot.bottom() + 2, plot.width(), titleHeight),
+                             Qt::AlignHCenter | Qt::AlignTop,
+                             metrics.elidedText(data.categoryTitle, Qt::ElideRight, plot.width()));
+        if (valueTitle) {
+            painter.translate(plot.left() - titleHeight, plot.bottom());
+            painter.rotate(-90);
+            painter.drawText(QRectF(0, 0, plot.height(), titleHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+                             metrics.elidedText(data.valueTitle, Qt::ElideRight, plot.height()));
+        }
+        painter.restore();
         if (ChartKind::isThreeD(data.kind))
             paint3d(painter, data, plot, areas);
         else

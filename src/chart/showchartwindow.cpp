@@ -1,6 +1,9 @@
 #include "chart/showchartwindow.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "lang/exporttexts.h"
+#include "lang/langmessages.h"
+#include "services/apifunction.h"
 #include "services/env.h"
 
 namespace zks {
@@ -8,12 +11,21 @@ namespace zks {
 void showChartWindow(SelectionState& state, const FieldCatalogue& catalogue, UiServices& services, QWidget* owner,
                      const ChartWindowRunner& runWindow, const zk_statpic::CellHandler& onCell)
 {
-    zk_statpic window(catalogue.env().libs(), state, services, owner);
+    SuiteLibs& libs = catalogue.env().libs();
+    zk_statpic window(libs, state, services, owner);
     window.setCellHandler(onCell);
     const auto label = [&](qint32 index) {
-        return index >= 1 && index <= catalogue.TableFieldCount() ? catalogue.field(index).ShowName : QString();
+        // The field's label in the interface language, as the report heads its columns.
+        return index >= 1 && index <= catalogue.TableFieldCount()
+                   ? GetLangMsg2(libs, GetSQLStrJR(libs, catalogue.field(index).ShowName), QString())
+                   : QString();
     };
-    window.setExportLabels(label(state.FirstFieldIndex), label(state.SecondFieldIndex));
+    const QString first = label(state.FirstFieldIndex);
+    const QString second = label(state.SecondFieldIndex);
+    window.setExportLabels(first, second);
+    // Exports are named and titled as the report of the same run is.
+    window.setReportTitle(statisticsTitle(first, second, state.LangId,
+                                          GetLangMsg(libs, QStringLiteral("zks_frmstat11004.report"), QString())));
     window.Form_Load();
     if (runWindow)
         runWindow(window);

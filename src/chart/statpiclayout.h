@@ -37,6 +37,11 @@ struct StatPicLayout
 constexpr int StatPicDesignWidth = 10935;
 constexpr int StatPicDesignHeight = 7215;
 
+/// The smallest outer size at which the two buttons stand apart (cmdClose keeps 2580 to the right edge,
+/// cmdPrint its left) and the chart keeps room for its axis labels, in 1/1440 inch.
+constexpr int StatPicMinimumWidth = 2250 + 1110 + 240 + 1110 + 2580;
+constexpr int StatPicMinimumHeight = 5400;
+
 /// Lays the window out again for its outer width and height (1/1440 inch): title centred, header
 /// strip and chart area as wide as the window, chart area and chart filling the height, rule as
 /// long as the chart, buttons kept at the bottom and cmdClose at the right. The rules run in order

@@ -20,8 +20,14 @@ bool paintStatPicPage(QPagedPaintDevice& device, const StatPicPrintout& page)
     const qreal pageWidth = device.width() * qreal(twips::PerInch) / dpiX;
     const int widest = qMax(page.stripWidth, page.chartWidth);
     // A window wider than the page would print off its edge; the printout shrinks to fit instead.
-    const qreal fit =
+    qreal fit =
         widest > 0 && StatPicPrintLeft + widest > pageWidth ? qMax(0.1, (pageWidth - StatPicPrintLeft) / widest) : 1.0;
+    if (page.fillPage && widest > 0) {
+        const qreal pageHeight = device.height() * qreal(twips::PerInch) / dpiY;
+        const qreal tallest = page.stripHeight + page.chartHeight;
+        fit = qMax(0.1, qMin((pageWidth - 2 * StatPicPrintLeft) / widest,
+                             tallest > 0 ? (pageHeight - 2 * StatPicPrintTop) / tallest : 1.0));
+    }
     const auto x = [&](qreal twipsX) { return twipsX * fit * dpiX / twips::PerInch; };
     const auto y = [&](qreal twipsY) { return twipsY * fit * dpiY / twips::PerInch; };
     const QPointF strip(StatPicPrintLeft * dpiX / twips::PerInch, StatPicPrintTop * dpiY / twips::PerInch);

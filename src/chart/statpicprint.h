@@ -35,6 +35,7 @@ struct StatPicPrintout
     QByteArray vectorChart; ///< the chart as SVG, drawn as vectors with the device's painter; wins over `chart`
     int chartWidth = 0;     ///< the chart's size on screen
     int chartHeight = 0;
+    bool fillPage = false; ///< both pictures scaled alike to fill the page inside its margins
 };
 
 /// The header strip goes at (1000, 1000) and the chart right under it, at (1000, 1000 + strip height).
@@ -42,7 +43,9 @@ constexpr int StatPicPrintLeft = 1000;
 constexpr int StatPicPrintTop = 1000;
 
 /// Paints the printout as one page. Both pictures keep their size on screen, unless together they
-/// are wider than the page: then both shrink alike to fit it. False when the device cannot be painted.
+/// are wider than the page: then both shrink alike to fit it; with `fillPage` they grow or shrink alike
+/// to the largest size that fits the page inside a margin of StatPicPrintLeft on every side. False when the
+/// device cannot be painted.
 bool paintStatPicPage(QPagedPaintDevice& device, const StatPicPrintout& page);
 
 } // namespace zks

@@ -17,6 +17,7 @@
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
 
+#include <QActionGroup>
 #include <QDate>
 #include <QFileInfo>
 #include <QFrame>
@@ -57,7 +58,7 @@ zk_statpic::zk_statpic(SuiteLibs& libs, SelectionState& state, UiServices servic
     setModal(true);
     buildMenus();
     buildControls();
-    setMinimumSize(toPixels(4500), toPixels(3600));
+    setMinimumSize(toPixels(StatPicMinimumWidth), toPixels(StatPicMinimumHeight));
     resize(toPixels(StatPicDesignWidth), toPixels(StatPicDesignHeight));
 }
 
@@ -92,10 +93,12 @@ void zk_statpic::buildMenus()
     mnuCopyPic = item(mnuFile, QStringLiteral("mnuCopyPic"), QStringLiteral("复制图形(&C)"));
     mnuCopyData = item(mnuFile, QStringLiteral("mnuCopyData"), QStringLiteral("复制数据(&A)"));
     mnuPrint = item(mnuFile, QStringLiteral("mnuPrint"), QStringLiteral("打印(&P)"));
+    mnuPrintSetup = item(mnuFile, QStringLiteral("mnuPrintSetup"), QStringLiteral("打印设置…"));
     mnuClose = item(mnuFile, QStringLiteral("mnuClose"), QStringLiteral("关闭(&C)"));
     connect(mnuCopyPic, &QAction::triggered, this, &zk_statpic::mnuCopyPic_Click);
     connect(mnuCopyData, &QAction::triggered, this, &zk_statpic::mnuCopyData_Click);
     connect(mnuPrint, &QAction::triggered, this, &zk_statpic::mnuPrint_Click);
+    connect(mnuPrintSetup, &QAction::triggered, this, &zk_statpic::mnuPrintSetup_Click);
     connect(mnuClose, &QAction::triggered, this, &zk_statpic::mnuClose_Click);
 
     mnuPic = menuBar->addMenu(QStringLiteral("图形类别(&P)"));
@@ -148,6 +151,20 @@ void zk_statpic::buildControls()
     mnuSavePicture->setObjectName(QStringLiteral("mnuSavePicture"));
     mnuExportData = mnuChart->addAction(exportText(m_libs, "ExportData", "Export data…"));
     mnuExportData->setObjectName(QStringLiteral("mnuExportData"));
+    mnuValues = mnuChart->addMenu(QStringLiteral("数量 / 百分比"));
+    mnuValues->setObjectName(QStringLiteral("mnuValues"));
+    auto* valueChoice = new QActionGroup(mnuValues);
+    const auto choice = [&](const QString& name, const QString& caption, ChartValues values) {
+        QAction* action = mnuValues->addAction(caption);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        action->setChecked(values == m_values);
+        valueChoice->addAction(action);
+        connect(action, &QAction::triggered, this, [this, values] { mnuValues_Click(values); });
+        return action;
+    };
+    mnuCounts = choice(QStringLiteral("mnuCounts"), QStringLiteral("数量"), ChartValues::Counts);
+    mnuShares = choice(QStringLiteral("mnuShares"), QStringLiteral("百分比"), ChartValues::Shares);
     connect(mnuSavePicture, &QAction::triggered, this, [this] { mnuSavePicture_Click(); });
     connect(mnuExportData, &QAction::triggered, this, [this] { mnuExportData_Click(); });
     MSChart1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -236,8 +253,9 @@ bool zk_statpic::openCell(qint16 row, qint16 column)
 
 void zk_statpic::Get_Picture1()
 {
+    MSChart1->grid().setAxisTitles(m_exportLabels.first, valueAxisTitle());
     try {
-        drawStatisticsChart(m_state, MSChart1->grid());
+        drawStatisticsChart(m_state, MSChart1->grid(), m_values);
     } catch (const std::exception& e) {
         logFailure(QStringLiteral("zk_statpic-Get_Picture1()"), e);
     }
@@ -248,6 +266,20 @@ void zk_statpic::mnuPic_Click(qint32 code)
 {
     m_state.ChartType = code;
     Get_Picture1();
+}
+
+void zk_statpic::mnuValues_Click(ChartValues values)
+{
+    m_values = values;
+    (values == ChartValues::Counts ? mnuCounts : mnuShares)->setChecked(true);
+    Get_Picture1();
+}
+
+QString zk_statpic::valueAxisTitle() const
+{
+    QString unit = (m_values == ChartValues::Counts ? mnuCounts : mnuShares)->text();
+    unit.remove(u'&');
+    return m_exportLabels.second.isEmpty() ? unit : m_exportLabels.second + QStringLiteral(" · ") + unit;
 }
 
 void zk_statpic::mnuCopyPic_Click()
@@ -272,8 +304,19 @@ void zk_statpic::mnuCopyData_Click()
 
 void zk_statpic::mnuPrint_Click()
 {
+    printChart(false);
+}
+
+void zk_statpic::mnuPrintSetup_Click()
+{
+    printChart(true);
+}
+
+void zk_statpic::printChart(bool withChoices)
+{
     try {
         StatPicPrintout page;
+        page.fillPage = withChoices;
         page.stripWidth = m_layout.picTj.width;
         page.stripHeight = m_layout.picTj.height;
         for (QLabel* caption : {lblTitle, lblJYRQ, lblDate})
@@ -295,39 +338,67 @@ void zk_statpic::mnuPrint_Click()
         page.chartWidth = toTwips(MSChart1->width());
         page.chartHeight = toTwips(MSChart1->height());
 
-        std::unique_ptr<QPagedPaintDevice> printer = m_services.printer.open(this, false, windowTitle());
+        std::unique_ptr<QPagedPaintDevice> printer =
+            withChoices ? m_services.printer.openWithChoices(this, windowTitle(), QPageLayout::Landscape)
+                        : m_services.printer.open(this, false, windowTitle());
+        // A dialog the user cancelled prints nothing and is no failure.
+        if (!printer && withChoices)
+            return;
         if (!printer)
             throw ZksError(PrinterError, QStringLiteral("Printer error"));
         if (!paintStatPicPage(*printer, page))
             throw ZksError(PrinterError, QStringLiteral("Printer error"));
     } catch (const std::exception& e) {
-        logFailure(QStringLiteral("zk_statpic-mnuPrint_Click()"), e);
+        logFailure(withChoices ? QStringLiteral("zk_statpic-mnuPrintSetup_Click()")
+                               : QStringLiteral("zk_statpic-mnuPrint_Click()"),
+                   e);
     }
 }
 
 QString zk_statpic::mnuSavePicture_Click()
 {
     const ChosenExport chosen = chooseExport(m_libs, m_services.fileDialog, this, mnuSavePicture->text(),
-                                             lblTitle->text(), Exportable::Picture);
+                                             exportBaseName(), Exportable::Picture);
     if (!chosen.format)
         return {};
     const std::optional<QSize> size = m_services.fileDialog.pictureSize(this, mnuSavePicture->text(), MSChart1->size());
     if (!size)
         return {};
-    return exported(chosen.file,
-                    chosen.format->picture(chosen.file, chartPicture(MSChart1->grid(), *size, lblTitle->text())));
+    const ChartHeading heading{lblTitle->text(), chartDateLine(lblJYRQ->text(), lblDate->text())};
+    return exported(chosen.file, chosen.format->picture(chosen.file, chartPicture(MSChart1->grid(), *size, heading)));
 }
 
 QString zk_statpic::mnuExportData_Click()
 {
     const ChosenExport chosen = chooseExport(m_libs, m_services.fileDialog, this, mnuExportData->text(),
-                                             lblTitle->text(), Exportable::RunResults);
+                                             exportBaseName(), Exportable::RunResults);
     if (!chosen.format)
         return {};
     const ResultsDocument results{exportTableOf(m_state),
-                                  exportTexts(m_libs, m_exportLabels.first, m_exportLabels.second, lblTitle->text()),
-                                  m_state.ChartType};
+                                  exportTexts(m_libs, m_exportLabels.first, m_exportLabels.second, exportTitle()),
+                                  m_state.ChartType, sheetChartStyle()};
     return exported(chosen.file, chosen.format->runResults(chosen.file, results));
+}
+
+QString zk_statpic::exportTitle() const
+{
+    return m_reportTitle.isEmpty() ? lblTitle->text() : m_reportTitle;
+}
+
+QString zk_statpic::exportBaseName() const
+{
+    return zks::exportBaseName(exportTitle(), QDate::fromString(lblDate->text(), QStringLiteral("yyyy-MM-dd")));
+}
+
+SheetChartStyle zk_statpic::sheetChartStyle() const
+{
+    SheetChartStyle style;
+    style.shares = m_values == ChartValues::Shares;
+    for (const ValueInfo& value : m_state.SecondItems)
+        style.colours << colorFromSuite(value.Color);
+    style.date = lblDate->text();
+    style.valueTitle = valueAxisTitle();
+    return style;
 }
 
 QString zk_statpic::exported(const QString& file, const Result<Written>& written)

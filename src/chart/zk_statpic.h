@@ -1,6 +1,8 @@
 #pragma once
 
+#include "chart/chartdrawing.h"
 #include "chart/statpiclayout.h"
+#include "exports/exporttable.h"
 #include "exports/written.h"
 #include "platform/result.h"
 #include "platform/uiservices.h"
@@ -45,6 +47,12 @@ public:
     void mnuCopyPic_Click();
     void mnuCopyData_Click();
     void mnuPrint_Click();
+    /// "Print…": the same page through the print dialog (printer, copies, orientation; landscape offered first),
+    /// the header strip and the chart scaled to fill the page.
+    void mnuPrintSetup_Click();
+    /// Draws the chart again in counts or in shares.
+    void mnuValues_Click(ChartValues values);
+    ChartValues chartValues() const { return m_values; }
     void mnuClose_Click();
     void cmdPrint_Click();
     void cmdClose_Click();
@@ -62,6 +70,8 @@ public:
     const StatPicLayout& placement() const { return m_layout; }
     /// The labels of the two fields, the headings of the exported data's first columns.
     void setExportLabels(const QString& first, const QString& second) { m_exportLabels = {first, second}; }
+    /// The title of the run's report, which names and titles the exported files; the window's title when not set.
+    void setReportTitle(const QString& title) { m_reportTitle = title; }
     /// Called when the user clicks the bar, point or slice of a cell: the group's index in FirstItems and
     /// the value's in SecondItems, both from 0.
     using CellHandler = std::function<void(qint32 groupIndex, qint32 valueIndex)>;
@@ -75,12 +85,16 @@ public:
     QAction* mnuCopyPic = nullptr;
     QAction* mnuCopyData = nullptr;
     QAction* mnuPrint = nullptr;
+    QAction* mnuPrintSetup = nullptr;
     QAction* mnuClose = nullptr;
     QMenu* mnuPic = nullptr;
     QList<QAction*> kindItems; ///< in menu order, named as the kinds' menu items
     QMenu* mnuChart = nullptr; ///< the chart's context menu
     QAction* mnuSavePicture = nullptr;
     QAction* mnuExportData = nullptr;
+    QMenu* mnuValues = nullptr; ///< counts or shares
+    QAction* mnuCounts = nullptr;
+    QAction* mnuShares = nullptr;
     QWidget* picTj = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblJYRQ = nullptr;
@@ -103,6 +117,13 @@ private:
     int toPixels(int twipsValue) const;
     int toTwips(int pixels) const;
     void logFailure(const QString& source, const std::exception& e);
+    void printChart(bool withChoices);
+    QString valueAxisTitle() const;
+    /// The report title, else the window's title.
+    QString exportTitle() const;
+    /// The name exports are offered under: the report title and the date.
+    QString exportBaseName() const;
+    SheetChartStyle sheetChartStyle() const;
     /// The file when it is written; else "" after a message saying why. Warnings are shown too.
     QString exported(const QString& file, const Result<Written>& written);
 
@@ -112,7 +133,9 @@ private:
     UiServices m_services;
     QWidget* m_client = nullptr;
     StatPicLayout m_layout;
+    ChartValues m_values = ChartValues::Shares;
     std::pair<QString, QString> m_exportLabels;
+    QString m_reportTitle;
 };
 
 } // namespace zks

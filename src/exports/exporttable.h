@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,11 +70,21 @@ struct ExportTexts
 };
 
 /// A run's counts as the exports write them.
+/// How a workbook's native chart is drawn besides its kind.
+struct SheetChartStyle
+{
+    bool shares = false;   ///< each value's share of its group (on a sheet of their own) rather than its count
+    QList<QColor> colours; ///< per second-level value in the cross table's order; the spreadsheet's own past the end
+    QString date;          ///< after the title, e.g. "2026-12-25"
+    QString valueTitle;    ///< the value axis' title; the category axis takes the first level's heading
+};
+
 struct ResultsDocument
 {
     ExportTable table;
     ExportTexts texts;
-    qint32 chartKind = 1; ///< the chart kind of the program that a workbook's native chart comes closest to
+    qint32 chartKind = 1;    ///< the chart kind of the program that a workbook's native chart comes closest to
+    SheetChartStyle chart{}; ///< counts in the spreadsheet's colours unless set
 };
 
 } // namespace zks

@@ -1,30 +1,11 @@
 #include "exports/xlsxexport.h"
 
 #include "exports/workbookparts.h"
+#include "exports/xlsxchart.h"
 
 #include <algorithm>
 
 namespace zks {
-namespace {
-
-lxw_chart_type chartType(SheetChartKind kind)
-{
-    switch (kind) {
-    case SheetChartKind::Line:
-        return LXW_CHART_LINE;
-    case SheetChartKind::Area:
-        return LXW_CHART_AREA;
-    case SheetChartKind::Pie:
-        return LXW_CHART_PIE;
-    case SheetChartKind::Scatter:
-        return LXW_CHART_SCATTER;
-    case SheetChartKind::Column:
-        break;
-    }
-    return LXW_CHART_COLUMN;
-}
-
-} // namespace
 
 SheetChartKind sheetChartKindFor(qint32 chartKind)
 {
@@ -130,7 +111,6 @@ Result<Written> writeXlsx(const QString& path, const ResultsDocument& results, q
     if (!crossSheet)
         return crossSheet.failure();
     lxw_worksheet* cross = *crossSheet;
-    const auto lastValueCol = lxw_col_t(values.size());
     const auto totalCol = lxw_col_t(values.size() + 1);
     const auto totalRow = lxw_row_t(groups.size() + 1);
     QList<Result<void>> writes;
@@ -162,45 +142,9 @@ Result<Written> writeXlsx(const QString& path, const ResultsDocument& results, q
     worksheet_freeze_panes(cross, 1, 1);
 
     // The chart of the cross table, under it.
-    if (!groups.isEmpty() && !values.isEmpty()) {
-        const SheetChartKind kind = sheetChartKindFor(results.chartKind);
-        lxw_chart* chart = workbook_add_chart(book.book(), uint8_t(chartType(kind)));
-        if (!chart)
-            return fail(path, QStringLiteral("the chart cannot be made"));
-        const char* sheet = book.nameOf(cross);
-        const auto lastGroupRow = lxw_row_t(groups.size());
-        // A pie shows one series: the totals of the second-level values.
-        QList<lxw_chart_series*> series;
-        if (kind == SheetChartKind::Pie) {
-            lxw_chart_series* s = chart_add_series(chart, nullptr, nullptr);
-            series << s;
-            if (s) {
-                chart_series_set_categories(s, sheet, 0, 1, 0, lastValueCol);
-                chart_series_set_values(s, sheet, totalRow, 1, totalRow, lastValueCol);
-                chart_series_set_name_range(s, sheet, totalRow, 0);
-            }
-        } else {
-            for (qsizetype v = 0; v < values.size(); ++v) {
-                lxw_chart_series* s = chart_add_series(chart, nullptr, nullptr);
-                series << s;
-                if (!s)
-                    break;
-                const auto col = lxw_col_t(v + 1);
-                chart_series_set_categories(s, sheet, 1, 0, lastGroupRow, 0);
-                chart_series_set_values(s, sheet, 1, col, lastGroupRow, col);
-                chart_series_set_name_range(s, sheet, 0, col);
-            }
-        }
-        if (series.contains(nullptr))
-            return fail(path, QStringLiteral("a series of the chart cannot be made"));
-        if (!texts.title.isEmpty())
-            chart_title_set_name(chart, book.utf8(texts.title));
-        lxw_chart_options place = {};
-        place.x_scale = 1.5;
-        place.y_scale = 1.5;
-        if (Result<void> r = book.check(worksheet_insert_chart_opt(cross, totalRow + 2, 0, chart, &place), "chart"); !r)
+    if (!groups.isEmpty() && !values.isEmpty())
+        if (Result<void> r = insertCrossChart(book, path, cross, results, totalRow); !r)
             return r.failure();
-    }
 
     Result<Written> written = book.close();
     if (written && flatSheets > 1)

@@ -26,6 +26,21 @@ ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QStrin
     return texts;
 }
 
+QString statisticsTitle(const QString& firstLabel, const QString& secondLabel, qint32 langId, const QString& reportText)
+{
+    return firstLabel + QStringLiteral("-") + secondLabel + (langId == 1 ? QStringLiteral(" ") : QString()) +
+           reportText;
+}
+
+QString exportBaseName(const QString& title, const QDate& date)
+{
+    QString name = title.trimmed() + QStringLiteral("-") + date.toString(QStringLiteral("yyyy-MM-dd"));
+    for (QChar& c : name)
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'_';
+    return name;
+}
+
 ChosenExport chooseExport(SuiteLibs& libs, FileDialogService& dialog, QWidget* parent, const QString& caption,
                           const QString& baseName, Exportables what, const ExportFormats& formats)
 {

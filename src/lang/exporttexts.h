@@ -3,6 +3,7 @@
 #include "exports/exportformats.h"
 #include "exports/exporttable.h"
 
+#include <QDate>
 #include <QString>
 
 class QWidget;
@@ -24,6 +25,15 @@ inline QString exportText(SuiteLibs& libs, const char* key, const char* fallback
 /// headings of their columns.
 ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QString& secondLabel,
                         const QString& title = {});
+
+/// The title of a statistic: the two fields' labels joined by "-", then one space only in English (LangId 1), then
+/// the report word.
+QString statisticsTitle(const QString& firstLabel, const QString& secondLabel, qint32 langId,
+                        const QString& reportText);
+
+/// The name an export is offered under: the title, "-" and the date ("样品类型-容器统计报表-2026-12-25"), with the
+/// characters that file names cannot hold made "_".
+QString exportBaseName(const QString& title, const QDate& date);
 
 /// The file an export goes to and the format it is written in.
 struct ChosenExport

@@ -48,6 +48,14 @@ class PrinterService
 public:
     virtual ~PrinterService() = default;
     virtual std::unique_ptr<QPagedPaintDevice> open(QWidget* parent, bool withDialog, const QString& jobName) = 0;
+    /// A print job on the printer, copies and orientation the user picks in the print dialog, which offers
+    /// `preselected` first; nullptr when cancelled.
+    virtual std::unique_ptr<QPagedPaintDevice> openWithChoices(QWidget* parent, const QString& jobName,
+                                                               QPageLayout::Orientation preselected)
+    {
+        Q_UNUSED(preselected);
+        return open(parent, true, jobName);
+    }
 };
 
 /// The save-file dialog. `filters` are dialog filters ("CSV (*.csv)"); the answer is the chosen path, or "" when

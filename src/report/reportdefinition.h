@@ -30,6 +30,9 @@ struct ReportControl
     double fontSize = 10.5; ///< points
     bool bold = false;
     bool centred = false; ///< centred in its place; otherwise left-aligned
+    /// A centred label whose caption is wider than its place widens about its centre, within the band the
+    /// report's controls use, instead of being cut.
+    bool widensToFit = false;
 };
 
 struct ReportSection
@@ -48,7 +51,10 @@ struct ReportSection
 struct ReportDefinition
 {
     QString name;
-    QString caption;    ///< caption of the preview window
+    QString caption; ///< caption of the preview window
+    /// Title of the documents exported from the report and the base of their file names; the caption when empty.
+    QString documentTitle;
+    QString exportName;
     QString dataSource; ///< the data environment
     QString dataMember; ///< the parent level the group sections iterate
     QRect windowPlace;  ///< the preview window's design-time place, 1/1440 inch

@@ -1,12 +1,16 @@
 #include "report/reportlayout.h"
 
+#include "platform/suitefonts.h"
 #include "platform/twips.h"
 #include "platform/zkserror.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace zks {
@@ -77,9 +81,12 @@ public:
           m_pageFooter(report.sectionOfKind(SectionKind::PageFooter)),
           m_reportFooter(report.sectionOfKind(SectionKind::ReportFooter))
     {
+        m_bandLeft = std::numeric_limits<int>::max();
         for (const ReportSection& s : report.sections)
-            for (const ReportControl& c : s.controls)
+            for (const ReportControl& c : s.controls) {
                 m_bandRight = qMax(m_bandRight, c.place.right() + 1);
+                m_bandLeft = qMin(m_bandLeft, c.place.left());
+            }
     }
 
     ReportLayout run()
@@ -178,7 +185,7 @@ private:
         page.sections.append(PlacedSection{section.name, section.kind, m_y, section.height, group, detail});
         const int left = m_geometry.margins.left();
         for (const ReportControl& c : section.controls) {
-            const QRect box = c.place.translated(left, m_y);
+            const QRect box = widenedToFit(c).translated(left, m_y);
             if (c.kind == ControlKind::Line) {
                 page.lines.append(PageLine{section.name, c.name, lineOf(box)});
                 continue;
@@ -189,7 +196,7 @@ private:
             text.box = box;
             const bool spreads = c.kind == ControlKind::Label && !c.centred;
             const int clipWidth = spreads ? qMax(c.place.width(), m_bandRight - c.place.left()) : c.place.width();
-            text.clip = QRect(box.left(), m_y, clipWidth, section.height);
+            text.clip = QRect(box.left(), m_y, qMax(clipWidth, box.width()), section.height);
             text.fontName = c.fontName;
             text.fontSize = c.fontSize;
             text.bold = c.bold;
@@ -213,6 +220,24 @@ private:
             page.texts.append(text);
         }
         m_y += section.height;
+    }
+
+    /// The place of a label that widens to fit: wide enough for its caption, about the same centre, inside the band.
+    QRect widenedToFit(const ReportControl& c) const
+    {
+        if (!c.widensToFit || c.kind != ControlKind::Label)
+            return c.place;
+        installSuiteFonts();
+        QFont font(c.fontName);
+        font.setPixelSize(qMax(1, qRound(c.fontSize * double(twips::PerPoint)))); // a pixel per 1/1440 inch
+        font.setBold(c.bold);
+        const int needed = qCeil(QFontMetricsF(font).horizontalAdvance(c.caption)) + 2 * twips::PerPoint;
+        if (needed <= c.place.width())
+            return c.place;
+        const int width = qMin(needed, m_bandRight - m_bandLeft);
+        const int centre = c.place.center().x();
+        const int leftEdge = qBound(m_bandLeft, centre - width / 2, m_bandRight - width);
+        return QRect(leftEdge, c.place.top(), width, c.place.height());
     }
 
     [[noreturn]] void unbound(const ReportSection& section, const ReportControl& c, const QString& why) const
@@ -287,6 +312,7 @@ private:
     const ReportSection* m_reportFooter;
     QList<QPair<int, int>> m_captionsWithFigures;
     int m_bandRight = 0;
+    int m_bandLeft = 0;
     int m_y = 0;
     int m_bodyStart = 0;
 };

@@ -139,7 +139,7 @@ QImage renderReportPage(const ReportLayout& layout, int pageIndex, double dotsPe
 PagedDocument reportDocument(const ReportDefinition& report, const ShapedRecordset& data)
 {
     PagedDocument document;
-    document.title = report.caption;
+    document.title = report.documentTitle.isEmpty() ? report.caption : report.documentTitle;
     document.resolution = twips::PerInch;
     document.pageLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
     document.paint = [&report, &data](QPagedPaintDevice& device) -> Result<void> {

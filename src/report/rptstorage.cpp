@@ -1,5 +1,6 @@
 #include "report/rptstorage.h"
 
+#include "lang/exporttexts.h"
 #include "lang/langmessages.h"
 #include "services/apifunction.h"
 
@@ -71,6 +72,9 @@ ReportDefinition makeRptStorage()
     ReportControl lblTitle =
         label(QStringLiteral("lblTitle"), QStringLiteral("样品库存按样品类型统计报表"), QRect(2632, 60, 4590, 345));
     lblTitle.fontSize = 15.75;
+    // Titles differ in length by language and field; each stands in the middle of the page, whole.
+    lblTitle.centred = true;
+    lblTitle.widensToFit = true;
     title.controls = {lblTitle,
                       label(QStringLiteral("Label10"), QStringLiteral("统计日期："), QRect(60, 615, 1155, 240)),
                       label(QStringLiteral("lblDate"), QStringLiteral("2008-01-02"), QRect(1300, 600, 2055, 240))};
@@ -124,8 +128,7 @@ QString fieldLabel(SuiteLibs& libs, const QString& showName)
 QString buildReportTitle(const QString& firstLabel, const QString& secondLabel, qint32 langId,
                          const QString& reportText)
 {
-    return firstLabel + QStringLiteral("-") + secondLabel + (langId == 1 ? QStringLiteral(" ") : QString()) +
-           reportText;
+    return statisticsTitle(firstLabel, secondLabel, langId, reportText);
 }
 
 void setStatisticsCaptions(SuiteLibs& libs, ReportDefinition& report, const ReportInputs& inputs)
@@ -138,6 +141,8 @@ void setStatisticsCaptions(SuiteLibs& libs, ReportDefinition& report, const Repo
         report.section(QLatin1String(section)).control(QLatin1String(control)).caption = text;
     };
     caption("rptTitle", "lblTitle", title);
+    report.documentTitle = title + QStringLiteral(" ") + inputs.date.toString(QStringLiteral("yyyy-MM-dd"));
+    report.exportName = exportBaseName(title, inputs.date);
     caption("rptTitle", "lblDate", inputs.date.toString(QStringLiteral("yyyy-MM-dd")));
     caption("pgHead", "labName", secondLabel);
     caption("rptFoot", "labNum", QString::number(inputs.grandTotal));

@@ -40,10 +40,10 @@ QString previewText(SuiteLibs& libs, const char* item, const char* english)
                        QLatin1String(english));
 }
 
-QString defaultPdfFile(SuiteLibs& libs, QWidget* parent)
+QString defaultPdfFile(SuiteLibs& libs, QWidget* parent, const QString& baseName)
 {
     return QFileDialog::getSaveFileName(parent, previewText(libs, "ExportPdf", "Export to PDF"),
-                                        QDir::home().filePath(QStringLiteral("Report.pdf")),
+                                        QDir::home().filePath(baseName + QStringLiteral(".pdf")),
                                         QStringLiteral("PDF (*.pdf)"));
 }
 
@@ -75,7 +75,8 @@ ReportPreview::ReportPreview(SuiteLibs& libs, const ReportDefinition& report, co
                              UiServices services, QWidget* parent)
     : QDialog(parent), m_libs(libs), m_report(report), m_data(data), m_services(services),
       m_layout(layoutReport(report, data, PageGeometry::a4())),
-      m_chooseFile([&libs](QWidget* parent) { return defaultPdfFile(libs, parent); })
+      m_chooseFile([&libs, baseName = report.exportName.isEmpty() ? report.caption : report.exportName](
+                       QWidget* parent) { return defaultPdfFile(libs, parent, baseName); })
 {
     installSuiteFonts();
     setWindowTitle(report.caption);
@@ -335,7 +336,8 @@ QString ReportPreview::exportPdf()
 QString ReportPreview::exportFile()
 {
     const ChosenExport chosen =
-        chooseExport(m_libs, m_services.fileDialog, this, exportText(m_libs, "Export", "Export…"), m_report.caption,
+        chooseExport(m_libs, m_services.fileDialog, this, exportText(m_libs, "Export", "Export…"),
+                     m_report.exportName.isEmpty() ? m_report.caption : m_report.exportName,
                      Exportable::Report | Exportable::RunResults);
     if (!chosen.format)
         return {};

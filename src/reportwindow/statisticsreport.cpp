@@ -39,7 +39,7 @@ qint32 showStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const Report
         ReportPreview preview(libs, report, command.recordset(), services, parent);
         preview.setDetailHandler(onDetail);
         preview.setExportTexts(exportTexts(libs, fieldLabel(libs, inputs.firstShowName),
-                                           fieldLabel(libs, inputs.secondShowName), report.caption));
+                                           fieldLabel(libs, inputs.secondShowName), report.documentTitle));
         preview.setExportGrandTotal(inputs.grandTotal);
         if (runPreview)
             runPreview(preview);

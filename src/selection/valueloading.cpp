@@ -167,7 +167,8 @@ private:
     /// The text shown for a stored value that is not blank; the stored text itself when cleaning leaves nothing.
     QString shownText(const QString& stored) const
     {
-        const QString cleaned = m_rules.startUpText ? trimSpaces(stored) : gTrimDataPro(m_libs, stored);
+        // Every load shows a value alike, so the start-up lists and a picker's reload agree.
+        const QString cleaned = valueShownText(stored);
         return cleaned.isEmpty() ? stored : cleaned;
     }
 
@@ -243,17 +244,17 @@ QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter 
 
 ValueLoadRules startUpGroupRules()
 {
-    return {QStringLiteral("zks_frmstat11004-GetGroupInfo()"), StockFilter::InStock, true, false};
+    return {QStringLiteral("zks_frmstat11004-GetGroupInfo()"), StockFilter::InStock, false};
 }
 
 ValueLoadRules firstItemsRules()
 {
-    return {QStringLiteral("zks_frmstat11004-gGetFirstItemsInfo()"), StockFilter::None, false, false};
+    return {QStringLiteral("zks_frmstat11004-gGetFirstItemsInfo()"), StockFilter::None, false};
 }
 
 ValueLoadRules secondItemsRules()
 {
-    return {QStringLiteral("zks_frmstat11004-OptMode_Click()"), StockFilter::None, false, true};
+    return {QStringLiteral("zks_frmstat11004-OptMode_Click()"), StockFilter::None, true};
 }
 
 FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pickerText, const ValueLoadRules& rules)

@@ -30,7 +30,6 @@ struct ValueLoadRules
 {
     QString source; ///< log source of the load
     StockFilter filter = StockFilter::None;
-    bool startUpText = false;   ///< shown texts trimmed of blanks at the ends only
     bool guardEachStep = false; ///< every failing step is logged; otherwise the first failure stops the load
 };
 

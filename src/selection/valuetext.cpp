@@ -2,6 +2,7 @@
 
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
+#include "selection/selectionstate.h"
 
 namespace zks {
 namespace {
@@ -23,6 +24,26 @@ bool valueText(const SuiteLibs& libs, const QVariant& value, const QString& sour
     return true;
 }
 
+bool isBlank(char32_t c)
+{
+    return c == 0 || c == U'\t' || c == U'\n' || c == U'\r' || c == U' ' || c == 0x3000 || c == 0xA0;
+}
+
+/// Characters of scripts written without spaces between words, with their punctuation and full-width forms.
+bool isCjk(char32_t c)
+{
+    switch (QChar::script(c)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+        return true;
+    default:
+        return (c >= 0x3001 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+    }
+}
+
 qint16 codePageCode(const CodePage& codePage, char32_t codePoint)
 {
     const QByteArray bytes = codePage.encode(QString::fromUcs4(&codePoint, 1));
@@ -36,19 +57,39 @@ qint16 codePageCode(const CodePage& codePage, char32_t codePoint)
 
 } // namespace
 
+QString valueShownText(const QString& stored)
+{
+    const QList<uint> chars = stored.toUcs4();
+    QList<char32_t> shown;
+    shown.reserve(chars.size());
+    bool blankRun = false;
+    for (const char32_t c : chars) {
+        if (isBlank(c)) {
+            blankRun = !shown.isEmpty(); // blanks before the first character are dropped
+            continue;
+        }
+        if (blankRun && !(isCjk(shown.last()) && isCjk(c)))
+            shown.append(U' ');
+        blankRun = false;
+        shown.append(c);
+    }
+    return QString::fromUcs4(shown.constData(), shown.size());
+}
+
 QString gTrimDataPro(const SuiteLibs& libs, const QVariant& value)
 {
     QString text;
     if (!valueText(libs, value, QStringLiteral("zks_frmstat11004-gTrimDataPro()"), &text))
         return text;
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : std::as_const(text)) {
-        const char16_t u = c.unicode();
-        if (u != 0 && u != 9 && u != 10 && u != 13 && u != 32)
-            result.append(c);
-    }
-    return result;
+    return valueShownText(text);
+}
+
+bool valueNamedBy(const ValueInfo& value, const QString& text)
+{
+    if (text == value.Text || (!value.Stored.isEmpty() && text == value.Stored))
+        return true;
+    const QString shown = valueShownText(text);
+    return !shown.isEmpty() && (shown == value.Text || shown == valueShownText(value.Stored));
 }
 
 QString GetShowString(const SuiteLibs& libs, const QVariant& value)

@@ -107,4 +107,21 @@ std::unique_ptr<QPagedPaintDevice> QtPrinter::open(QWidget* parent, bool withDia
     return printer;
 }
 
+std::unique_ptr<QPagedPaintDevice> QtPrinter::openWithChoices(QWidget* parent, const QString& jobName,
+                                                              QPageLayout::Orientation preselected)
+{
+    if (!qEnvironmentVariableIsEmpty("ZKS_PRINT_PDF")) {
+        std::unique_ptr<QPagedPaintDevice> writer = open(parent, false, jobName);
+        writer->setPageOrientation(preselected);
+        return writer;
+    }
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(jobName);
+    printer->setPageOrientation(preselected);
+    QPrintDialog dialog(printer.get(), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    return printer;
+}
+
 } // namespace zks

@@ -39,6 +39,8 @@ class QtPrinter final : public PrinterService
 {
 public:
     std::unique_ptr<QPagedPaintDevice> open(QWidget* parent, bool withDialog, const QString& jobName) override;
+    std::unique_ptr<QPagedPaintDevice> openWithChoices(QWidget* parent, const QString& jobName,
+                                                       QPageLayout::Orientation preselected) override;
 };
 
 class QtFileDialog final : public FileDialogService

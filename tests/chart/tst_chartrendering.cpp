@@ -5,10 +5,17 @@
 #include "chart/chartrenderer.h"
 #include "chartfixture.h"
 
+#include "exports/picturefile.h"
+#include "platform/suitefonts.h"
+
 #include <QDir>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QtTest>
+#include <QXmlStreamReader>
 
 using namespace zks;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -39,6 +46,19 @@ QImage chartOf(const SelectionState& state)
     return renderChart(grid, ChartSize).convertToFormat(QImage::Format_RGB32);
 }
 
+/// The texts the chart draws, read back from its SVG.
+QStringList drawnTexts(const ChartGrid& grid, const QSize& size)
+{
+    const QByteArray svg =
+        svgPicture(size, [&](QPainter& painter, const QRectF& rect) { paintChart(painter, grid, rect); }, {});
+    QStringList texts;
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::Characters && !xml.isWhitespace())
+            texts << xml.text().toString().trimmed();
+    return texts;
+}
+
 } // namespace
 
 class TestChartRendering : public QObject
@@ -46,6 +66,115 @@ class TestChartRendering : public QObject
     Q_OBJECT
 
 private slots:
+    void theValueAxisEndsJustAboveTheLargestValue_data()
+    {
+        QTest::addColumn<qint32>("kind");
+        QTest::addColumn<bool>("counts");
+        QTest::addColumn<QList<QList<int>>>("cells");
+        QTest::addColumn<QStringList>("ticks");
+        QTest::addColumn<QStringList>("absent");
+        // Five even values: every share is 20 %.
+        const QList<QList<int>> even = {{376, 376, 376, 376, 376}, {1634, 1634, 1634, 1634, 1634}};
+        const QList<QList<int>> oneTakesAll = {{9, 1, 0, 0, 0}, {10, 0, 0, 0, 0}};
+        for (const qint32 kind : {ChartKind::Bar2d, ChartKind::Bar3d}) {
+            const QByteArray name = kind == ChartKind::Bar2d ? "2D " : "3D ";
+            QTest::newRow(name + "small shares") << kind << false << even << QStringList{u"0%"_s, u"10%"_s, u"20%"_s}
+                                                 << QStringList{u"100%"_s, u"30%"_s};
+            QTest::newRow(name + "large shares")
+                << kind << false << oneTakesAll << QStringList{u"0%"_s, u"20%"_s, u"100%"_s} << QStringList{u"120%"_s};
+            QTest::newRow(name + "counts")
+                << kind << true << even << QStringList{u"0"_s, u"500"_s, u"1000"_s, u"1500"_s, u"2000"_s}
+                << QStringList{u"2500"_s, u"100%"_s};
+        }
+        QTest::newRow("pie counts label slices with counts")
+            << ChartKind::Pie2d << true << even << QStringList{u"1634"_s, u"376"_s} << QStringList{u"20%"_s};
+        QTest::newRow("pie shares label slices with shares")
+            << ChartKind::Pie2d << false << even << QStringList{u"20%"_s} << QStringList{u"1634"_s};
+    }
+
+    // The axis' top tick is a round value just above the largest bar, read back from the drawn picture.
+    void theValueAxisEndsJustAboveTheLargestValue()
+    {
+        QFETCH(qint32, kind);
+        QFETCH(bool, counts);
+        QFETCH(QList<QList<int>>, cells);
+        QFETCH(QStringList, ticks);
+        QFETCH(QStringList, absent);
+        SelectionState state = test::runState({u"Ruijin Hospital"_s, u"Union Hospital"_s},
+                                              {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s}, cells);
+        state.ChartType = kind;
+        ChartGrid grid;
+        drawStatisticsChart(state, grid, counts ? ChartValues::Counts : ChartValues::Shares);
+        const QStringList texts = drawnTexts(grid, QSize(900, 600));
+        for (const QString& tick : ticks)
+            QVERIFY2(texts.contains(tick), qPrintable(tick + u" not in: "_s + texts.join(u'|')));
+        for (const QString& text : absent)
+            QVERIFY2(!texts.contains(text), qPrintable(text + u" in: "_s + texts.join(u'|')));
+    }
+
+    void categoryLabelsWrapBetweenWords_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("widest"); ///< the part that sets the label's width
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("two words") << u"Zhongshan Hospital"_s << u"Zhongshan"_s
+                                   << QStringList{u"Zhongshan"_s, u"Hospital"_s};
+        QTest::newRow("three words") << u"St. Mary's Hospital"_s << u"St. Mary's"_s
+                                     << QStringList{u"St. Mary's"_s, u"Hospital"_s};
+        QTest::newRow("Chinese between characters")
+            << u"北京协和医院"_s << u"北京协和"_s << QStringList{u"北京协和"_s, u"医院"_s};
+        QTest::newRow("fits on one line")
+            << u"Union Hospital"_s << u"Union Hospital"_s << QStringList{u"Union Hospital"_s};
+    }
+
+    void categoryLabelsWrapBetweenWords()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, widest);
+        QFETCH(QStringList, lines);
+        installSuiteFonts();
+        const QFont font = chartFont();
+        const qreal width = QFontMetricsF(font).horizontalAdvance(widest) + 2;
+        const QByteArray svg =
+            svgPicture(QSize(400, 100),
+                       [&](QPainter& painter, const QRectF&) {
+                           chartparts::paintCategoryLabels(painter, {label}, {200.0}, width, 10, font);
+                       },
+                       {});
+        QStringList drawn;
+        QXmlStreamReader xml(svg);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::Characters && !xml.isWhitespace())
+                drawn << xml.text().toString().trimmed();
+        drawn.removeAll(u"Generated with Qt"_s);
+        QCOMPARE(drawn, lines);
+    }
+
+    // The demo's shares of about a fifth: the tallest bar reaches past half of the axis.
+    void theTallestBarFillsMostOfTheAxis_data()
+    {
+        QTest::addColumn<double>("largest");
+        QTest::addColumn<bool>("shares");
+        for (const double v : {0.01, 0.1001, 0.2, 0.23, 0.51, 0.99})
+            QTest::addRow("share %g", v) << v << true;
+        for (const double v : {1.0, 7.0, 11.0, 376.0, 1634.0, 20001.0})
+            QTest::addRow("count %g", v) << v << false;
+    }
+
+    void theTallestBarFillsMostOfTheAxis()
+    {
+        QFETCH(double, largest);
+        QFETCH(bool, shares);
+        const chartparts::ValueAxis axis = chartparts::valueAxisFor(0.0, largest, shares);
+        QCOMPARE(axis.low, 0.0);
+        QVERIFY2(axis.high >= largest && largest / axis.high >= 0.5, qPrintable(QString::number(axis.high)));
+        QVERIFY(axis.ticks >= 1 && axis.ticks <= 10);
+        if (shares)
+            QVERIFY(axis.high <= 1.0);
+        else
+            QCOMPARE(axis.at(1), std::round(axis.at(1))); // whole samples
+    }
+
     void everyKindDrawsItsSeriesInTheGridColours_data()
     {
         QTest::addColumn<qint32>("kind");

@@ -3,10 +3,14 @@
 #include "chart/chartcontrol.h"
 #include "chart/chartdatatext.h"
 #include "chart/chartdrawing.h"
+#include "chart/chartpicture.h"
+#include "chart/chartrenderer.h"
 #include "chart/showchartwindow.h"
 #include "chart/zk_statpic.h"
 #include "chartfixture.h"
+#include "exports/picturefile.h"
 #include "fakes.h"
+#include "lang/langmessages.h"
 #include "platform/suitelibs.h"
 #include "platform/twips.h"
 #include "services/env.h"
@@ -246,6 +250,119 @@ private slots:
         QVERIFY(!hasColour(page.copy(0, 0, page.width(), top), QColor(204, 51, 26)));
     }
 
+    // "Print…" asks the dialog (landscape offered), fills the page with the same strip and chart; "Print" is unchanged.
+    void printWithChoicesFillsALandscapePage()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+            ZKS_SKIP_OR_FAIL("poppler-utils are not installed");
+        QTemporaryDir prints;
+        test::FakeUiServices fakes(prints.path());
+        SelectionState state = labRun(ChartKind::Bar2d);
+        zk_statpic window(m_root->libs(), state, fakes.services());
+        window.Form_Load();
+        QVERIFY(window.mnuFile->actions().contains(window.mnuPrintSetup));
+        QCOMPARE(window.mnuPrintSetup->text(), QStringLiteral("打印设置…"));
+        window.mnuPrint->trigger();
+        window.mnuPrintSetup->trigger();
+        QCOMPARE(fakes.printer.dialogs, QList<bool>({false, true}));
+        QCOMPARE(fakes.printer.offeredOrientations, QList<QPageLayout::Orientation>{QPageLayout::Landscape});
+        const auto inked = [&](const QString& pdf, const QString& name) {
+            const QString png = prints.filePath(name);
+            run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                                             QStringLiteral("-singlefile"), pdf, png});
+            const QImage page = QImage(png + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+            QRect ink;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    if (qGray(page.pixel(x, y)) < 200)
+                        ink |= QRect(x, y, 1, 1);
+            return std::pair{page.size(), ink};
+        };
+        const auto [plainPage, plainInk] = inked(fakes.printer.files.at(0), QStringLiteral("plain"));
+        const auto [fullPage, fullInk] = inked(fakes.printer.files.at(1), QStringLiteral("full"));
+        if (qEnvironmentVariableIsSet("ZKS_CHART_SHOTS"))
+            QImage(prints.filePath(QStringLiteral("full.png")))
+                .save(qEnvironmentVariable("ZKS_CHART_SHOTS") + QStringLiteral("/chart-printout-landscape.png"));
+        QVERIFY(plainPage.height() > plainPage.width());
+        QVERIFY(fullPage.width() > fullPage.height());
+        // Screen size on the plain page; most of the landscape page's width with choices.
+        QVERIFY2(fullInk.width() > 0.75 * fullPage.width(), qPrintable(QString::number(fullInk.width())));
+        QVERIFY(fullInk.width() > plainInk.width());
+
+        // A cancelled dialog prints nothing and logs nothing.
+        fakes.printer.cancel = true;
+        window.mnuPrintSetup->trigger();
+        QCOMPARE(fakes.printer.files.size(), 2);
+        QVERIFY(m_root->logMessages(QStringLiteral("zk_statpic-mnuPrintSetup_Click()")).isEmpty());
+    }
+
+    // At its smallest the window keeps every control apart and the chart keeps its axis labels, in both languages.
+    void theSmallestWindowOverlapsNothing_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::newRow("zh") << 0;
+        QTest::newRow("en") << 1;
+    }
+
+    void theSmallestWindowOverlapsNothing()
+    {
+        QFETCH(int, langId);
+        demo::RootOptions options = test::optionsFor(DbDriver::Sqlite, nullptr, 10);
+        options.langId = langId;
+        test::TestRoot root(options);
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        openLanguage(root);
+        test::FakeUiServices fakes(m_prints.path());
+        SelectionState state = labRun(ChartKind::Bar2d);
+        state.RootPath = root.path();
+        state.ChartTitle = GetLangMsg(root.libs(), QStringLiteral("zks_frmstat11004.SampleVSTitle"), {});
+        zk_statpic window(root.libs(), state, fakes.services());
+        window.setExportLabels(langId == 1 ? QStringLiteral("Hospital") : QStringLiteral("来源医院"),
+                               langId == 1 ? QStringLiteral("Sample type") : QStringLiteral("样品类型"));
+        window.Form_Load();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(1, 1);
+        QTRY_COMPARE(window.size(), window.minimumSize());
+        const QList<QWidget*> controls = {window.lblTitle, window.lblJYRQ,  window.lblDate,
+                                          window.MSChart1, window.cmdPrint, window.cmdClose};
+        const auto placeOf = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            QVERIFY2(window.rect().contains(placeOf(controls.at(i))), qPrintable(controls.at(i)->objectName()));
+            for (qsizetype j = i + 1; j < controls.size(); ++j)
+                QVERIFY2(!placeOf(controls.at(i)).intersects(placeOf(controls.at(j))),
+                         qPrintable(controls.at(i)->objectName() + u' ' + controls.at(j)->objectName()));
+        }
+        // The buttons' captions fit them.
+        for (QPushButton* button : {window.cmdPrint, window.cmdClose})
+            QVERIFY(button->fontMetrics().horizontalAdvance(button->text().remove(u'&')) < button->width());
+        // The plot is drawn with its bars, and no category label is cut to "…".
+        QList<ChartCellArea> areas;
+        QImage image(window.MSChart1->size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            paintChart(painter, window.MSChart1->grid(), QRectF(image.rect()), &areas);
+        }
+        QCOMPARE(areas.size(), qsizetype(state.SelectedGroupCount * state.SecondItemCount()));
+        const QByteArray svg = svgPicture(
+            window.MSChart1->size(),
+            [&](QPainter& painter, const QRectF& rect) { paintChart(painter, window.MSChart1->grid(), rect); }, {});
+        QVERIFY(!QString::fromUtf8(svg).contains(QChar(0x2026)));
+        const QString shots = qEnvironmentVariable("ZKS_CHART_SHOTS");
+        if (!shots.isEmpty()) {
+            window.grab().save(
+                shots + QStringLiteral("/chart-window-smallest-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+            window.resize(window.minimumSize() * 2);
+            window.mnuValues_Click(ChartValues::Counts);
+            QTRY_VERIFY(window.width() > window.minimumWidth());
+            window.grab().save(
+                shots + QStringLiteral("/chart-window-counts-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+            window.mnuValues_Click(ChartValues::Shares);
+            window.grab().save(
+                shots + QStringLiteral("/chart-window-shares-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+        }
+    }
+
     void printoutHoldsNoRasterImage_data()
     {
         QTest::addColumn<qint32>("kind");
@@ -281,7 +398,8 @@ private slots:
         zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         QCOMPARE(window.MSChart1->contextMenuPolicy(), Qt::CustomContextMenu);
-        QCOMPARE(window.mnuChart->actions(), (QList<QAction*>{window.mnuSavePicture, window.mnuExportData}));
+        QCOMPARE(window.mnuChart->actions(),
+                 (QList<QAction*>{window.mnuSavePicture, window.mnuExportData, window.mnuValues->menuAction()}));
         QCOMPARE(window.mnuSavePicture->text(), QStringLiteral("图形另存为…"));
         QCOMPARE(window.mnuExportData->text(), QStringLiteral("导出数据…"));
 
@@ -303,14 +421,25 @@ private slots:
         QCOMPARE(fakes.fileDialog.offeredSizes.first(), window.MSChart1->size());
         QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("cancelled.png"))));
         QCOMPARE(QImage(out.filePath(QStringLiteral("big.png"))).size(), QSize(1200, 800));
-        QCOMPARE(QImage(out.filePath(QStringLiteral("chart.png"))).convertToFormat(QImage::Format_RGB32),
-                 window.MSChart1->picture().convertToFormat(QImage::Format_RGB32));
+        // The saved picture is the chart on screen under the window's title and date line.
+        QImage headed(window.MSChart1->size(), QImage::Format_RGB32);
+        headed.fill(Qt::white);
+        {
+            QPainter painter(&headed);
+            paintHeadedChart(painter, window.MSChart1->grid(), QRectF(headed.rect()),
+                             {window.lblTitle->text(), chartDateLine(window.lblJYRQ->text(), window.lblDate->text())});
+        }
+        QCOMPARE(QImage(out.filePath(QStringLiteral("chart.png"))).convertToFormat(QImage::Format_RGB32), headed);
         QFile svg(out.filePath(QStringLiteral("chart.svg")));
         QVERIFY(svg.open(QIODevice::ReadOnly));
+        QString svgText;
         QXmlStreamReader xml(&svg);
         while (!xml.atEnd())
-            xml.readNext();
+            if (xml.readNext() == QXmlStreamReader::Characters)
+                svgText += xml.text();
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        for (const QString& shown : {window.lblTitle->text(), window.lblDate->text()})
+            QVERIFY2(svgText.contains(shown), qPrintable(shown));
 
         // The data: a row per cell of the run, in counting order.
         QFile csv(out.filePath(QStringLiteral("data.csv")));
@@ -393,6 +522,28 @@ private slots:
                  qPrintable(QString::number(shown.x())));
         QVERIFY(qAbs(shown.center().y() - owner.frameGeometry().center().y()) <= 2);
         QVERIFY(fakes.messageBox.messages.isEmpty());
+    }
+
+    // The chart command's window offers its files under the run's report title and date, titled so in the workbook.
+    void exportsAreNamedAfterTheReportTitleAndDate()
+    {
+        test::FakeUiServices fakes(m_prints.path());
+        UiServices services = fakes.services();
+        SelectionState state = labRun(ChartKind::Bar2d);
+        FieldCatalogue catalogue(m_root->env());
+        QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
+        state.FirstFieldIndex = catalogue.FindFieldByShowName(QStringLiteral("样品类型"));
+        state.SecondFieldIndex = catalogue.FindFieldByShowName(QStringLiteral("容器"));
+        QVERIFY(state.FirstFieldIndex > 0 && state.SecondFieldIndex > 0);
+        fakes.fileDialog.answers << QString() << m_prints.filePath(QStringLiteral("named.xlsx"));
+        showChartWindow(state, catalogue, services, nullptr, [](zk_statpic& window) {
+            window.mnuSavePicture->trigger();
+            window.mnuExportData->trigger();
+        });
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(QFileInfo(fakes.fileDialog.startPaths.value(0)).fileName(),
+                 QStringLiteral("样品类型-容器统计报表-") + today + QStringLiteral(".png"));
+        QVERIFY(QFileInfo(fakes.fileDialog.startPaths.value(1)).fileName().startsWith(QStringLiteral("样品类型-容器")));
     }
 
     void anEnglishSuiteRelabelsTheWindow()
@@ -489,14 +640,31 @@ private slots:
         const QPoint at = window.MSChart1->mapTo(&window, window.MSChart1->rect().center());
         window.mnuChart->popup(window.mapToGlobal(at));
         QVERIFY(QTest::qWaitForWindowExposed(window.mnuChart));
-        window.mnuChart->setActiveAction(window.mnuSavePicture);
-        // The menu is a window of its own: draw it where it stands over the chart window.
+        window.mnuChart->setActiveAction(window.mnuValues->menuAction());
+        const QRect item = window.mnuChart->actionGeometry(window.mnuValues->menuAction());
+        window.mnuValues->popup(window.mnuChart->mapToGlobal(item.topRight()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.mnuValues));
+        // The menus are windows of their own: draw them where they stand over the chart window.
         QPixmap picture = window.grab();
         QPainter painter(&picture);
         painter.drawPixmap(window.mapFromGlobal(window.mnuChart->pos()), window.mnuChart->grab());
+        painter.drawPixmap(window.mapFromGlobal(window.mnuValues->pos()), window.mnuValues->grab());
         painter.end();
+        window.mnuValues->close();
         picture.save(shots + QStringLiteral("/chart-context-menu-%1.png").arg(QLatin1String(QTest::currentDataTag())));
         window.mnuChart->close();
+
+        // The file menu with its two prints.
+        window.mnuFile->popup(
+            window.mapToGlobal(window.menuBar->actionGeometry(window.mnuFile->menuAction()).bottomLeft()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.mnuFile));
+        window.mnuFile->setActiveAction(window.mnuPrintSetup);
+        QPixmap file = window.grab();
+        QPainter filePainter(&file);
+        filePainter.drawPixmap(window.mapFromGlobal(window.mnuFile->pos()), window.mnuFile->grab());
+        filePainter.end();
+        file.save(shots + QStringLiteral("/chart-file-menu-%1.png").arg(QLatin1String(QTest::currentDataTag())));
+        window.mnuFile->close();
     }
 
     void screenshotOfTheWindow()

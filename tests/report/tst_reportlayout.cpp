@@ -4,8 +4,10 @@
 #include "report/rptstorage.h"
 #include "reporttesthelpers.h"
 
+#include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPdfWriter>
 #include <QRawFont>
@@ -107,6 +109,45 @@ private slots:
         QTest::newRow("groups without lines") << 60 << 0;
         QTest::newRow("a group whose subtotal goes to the next page") << 1 << 39;
     }
+    void theTitleIsNeverCut_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Chinese") << QStringLiteral("样品类型-容器统计报表");
+        QTest::newRow("English") << QStringLiteral("Sample type-Storage position Statistics Report");
+        QTest::newRow("English, longer than the band")
+            << QStringLiteral("Sample type-Storage position Statistics Report of a very long field name indeed");
+    }
+
+    // The title's box holds the whole title (or the whole band), centred where the designed label is centred.
+    void theTitleIsNeverCut()
+    {
+        QFETCH(QString, title);
+        ReportDefinition report = makeRptStorage();
+        const QRect designed = report.section(QStringLiteral("rptTitle")).control(QStringLiteral("lblTitle")).place;
+        report.section(QStringLiteral("rptTitle")).control(QStringLiteral("lblTitle")).caption = title;
+        const ReportLayout layout = layoutReport(report, test::statisticsData(test::manyGroups(1, 1)));
+        const PageText* text = nullptr;
+        for (const PageText& t : layout.pages.first().texts)
+            if (t.control == QStringLiteral("lblTitle"))
+                text = &t;
+        QVERIFY(text && text->centred);
+        QFont font(QStringLiteral("宋体"));
+        font.setPixelSize(qRound(15.75 * 20)); // a pixel per 1/1440 inch
+        const qreal needed = QFontMetricsF(font).horizontalAdvance(title);
+        const int left = layout.geometry.margins.left();
+        const int bandLeft = left + 60;
+        const int bandRight = left + 9560;
+        QVERIFY(text->box.left() >= bandLeft && text->box.right() < bandRight);
+        QVERIFY(text->clip.contains(text->box.adjusted(0, 0, 0, -1)) || text->clip.width() >= text->box.width());
+        if (needed + 40 <= bandRight - bandLeft) {
+            QVERIFY2(text->box.width() >= needed, qPrintable(QString::number(text->box.width())));
+            QVERIFY(qAbs(text->box.center().x() - (left + designed.center().x())) <= 1 ||
+                    text->box.left() == bandLeft || text->box.right() == bandRight - 1);
+        } else {
+            QCOMPARE(text->box.width(), bandRight - bandLeft);
+        }
+    }
+
     void paginatesWithoutCuttingAnything()
     {
         QFETCH(int, groups);

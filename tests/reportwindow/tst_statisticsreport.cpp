@@ -15,7 +15,10 @@
 #include "testroot.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
@@ -516,6 +519,18 @@ private slots:
                                      QString(), m_root->file(QStringLiteral("etc/zks_11004.ini")), 4096),
                  folder);
 
+        // Files are offered under the report's title and date, and the PDF carries them as its title; the
+        // preview window keeps its own caption.
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(QFileInfo(dialog.startPaths.first()).fileName(),
+                 QStringLiteral("样品类型-容器统计报表-") + today + QStringLiteral(".pdf"));
+        QCOMPARE(shown.caption, QStringLiteral("Report"));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {folder + QStringLiteral("/run.pdf")});
+        QVERIFY(info.waitForFinished(30000));
+        QVERIFY2(QString::fromUtf8(info.readAllStandardOutput())
+                     .contains(QRegularExpression(QStringLiteral("Title:\\s+样品类型-容器统计报表 ") + today)),
+                 "the PDF's title");
         // The file without a suffix took the first format, PDF.
         QVERIFY(test::pdfPageCount(folder + QStringLiteral("/run.pdf")) >= 1);
         QFile csv(folder + QStringLiteral("/run.csv"));
@@ -533,6 +548,7 @@ private slots:
         QTest::addColumn<int>("langId");
         QTest::newRow("zh") << 0;
         QTest::newRow("en") << 1;
+        QTest::newRow("en-long-title") << 1;
     }
 
     void screenshotsOfTheExportCommand()
@@ -548,7 +564,8 @@ private slots:
         inputs.langId = langId;
         if (langId == 1) {
             inputs.firstShowName = QStringLiteral("Sample type");
-            inputs.secondShowName = QStringLiteral("Container");
+            inputs.secondShowName = QTest::currentDataTag() == QByteArray("en") ? QStringLiteral("Container")
+                                                                                : QStringLiteral("Storage position");
         }
         Shown shown;
         showStatisticsReport(

@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <string_view>
+
 using namespace zks;
+using namespace std::literals;
 
 namespace {
 
@@ -107,11 +110,60 @@ private slots:
         QCOMPARE(zks::pickerEntries(m_libs, fields, otherPicker), entries);
     }
 
+    void shownTexts_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        // Views keep the NULs that a plain literal would end at.
+        const auto row = [](const char* name, std::u16string_view stored, std::u16string_view shown) {
+            QTest::newRow(name) << QString::fromUtf16(stored.data(), qsizetype(stored.size()))
+                                << QString::fromUtf16(shown.data(), qsizetype(shown.size()));
+        };
+        row("English words", u"Healthy control"sv, u"Healthy control"sv);
+        row("English run of spaces", u"Healthy   control"sv, u"Healthy control"sv);
+        row("ends trimmed", u"  Ruijin Hospital  "sv, u"Ruijin Hospital"sv);
+        row("tab inside", u"West\tChina"sv, u"West China"sv);
+        row("CR LF inside", u"West\r\nChina"sv, u"West China"sv);
+        row("NUL inside", u"West\0China"sv, u"West China"sv);
+        row("no-break space", u"West\u00A0China"sv, u"West China"sv);
+        row("ideographic space between words", u"West\u3000China"sv, u"West China"sv);
+        row("Chinese blank removed", u"血 清"sv, u"血清"sv);
+        row("Chinese mixed blanks removed", u"血\t\u3000 \u00A0清"sv, u"血清"sv);
+        row("Chinese full-width punctuation", u"血清 （冻存）"sv, u"血清（冻存）"sv);
+        row("Chinese then Latin keeps a space", u"冻存管 2ml"sv, u"冻存管 2ml"sv);
+        row("Latin then Chinese keeps a space", u"HBV 阳性"sv, u"HBV 阳性"sv);
+        row("mixed runs", u"\u3000 血 清\t  Ruijin\r\n Hospital \0"sv, u"血清 Ruijin Hospital"sv);
+        row("blanks only", u" \t\u3000\u00A0\0"sv, u""sv);
+    }
+
+    // What a value shows: words kept apart, Chinese closed up, the stored text untouched by the caller.
+    void shownTexts()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(valueShownText(stored), shown);
+        QCOMPARE(gTrimDataPro(m_libs, stored), shown);
+    }
+
+    // A user names a value by what it shows, by what is stored, or by a text that shows the same.
+    void valuesNamedByShownOrStoredText()
+    {
+        ValueInfo value;
+        value.Stored = QStringLiteral("Healthy  control ");
+        value.Text = valueShownText(value.Stored);
+        QVERIFY(valueNamedBy(value, QStringLiteral("Healthy control")));
+        QVERIFY(valueNamedBy(value, QStringLiteral("Healthy  control ")));
+        QVERIFY(valueNamedBy(value, QStringLiteral("Healthy\tcontrol")));
+        QVERIFY(!valueNamedBy(value, QStringLiteral("Healthycontrol")));
+        QVERIFY(!valueNamedBy(value, QStringLiteral("   ")));
+        ValueInfo coded;
+        coded.Text = QStringLiteral("冻存管 2ml");
+        QVERIFY(valueNamedBy(coded, QStringLiteral("冻存管 2ml")));
+        QVERIFY(!valueNamedBy(coded, QStringLiteral("冻存管")));
+    }
+
     void valueTexts()
     {
-        QCOMPARE(gTrimDataPro(m_libs, QStringLiteral("A B")), QStringLiteral("AB"));
-        QCOMPARE(gTrimDataPro(m_libs, QString::fromUtf16(u" \t\r\nx\0y ", 8)), QStringLiteral("xy"));
-        QCOMPARE(gTrimDataPro(m_libs, QStringLiteral("   ")), QString());
         QCOMPARE(gTrimDataPro(m_libs, QVariant()), QString());
         QCOMPARE(gTrimDataPro(m_libs, 12), QStringLiteral("12"));
         QCOMPARE(GetShowString(m_libs, QStringLiteral("AB")), QStringLiteral("65|66|"));

@@ -147,8 +147,8 @@ private slots:
             // NULL and '' are the one blank entry at start-up too.
             // Values that cleaning makes look alike are shown as stored.
             {"text in stock", "startup", "chr_t", "1:------|2: A|3:A|4:A |5:A B", "", 0},
-            {"text, every sample", "first", "chr_t", "1:------|2: A|3:A|4:A |5:AB|6:Y|7:Z", "", 0},
-            {"text, second level", "second", "chr_t", "1:------|2: A|3:A|4:A |5:AB|6:Y|7:Z", "", 0},
+            {"text, every sample", "first", "chr_t", "1:------|2: A|3:A|4:A |5:A B|6:Y|7:Z", "", 0},
+            {"text, second level", "second", "chr_t", "1:------|2: A|3:A|4:A |5:A B|6:Y|7:Z", "", 0},
         };
         for (const QString& driver : drivers())
             for (const Case& c : cases)

@@ -20,6 +20,16 @@ std::unique_ptr<QPagedPaintDevice> PdfPrinter::open(QWidget* parent, bool withDi
     return writer;
 }
 
+std::unique_ptr<QPagedPaintDevice> PdfPrinter::openWithChoices(QWidget* parent, const QString& jobName,
+                                                               QPageLayout::Orientation preselected)
+{
+    offeredOrientations.append(preselected);
+    std::unique_ptr<QPagedPaintDevice> device = open(parent, true, jobName);
+    if (device)
+        device->setPageOrientation(answerOrientation.value_or(preselected));
+    return device;
+}
+
 QString ScriptedFileDialog::saveFileName(QWidget* parent, const QString& caption, const QString& startPath,
                                          const QStringList& offered, QString* chosenFilter)
 {

@@ -60,8 +60,13 @@ class PdfPrinter final : public PrinterService
 public:
     explicit PdfPrinter(QString folder) : m_folder(std::move(folder)) {}
     std::unique_ptr<QPagedPaintDevice> open(QWidget* parent, bool withDialog, const QString& jobName) override;
+    /// Answers the print dialog with the orientation it offered, or with `answerOrientation` when set.
+    std::unique_ptr<QPagedPaintDevice> openWithChoices(QWidget* parent, const QString& jobName,
+                                                       QPageLayout::Orientation preselected) override;
     QStringList files;
     QList<bool> dialogs;
+    QList<QPageLayout::Orientation> offeredOrientations;
+    std::optional<QPageLayout::Orientation> answerOrientation;
     bool cancel = false;
 
 private:

@@ -127,7 +127,7 @@ private slots:
         }
     }
 
-    // The hospital with an apostrophe and inner blanks is listed as "St.Mary's医院" on a picker
+    // The hospital with an apostrophe and inner blanks is listed as "St. Mary's 医院" on a picker
     // change, and still counted: on the default demo root, 242 samples in stock.
     void valuesWithInnerBlanksAreCounted()
     {
@@ -139,7 +139,7 @@ private slots:
         QVERIFY2(o.ok(), qPrintable(o.mismatches.join(QLatin1Char('\n')) + o.failure));
         qint32 mary = 0;
         for (const headless::ResultRow& row : o.written)
-            if (row.group == QStringLiteral("St.Mary's医院"))
+            if (row.group == QStringLiteral("St. Mary's 医院"))
                 mary += row.count;
         QCOMPARE(mary, 242);
     }

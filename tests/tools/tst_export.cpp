@@ -13,8 +13,10 @@
 #include "suite/suite.h"
 #include "testroot.h"
 
+#include <QDate>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -27,6 +29,8 @@
 #include <QXmlStreamReader>
 #include <sys/mount.h>
 #include <zlib.h>
+
+#include <cmath>
 
 using namespace zks;
 
@@ -632,6 +636,156 @@ private slots:
                                    m_out->filePath(QStringLiteral("none.csv"))});
         QCOMPARE(ran.status, 3);
         QVERIFY2(ran.errors.contains(QStringLiteral("无此值")), qPrintable(ran.errors));
+    }
+
+    void theWorkbookChartFollowsTheChart_data()
+    {
+        QTest::addColumn<QString>("valuesAs");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("shares") << QStringLiteral("shares") << QStringLiteral("百分比");
+        QTest::newRow("counts") << QStringLiteral("counts") << QStringLiteral("数量");
+    }
+
+    // The workbook's chart: the report title and date, both fields as axis titles, the grid's default colours,
+    // and in shares each group's share of its own total, read back from the sheet the chart plots.
+    void theWorkbookChartFollowsTheChart()
+    {
+        QFETCH(QString, valuesAs);
+        QFETCH(QString, unit);
+        const QString xlsx = m_out->filePath(QStringLiteral("chart-%1.xlsx").arg(valuesAs));
+        const QString svg = m_out->filePath(QStringLiteral("chart-%1.svg").arg(valuesAs));
+        const Ran ran = zksExport({QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), QStringLiteral("--xlsx"),
+                                   xlsx, QStringLiteral("--chart"), svg, QStringLiteral("--values-as"), valuesAs});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        // The picture: its heading, its axis titles, and tick labels in per cent only for shares.
+        QStringList drawn;
+        {
+            QFile file(svg);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QXmlStreamReader xml(&file);
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::Characters && !xml.isWhitespace())
+                    drawn << xml.text().toString().trimmed();
+        }
+        QVERIFY(
+            drawn.contains(QStringLiteral("统计日期：") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+        QVERIFY(drawn.contains(QStringLiteral("样品类型")));
+        QVERIFY(drawn.contains(QStringLiteral("容器 · ") + unit));
+        QCOMPARE(drawn.contains(QStringLiteral("0%")), valuesAs == QStringLiteral("shares"));
+        QCOMPARE(drawn.contains(QStringLiteral("0")), valuesAs == QStringLiteral("counts"));
+        const QString chart = QString::fromUtf8(zipMember(xlsx, QStringLiteral("xl/charts/chart1.xml")));
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        QVERIFY2(chart.contains(QStringLiteral("样品类型-容器统计报表 ") + today), "title and date");
+        QVERIFY(chart.contains(QStringLiteral("<a:t>样品类型</a:t>")));
+        QVERIFY(chart.contains(QStringLiteral("<a:t>容器 · ") + unit + QStringLiteral("</a:t>")));
+
+        QString problem;
+        const Sheet cross = readSheet(xlsx, 2, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const QMap<int, QString> heads = cross.value(0);
+        const int n = heads.lastKey() - 1; // the second-level values, between the group column and the total
+        // The grid's default colours: red falls, green and half as much blue rise, rounded half to even.
+        QStringList fills;
+        static const QRegularExpression fill(QStringLiteral("<c:spPr><a:solidFill><a:srgbClr val=\"([0-9A-F]{6})\""));
+        for (auto m = fill.globalMatch(chart); m.hasNext();)
+            fills << m.next().captured(1);
+        QStringList expected;
+        for (int i = 1; i <= n; ++i)
+            expected << QStringLiteral("%1%2%3")
+                            .arg(int(std::nearbyint((n - i) * 255.0 / n)), 2, 16, QLatin1Char('0'))
+                            .arg(int(std::nearbyint(i * 255.0 / n)), 2, 16, QLatin1Char('0'))
+                            .arg(int(std::nearbyint(i * 128.0 / n)), 2, 16, QLatin1Char('0'))
+                            .toUpper();
+        QCOMPARE(fills, expected);
+
+        if (valuesAs == QStringLiteral("counts")) {
+            QVERIFY(chart.contains(QStringLiteral("<c:f>'交叉表'!$B$2")));
+            return;
+        }
+        QVERIFY(chart.contains(QStringLiteral("<c:f>'组内占比'!$B$2")));
+        QVERIFY(chart.contains(QStringLiteral("0%")));
+        const Sheet shares = readSheet(xlsx, 3, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const int totalCol = heads.lastKey();
+        int checked = 0;
+        for (auto row = cross.cbegin(); row != cross.cend(); ++row) {
+            const double total = row.value().value(totalCol).toDouble();
+            if (row.key() == 0 || row.key() == cross.lastKey() || total <= 0)
+                continue;
+            QCOMPARE(shares.value(row.key()).value(0), row.value().value(0));
+            for (int col = 1; col <= n; ++col, ++checked)
+                QVERIFY(qAbs(shares.value(row.key()).value(col).toDouble() -
+                             row.value().value(col).toDouble() / total) < 1e-9);
+        }
+        QVERIFY(checked > 0);
+    }
+
+    // On an English root the values keep their words apart in the files, and a cell or a value is named by them.
+    void englishValuesKeepTheirSpaces()
+    {
+        demo::RootOptions options;
+        options.langId = 1;
+        const QByteArray chineseRoot = qgetenv("ZKS_ROOT");
+        const test::TestRoot english(options);
+        QVERIFY2(english.isValid(), qPrintable(english.error()));
+        const QString pair = QStringLiteral("Hospital,Disease");
+        const QString csv = m_out->filePath(QStringLiteral("english.csv"));
+        const QString samples = m_out->filePath(QStringLiteral("english-samples.csv"));
+        const QString pdf = m_out->filePath(QStringLiteral("english.pdf"));
+        const QString xlsx = m_out->filePath(QStringLiteral("english.xlsx"));
+        const Ran ran =
+            zksExport({QStringLiteral("--pair"), pair, QStringLiteral("--values"),
+                       QStringLiteral("Ruijin Hospital,West  China Hospital"), QStringLiteral("--csv"), csv,
+                       QStringLiteral("--pdf"), pdf, QStringLiteral("--xlsx"), xlsx, QStringLiteral("--cell"),
+                       QStringLiteral("Ruijin Hospital,Healthy control"), QStringLiteral("--samples"), samples});
+        QStringList listed;
+        QStringList groups;
+        QStringList values;
+        {
+            QFile file(csv);
+            QVERIFY2(ran.status == 0 && file.open(QIODevice::ReadOnly), qPrintable(ran.errors));
+            for (const QStringList& r : parseCsv(QString::fromUtf8(file.readAll().mid(3))).mid(1)) {
+                if (!groups.contains(r.at(0)))
+                    groups << r.at(0);
+                values << r.at(1);
+            }
+            QFile list(samples);
+            QVERIFY(list.open(QIODevice::ReadOnly));
+            for (const QStringList& r : parseCsv(QString::fromUtf8(list.readAll().mid(3))).mid(1))
+                listed << r.at(0);
+        }
+        groups.sort();
+        QCOMPARE(groups, (QStringList{QStringLiteral("Ruijin Hospital"), QStringLiteral("West China Hospital")}));
+        QVERIFY(values.contains(QStringLiteral("Healthy control")));
+        const QString report = QString::fromUtf8(output(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+        QString problem;
+        QStringList cells;
+        for (const QMap<int, QString>& r : readSheet(xlsx, 1, &problem))
+            cells << r.values();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        for (const QString& shown : {QStringLiteral("Ruijin Hospital"), QStringLiteral("Healthy control")}) {
+            QVERIFY2(report.contains(shown), qPrintable(report));
+            QVERIFY(cells.contains(shown));
+        }
+        QStringList expected;
+        const QString name = QStringLiteral("english");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(english.file(QStringLiteral("data/zksamples.db")));
+            db.open();
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select chr_code from sample_info where num_state in (2, 11) and "
+                                          "num_deleted <> 1 and chr_hospital = 'Ruijin Hospital' and "
+                                          "chr_disease = 'Healthy control'")));
+            while (q.next())
+                expected << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(name);
+        qputenv("ZKS_ROOT", chineseRoot);
+        listed.sort();
+        expected.sort();
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(listed, expected);
     }
 
     // Every kind of file on a full disk: exit status 4, one line naming the file, the old file byte for byte.

@@ -18,15 +18,19 @@
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 #include "platform/twips.h"
+#include "platform/uiservices.h"
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
+#include "selection/valuetext.h"
 #include "services/env.h"
 #include "suite/suite.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDate>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -74,6 +78,7 @@ struct Request
     QString pdf;
     QString chart;
     qint32 kind = zks::ChartKind::Bar2d;
+    zks::ChartValues valuesAs = zks::ChartValues::Shares;
     QSize size;
     qint32 langId = -1;
     QString cell;    ///< "GROUP" or "GROUP,VALUE" as given
@@ -91,7 +96,7 @@ std::optional<std::pair<qint32, std::optional<qint32>>> findCell(const zks::Sele
 {
     const auto group = [&](const QString& text) {
         for (qint32 i = 0; i < state.FirstItemCount(); ++i)
-            if (state.FirstItems.at(i).Selected == 1 && state.FirstItems.at(i).Value.Text == text)
+            if (state.FirstItems.at(i).Selected == 1 && zks::valueNamedBy(state.FirstItems.at(i).Value, text))
                 return i;
         return -1;
     };
@@ -103,7 +108,7 @@ std::optional<std::pair<qint32, std::optional<qint32>>> findCell(const zks::Sele
         if (g < 0)
             continue;
         for (qint32 v = 0; v < state.SecondItemCount(); ++v)
-            if (state.SecondItems.at(v).Text == cell.mid(comma + 1))
+            if (zks::valueNamedBy(state.SecondItems.at(v), cell.mid(comma + 1)))
                 return std::pair{g, std::optional<qint32>(v)};
     }
     return std::nullopt;
@@ -158,8 +163,25 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
     const QString secondLabel = fieldLabel(suite.libs(), request.second);
     const QString title = buildReportTitle(firstLabel, secondLabel, langId,
                                            GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.report"), {}));
+    // The chart's words as the chart window has them: counts or shares on the value axis, the statistics date.
+    const auto statpicText = [&](const char* control, const char* fallback) {
+        return GetLangMsg(suite.libs(),
+                          QStringLiteral("zk_statpic.") + QLatin1String(control) + QStringLiteral(".Caption"),
+                          QString::fromUtf8(fallback))
+            .remove(u'&');
+    };
+    const QString unit =
+        request.valuesAs == ChartValues::Counts ? statpicText("mnuCounts", "数量") : statpicText("mnuShares", "百分比");
+    const QString valueTitle = secondLabel + QStringLiteral(" · ") + unit;
+    const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    SheetChartStyle sheetChart;
+    sheetChart.shares = request.valuesAs == ChartValues::Shares;
+    for (const ValueInfo& value : state.SecondItems)
+        sheetChart.colours << colorFromSuite(value.Color);
+    sheetChart.date = date;
+    sheetChart.valueTitle = valueTitle;
     const ResultsDocument results{exportTableOf(state), exportTexts(suite.libs(), firstLabel, secondLabel, title),
-                                  request.kind};
+                                  request.kind, sheetChart};
     for (const auto& [file, name] : {std::pair{request.csv, "csv"}, std::pair{request.xlsx, "xlsx"}})
         if (!file.isEmpty())
             if (const int status = written(file, formats().named(QLatin1String(name))->runResults(file, results));
@@ -189,16 +211,18 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
         state.ChartTitle = GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.SampleVSTitle"), {});
         ChartGrid grid;
         grid.setBackdrop(255, 255, 255);
+        grid.setAxisTitles(firstLabel, valueTitle);
         try {
-            drawStatisticsChart(state, grid);
+            drawStatisticsChart(state, grid, request.valuesAs);
         } catch (const std::exception& e) {
             return fail(RunFailed,
                         QStringLiteral("the chart cannot be drawn: ") + asZksError(e).numberAndDescription());
         }
         const QSize size = request.size.isEmpty() ? windowChartSize() : request.size;
+        const ChartHeading heading{state.ChartTitle, chartDateLine(statpicText("lblJYRQ", "统计日期："), date)};
         const ExportFormat* format = formats().forFile(request.chart, Exportable::Picture);
         if (const int status =
-                written(request.chart, format->picture(request.chart, chartPicture(grid, size, state.ChartTitle)));
+                written(request.chart, format->picture(request.chart, chartPicture(grid, size, heading)));
             status != Ok)
             return status;
     }
@@ -247,6 +271,10 @@ int main(int argc, char** argv)
                                                  "7 2D step, 8 3D combination, 9 2D combination, 14 2D pie, 16 2D XY "
                                                  "scatter. Also picks the workbook's chart."),
                                   QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption valuesAs(QStringLiteral("values-as"),
+                                      QStringLiteral("What the chart and the workbook's chart plot: shares of each "
+                                                     "group (default) or counts of samples."),
+                                      QStringLiteral("counts|shares"), QStringLiteral("shares"));
     const QCommandLineOption size(QStringLiteral("size"),
                                   QStringLiteral("The chart picture's size in pixels (default: the chart window's)."),
                                   QStringLiteral("WIDTHxHEIGHT"));
@@ -268,7 +296,7 @@ int main(int argc, char** argv)
                                     QStringLiteral("Check every count against a GROUP BY of its own and the rows "
                                                    "written against what the database and the report read back; "
                                                    "write nothing when they disagree."));
-    parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, size, lang, cell, samples, verify});
+    parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, valuesAs, size, lang, cell, samples, verify});
     // A wrong command line is status 64 like every other usage error, not the parser's own exit.
     if (!parser.parse(QApplication::arguments()))
         return fail(Usage, parser.errorText() + QStringLiteral(" (see --help)"));
@@ -299,6 +327,10 @@ int main(int argc, char** argv)
     request.kind = parser.value(kind).toInt(&ok);
     if (!ok || !zks::ChartKind::isKnown(request.kind))
         return fail(Usage, QStringLiteral("--kind wants a chart-type number (see --help), not ") + parser.value(kind));
+    if (parser.value(valuesAs) == QStringLiteral("counts"))
+        request.valuesAs = zks::ChartValues::Counts;
+    else if (parser.value(valuesAs) != QStringLiteral("shares"))
+        return fail(Usage, QStringLiteral("--values-as wants counts or shares, not ") + parser.value(valuesAs));
     if (parser.isSet(size)) {
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(parser.value(size));
