@@ -15,6 +15,7 @@
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
+#include "platform/uiservices.h"
 #include "platform/zkserror.h"
 #include "report/reportpainter.h"
 #include "report/rptstorage.h"
@@ -26,6 +27,7 @@
 
 #include <QCollator>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
@@ -103,25 +105,61 @@ Result<QByteArray> written(const QString& name, const std::function<Result<Writt
     return file.readAll();
 }
 
-QString chartSvgOf(const Counted& c, Suite& suite)
+/// The chart's words as the chart window has them (the caption of one of its controls).
+QString statpicText(Suite& suite, const char* control, const char* fallback)
+{
+    return GetLangMsg(suite.libs(), u"zk_statpic."_s + QLatin1String(control) + u".Caption"_s,
+                      QString::fromUtf8(fallback))
+        .remove(u'&');
+}
+
+/// The value axis' title: the second field and what the values are.
+QString valueTitleOf(Suite& suite, const Counted& c, ChartValues values)
+{
+    const QString unit = values == ChartValues::Counts ? statpicText(suite, "mnuCounts", "数量")
+                                                       : statpicText(suite, "mnuShares", "百分比");
+    return c.secondLabel + u" · "_s + unit;
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+}
+
+/// The results as zks_export writes them: the table, its texts and the workbook's chart in the chosen colours.
+ResultsDocument resultsOf(Suite& suite, const Counted& c, qint32 kind, ChartValues values)
+{
+    SheetChartStyle sheetChart;
+    sheetChart.shares = values == ChartValues::Shares;
+    for (const ValueInfo& value : c.state.SecondItems)
+        sheetChart.colours << colorFromSuite(value.Color);
+    sheetChart.date = today();
+    sheetChart.valueTitle = valueTitleOf(suite, c, values);
+    return ResultsDocument{exportTableOf(c.state), exportTexts(suite.libs(), c.firstLabel, c.secondLabel, c.title),
+                           kind, sheetChart};
+}
+
+QString chartSvgOf(const Counted& c, Suite& suite, qint32 kind, ChartValues values)
 {
     SelectionState state = c.state;
-    state.ChartType = ChartKind::Bar2d;
+    state.ChartType = kind;
     state.ChartTitle = GetLangMsg(suite.libs(), u"zks_frmstat11004.SampleVSTitle"_s, {});
     ChartGrid grid;
     grid.setBackdrop(255, 255, 255);
+    grid.setAxisTitles(c.firstLabel, valueTitleOf(suite, c, values));
     try {
-        drawStatisticsChart(state, grid);
+        drawStatisticsChart(state, grid, values);
     } catch (const std::exception&) {
         return {};
     }
+    const ChartHeading heading{state.ChartTitle, chartDateLine(statpicText(suite, "lblJYRQ", "统计日期："), today())};
     const ExportFormat& format = *ExportFormats::standard().named(u"svg"_s);
     const Result<QByteArray> svg = written(u"chart.svg"_s, [&](const QString& path) {
-        return format.picture(path, chartPicture(grid, QSize(960, 540), state.ChartTitle));
+        return format.picture(path, chartPicture(grid, QSize(960, 600), heading));
     });
     if (!svg)
         return {};
-    QString text = QString::fromUtf8(*svg);
+    const QString text = QString::fromUtf8(*svg);
     // Inline in the page: from the <svg element on, without the XML prolog.
     const qsizetype start = text.indexOf(u"<svg"_s);
     return start < 0 ? QString() : text.mid(start);
@@ -264,7 +302,7 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query, WebLanguage)
         out.groupTotals << table.groupTotal(group);
     }
     out.total = table.grandTotal();
-    out.chartSvg = chartSvgOf(*c, m_suite);
+    out.chartSvg = chartSvgOf(*c, m_suite, ChartKind::Bar2d, ChartValues::Shares);
     return out;
 }
 
@@ -296,9 +334,7 @@ Result<Download> SuiteStockSource::download(const CountQuery& query, const QStri
             return fail(name, asZksError(e).numberAndDescription());
         }
     } else if (exportFormat->runResults) {
-        const ResultsDocument results{exportTableOf(c->state),
-                                      exportTexts(m_suite.libs(), c->firstLabel, c->secondLabel, c->title),
-                                      ChartKind::Bar2d};
+        const ResultsDocument results = resultsOf(m_suite, *c, ChartKind::Bar2d, ChartValues::Shares);
         bytes = written(name, [&](const QString& path) { return exportFormat->runResults(path, results); });
     }
     const QByteArray type = format == u"csv"_s ? QByteArrayLiteral("text/csv; charset=utf-8")
