@@ -27,6 +27,8 @@ namespace {
 
 // Marks the controls that a run took input away from, so that it gives back exactly those.
 const char* const BlockedByRun = "zks_blockedByRun";
+// The progress label's own width, kept while a notice runs over the bar's place.
+const char* const DesignedWidth = "zks_designedWidth";
 
 } // namespace
 
@@ -39,13 +41,29 @@ public:
     void setRunInProgress(bool running) override { m_window.setRunInProgress(running); }
     void setProgressVisible(bool visible) override
     {
-        m_window.labProgress->setVisible(visible);
+        // What the run left out stays in the progress line once the bar is gone, over the bar's width.
+        QLabel* label = m_window.labProgress;
+        const QVariant designedWidth = label->property(DesignedWidth);
+        if (visible && designedWidth.isValid())
+            label->resize(designedWidth.toInt(), label->height());
+        if (!visible && !m_notice.isEmpty()) {
+            if (!designedWidth.isValid())
+                label->setProperty(DesignedWidth, label->width());
+            label->resize(m_window.ProgressBar1->geometry().right() - label->x(), label->height());
+            label->setText(m_notice);
+        }
+        label->setVisible(visible || !m_notice.isEmpty());
         m_window.ProgressBar1->setVisible(visible);
     }
     void setProgressBar(qint32 value) override { m_window.ProgressBar1->setValue(value); }
     void setProgressLabel(const QString& text) override { m_window.labProgress->setText(text); }
     void processEvents() override { QApplication::processEvents(); }
     void showMessage(const QString& text) override { m_window.services().messageBox.information(text); }
+    void showNotice(const QString& text) override
+    {
+        m_notice = text;
+        m_window.labProgress->setToolTip(text);
+    }
     QString secondPickerText() const override { return m_window.cmbSecondGroup->currentText(); }
     void focusSecondPicker() override { m_window.cmbSecondGroup->setFocus(); }
     qint32 chartPickerIndex() const override { return m_window.cmbPictype->currentIndex(); }
@@ -54,6 +72,7 @@ public:
 
 private:
     zks_frmstat11004& m_window;
+    QString m_notice;
 };
 
 qint16 zks_frmstat11004::GetGroupSampleInfo()

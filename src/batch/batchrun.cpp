@@ -71,6 +71,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     run.run(RunCommand::Report);
 
     out.messages << view.messages;
+    out.notices = view.notices;
     out.reportShown = view.reportShown;
     out.grandTotal = state.GrandTotal;
     out.written = expectedRows(state, host);

@@ -44,6 +44,7 @@ struct RunOutcome
     bool loaded = false;      ///< both fields were found and their values loaded
     bool reportShown = false; ///< the run got to the report
     QStringList messages;     ///< message boxes of the loads and the run, in order
+    QStringList notices;      ///< what the run said it left out
     qint32 grandTotal = 0;
     QList<ResultRow> written; ///< what the run's results call for
     QString failure;          ///< what stopped the run before the counting (a field, a load, the chosen groups)

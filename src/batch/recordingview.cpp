@@ -27,6 +27,13 @@ void RecordingView::showMessage(const QString& text)
         printMessage(text);
 }
 
+void RecordingView::showNotice(const QString& text)
+{
+    notices << text;
+    std::fprintf(stderr, "%s: notice: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
+}
+
 void RecordingView::showReport()
 {
     if (onReport)

@@ -19,6 +19,8 @@ public:
     void setProgressLabel(const QString& text) override { label = text; }
     void processEvents() override;
     void showMessage(const QString& text) override;
+    /// Notices always go to standard error, and do not fail a run.
+    void showNotice(const QString& text) override;
     QString secondPickerText() const override { return secondText; }
     void focusSecondPicker() override {}
     qint32 chartPickerIndex() const override { return 4; }
@@ -32,6 +34,7 @@ public:
     std::function<void()> onReport;
 
     QStringList messages;
+    QStringList notices;
     /// Whether the messages also go to standard error as they come.
     bool echo = true;
     bool reportShown = false;

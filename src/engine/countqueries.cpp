@@ -4,6 +4,8 @@
 #include "catalogue/sqlidentifier.h"
 #include "platform/sqlliteral.h"
 
+#include <algorithm>
+
 namespace zks {
 namespace {
 
@@ -26,8 +28,8 @@ QString firstCondition(const TableFieldInfo& first, const ValueInfo& group, Back
     if (const std::optional<QString> special = specialEntryCondition(first, group))
         return *special;
     if (countsById(first))
-        return first.FieldName + QStringLiteral("= ") + QString::number(group.Id);
-    return first.FieldName + QStringLiteral("= '") + sqlLiteralText(storedText(group), backslash) + QStringLiteral("'");
+        return first.FieldName + QStringLiteral("= ") + numberLiteral(group);
+    return first.FieldName + QStringLiteral("= ") + textLiteral(group, backslash);
 }
 
 /// The condition of a second-level value inside a cell statement.
@@ -36,10 +38,19 @@ QString secondCondition(const TableFieldInfo& second, const ValueInfo& value, Ba
     if (const std::optional<QString> special = specialEntryCondition(second, value))
         return *special;
     if (countsById(second))
-        return second.FieldName + QStringLiteral(" = ") + QString::number(value.Id);
-    return second.FieldName + QStringLiteral(" = '") + sqlLiteralText(storedText(value), backslash) +
-           QStringLiteral("'");
+        return second.FieldName + QStringLiteral(" = ") + numberLiteral(value);
+    return second.FieldName + QStringLiteral(" = ") + textLiteral(value, backslash);
 }
+
+/// "a or b or c" of the terms, each in its own parentheses where it has an "and".
+QString anyOf(const QStringList& terms)
+{
+    return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+// Up to this many keys "_Other" is written as the ranges between them, which an index on the
+// column seeks; beyond it as one list, since an engine nests a long "or" too deep.
+constexpr qsizetype MaxKeyRanges = 64;
 
 } // namespace
 
@@ -59,8 +70,18 @@ EntryKind entryKindOf(const TableFieldInfo& field, const ValueInfo& value)
     return isBlankEntry(value) ? EntryKind::NullNumber : EntryKind::Ordinary;
 }
 
-QString blankTextCondition(const QString& column)
+QString blankTextCondition(const QString& column, const std::optional<QStringList>& forms)
 {
+    if (forms) {
+        // The blank texts the load found, named one by one: an index on the column seeks each.
+        if (forms->isEmpty())
+            return nullNumberCondition(column);
+        QStringList literals;
+        for (const QString& form : *forms)
+            literals << QLatin1Char('\'') + sqlStringBody(form, BackslashInLiteral::Literal) + QLatin1Char('\'');
+        return QLatin1Char('(') + column + QStringLiteral(" is null or ") + column + QStringLiteral(" in (") +
+               literals.join(QStringLiteral(", ")) + QStringLiteral("))");
+    }
     // Spaces, tabs, CR and LF removed leave '' exactly for the blank texts. The characters stand
     // in the literals themselves, since the engines name them by different functions.
     QString stripped = column;
@@ -75,23 +96,48 @@ QString nullNumberCondition(const QString& column)
     return QLatin1Char('(') + column + QStringLiteral(" is null)");
 }
 
-QString otherCodeCondition(const TableFieldInfo& field)
+QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QList<qint32>>& listedKeys)
 {
     const QString& f = field.FieldName;
-    return QLatin1Char('(') + f + QStringLiteral(" is null or ") + f + QStringLiteral(" not in (select ") +
-           field.LinkField + QStringLiteral(" from ") + field.LinkTable + QStringLiteral(" where ") + field.LinkField +
-           QStringLiteral(" is not null))");
+    if (!listedKeys) {
+        return QLatin1Char('(') + f + QStringLiteral(" is null or ") + f + QStringLiteral(" not in (select ") +
+               field.LinkField + QStringLiteral(" from ") + field.LinkTable + QStringLiteral(" where ") +
+               field.LinkField + QStringLiteral(" is not null))");
+    }
+    // Every code that no listed entry counts, so that each sample is in exactly one entry.
+    QList<qint32> keys = *listedKeys;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    QStringList terms{f + QStringLiteral(" is null")};
+    if (keys.isEmpty()) {
+        terms << f + QStringLiteral(" is not null");
+    } else if (keys.size() > MaxKeyRanges) {
+        QStringList list;
+        for (const qint32 k : std::as_const(keys))
+            list << QString::number(k);
+        terms << f + QStringLiteral(" not in (") + list.join(QStringLiteral(", ")) + QLatin1Char(')');
+    } else {
+        // The ranges below, between and above the keys; between two neighbouring keys only
+        // fractions lie, and a seek there finds nothing quickly.
+        terms << f + QStringLiteral(" < ") + QString::number(keys.first());
+        for (qsizetype i = 0; i + 1 < keys.size(); ++i)
+            terms << QLatin1Char('(') + f + QStringLiteral(" > ") + QString::number(keys.at(i)) +
+                         QStringLiteral(" and ") + f + QStringLiteral(" < ") + QString::number(keys.at(i + 1)) +
+                         QLatin1Char(')');
+        terms << f + QStringLiteral(" > ") + QString::number(keys.last());
+    }
+    return anyOf(terms);
 }
 
 std::optional<QString> specialEntryCondition(const TableFieldInfo& field, const ValueInfo& value)
 {
     switch (entryKindOf(field, value)) {
     case EntryKind::BlankText:
-        return blankTextCondition(field.FieldName);
+        return blankTextCondition(field.FieldName, value.BlankForms);
     case EntryKind::NullNumber:
         return nullNumberCondition(field.FieldName);
     case EntryKind::OtherCode:
-        return otherCodeCondition(field);
+        return otherCodeCondition(field, value.ListedKeys);
     case EntryKind::Ordinary:
         break;
     }
@@ -106,6 +152,25 @@ QString storedText(const ValueInfo& value)
 QString sqlLiteralText(const QString& text, BackslashInLiteral backslash)
 {
     return sqlStringBody(text, backslash);
+}
+
+QString textLiteral(const ValueInfo& value, BackslashInLiteral backslash)
+{
+    // Bytes that no text literal carries (not UTF-8, a NUL) are named by their hexadecimal form.
+    if (!value.StoredBytes.isEmpty())
+        return QStringLiteral("cast(x'") + QString::fromLatin1(value.StoredBytes.toHex()) +
+               QStringLiteral("' as text)");
+    return QLatin1Char('\'') + sqlLiteralText(storedText(value), backslash) + QLatin1Char('\'');
+}
+
+QString numberLiteral(const ValueInfo& value)
+{
+    if (value.Stored.isEmpty())
+        return QString::number(value.Id);
+    // A fraction compares as the column's own kind of number holds it, also in a single-precision column.
+    if (value.Stored.contains(QLatin1Char('.')))
+        return QStringLiteral("cast(") + value.Stored + QStringLiteral(" as real)");
+    return value.Stored;
 }
 
 bool countsById(const TableFieldInfo& field)
@@ -139,9 +204,8 @@ std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueIn
         return InStock + *special;
     const QString& f1 = first.FieldName;
     if (first.TypeWord == QLatin1String("long"))
-        return InStock + f1 + QStringLiteral(" = ") + QString::number(group.Id);
-    const QString t1 = sqlLiteralText(storedText(group), backslash);
-    return InStock + f1 + QStringLiteral("= '") + t1 + QStringLiteral("'");
+        return InStock + f1 + QStringLiteral(" = ") + numberLiteral(group);
+    return InStock + f1 + QStringLiteral("= ") + textLiteral(group, backslash);
 }
 
 std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash)
@@ -162,10 +226,10 @@ QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second,
 {
     const QString& f1 = first.FieldName;
     const QString& f2 = second.FieldName;
-    const QString n1 = QString::number(group.Id);
-    const QString n2 = QString::number(value.Id);
-    const QString t1 = sqlLiteralText(storedText(group), backslash);
-    const QString t2 = sqlLiteralText(storedText(value), backslash);
+    const QString n1 = numberLiteral(group);
+    const QString n2 = numberLiteral(value);
+    const QString t1 = textLiteral(group, backslash);
+    const QString t2 = textLiteral(value, backslash);
     if (specialEntryCondition(first, group) || specialEntryCondition(second, value))
         return secondCondition(second, value, backslash) + QStringLiteral(" and ") +
                firstCondition(first, group, backslash) + Tail;
@@ -174,14 +238,11 @@ QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second,
     case CellQueryCase::A:
         return f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + n1 + Tail;
     case CellQueryCase::B:
-        return f2 + QStringLiteral(" = '") + t2 + QStringLiteral("'") + QStringLiteral(" and ") + f1 +
-               QStringLiteral("= ") + n1 + Tail;
+        return f2 + QStringLiteral(" = ") + t2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + n1 + Tail;
     case CellQueryCase::D:
-        return f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and ") + f1 + QStringLiteral("= '") + t1 +
-               QStringLiteral("'") + Tail;
+        return f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + t1 + Tail;
     case CellQueryCase::F:
-        return f2 + QStringLiteral(" = '") + t2 + QStringLiteral("'") + QStringLiteral(" and ") + f1 +
-               QStringLiteral("= '") + t1 + QStringLiteral("'") + Tail;
+        return f2 + QStringLiteral(" = ") + t2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + t1 + Tail;
     case CellQueryCase::C:
     case CellQueryCase::E:
     case CellQueryCase::G:

@@ -37,17 +37,28 @@ bool isCodedField(const TableFieldInfo& field);
 /// What the value stands for in the statements of its field.
 EntryKind entryKindOf(const TableFieldInfo& field, const ValueInfo& value);
 
-/// The condition on a column that the blank entry of a text field stands for.
-QString blankTextCondition(const QString& column);
+/// The condition on a column that the blank entry of a text field stands for: NULL or one of the blank
+/// texts the load found (which an index on the column seeks), or, when they are not known, every text
+/// of spaces, tabs, CR and LF only.
+QString blankTextCondition(const QString& column, const std::optional<QStringList>& forms = std::nullopt);
 /// The condition on a numeric column that its "------" entry stands for.
 QString nullNumberCondition(const QString& column);
-/// The condition on a coded field's column that its "_Other" entry stands for.
-QString otherCodeCondition(const TableFieldInfo& field);
+/// The condition on a coded field's column that its "_Other" entry stands for: NULL or any code that
+/// none of the listed keys is (written as ranges an index seeks), or, when the keys are not known, any
+/// code that is not a key of the link table.
+QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QList<qint32>>& listedKeys = std::nullopt);
 /// The condition of a special entry (nullopt for an ordinary value).
 std::optional<QString> specialEntryCondition(const TableFieldInfo& field, const ValueInfo& value);
 
 /// The text a text value is compared with: the stored value, or Text when none is recorded.
 QString storedText(const ValueInfo& value);
+
+/// A text value as an SQL literal: the stored text in apostrophes, or the stored bytes by their
+/// hexadecimal form where they are no text a statement can carry.
+QString textLiteral(const ValueInfo& value, BackslashInLiteral backslash);
+
+/// A numeric value as an SQL number: its Id, or its exact stored form when it is no 32-bit whole number.
+QString numberLiteral(const ValueInfo& value);
 
 /// The form of the cell statement for these two fields and this group and value.
 CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,

@@ -2,9 +2,12 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "engine/countqueries.h"
+#include "platform/database.h"
 #include "selection/valueloading.h"
 
 #include <QMetaType>
+
+#include <algorithm>
 
 namespace zks {
 namespace {
@@ -28,6 +31,16 @@ bool isNumericStored(const QVariant& stored)
     }
 }
 
+bool isUndecoded(const QVariant& stored)
+{
+    return stored.metaType() == QMetaType::fromType<UndecodedText>();
+}
+
+bool isPlainText(const QVariant& stored)
+{
+    return stored.typeId() == QMetaType::QString;
+}
+
 // "column = N": a stored number equal to N. A text stored in the column compares as text with the
 // number's decimal form, as SQLite compares a text column with a number; NULL equals nothing.
 bool equalsNumber(const QVariant& stored, qint32 n)
@@ -36,13 +49,37 @@ bool equalsNumber(const QVariant& stored, qint32 n)
         return false;
     if (isNumericStored(stored))
         return stored.toDouble() == static_cast<double>(n);
-    return stored.toString() == QString::number(n);
+    return isPlainText(stored) && stored.toString() == QString::number(n);
 }
 
-// "column = 'T'": the stored text equal to T, character for character; NULL equals nothing.
-bool equalsText(const QVariant& stored, const QString& text)
+// "column = X" for a number kept in its exact form (numberLiteral()).
+bool equalsExactNumber(const QVariant& stored, const QString& exact)
 {
-    return !stored.isNull() && stored.toString() == text;
+    if (isPlainText(stored)) {
+        // A driver may hand a single-precision number over as its text.
+        bool ok = false;
+        const double number = stored.toString().toDouble(&ok);
+        return ok && number == exact.toDouble();
+    }
+    if (!isNumericStored(stored))
+        return false;
+    if (!exact.contains(QLatin1Char('.')) && stored.typeId() != QMetaType::Double)
+        return stored.toLongLong() == exact.toLongLong();
+    return stored.toDouble() == exact.toDouble();
+}
+
+bool equalsNumberOf(const QVariant& stored, const ValueInfo& entry)
+{
+    return entry.Stored.isEmpty() ? equalsNumber(stored, entry.Id) : equalsExactNumber(stored, entry.Stored);
+}
+
+// "column = 'T'": the stored text equal to T, character for character, or the stored bytes equal to the
+// entry's where they are no UTF-8 text; NULL equals nothing.
+bool equalsText(const QVariant& stored, const ValueInfo& entry)
+{
+    if (!entry.StoredBytes.isEmpty())
+        return isUndecoded(stored) && stored.value<UndecodedText>().bytes == entry.StoredBytes;
+    return isPlainText(stored) && stored.toString() == storedText(entry);
 }
 
 /// A stored value of one column with what the grouped statement says of it beside the value.
@@ -57,27 +94,50 @@ bool entryMatches(const TableFieldInfo& field, const ValueInfo& entry, const Sto
 {
     switch (entryKindOf(field, entry)) {
     case EntryKind::BlankText:
-        return isBlankStoredText(stored.value); // blankTextCondition()
+        if (entry.BlankForms) // blankTextCondition() with the forms the load found
+            return stored.value.isNull() ||
+                   (isPlainText(stored.value) && entry.BlankForms->contains(stored.value.toString()));
+        return !isUndecoded(stored.value) && isBlankStoredText(stored.value);
     case EntryKind::NullNumber:
         return stored.value.isNull();
     case EntryKind::OtherCode:
+        if (entry.ListedKeys) // otherCodeCondition() with the listed keys
+            return stored.value.isNull() ||
+                   std::none_of(entry.ListedKeys->cbegin(), entry.ListedKeys->cend(), [&](qint32 key) {
+                       return equalsNumber(stored.value, key) && isNumericStored(stored.value);
+                   });
         return !stored.isKey;
     case EntryKind::Ordinary:
         break;
     }
     if (countsById(field))
-        return equalsNumber(stored.value, entry.Id);
-    return equalsText(stored.value, storedText(entry));
+        return equalsNumberOf(stored.value, entry);
+    return equalsText(stored.value, entry);
 }
 
-// One key per stored value that the conditions can tell apart: its NULL-ness, whether it is a
-// number, its text, and whether it is a key of the link table.
+// One key per stored value that the conditions can tell apart: its NULL-ness, its kind (number,
+// text, bytes), its value, and whether it is a key of the link table.
 QString storedKey(const Stored& stored)
 {
     if (stored.value.isNull())
         return QStringLiteral("null");
-    return (isNumericStored(stored.value) ? QStringLiteral("n") : QStringLiteral("t")) +
-           (stored.isKey ? QStringLiteral("k:") : QStringLiteral(":")) + stored.value.toString();
+    QString kind;
+    QString value;
+    if (isUndecoded(stored.value)) {
+        kind = QStringLiteral("b");
+        value = QString::fromLatin1(stored.value.value<UndecodedText>().bytes.toHex());
+    } else if (stored.value.typeId() == QMetaType::QByteArray) {
+        kind = QStringLiteral("x");
+        value = QString::fromLatin1(stored.value.toByteArray().toHex());
+    } else if (isNumericStored(stored.value)) {
+        kind = QStringLiteral("n");
+        value = stored.value.typeId() == QMetaType::Double ? QString::number(stored.value.toDouble(), 'g', 17)
+                                                           : stored.value.toString();
+    } else {
+        kind = QStringLiteral("t");
+        value = stored.value.toString();
+    }
+    return kind + (stored.isKey ? QStringLiteral("k:") : QStringLiteral(":")) + value;
 }
 
 /// "case when F in (select key ...) then 1 else 0 end": whether a coded field's value is a key.

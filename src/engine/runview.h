@@ -22,6 +22,9 @@ public:
     virtual void processEvents() = 0;
     /// A plain message box with one OK button.
     virtual void showMessage(const QString& text) = 0;
+    /// A line that says what the run left out, shown without stopping the run (the window's status
+    /// line, a batch tool's standard error).
+    virtual void showNotice(const QString& text) = 0;
 
     /// The current text of cmbSecondGroup.
     virtual QString secondPickerText() const = 0;

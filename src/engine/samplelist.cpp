@@ -37,9 +37,10 @@ QString nameExpression(const TableFieldInfo& field)
 {
     if (!isCodedField(field) || !isPlainIdentifier(field.LinkShowField))
         return {};
+    // A lookup table may hold a key twice: one name, not a failure of the whole list.
     return QStringLiteral("(select ") + field.LinkShowField + QStringLiteral(" from ") + field.LinkTable +
            QStringLiteral(" where ") + field.LinkField + QStringLiteral(" = sample_info.") + field.FieldName +
-           QLatin1Char(')');
+           QStringLiteral(" limit 1)");
 }
 
 QString displayText(const QVariant& value)

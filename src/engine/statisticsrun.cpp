@@ -5,6 +5,7 @@
 #include "engine/runview.h"
 #include "engine/samplecounts.h"
 #include "lang/langmessages.h"
+#include "platform/database.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
 
@@ -64,6 +65,35 @@ qint16 StatisticsRun::InsertTj()
     return writeResultRows(m_state, m_env, [this](qint32 barValue) { showStep(barValue); });
 }
 
+void StatisticsRun::noteNullDeleted()
+{
+    // The stock condition leaves out in-stock samples whose deleted flag is NULL; whoever trusts
+    // the numbers must hear of them once a run. A failure here is the counting's to report.
+    qint64 left = 0;
+    try {
+        Recordset rs;
+        rs.open(nullDeletedCountSql(), m_env.Conn());
+        left = rs.eof() ? 0 : rs.field(QStringLiteral("num_num")).toLongLong();
+        rs.close();
+    } catch (const std::exception& e) {
+        m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"),
+                       asZksError(e).numberAndDescription());
+        return;
+    }
+    if (left <= 0)
+        return;
+    QString text = message(m_env.libs(), "NullDeletedLeftOut");
+    text.replace(QStringLiteral("%1"), QString::number(left));
+    m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"), text);
+    m_view.showNotice(text);
+}
+
+QString nullDeletedCountSql()
+{
+    return QStringLiteral("select count(*) as num_num from sample_info where (num_state = 2 or num_state = 11) and "
+                          "num_deleted is null");
+}
+
 void StatisticsRun::showStep(qint32 barValue)
 {
     // The first steps of a run show fixed values; the bar never goes back within the run.
@@ -101,6 +131,7 @@ void StatisticsRun::run(RunCommand command)
         m_env.Conn().execute(deleteHostRowsSql(m_env.HostName(), m_env.Conn().backslashInLiteral()), -1);
         showStep(1);
 
+        noteNullDeleted();
         if (GetGroupSampleInfo() == -1) {
             m_view.showMessage(
                 message(m_env.libs(), command == RunCommand::Report ? "GetGroupSampleError" : "GetGroupError"));

@@ -38,6 +38,8 @@ public:
 
 private:
     void showStep(qint32 barValue);
+    /// Tells the view and the log how many in-stock samples the stock condition leaves out for a NULL deleted flag.
+    void noteNullDeleted();
 
     SelectionState& m_state;
     const FieldCatalogue& m_catalogue;
@@ -45,6 +47,9 @@ private:
     RunView& m_view;
     qint32 m_lastBar = 0; ///< the bar's value last shown in this run
 };
+
+/// The statement that counts the samples of state 2 or 11 whose deleted flag is NULL.
+QString nullDeletedCountSql();
 
 /// The chart-type code for a list index of cmbPictype.
 qint32 chartTypeForPickerIndex(qint32 index);

@@ -34,11 +34,22 @@ struct DbSettings
 DbDriver driverFromName(const QString& name, bool* ok = nullptr);
 QString driverName(DbDriver driver);
 
+/// A text value that SQLite holds as bytes no QString carries back unchanged (bytes that are not UTF-8,
+/// a NUL): the bytes as stored. DbConnection::runEach gives it in place of a QString, so that such a
+/// value can be told apart from others and compared as stored.
+struct UndecodedText
+{
+    QByteArray bytes;
+    bool operator==(const UndecodedText&) const = default;
+};
+
 /// What one statement of DbConnection::runEach gave: its rows, or the failure of that statement alone.
 struct StatementOutcome
 {
-    QList<QVariantList> rows; ///< every row, values in column order; a null QVariant for NULL
-    qint32 errorNumber = 0;   ///< 0 when the statement ran
+    /// Every row, values in column order; a null QVariant for NULL, an UndecodedText for a text SQLite
+    /// cannot give as UTF-8.
+    QList<QVariantList> rows;
+    qint32 errorNumber = 0; ///< 0 when the statement ran
     QString errorDescription;
     bool failed() const { return errorNumber != 0; }
 };

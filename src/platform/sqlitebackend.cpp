@@ -25,9 +25,15 @@ QVariant sqliteValue(sqlite3_stmt* stmt, int column)
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
                                    sqlite3_column_bytes(stmt, column)));
-    default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                          sqlite3_column_bytes(stmt, column)));
+    default: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const QByteArrayView bytes(text, sqlite3_column_bytes(stmt, column));
+        // An older program may have written its own code page, and a NUL cuts a statement's text:
+        // such a value stays bytes, so that it can be counted as stored.
+        if (!bytes.isValidUtf8() || bytes.contains('\0'))
+            return QVariant::fromValue(UndecodedText{bytes.toByteArray()});
+        return QVariant(QString::fromUtf8(bytes));
+    }
     }
 }
 

@@ -9,7 +9,8 @@ ZksError::ZksError(qint32 number, QString description)
 
 QString ZksError::numberAndDescription() const
 {
-    return QString::number(m_number) + m_description;
+    // Apart, so that a number never reads as part of the text ("75: The file ...").
+    return QString::number(m_number) + QStringLiteral(": ") + m_description;
 }
 
 ZksError asZksError(const std::exception& e)

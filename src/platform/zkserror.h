@@ -29,7 +29,7 @@ public:
 
     qint32 number() const { return m_number; }
     const QString& description() const { return m_description; }
-    /// The error number immediately followed by the description, as the suite log wants it.
+    /// The error number, a colon and a space, and the description ("75: The file ...").
     QString numberAndDescription() const;
     const char* what() const noexcept override { return m_what.constData(); }
 

@@ -7,14 +7,18 @@
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "selection/colourgrid.h"
+#include "selection/distinctlabels.h"
 #include "selection/valuetext.h"
 #include "services/apifunction.h"
 #include "services/env.h"
 
-#include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 namespace zks {
 namespace {
@@ -24,23 +28,82 @@ void logFailure(const SuiteLibs& libs, const QString& source, const QString& mes
     libs.log().write(1, source, message);
 }
 
-/// A stored key or number as a 32-bit integer, rounded half to even; 0 for NULL.
+/// A stored number as a double; text that reads as a decimal number counts too.
+double numberFromValue(const QVariant& value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (ok)
+        return number;
+    const std::optional<double> parsed = parseDecimal(value.toString().trimmed());
+    if (!parsed)
+        throw ZksError(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
+    return *parsed;
+}
+
+/// A stored key as a 32-bit integer, rounded half to even; 0 for NULL.
 qint32 keyFromValue(const QVariant& value)
 {
     if (value.isNull())
         return 0;
-    bool ok = false;
-    double number = value.toDouble(&ok);
-    if (!ok) {
-        const std::optional<double> parsed = parseDecimal(value.toString().trimmed());
-        if (!parsed)
-            throw ZksError(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
-        number = *parsed;
-    }
-    const std::optional<qint32> key = roundToInt32(number);
+    const std::optional<qint32> key = roundToInt32(numberFromValue(value));
     if (!key)
         throw ZksError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
     return *key;
+}
+
+/// The shortest decimal text (no exponent) that reads back as exactly this double.
+QString shortestDecimal(double number)
+{
+    char buffer[400];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        throw ZksError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
+    return QString::fromLatin1(buffer, r.ptr - buffer);
+}
+
+/// A numeric field's entry for a stored number that is not NULL: a 32-bit whole number by its Id, any
+/// other number by its exact value, so that no two stored numbers share an entry.
+ValueInfo numericEntry(const QVariant& stored)
+{
+    ValueInfo value;
+    const bool integral = stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Int ||
+                          stored.typeId() == QMetaType::ULongLong || stored.typeId() == QMetaType::UInt;
+    if (integral) {
+        const qlonglong n = stored.toLongLong();
+        if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max()) {
+            value.Id = static_cast<qint32>(n);
+            value.Text = QString::number(value.Id);
+            return value;
+        }
+        value.Stored = QString::number(n);
+    } else {
+        const double number = numberFromValue(stored);
+        if (!std::isfinite(number))
+            throw ZksError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
+        const std::optional<qint32> whole = roundToInt32(number);
+        if (whole && static_cast<double>(*whole) == number) {
+            value.Id = *whole;
+            value.Text = QString::number(value.Id);
+            return value;
+        }
+        value.Stored = shortestDecimal(number);
+        value.Id = whole.value_or(0);
+    }
+    value.Text = value.Stored;
+    return value;
+}
+
+/// A stored text value as the lists show it before cleaning: the code page's reading of bytes that are
+/// not UTF-8 when it reads them all, else UTF-8 with U+FFFD for what cannot be read.
+QString textOfBytes(const SuiteLibs& libs, const QByteArray& bytes)
+{
+    if (QByteArrayView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
+    const QString decoded = libs.codePage().decode(bytes);
+    if (!decoded.contains(QChar(QChar::ReplacementCharacter)))
+        return decoded;
+    return QString::fromUtf8(bytes);
 }
 
 /// Link names reach the statement as identifiers; settings that are not plain identifiers are refused.
@@ -68,22 +131,22 @@ public:
 
     QList<ValueInfo> read()
     {
-        Recordset rows;
-        if (step([&] { rows.open(valueStatement(m_field, m_kind, m_rules.filter), m_connection); })) {
-            for (;;) {
-                bool atEnd = true;
-                if (!step([&] { atEnd = rows.eof(); }) || atEnd)
-                    break;
-                readRow(rows);
-                if (!step([&] { rows.moveNext(); }))
-                    break;
-            }
-        }
-        rows.close();
         if (m_kind == FieldKind::Text)
-            showCollidingTextsAsStored();
-        if (m_kind == FieldKind::Coded)
-            m_values.append(ValueInfo{0, otherValueText(), 0, {}});
+            readTexts();
+        else
+            readRows();
+        if (m_kind == FieldKind::Text && m_blankEntry >= 0)
+            m_values[m_blankEntry].BlankForms = m_blankForms;
+        if (m_kind == FieldKind::Coded) {
+            logDroppedRows();
+            ValueInfo other{0, otherValueText(), 0, {}};
+            QList<qint32> keys;
+            for (const ValueInfo& v : std::as_const(m_values))
+                keys << v.Id;
+            other.ListedKeys = keys;
+            m_values.append(other);
+        }
+        giveDistinctLabels(m_values, m_kind == FieldKind::Coded ? LabelSuffix::Code : LabelSuffix::Stored);
         return m_values;
     }
 
@@ -101,67 +164,140 @@ private:
         try {
             run();
             return true;
-        } catch (const ZksError& e) {
-            logFailure(m_libs, m_rules.source, e.numberAndDescription());
         } catch (const std::exception& e) {
-            logFailure(m_libs, m_rules.source, QString::fromUtf8(e.what()));
+            logFailure(m_libs, m_rules.source, where() + QStringLiteral(": ") + asZksError(e).numberAndDescription());
         }
         m_failed = true;
         return false;
+    }
+
+public:
+    /// What a failure of the load concerns: the field, and the row being read ("field num_project of
+    /// project_info, key 'x'").
+    QString where() const
+    {
+        QString text = QStringLiteral("field ") + m_field.FieldName;
+        if (m_kind == FieldKind::Coded)
+            text += QStringLiteral(" of ") + m_field.LinkTable;
+        if (!m_rowKey.isNull())
+            text += (m_kind == FieldKind::Coded ? QStringLiteral(", key '") : QStringLiteral(", value '")) + m_rowKey +
+                    QLatin1Char('\'');
+        return text;
+    }
+
+private:
+    void readRows()
+    {
+        Recordset rows;
+        if (step([&] { rows.open(valueStatement(m_field, m_kind, m_rules.filter), m_connection); })) {
+            for (;;) {
+                bool atEnd = true;
+                if (!step([&] { atEnd = rows.eof(); }) || atEnd)
+                    break;
+                readRow(rows);
+                if (!step([&] { rows.moveNext(); }))
+                    break;
+            }
+        }
+        rows.close();
+    }
+
+    /// A text field's values through the engine's own reading, which gives SQLite's stored bytes
+    /// where they are not UTF-8: the lists then hold what the statements can find again.
+    void readTexts()
+    {
+        StatementOutcome outcome;
+        if (!step([&] {
+                m_connection.runEach({valueStatement(m_field, m_kind, m_rules.filter)},
+                                     [&](qsizetype, StatementOutcome& out) { outcome = std::move(out); });
+                if (outcome.failed())
+                    throw ZksError(outcome.errorNumber, outcome.errorDescription);
+            }))
+            return;
+        for (const QVariantList& row : std::as_const(outcome.rows))
+            readText(row.value(0));
     }
 
     void readRow(const Recordset& rows)
     {
         ValueInfo value;
         switch (m_kind) {
-        case FieldKind::Coded:
-            step([&] { value.Id = keyFromValue(rows.field(m_field.LinkField)); });
-            step([&] {
-                const QVariant name = rows.field(m_field.LinkShowField);
-                value.Text = name.isNull() ? QStringLiteral(" ") : name.toString();
-            });
+        case FieldKind::Coded: {
+            QVariant key;
+            if (!step([&] { key = rows.field(m_field.LinkField); }))
+                break;
+            QVariant name;
+            step([&] { name = rows.field(m_field.LinkShowField); });
+            const QString text = name.isNull() ? QStringLiteral(" ") : name.toString();
+            if (key.isNull()) {
+                // Its samples could not be told from those of no code: they stay in "_Other".
+                m_droppedRows << QStringLiteral("a row without key (%1)").arg(text);
+                return;
+            }
+            m_rowKey = key.toString();
+            if (!step([&] { value.Id = keyFromValue(key); }))
+                break;
+            m_rowKey = QString();
+            if (m_keys.contains(value.Id)) {
+                // The first row of a key names it; a second would count the same samples again.
+                m_droppedRows << QStringLiteral("key %1 again (%2)").arg(value.Id).arg(text);
+                return;
+            }
+            m_keys.insert(value.Id);
+            value.Text = text;
             break;
+        }
         case FieldKind::Numeric:
             step([&] {
                 const QVariant stored = rows.field(QStringLiteral("num_did"));
-                // NULL is an entry of its own, apart from a real 0.
-                value.Id = keyFromValue(stored);
-                value.Text = stored.isNull() ? blankValueText() : QString::number(value.Id);
+                if (stored.isNull()) {
+                    // NULL is an entry of its own, apart from a real 0.
+                    value.Text = blankValueText();
+                    return;
+                }
+                m_rowKey = stored.toString();
+                value = numericEntry(stored);
+                m_rowKey = QString();
             });
             break;
-        case FieldKind::Text: {
-            QVariant stored;
-            if (!step([&] { stored = rows.field(QStringLiteral("chr_dname")); }))
-                break;
-            if (isBlankStoredText(stored)) {
-                // Every blank form is one entry, which counts them all.
-                if (m_blankListed)
-                    return;
-                m_blankListed = true;
-                value.Text = blankValueText();
-            } else {
-                value.Stored = stored.toString();
-                value.Text = shownText(value.Stored);
-            }
-            value.Id = static_cast<qint32>(m_values.size() + 1);
-            break;
-        }
+        case FieldKind::Text:
         case FieldKind::Other:
             return;
         }
         m_values.append(value);
     }
 
-    /// Values that cleaning makes look alike (" A", "A" and "A ") are shown as stored: the lists,
-    /// the report's groups and the chart's labels must tell them apart.
-    void showCollidingTextsAsStored()
+    void readText(const QVariant& stored)
     {
-        QHash<QString, int> uses;
-        for (const ValueInfo& v : std::as_const(m_values))
-            ++uses[v.Text];
-        for (ValueInfo& v : m_values)
-            if (!v.Stored.isEmpty() && uses.value(v.Text) > 1)
-                v.Text = v.Stored;
+        ValueInfo value;
+        if (stored.metaType() != QMetaType::fromType<UndecodedText>() && isBlankStoredText(stored)) {
+            // Every blank form is one entry, which counts them all.
+            if (!stored.isNull() && !m_blankForms.contains(stored.toString()))
+                m_blankForms << stored.toString();
+            if (m_blankEntry >= 0)
+                return;
+            m_blankEntry = static_cast<qint32>(m_values.size());
+            value.Text = blankValueText();
+        } else if (stored.metaType() == QMetaType::fromType<UndecodedText>()) {
+            value.StoredBytes = stored.value<UndecodedText>().bytes;
+            value.Stored = textOfBytes(m_libs, value.StoredBytes);
+            value.Text = shownText(value.Stored);
+        } else {
+            value.Stored = stored.toString();
+            value.Text = shownText(value.Stored);
+        }
+        value.Id = static_cast<qint32>(m_values.size() + 1);
+        m_values.append(value);
+    }
+
+    /// One log line for the rows of the link table that give no entry of their own.
+    void logDroppedRows() const
+    {
+        if (m_droppedRows.isEmpty())
+            return;
+        logFailure(m_libs, m_rules.source,
+                   QStringLiteral("%1.%2: rows left out, the first row of a key names it: %3")
+                       .arg(m_field.LinkTable, m_field.LinkField, m_droppedRows.join(QStringLiteral("; "))));
     }
 
     /// The text shown for a stored value that is not blank; the stored text itself when cleaning leaves nothing.
@@ -178,7 +314,11 @@ private:
     FieldKind m_kind;
     const ValueLoadRules& m_rules;
     QList<ValueInfo> m_values;
-    bool m_blankListed = false;
+    qint32 m_blankEntry = -1; ///< position of the blank entry, -1 while none is listed
+    QStringList m_blankForms;
+    QSet<qint32> m_keys;
+    QStringList m_droppedRows;
+    QString m_rowKey; ///< the key or value of the row being read; null between rows
     bool m_failed = false;
 };
 
@@ -273,18 +413,15 @@ FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pick
     }
     if (kind == FieldKind::Coded && !linkNamesAreSafe(catalogue.env().libs(), field, rules.source))
         kind = FieldKind::Numeric;
+    ValueReader reader(catalogue.env(), field, kind, rules);
     try {
-        ValueReader reader(catalogue.env(), field, kind, rules);
         result.values = reader.read();
         result.outcome = reader.failed() ? FieldValues::Failed : FieldValues::Loaded;
         if (reader.failed())
             result.values.clear();
-    } catch (const ZksError& e) {
-        logFailure(catalogue.env().libs(), rules.source, e.numberAndDescription());
-        result.outcome = FieldValues::Failed;
-        result.values.clear();
     } catch (const std::exception& e) {
-        logFailure(catalogue.env().libs(), rules.source, QString::fromUtf8(e.what()));
+        logFailure(catalogue.env().libs(), rules.source,
+                   reader.where() + QStringLiteral(": ") + asZksError(e).numberAndDescription());
         result.outcome = FieldValues::Failed;
         result.values.clear();
     }

@@ -131,6 +131,27 @@ private slots:
             QCOMPARE(c->isEnabled(), c != w.cmdAll2);
     }
 
+    // Samples in stock without a deleted flag are not counted, and the window says how many under
+    // the counts it shows, once; the log says it too.
+    void theNullDeletedNoticeStaysInTheProgressLine()
+    {
+        RunFixture f;
+        QVERIFY(f.ok);
+        zks_frmstat11004& w = *f.window;
+        f.root.env().Conn().execute(QStringLiteral("update sample_info set num_deleted = NULL where num_id in (select "
+                                                   "num_id from sample_info where num_state = 2 limit 3)"));
+        QTest::mouseClick(w.CmdConfirm, Qt::LeftButton);
+        QCOMPARE(f.reportsShown, 1);
+        QVERIFY(f.ui.messageBox.messages.isEmpty());
+        QVERIFY(w.ProgressBar1->isHidden());
+        QVERIFY(!w.labProgress->isHidden());
+        QVERIFY2(w.labProgress->text().startsWith(QStringLiteral("3 samples in stock with no deleted flag")),
+                 qPrintable(w.labProgress->text()));
+        if (const QString shot = qEnvironmentVariable("ZKS_NOTICE_SCREENSHOT"); !shot.isEmpty())
+            w.grab().save(shot);
+        QCOMPARE(f.root.logMessages(QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()")).size(), 1);
+    }
+
     void aCloseDuringARunWaitsForItsEnd()
     {
         RunFixture f;

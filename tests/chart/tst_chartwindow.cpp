@@ -150,7 +150,7 @@ private slots:
         zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         QCOMPARE(m_root->logMessages(QStringLiteral("zk_statpic-Get_Picture1()")).value(0),
-                 QStringLiteral("9Subscript out of range"));
+                 QStringLiteral("9: Subscript out of range"));
         QCOMPARE(window.MSChart1->grid().rowLabel(3), QStringLiteral("四川华西医院"));
         QVERIFY(!window.MSChart1->picture().isNull());
     }
@@ -476,7 +476,7 @@ private slots:
         window.Form_Load();
         window.mnuPrint->trigger();
         QCOMPARE(m_root->logMessages(QStringLiteral("zk_statpic-mnuPrint_Click()")).value(0),
-                 QStringLiteral("482Printer error"));
+                 QStringLiteral("482: Printer error"));
     }
 
     void theRealPrinterWritesThePdfNamedByTheEnvironment()

@@ -109,6 +109,7 @@ public:
         messages << text;
         calls << QStringLiteral("message");
     }
+    void showNotice(const QString& text) override { notices << text; }
     QString secondPickerText() const override { return secondText; }
     void focusSecondPicker() override { ++secondFocused; }
     qint32 chartPickerIndex() const override { return pictureIndex; }
@@ -132,6 +133,7 @@ public:
 
     QStringList calls;
     QStringList messages;
+    QStringList notices;
     QList<qint32> bars;
     QStringList labelsAtEvents;
     QList<bool> blockedAtEvents;

@@ -217,6 +217,32 @@ private slots:
                                        << int(CellQueryCase::A)
                                        << cat({HEAD, otherOf(F2n, s("container_type"), s("num_containerid")),
                                                s(" and "), otherOf(F1n, s("sample_type"), s("num_typeid")), TAIL});
+        // What a load found makes the special entries seekable: the blank texts by name, "_Other"
+        // as the ranges around the listed keys (a fraction between two keys included).
+        ValueInfo blankFound = value(6, B);
+        blankFound.BlankForms = QStringList{s(""), s("  "), s("\t")};
+        ValueInfo nullOnly = value(4, B);
+        nullOnly.BlankForms = QStringList{};
+        QTest::newRow("I with the blank texts found")
+            << txt1 << txt2 << nullOnly << blankFound << int(CellQueryCase::I)
+            << cat({HEAD, s("(chr_barcode is null or chr_barcode in ('', '  ', '\t'))"), s(" and "),
+                    s("(chr_hospital is null)"), TAIL});
+        ValueInfo otherFound = value(0, s("_Other"));
+        otherFound.ListedKeys = QList<qint32>{3, 1, 2, 7};
+        QTest::newRow("A with _Other of listed keys")
+            << coded1 << num2 << otherFound << itemNum << int(CellQueryCase::A)
+            << cat({HEAD, F2n, s(" = "), N2, s(" and "),
+                    s("(num_sampletype is null or num_sampletype < 1 or (num_sampletype > 1 and num_sampletype < 2) "
+                      "or (num_sampletype > 2 and num_sampletype < 3) or (num_sampletype > 3 and num_sampletype < "
+                      "7) or num_sampletype > 7)"),
+                    TAIL});
+        // A number that is no whole 32-bit number and bytes that are no text compare as stored.
+        ValueInfo fraction = value(0, s("0.1"), s("0.1"));
+        ValueInfo undecodable = value(2, s("你好"), s("你好"));
+        undecodable.StoredBytes = QByteArray("\xC4\xE3\xBA\xC3");
+        QTest::newRow("D exact") << txt1 << num2 << undecodable << fraction << int(CellQueryCase::D)
+                                 << cat({HEAD, F2n, s(" = cast(0.1 as real)"), s(" and "), F1t,
+                                         s("= cast(x'c4e3bac3' as text)"), TAIL});
         // A coded field's own "------" is a link row like any other.
         QTest::newRow("A coded blank text") << coded1 << num2 << value(5, B) << itemNum << int(CellQueryCase::A)
                                             << cat({HEAD, F2n, s(" = "), N2, s(" and "), F1n, s("= "), s("5"), TAIL});

@@ -340,7 +340,7 @@ private slots:
         QCOMPARE(view.messages.size(), 1);
         QCOMPARE(fx.root().logMessages(source), view.messages);
         if (failure == QLatin1String("hand-over"))
-            QCOMPARE(view.messages.at(0), QStringLiteral("5Invalid procedure call or argument"));
+            QCOMPARE(view.messages.at(0), QStringLiteral("5: Invalid procedure call or argument"));
         else
             QVERIFY2(view.messages.at(0).startsWith(QString::number(ErrorNumber::TableNotFound)),
                      qPrintable(view.messages.at(0)));

@@ -38,6 +38,7 @@ QStringList requiredKeys()
                              "FieldTypeUnsupported",
                              "FieldLoadFailed",
                              "SecondNotLoaded",
+                             "NullDeletedLeftOut",
                              "SampleVSTitle",
                              "report",
                              "StatDate",

@@ -145,10 +145,10 @@ private slots:
             {"numeric in stock", "startup", "num_n", "0:------|3:3|7:7", "3:3|7:7|0:------", 0},
             {"numeric, every sample", "first", "num_n", "0:------|3:3|5:5|7:7|9:9", "3:3|5:5|7:7|9:9|0:------", 0},
             // NULL and '' are the one blank entry at start-up too.
-            // Values that cleaning makes look alike are shown as stored.
-            {"text in stock", "startup", "chr_t", "1:------|2: A|3:A|4:A |5:A B", "", 0},
-            {"text, every sample", "first", "chr_t", "1:------|2: A|3:A|4:A |5:A B|6:Y|7:Z", "", 0},
-            {"text, second level", "second", "chr_t", "1:------|2: A|3:A|4:A |5:A B|6:Y|7:Z", "", 0},
+            // Values that cleaning makes look alike: every one after the first says its stored form.
+            {"text in stock", "startup", "chr_t", R"(1:------|2:A|3:A "A"|4:A "A "|5:A B)", "", 0},
+            {"text, every sample", "first", "chr_t", R"(1:------|2:A|3:A "A"|4:A "A "|5:A B|6:Y|7:Z)", "", 0},
+            {"text, second level", "second", "chr_t", R"(1:------|2:A|3:A "A"|4:A "A "|5:A B|6:Y|7:Z)", "", 0},
         };
         for (const QString& driver : drivers())
             for (const Case& c : cases)
@@ -204,6 +204,7 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("focus");
         QTest::addColumn<int>("logLines");
+        QTest::addColumn<QString>("logged");
         struct Case
         {
             const char* name;
@@ -212,6 +213,8 @@ private slots:
             QStringList messages;
             bool focus;
             int logLines;
+            const char* logged =
+                ""; ///< what each log line says: the field, the row's key, the error apart from its number
         };
         const QList<Case> cases = {
             {"start-up, unsupported type",
@@ -229,12 +232,24 @@ private slots:
             {"start-up, missing link table", "startup", "num_gone", {}, false, 1},
             {"first, unsupported type", "first", "chr_v", {}, false, 0},
             {"first, no such field", "first", "no such", {}, true, 0},
-            {"first, bad link key", "first", "num_bad", {}, false, 1},
+            {"first, bad link key",
+             "first",
+             "num_bad",
+             {},
+             false,
+             1,
+             "field num_bad of lt_bad, key 'x': 13: Type mismatch"},
             {"second, unsupported type", "second", "chr_v", {}, false, 0},
             {"second, empty picker", "second", "", {}, true, 0},
             // A failed read is a failed load, not a shorter list.
-            {"second, bad link key", "second", "num_bad", {}, false, 1},
-            {"second, missing link table", "second", "num_gone", {}, false, 1},
+            {"second, bad link key",
+             "second",
+             "num_bad",
+             {},
+             false,
+             1,
+             "field num_bad of lt_bad, key 'x': 13: Type mismatch"},
+            {"second, missing link table", "second", "num_gone", {}, false, 1, "field num_gone of lt_missing: "},
             {"start-up, 4th row fails", "startup", "num_fail", {}, false, 1},
             {"first, 4th row fails", "first", "num_fail", {}, false, 1},
             {"second, 4th row fails", "second", "num_fail", {}, false, 1},
@@ -243,7 +258,7 @@ private slots:
             for (const Case& c : cases)
                 QTest::addRow("%s: %s", qPrintable(driver), c.name)
                     << driver << QString::fromLatin1(c.loader) << QString::fromLatin1(c.field) << c.messages << c.focus
-                    << c.logLines;
+                    << c.logLines << QString::fromLatin1(c.logged);
     }
 
     // A load that does not get to its end changes nothing: values, selection and field index stay together.
@@ -255,6 +270,7 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(bool, focus);
         QFETCH(int, logLines);
+        QFETCH(QString, logged);
         test::DemoDatabase db(driver, 0);
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         QVERIFY(buildFixture(db, driver));
@@ -278,6 +294,8 @@ private slots:
         QCOMPARE(reply.messages, messages);
         QCOMPARE(reply.focusPicker, focus);
         QCOMPARE(db.root().logMessages(sourceOf(loader)).size(), logLines);
+        for (const QString& line : db.root().logMessages(sourceOf(loader)))
+            QVERIFY2(line.startsWith(logged), qPrintable(line));
         QCOMPARE(listed(state, QStringLiteral("first")), firstBefore);
         QCOMPARE(listed(state, QStringLiteral("second")), secondBefore);
         QCOMPARE(state.FirstFieldIndex, firstIndex);

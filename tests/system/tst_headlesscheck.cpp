@@ -54,6 +54,34 @@ private slots:
         QVERIFY(!missing.failure.isEmpty());
     }
 
+    // The check matches stored values entry by entry: entries that show alike, fractions and bytes
+    // that are no UTF-8 each hold their own samples, and none is counted twice.
+    void awkwardValuesAgreeEntryByEntry()
+    {
+        TestRoot root(optionsFor(DbDriver::Sqlite, nullptr, 300));
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        Workstation ws(QStringLiteral("lab-pc"));
+        QVERIFY2(ws.start(root), qPrintable(ws.error()));
+        DbConnection& db = ws.suite().env().Conn();
+        db.execute(QStringLiteral("insert into freezer_info (num_freezerid, chr_freezername) select 5, "
+                                  "chr_freezername from freezer_info where num_freezerid = 3"));
+        int id = 990300;
+        for (const char* values : {"5, '------', 0.5", "5, NULL, 40.5", "3, cast(x'C4E3BAC3' as text), 0.1",
+                                   "5, cast(x'410042' as text), 40", "3, ' 协和医院', 0"})
+            db.execute(QStringLiteral("insert into sample_info (num_id, num_state, num_deleted, num_freezer, "
+                                      "chr_hospital, num_age) values (%1, 2, 0, %2)")
+                           .arg(id++)
+                           .arg(QLatin1String(values)));
+        for (const auto& [first, second] :
+             QList<QPair<QString, QString>>{{QStringLiteral("冰箱"), QStringLiteral("来源医院")},
+                                            {QStringLiteral("来源医院"), QStringLiteral("年龄")},
+                                            {QStringLiteral("年龄"), QStringLiteral("冰箱")}}) {
+            const headless::RunOutcome o = ws.run(first, second);
+            QVERIFY2(o.ok(), qPrintable(first + QLatin1Char('/') + second + QStringLiteral(": ") +
+                                        o.mismatches.join(QLatin1Char('\n')) + o.failure));
+        }
+    }
+
     void reportCopyDataAndChartAgree_data()
     {
         QTest::addColumn<int>("driver");

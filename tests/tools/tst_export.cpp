@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -627,6 +628,50 @@ private slots:
         expected.sort();
         QVERIFY(!expected.isEmpty());
         QCOMPARE(listed, expected);
+    }
+
+    // Entries that would show alike (two freezers of one name, the blank entry and a stored "------")
+    // are told apart by a suffix: the run succeeds, every label pair of the CSV is there once, and
+    // --cell reaches the suffixed entry.
+    void lookAlikeEntriesAreExportedApart()
+    {
+        const QByteArray sharedRoot = qgetenv("ZKS_ROOT");
+        const auto restore = qScopeGuard([&] { qputenv("ZKS_ROOT", sharedRoot); });
+        test::TestRoot root;
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        QCOMPARE(root.initEnv(), 0);
+        Env& env = root.env();
+        env.Conn().execute(QStringLiteral("insert into freezer_info (num_freezerid, chr_freezername) select 5, "
+                                          "chr_freezername from freezer_info where num_freezerid = 3"));
+        const QString name = QStringLiteral("液氮罐 A");
+        for (int i = 0; i < 3; ++i)
+            env.Conn().execute(QStringLiteral("insert into sample_info (num_id, chr_code, num_state, num_deleted, "
+                                              "num_freezer, chr_hospital) values (%1, 'LA%1', 2, 0, 5, '------')")
+                                   .arg(990200 + i));
+        env.Conn().execute(QStringLiteral("insert into sample_info (num_id, chr_code, num_state, num_deleted, "
+                                          "num_freezer) values (990210, 'LB', 2, 0, 5)"));
+        env.Terminate();
+
+        const QString csv = m_out->filePath(QStringLiteral("alike.csv"));
+        const QString samples = m_out->filePath(QStringLiteral("alike-samples.csv"));
+        const Ran ran = zksExport({QStringLiteral("--pair"), QStringLiteral("冰箱,来源医院"), QStringLiteral("--csv"),
+                                   csv, QStringLiteral("--cell"), name + QStringLiteral(" [5],------ \"------\""),
+                                   QStringLiteral("--samples"), samples});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QStringList> records = parseCsv(QString::fromUtf8(file.readAll().mid(3)));
+        QSet<std::pair<QString, QString>> pairs;
+        for (const QStringList& r : records.mid(1)) {
+            QVERIFY2(!pairs.contains({r.at(0), r.at(1)}), qPrintable(r.join(u'|')));
+            pairs.insert({r.at(0), r.at(1)});
+        }
+        QVERIFY(pairs.contains({name, Blank}));
+        // The CSV keeps a text that starts with "-" from being read as a formula.
+        QVERIFY(pairs.contains({name + QStringLiteral(" [5]"), QStringLiteral("'------ \"------\"")}));
+        QFile list(samples);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(parseCsv(QString::fromUtf8(list.readAll().mid(3))).size(), 1 + 3);
     }
 
     void aCellThatIsNotCountedIsRefused()

@@ -373,8 +373,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("iconBytes"); // empty: no file
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << QByteArray() << QStringLiteral("53File not found: ");
-        QTest::newRow("not a picture") << QByteArray("not an icon") << QStringLiteral("481Invalid picture: ");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("53: File not found: ");
+        QTest::newRow("not a picture") << QByteArray("not an icon") << QStringLiteral("481: Invalid picture: ");
     }
 
     void flushWindowWithoutIcon()

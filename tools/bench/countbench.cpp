@@ -66,6 +66,7 @@ public:
     void setProgressLabel(const QString&) override {}
     void processEvents() override {}
     void showMessage(const QString& text) override { messages << text; }
+    void showNotice(const QString&) override {}
     QString secondPickerText() const override { return m_second; }
     void focusSecondPicker() override {}
     qint32 chartPickerIndex() const override { return 4; }
@@ -355,8 +356,12 @@ SelectionState pairState(const FieldCatalogue& catalogue, const PairSpec& pair, 
         for (qint32 n = 1; state.SecondItems.size() < Values - 1; ++n)
             state.SecondItems.append(
                 {++id, QStringLiteral("未登记%1%2").arg(pair.second).arg(n, 2, 10, QLatin1Char('0')), 0x808080});
-        if (state.SecondItems.size() < Values)
-            state.SecondItems.append({++id, blankValueText(), 0x404040});
+        if (state.SecondItems.size() < Values) {
+            // As a load that found no blank texts gives it: NULL only.
+            ValueInfo blank{++id, blankValueText(), 0x404040};
+            blank.BlankForms = QStringList{};
+            state.SecondItems.append(blank);
+        }
     }
     if (state.FirstItemCount() != Groups || state.SecondItemCount() != Values)
         fail(QStringLiteral("%1 x %2 gives %3 x %4 values, not %5 x %6")

@@ -52,8 +52,33 @@ QString oneLine(QString text)
     return text.simplified();
 }
 
+/// The rows of one statement read as the engine gives them (SQLite's stored bytes where they are no UTF-8).
+QList<QVariantList> engineRows(DbConnection& connection, const QString& sql)
+{
+    StatementOutcome outcome;
+    connection.runEach({sql}, [&](qsizetype, StatementOutcome& out) { outcome = std::move(out); });
+    if (outcome.failed())
+        throw ZksError(outcome.errorNumber, outcome.errorDescription);
+    return outcome.rows;
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
 /// One level's entries, and which of them a stored value belongs to, by the rules the lists are
-/// made by, worked out here without the program's statements.
+/// made by, worked out here without the program's statements: entry by entry, so that a value that
+/// two entries claim, or none, shows.
 class EntryMatcher final
 {
 public:
@@ -63,49 +88,58 @@ public:
         m_coded = m_numeric && !field.LinkTable.trimmed().isEmpty();
         if (!m_coded)
             return;
-        Recordset rs;
-        rs.open(QStringLiteral("select ") + field.LinkField + QStringLiteral(" from ") + field.LinkTable, connection);
-        for (; !rs.eof(); rs.moveNext()) {
-            const QVariant key = rs.field(field.LinkField);
-            if (!key.isNull())
-                m_keys.insert(key.toLongLong());
-        }
-        rs.close();
+        for (const QVariantList& row : engineRows(connection, QStringLiteral("select ") + field.LinkField +
+                                                                  QStringLiteral(" from ") + field.LinkTable))
+            if (!row.value(0).isNull())
+                m_keys.insert(row.value(0).toDouble());
     }
 
-    /// The position of the first entry that holds the stored value, -1 when none does.
-    qsizetype entryOf(const QVariant& stored) const
+    /// The positions of the entries that hold the stored value.
+    QList<qsizetype> entriesOf(const QVariant& stored) const
     {
+        QList<qsizetype> out;
         for (qsizetype i = 0; i < m_entries.size(); ++i)
-            if (holds(m_entries.at(i), stored))
-                return i;
-        return -1;
+            if (holds(m_entries.at(i), i, stored))
+                out << i;
+        return out;
     }
 
 private:
-    bool holds(const ValueInfo& entry, const QVariant& stored) const
+    bool holds(const ValueInfo& entry, qsizetype i, const QVariant& stored) const
     {
-        if (m_coded && entry.Id == 0 && entry.Text == otherValueText())
-            return stored.isNull() || !m_keys.contains(stored.toLongLong());
-        if (m_numeric && !m_coded && entry.Text == blankValueText())
+        const bool undecoded = stored.metaType() == QMetaType::fromType<UndecodedText>();
+        if (m_coded && i == m_entries.size() - 1 && entry.Id == 0 && entry.Text == otherValueText())
+            return stored.isNull() || !isNumber(stored) || !m_keys.contains(stored.toDouble());
+        if (m_numeric && entry.Text == blankValueText() && entry.Stored.isEmpty())
             return stored.isNull();
         if (m_numeric)
-            return !stored.isNull() && stored.toLongLong() == entry.Id;
+            return isNumber(stored) &&
+                   stored.toDouble() == (entry.Stored.isEmpty() ? double(entry.Id) : entry.Stored.toDouble());
         if (entry.Text == blankValueText() && entry.Stored.isEmpty()) {
             const QString text = stored.toString();
-            return stored.isNull() || std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return stored.isNull() || (!undecoded && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
                        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
                               c == QLatin1Char('\n');
-                   });
+                   }));
         }
-        return !stored.isNull() && stored.toString() == (entry.Stored.isEmpty() ? entry.Text : entry.Stored);
+        if (!entry.StoredBytes.isEmpty())
+            return undecoded && stored.value<UndecodedText>().bytes == entry.StoredBytes;
+        return stored.typeId() == QMetaType::QString &&
+               stored.toString() == (entry.Stored.isEmpty() ? entry.Text : entry.Stored);
     }
 
     bool m_numeric;
     bool m_coded = false;
     QList<ValueInfo> m_entries;
-    QSet<qlonglong> m_keys;
+    QSet<double> m_keys;
 };
+
+QString shownValue(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<UndecodedText>())
+        return QStringLiteral("x'") + QString::fromLatin1(v.value<UndecodedText>().bytes.toHex()) + QLatin1Char('\'');
+    return v.isNull() ? QStringLiteral("NULL") : v.toString();
+}
 
 } // namespace
 
@@ -124,28 +158,27 @@ QStringList independentMismatches(DbConnection& connection, const FieldCatalogue
     QList<QList<qint64>> cells(groups.size(), QList<qint64>(state.SecondItems.size()));
     qint64 inStock = 0;
     QStringList out;
-    Recordset rs;
-    rs.open(QStringLiteral("select %1 as v1, %2 as v2, count(*) as n from sample_info where num_state in (2, 11) "
-                           "and num_deleted <> 1 group by %1, %2")
-                .arg(first.FieldName, second.FieldName),
-            connection);
-    for (; !rs.eof(); rs.moveNext()) {
-        const QVariant v1 = rs.field(QStringLiteral("v1"));
-        const QVariant v2 = rs.field(QStringLiteral("v2"));
-        const qint64 n = rs.field(QStringLiteral("n")).toLongLong();
+    const QString sql = QStringLiteral("select %1 as v1, %2 as v2, count(*) as n from sample_info where num_state in "
+                                       "(2, 11) and num_deleted <> 1 group by %1, %2")
+                            .arg(first.FieldName, second.FieldName);
+    for (const QVariantList& row : engineRows(connection, sql)) {
+        const QVariant v1 = row.value(0);
+        const QVariant v2 = row.value(1);
+        const qint64 n = row.value(2).toLongLong();
         inStock += n;
-        const qsizetype g = firstLevel.entryOf(v1);
-        const qsizetype j = secondLevel.entryOf(v2);
-        if (g < 0 || j < 0) {
-            out << QStringLiteral("%1 samples with [%2]/[%3] belong to no listed entry")
+        const QList<qsizetype> g = firstLevel.entriesOf(v1);
+        const QList<qsizetype> j = secondLevel.entriesOf(v2);
+        if (g.size() != 1 || j.size() != 1) {
+            out << QStringLiteral("%1 samples with [%2]/[%3] belong to %4 and %5 listed entries")
                        .arg(n)
-                       .arg(v1.toString(), v2.toString());
+                       .arg(shownValue(v1), shownValue(v2))
+                       .arg(g.size())
+                       .arg(j.size());
             continue;
         }
-        totals[g] += n;
-        cells[g][j] += n;
+        totals[g.first()] += n;
+        cells[g.first()][j.first()] += n;
     }
-    rs.close();
 
     qint64 counted = 0;
     bool everyGroup = true;

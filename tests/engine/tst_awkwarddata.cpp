@@ -1,0 +1,370 @@
+#include "engine/countqueries.h"
+#include "engine/samplelist.h"
+#include "engine/statisticsrun.h"
+#include "enginefixture.h"
+#include "selection/valueloading.h"
+#include "services/env.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+using namespace zks;
+using namespace zks::test;
+
+namespace {
+
+const QString Host = QStringLiteral("lab-pc");
+const QString InStock = QStringLiteral("(num_state = 2 or num_state = 11) and num_deleted <> 1");
+
+/// One awkward case: what it adds to the database, on which engines it can be stored at all.
+struct AwkwardCase
+{
+    const char* name;
+    QStringList sql;  ///< statements that add it; %ID is replaced by a fresh sample id
+    bool sqliteOnly;  ///< bytes that only SQLite stores (not UTF-8, a NUL)
+    bool notOnSqlite; ///< a change of column type that SQLite needs not
+};
+
+QString sample(const QString& values)
+{
+    return QStringLiteral("insert into sample_info (num_id, num_state, num_deleted, num_sampletype, num_container, "
+                          "num_age, chr_hospital) values (%ID, ") +
+           values + QLatin1Char(')');
+}
+
+// The lookup tables of the two coded fields are copies without a primary key, as many suite
+// databases have them; the cases add their flaws to the copies.
+const QList<AwkwardCase>& awkwardCases()
+{
+    static const QList<AwkwardCase> cases = {
+        {"repeated key",
+         {QStringLiteral("insert into lt_type (num_typeid, chr_typename) values (3, 'Whole blood II')"),
+          sample(QStringLiteral("2, 0, 3, 1, 30, 'X'"))},
+         false,
+         false},
+        {"NULL key",
+         {QStringLiteral("insert into lt_type (num_typeid, chr_typename) values (NULL, 'No key')"),
+          sample(QStringLiteral("2, 0, 0, 1, 30, 'X'")), sample(QStringLiteral("11, 0, NULL, 2, 30, 'X'"))},
+         false,
+         false},
+        {"same names",
+         {QStringLiteral("insert into lt_container (num_containerid, chr_containername) select 6, chr_containername "
+                         "from lt_container where num_containerid = 1"),
+          sample(QStringLiteral("2, 0, 1, 6, 30, 'X'")), sample(QStringLiteral("2, 0, 2, 1, 30, 'X'"))},
+         false,
+         false},
+        {"blank and literal ------",
+         {sample(QStringLiteral("2, 0, 1, 1, 30, '------'")), sample(QStringLiteral("2, 0, 1, 1, 30, NULL")),
+          sample(QStringLiteral("2, 0, 1, 1, 30, '  '"))},
+         false,
+         false},
+        {"look-alike texts",
+         {sample(QStringLiteral("2, 0, 1, 1, 30, 'Y'")), sample(QStringLiteral("2, 0, 1, 1, 30, ' Y'")),
+          sample(QStringLiteral("11, 0, 1, 2, 30, 'Y '"))},
+         false,
+         false},
+        {"real column", {QStringLiteral("alter table sample_info alter column num_age type real")}, false, true},
+        {"decimals",
+         {sample(QStringLiteral("2, 0, 1, 1, 0.1, 'X'")), sample(QStringLiteral("2, 0, 1, 1, 0.2, 'X'")),
+          sample(QStringLiteral("11, 0, 2, 1, 0.3, 'X'")), sample(QStringLiteral("2, 0, 2, 1, 40.5, 'X'")),
+          sample(QStringLiteral("2, 0, 2, 1, 40, 'X'")), sample(QStringLiteral("2, 0, 2, 1, 0, 'X'"))},
+         false,
+         false},
+        {"undecodable bytes",
+         {sample(QStringLiteral("2, 0, 1, 1, 30, cast(x'C4E3BAC3' as text)")),
+          sample(QStringLiteral("2, 0, 1, 2, 30, cast(x'41FF42' as text)")),
+          sample(QStringLiteral("2, 0, 2, 1, 30, cast(x'41EFBFBE' as text)")),
+          sample(QStringLiteral("11, 0, 2, 1, 30, cast(x'41EFBFBF' as text)"))},
+         true,
+         false},
+        {"noncharacters", {sample(QStringLiteral("2, 0, 1, 1, 30, 'B' || chr(65534)"))}, false, true},
+        {"NUL", {sample(QStringLiteral("2, 0, 1, 1, 30, cast(x'410042' as text)"))}, true, false},
+        {"NULL deleted flag",
+         {sample(QStringLiteral("2, NULL, 1, 1, 30, 'X'")), sample(QStringLiteral("11, NULL, 2, 1, 30, 'X'")),
+          sample(QStringLiteral("2, NULL, 3, 2, 30, 'X'")), sample(QStringLiteral("11, NULL, 1, 1, 30, 'X'"))},
+         false,
+         false},
+    };
+    return cases;
+}
+
+/// A stored value as the GROUP BY of this test reads it, apart from the program's reading.
+struct StoredValue
+{
+    bool null = true;
+    bool number = false;
+    double value = 0;
+    QByteArray bytes; ///< a text's stored bytes
+};
+
+/// The columns of one field in the GROUP BY: SQLite's own storage class and bytes, PostgreSQL's value.
+QString groupColumns(DbDriver driver, const QString& field)
+{
+    if (driver == DbDriver::Sqlite)
+        return QStringLiteral("typeof(%1), cast(%1 as blob)").arg(field);
+    return field;
+}
+
+StoredValue storedValue(DbDriver driver, bool numeric, const QVariantList& row, qsizetype& column)
+{
+    StoredValue v;
+    if (driver == DbDriver::Sqlite) {
+        const QString kind = row.at(column++).toString();
+        const QByteArray bytes = row.at(column++).toByteArray();
+        v.null = kind == QLatin1String("null");
+        v.number = kind == QLatin1String("integer") || kind == QLatin1String("real");
+        v.value = v.number ? bytes.toDouble() : 0;
+        v.bytes = v.number ? QByteArray() : bytes;
+        return v;
+    }
+    const QVariant value = row.at(column++);
+    v.null = value.isNull();
+    // A driver may hand a single-precision number over as its text.
+    v.number = !v.null && (numeric || value.typeId() != QMetaType::QString);
+    v.value = v.number ? value.toDouble() : 0;
+    v.bytes = v.number || v.null ? QByteArray() : value.toString().toUtf8();
+    return v;
+}
+
+/// Which entry of a loaded list holds a stored value, by what each kind of entry stands for: written
+/// here from the meaning of the entries, not from the program's statements or its matching.
+class Entries
+{
+public:
+    Entries(const EngineFixture& fx, const TableFieldInfo& field, QList<ValueInfo> entries)
+        : m_numeric(field.TypeWord == QLatin1String("long")), m_coded(m_numeric && !field.LinkTable.isEmpty()),
+          m_entries(std::move(entries))
+    {
+        if (m_coded)
+            for (const QVariantList& r : fx.rows(
+                     QStringLiteral("select %1 from %2 where %1 is not null").arg(field.LinkField, field.LinkTable)))
+                m_keys << r.at(0).toDouble();
+    }
+
+    QList<qsizetype> holding(const StoredValue& v) const
+    {
+        QList<qsizetype> out;
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            if (holds(i, v))
+                out << i;
+        return out;
+    }
+
+private:
+    bool holds(qsizetype i, const StoredValue& v) const
+    {
+        const ValueInfo& e = m_entries.at(i);
+        const bool special = e.Stored.isEmpty() && e.StoredBytes.isEmpty();
+        if (m_coded) {
+            if (i == m_entries.size() - 1) // "_Other": NULL, and every code outside the lookup table
+                return v.null || !v.number || !m_keys.contains(v.value);
+            return v.number && v.value == e.Id;
+        }
+        if (m_numeric) {
+            if (special && e.Text == blankValueText())
+                return v.null;
+            return v.number && v.value == (e.Stored.isEmpty() ? double(e.Id) : e.Stored.toDouble());
+        }
+        if (special && e.Text == blankValueText())
+            return v.null || std::all_of(v.bytes.cbegin(), v.bytes.cend(),
+                                         [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+        return !v.null && v.bytes == (e.StoredBytes.isEmpty() ? e.Stored.toUtf8() : e.StoredBytes);
+    }
+
+    bool m_numeric;
+    bool m_coded;
+    QList<ValueInfo> m_entries;
+    QList<double> m_keys;
+};
+
+QString describe(const StoredValue& v)
+{
+    if (v.null)
+        return QStringLiteral("NULL");
+    return v.number ? QString::number(v.value, 'g', 17)
+                    : QStringLiteral("x'%1'").arg(QString::fromLatin1(v.bytes.toHex()));
+}
+
+} // namespace
+
+class TestAwkwardData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everySampleOnce_data() { addDriverRows(); }
+
+    // Imperfect lookup tables, decimals, look-alike labels and undecodable text, all in one root:
+    // for every pair of the fields and both counting methods each sample in stock is in exactly one
+    // group and one cell, as a GROUP BY written here finds them, every label pair is written once, and
+    // every cell lists as many samples as it counts.
+    void everySampleOnce()
+    {
+        QFETCH(int, driver);
+        const DbDriver engine = static_cast<DbDriver>(driver);
+        EngineFixture fx(engine, Host);
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        for (const char* sql : {"drop table if exists lt_type", "drop table if exists lt_container",
+                                "create table lt_type (num_typeid INTEGER, chr_typename TEXT)",
+                                "create table lt_container (num_containerid INTEGER, chr_containername TEXT)",
+                                "insert into lt_type select num_typeid, chr_typename from sample_type",
+                                "insert into lt_container select num_containerid, chr_containername from "
+                                "container_type"})
+            QVERIFY(fx.exec(QLatin1String(sql)));
+        qint32 id = 300000;
+        for (const AwkwardCase& c : awkwardCases()) {
+            if ((c.sqliteOnly && engine != DbDriver::Sqlite) || (c.notOnSqlite && engine == DbDriver::Sqlite))
+                continue;
+            for (QString sql : c.sql)
+                QVERIFY2(fx.exec(sql.replace(QStringLiteral("%ID"), QString::number(id++))), c.name);
+        }
+        QList<TableFieldInfo> fields = fx.catalogue().TableFields();
+        fields[fx.index(QStringLiteral("num_sampletype")) - 1].LinkTable = QStringLiteral("lt_type");
+        fields[fx.index(QStringLiteral("num_container")) - 1].LinkTable = QStringLiteral("lt_container");
+        FieldCatalogue catalogue(fx.env());
+        catalogue.setFields(fields);
+
+        const qint64 inStock =
+            fx.rows(QStringLiteral("select count(*) from sample_info where ") + InStock).value(0).value(0).toLongLong();
+        const QStringList names = {QStringLiteral("num_sampletype"), QStringLiteral("num_container"),
+                                   QStringLiteral("num_age"), QStringLiteral("chr_hospital")};
+        for (const QString& firstName : names)
+            for (const QString& secondName : names) {
+                if (firstName == secondName)
+                    continue;
+                const TableFieldInfo& f1 = catalogue.field(fx.index(firstName));
+                const TableFieldInfo& f2 = catalogue.field(fx.index(secondName));
+                SelectionState loaded;
+                QCOMPARE(loadFirstItems(loaded, catalogue, f1.ShowName).status, qint16(0));
+                QCOMPARE(loadSecondItems(loaded, catalogue, f2.ShowName).status, qint16(0));
+                checkDistinctLabels(loaded);
+
+                // What a GROUP BY of this test finds in each group and cell.
+                QList<ValueInfo> groups;
+                for (const GroupInfo& g : std::as_const(loaded.FirstItems))
+                    groups << g.Value;
+                const Entries firstEntries(fx, f1, groups);
+                const Entries secondEntries(fx, f2, loaded.SecondItems);
+                QList<qint64> totals(groups.size());
+                QList<qint64> cells(groups.size() * loaded.SecondItemCount());
+                for (const QVariantList& row : fx.rows(
+                         QStringLiteral("select %1, %2, count(*) from sample_info where %3 group by %1, %2")
+                             .arg(groupColumns(engine, f1.FieldName), groupColumns(engine, f2.FieldName), InStock))) {
+                    qsizetype column = 0;
+                    const StoredValue v1 = storedValue(engine, countsById(f1), row, column);
+                    const StoredValue v2 = storedValue(engine, countsById(f2), row, column);
+                    const QList<qsizetype> g = firstEntries.holding(v1);
+                    const QList<qsizetype> j = secondEntries.holding(v2);
+                    QVERIFY2(g.size() == 1 && j.size() == 1,
+                             qPrintable(QStringLiteral("%1 x %2: %3 / %4 in %5 and %6 entries")
+                                            .arg(firstName, secondName, describe(v1), describe(v2))
+                                            .arg(g.size())
+                                            .arg(j.size())));
+                    totals[g.first()] += row.last().toLongLong();
+                    cells[g.first() * loaded.SecondItemCount() + j.first()] += row.last().toLongLong();
+                }
+
+                for (const CountMethod method : {CountMethod::Statements, CountMethod::Grouped}) {
+                    const QString what = QStringLiteral("%1 x %2 (%3)")
+                                             .arg(firstName, secondName,
+                                                  method == CountMethod::Grouped ? QStringLiteral("grouped")
+                                                                                 : QStringLiteral("statements"));
+                    SelectionState state = loaded;
+                    RecordingView view;
+                    view.secondText = f2.ShowName;
+                    fx.env().setCountMethod(method);
+                    StatisticsRun(state, catalogue, fx.env(), view).run(RunCommand::Report);
+                    QVERIFY2(view.calls.contains(QStringLiteral("report")), qPrintable(what));
+                    QCOMPARE(view.notices.size(), 1);
+                    QVERIFY2(view.notices.first().startsWith(QStringLiteral("4 ")), qPrintable(view.notices.first()));
+                    QCOMPARE(state.GrandTotal, inStock);
+                    for (qsizetype g = 0; g < state.FirstItems.size(); ++g) {
+                        const GroupInfo& group = state.FirstItems.at(g);
+                        QVERIFY2(group.Total == totals.at(g),
+                                 qPrintable(QStringLiteral("%1: group %2 counts %3, the GROUP BY %4")
+                                                .arg(what, group.Value.Text)
+                                                .arg(group.Total)
+                                                .arg(totals.at(g))));
+                        for (qsizetype j = 0; j < group.Items.size(); ++j)
+                            QVERIFY2(group.Items.at(j).Count == cells.at(g * loaded.SecondItemCount() + j),
+                                     qPrintable(QStringLiteral("%1: cell %2 / %3 counts %4, the GROUP BY %5")
+                                                    .arg(what, group.Value.Text, group.Items.at(j).Value.Text)
+                                                    .arg(group.Items.at(j).Count)
+                                                    .arg(cells.at(g * loaded.SecondItemCount() + j))));
+                    }
+                    checkResultRows(fx, what);
+                    if (method == CountMethod::Statements)
+                        checkSampleLists(fx, catalogue, state, what);
+                }
+                fx.env().setCountMethod(CountMethod::Statements);
+            }
+
+        // Undecodable text shows as the suite's code page reads it, or with U+FFFD where nothing reads it.
+        if (engine == DbDriver::Sqlite) {
+            SelectionState hospitals;
+            QCOMPARE(loadFirstItems(hospitals, catalogue, QStringLiteral("来源医院")).status, qint16(0));
+            QStringList texts;
+            for (const GroupInfo& g : std::as_const(hospitals.FirstItems))
+                texts << g.Value.Text;
+            QVERIFY2(texts.contains(QStringLiteral("你好")) && texts.contains(QStringLiteral("A\uFFFDB")) &&
+                         texts.contains(QStringLiteral("------ \"------\"")),
+                     qPrintable(texts.join(QLatin1Char('|'))));
+        }
+
+        // The load says which lookup rows it left out, naming them; the engine picks which row of key 3 comes first.
+        bool namedDropped = false;
+        for (const QString& line : fx.root().logMessages(QStringLiteral("zks_frmstat11004-gGetFirstItemsInfo()")))
+            namedDropped |=
+                line.contains(QLatin1String("key 3 again (Whole blood")) && line.contains(QLatin1String("No key"));
+        QVERIFY2(namedDropped, qPrintable(fx.root()
+                                              .logMessages(QStringLiteral("zks_frmstat11004-gGetFirstItemsInfo()"))
+                                              .join(QLatin1Char('\n'))));
+    }
+
+private:
+    static void checkDistinctLabels(const SelectionState& state)
+    {
+        QSet<QString> first;
+        for (const GroupInfo& g : state.FirstItems)
+            first.insert(g.Value.Text);
+        QCOMPARE(first.size(), state.FirstItemCount());
+        QSet<QString> second;
+        for (const ValueInfo& v : state.SecondItems)
+            second.insert(v.Text);
+        QCOMPARE(second.size(), state.SecondItemCount());
+    }
+
+    // Every (group, value) label pair of this computer's rows once, so that the report and the exports
+    // keep them apart.
+    static void checkResultRows(const EngineFixture& fx, const QString& what)
+    {
+        const QList<QVariantList> twice = fx.rows(QStringLiteral(
+            "select chr_group, chr_name, count(*) from temp_11004 where chr_hostname = 'lab-pc' group by chr_group, "
+            "chr_name having count(*) > 1"));
+        QVERIFY2(twice.isEmpty(), qPrintable(what + QStringLiteral(": ") + twice.value(0).value(0).toString()));
+    }
+
+    static void checkSampleLists(const EngineFixture& fx, const FieldCatalogue& catalogue, const SelectionState& state,
+                                 const QString& what)
+    {
+        const QStringList columns = sampleTableColumns(fx.env().Conn());
+        for (qint32 g = 0; g < state.FirstItemCount(); ++g)
+            for (qint32 j = 0; j < state.SecondItemCount(); ++j) {
+                const qint32 counted = state.FirstItems.at(g).Items.at(j).Count;
+                const std::optional<SampleListRequest> request = sampleListRequest(state, catalogue, g, j);
+                QVERIFY(request);
+                const std::optional<SampleListQuery> query =
+                    sampleListQuery(*request, columns, fx.env().Conn().backslashInLiteral());
+                QVERIFY(query);
+                const qsizetype listed = readAllSamples(fx.env().Conn(), *query).size();
+                QVERIFY2(listed == counted, qPrintable(QStringLiteral("%1: %2 lists %3, counts %4")
+                                                           .arg(what, sampleListSubject(*request))
+                                                           .arg(listed)
+                                                           .arg(counted)));
+            }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAwkwardData)
+#include "tst_awkwarddata.moc"
