@@ -7,6 +7,8 @@
 # when a source includes <Qt<Module>/...> of a Qt module that neither the layer nor a layer below
 # it links (so QtWidgets stays out of the layers below ui). The folders of tools/ build on the layers: a
 # source there may include "<layer>/..." only of a layer that its folder's build file links as zks_<layer>.
+# Below the entry points no source reads an environment variable: EntryEnvironment carries them down. The
+# README's table of layers names every layer with exactly the layers it declares.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
@@ -121,6 +123,19 @@ foreach(layer IN LISTS layers)
     endforeach()
 endforeach()
 
+# Environment variables: read once, by the entry points through platform/entryenvironment.cpp.
+file(GLOB_RECURSE layer_sources RELATIVE ${SOURCE_DIR} ${src}/*.h ${src}/*.cpp)
+list(SORT layer_sources)
+foreach(source IN LISTS layer_sources)
+    if(source STREQUAL "src/platform/entryenvironment.cpp" OR source MATCHES "^src/app/main\\.cpp$")
+        continue()
+    endif()
+    file(STRINGS ${SOURCE_DIR}/${source} reads REGEX "(qEnvironmentVariable|qgetenv|getenv)[A-Za-z]*[ \t]*\\(")
+    if(reads)
+        list(APPEND errors "${source} reads the environment, which only the entry points do (EntryEnvironment)")
+    endif()
+endforeach()
+
 # The tools: thin mains and their helpers over the layers, each folder linking what it includes.
 file(GLOB tool_lists RELATIVE ${SOURCE_DIR}/tools ${SOURCE_DIR}/tools/*/CMakeLists.txt)
 foreach(list IN LISTS tool_lists)
@@ -146,6 +161,37 @@ foreach(list IN LISTS tool_lists)
         endforeach()
     endforeach()
 endforeach()
+
+# The README's table of layers ("Source layout"): one row per layer, its "Includes" cell naming exactly the
+# layers it declares, so that the table cannot drift from the build.
+if(EXISTS ${SOURCE_DIR}/README.md)
+    file(STRINGS ${SOURCE_DIR}/README.md rows ENCODING UTF-8 REGEX "^\\| `[a-z0-9_]+` \\|")
+    set(tabled "")
+    foreach(row IN LISTS rows)
+        string(REGEX MATCH "^\\| `([a-z0-9_]+)` \\|.*\\|([^|]*)\\|[ \t]*$" found "${row}")
+        set(layer ${CMAKE_MATCH_1})
+        set(cell "${CMAKE_MATCH_2}")
+        if(NOT layer IN_LIST layers)
+            continue()
+        endif()
+        list(APPEND tabled ${layer})
+        string(REGEX MATCHALL "`[a-z0-9_]+`" named "${cell}")
+        string(REPLACE "`" "" named "${named}")
+        set(expected "${declared_${layer}}")
+        list(SORT named)
+        list(SORT expected)
+        if(NOT "${named}" STREQUAL "${expected}")
+            string(REPLACE ";" ", " shown "${named}")
+            string(REPLACE ";" ", " wanted "${expected}")
+            list(APPEND errors "README.md: layer ${layer} includes [${shown}] by its table, [${wanted}] by its DEPENDS")
+        endif()
+    endforeach()
+    foreach(layer IN LISTS layers)
+        if(NOT layer IN_LIST tabled)
+            list(APPEND errors "README.md: layer ${layer} has no row in the table of layers")
+        endif()
+    endforeach()
+endif()
 
 if(errors)
     list(REMOVE_DUPLICATES errors)

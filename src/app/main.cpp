@@ -1,6 +1,7 @@
 // zks_11004: stock statistics of the sample repository.
 #include "app/closerequest.h"
 #include "app/zks_frmstat11004.h"
+#include "platform/entryenvironment.h"
 #include "platform/suiteroot.h"
 #include "suite/suite.h"
 #include "ui/qtuiservices.h"
@@ -12,8 +13,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zks_11004"));
 
-    zks::Suite suite(zks::suite::rootPath());
-    zks::QtUiServices ui;
+    const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
+    zks::Suite suite(zks::suite::rootPath(environment.root), environment);
+    zks::QtUiServices ui(environment.printPdf);
     zks::zks_frmstat11004 window(suite, ui.services());
     // Taken before the start registers the window: a SIGTERM from then on is a close, delivered once
     // the event loop runs, never the default end of the process.

@@ -5,6 +5,7 @@
 #include "catalogue/fieldcatalogue.h"
 #include "lang/langmessages.h"
 #include "platform/profilefile.h"
+#include "platform/settingkeys.h"
 #include "platform/suitefonts.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
@@ -40,9 +41,9 @@ QString loadSource()
     return QStringLiteral("zks_frmstat11004-Form_Load()");
 }
 
-QString systemSection()
+QString unloadSource()
 {
-    return QStringLiteral("SYSTEM");
+    return QStringLiteral("zks_frmstat11004-Form_Unload()");
 }
 
 QWidget* createControl(ControlKind kind, QWidget* parent)
@@ -179,7 +180,10 @@ void zks_frmstat11004::connectEvents()
     connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
     connect(cmdDeleteFromMenu, &QPushButton::clicked, this, [this] { cmdDeleteFromMenu_Click(); });
     // Closing runs the shutdown through closeEvent; nothing of it is reported here.
-    connect(CmdClose, &QPushButton::clicked, this, [this] { attempt([this] { close(); }); });
+    connect(CmdClose, &QPushButton::clicked, this, [this] {
+        attempt(m_suite.libs().log(), QStringLiteral("zks_frmstat11004-CmdClose_Click()"), QStringLiteral("closing"),
+                [this] { close(); });
+    });
 }
 
 void zks_frmstat11004::Form_Load(const QString& commandLine)
@@ -193,14 +197,12 @@ void zks_frmstat11004::Form_Load(const QString& commandLine)
         StartUpPlan plan;
         plan.afterEnvironment = [&] {
             m_state.RootPath = m_env.AppPath();
-            m_state.LangType = profile::readInt(m_suite.libs(), systemSection(), QStringLiteral("LangType"), 0,
-                                                m_env.localPath(QStringLiteral("\\etc\\zksamples.ini")));
-            m_state.IniFilePath = m_env.localPath(QStringLiteral("\\etc\\zks_11004.ini"));
+            m_state.LangType = settings::read(m_suite.libs(), settings::LangType,
+                                              m_env.localPath(QString::fromLatin1(settings::SuiteFile)));
+            m_state.IniFilePath = m_env.localPath(QString::fromLatin1(settings::ModuleFile));
             const profile::Snapshot moduleSettings(m_suite.libs(), m_state.IniFilePath);
-            storedFirst = TRIMCDATA(m_suite.libs(),
-                                    moduleSettings.readString(systemSection(), QStringLiteral("First"), QString()));
-            storedSecond = TRIMCDATA(m_suite.libs(),
-                                     moduleSettings.readString(systemSection(), QStringLiteral("Second"), QString()));
+            storedFirst = TRIMCDATA(m_suite.libs(), settings::read(moduleSettings, settings::FirstField));
+            storedSecond = TRIMCDATA(m_suite.libs(), settings::read(moduleSettings, settings::SecondField));
         };
         plan.afterLanguage = [this] {
             m_state.LangId = zks_lang_getlangid(m_suite.libs());
@@ -259,11 +261,13 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
     // Only a pair whose values were loaded is stored: the next start opens on what was counted.
     if (m_storeNamesOnUnload && pickersShowLoadedFields()) {
         // One rewrite for the pair: a program killed on the way leaves the old pair or the new one.
-        attempt([this] {
-            profile::writeStrings(m_suite.libs(), systemSection(),
-                                  {{QStringLiteral("FIRST"), cmbFirstGroup->currentText()},
-                                   {QStringLiteral("SECOND"), cmbSecondGroup->currentText()}},
-                                  m_state.IniFilePath);
+        const QString storing = QStringLiteral("storing the pair in ") + m_state.IniFilePath;
+        attempt(m_suite.libs().log(), unloadSource(), storing, [&] {
+            if (!settings::write(m_suite.libs(),
+                                 {{settings::FirstField, cmbFirstGroup->currentText()},
+                                  {settings::SecondField, cmbSecondGroup->currentText()}},
+                                 m_state.IniFilePath))
+                m_env.WriteLog(1, unloadSource(), storing + QStringLiteral(": the file cannot be written"));
         });
     }
     shutDown(m_suite, registryHandle());

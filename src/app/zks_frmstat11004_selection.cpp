@@ -2,6 +2,7 @@
 #include "app/zks_frmstat11004.h"
 #include "catalogue/fieldcatalogue.h"
 #include "lang/langmessages.h"
+#include "platform/chartkinds.h"
 #include "platform/zkserror.h"
 #include "selection/colourgrid.h"
 #include "selection/fieldpickers.h"
@@ -26,8 +27,7 @@ namespace {
 constexpr int GridColumns = 3;
 constexpr int GridColumnWidths[GridColumns] = {200, 2000, 500}; // 1/1440 inch
 constexpr int GridRowHeight = 240;                              // 1/1440 inch
-constexpr int ChartKinds = 12;
-constexpr int DefaultChartKind = 4; // the fifth entry
+constexpr int DefaultChartKind = 4;                             // the fifth entry
 
 QString windowKey(const char* name)
 {
@@ -215,7 +215,7 @@ void zks_frmstat11004::FillStatWindow(qint32 catalogueStatus, const QString& com
                                       const QString& storedFirst, const QString& storedSecond)
 {
     cmbPictype->clear();
-    for (int n = 1; n <= ChartKinds; ++n)
+    for (int n = 1; n <= int(chartKinds.size()); ++n)
         cmbPictype->addItem(GetLangMsg2(m_suite.libs(), windowKey("cmbPictype.") + QString::number(n), QString()));
     cmbPictype->setCurrentIndex(DefaultChartKind);
 

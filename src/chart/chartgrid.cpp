@@ -31,17 +31,6 @@ QColor paletteColor(int series)
 
 } // namespace
 
-namespace ChartKind {
-bool isKnown(qint32 code)
-{
-    return (code >= Bar3d && code <= Combination2d) || code == Pie2d || code == XYScatter2d;
-}
-bool isThreeD(qint32 code)
-{
-    return code == Bar3d || code == Line3d || code == Area3d || code == Step3d || code == Combination3d;
-}
-} // namespace ChartKind
-
 void ChartGrid::setChartType(qint32 code)
 {
     if (!ChartKind::isKnown(code))

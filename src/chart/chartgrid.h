@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/chartkinds.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -7,27 +9,6 @@
 #include <optional>
 
 namespace zks {
-
-/// Codes of the chart kinds, as the chart command and the kind menu pass them.
-namespace ChartKind {
-constexpr qint32 Bar3d = 0;
-constexpr qint32 Bar2d = 1;
-constexpr qint32 Line3d = 2;
-constexpr qint32 Line2d = 3;
-constexpr qint32 Area3d = 4;
-constexpr qint32 Area2d = 5;
-constexpr qint32 Step3d = 6;
-constexpr qint32 Step2d = 7;
-constexpr qint32 Combination3d = 8;
-constexpr qint32 Combination2d = 9;
-constexpr qint32 Pie2d = 14;
-constexpr qint32 XYScatter2d = 16;
-
-/// True for the twelve codes above.
-bool isKnown(qint32 code);
-/// True for the kinds drawn with depth.
-bool isThreeD(qint32 code);
-} // namespace ChartKind
 
 /// The data and settings of a chart: a grid of rows (categories) by columns (series), the current
 /// cell that label and data operations address, the series' pen and fill colours and the backdrop.

@@ -5,6 +5,7 @@
 #include "engine/runview.h"
 #include "engine/samplecounts.h"
 #include "lang/langmessages.h"
+#include "platform/chartkinds.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
@@ -164,10 +165,10 @@ void StatisticsRun::run(RunCommand command)
 
 qint32 chartTypeForPickerIndex(qint32 index)
 {
-    static constexpr qint32 codes[] = {1, 0, 3, 2, 14, 5, 4, 7, 6, 9, 8};
-    if (index < 0 || index >= static_cast<qint32>(std::size(codes)))
-        return 16;
-    return codes[index];
+    // The picker's last entry, the scatter, also stands for an index it does not hold.
+    if (index < 0 || index >= static_cast<qint32>(chartKinds.size()))
+        return ChartKind::XYScatter2d;
+    return chartKinds[static_cast<size_t>(index)].code;
 }
 
 } // namespace zks

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/chartkinds.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -83,7 +85,8 @@ struct ResultsDocument
 {
     ExportTable table;
     ExportTexts texts;
-    qint32 chartKind = 1;    ///< the chart kind of the program that a workbook's native chart comes closest to
+    qint32 chartKind =
+        ChartKind::Bar2d;    ///< the chart kind of the program that a workbook's native chart comes closest to
     SheetChartStyle chart{}; ///< counts in the spreadsheet's colours unless set
 };
 

@@ -9,22 +9,8 @@ namespace zks {
 
 SheetChartKind sheetChartKindFor(qint32 chartKind)
 {
-    switch (chartKind) {
-    case 2: // lines
-    case 3:
-    case 6: // steps
-    case 7:
-        return SheetChartKind::Line;
-    case 4: // areas
-    case 5:
-        return SheetChartKind::Area;
-    case 14:
-        return SheetChartKind::Pie;
-    case 16:
-        return SheetChartKind::Scatter;
-    default:
-        return SheetChartKind::Column;
-    }
+    const ChartKindInfo* kind = chartKindInfo(chartKind);
+    return kind ? kind->sheet : SheetChartKind::Column;
 }
 
 namespace {

@@ -3,15 +3,14 @@
 #include "exports/exporttable.h"
 #include "exports/rowtable.h"
 #include "exports/written.h"
+#include "platform/chartkinds.h"
 #include "platform/result.h"
 
 #include <QString>
 
 namespace zks {
 
-/// The spreadsheet chart that comes closest to a chart kind of the program; combinations of bars and lines become
-/// columns, steps become lines.
-enum class SheetChartKind { Column, Line, Area, Pie, Scatter };
+/// The spreadsheet chart that comes closest to a chart kind of the program (columns for a code that names none).
 SheetChartKind sheetChartKindFor(qint32 chartKind);
 
 /// Writes a workbook: the flat table (numbers as numbers, shares as percent, frozen heading row, autofilter, fitted

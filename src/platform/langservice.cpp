@@ -4,13 +4,14 @@
 #include "platform/libstate.h"
 #include "platform/profilefile.h"
 #include "platform/regularfile.h"
+#include "platform/settingkeys.h"
 #include "platform/suitelibs.h"
 
 qint32 zks_lang_open_proa(zks::SuiteLibs& libs, const char* project, char* message, qint32 size)
 {
     using namespace zks;
-    const qint32 langId = profile::readInt(libs, QStringLiteral("SYSTEM"), QStringLiteral("LangId"), 0,
-                                           libs.localPath(QStringLiteral("\\etc\\zksamples.ini")));
+    const qint32 langId =
+        settings::read(libs, settings::LangId, libs.localPath(QString::fromLatin1(settings::SuiteFile)));
     return zks_lang_open_langid(libs, project, langId, message, size);
 }
 

@@ -5,7 +5,12 @@
 
 namespace zks {
 
-SuiteLibs::SuiteLibs(const QString& root) : m_root(suite::cleanRoot(root)), m_state(std::make_unique<State>()) {}
+SuiteLibs::SuiteLibs(const QString& root) : SuiteLibs(root, EntryEnvironment{}) {}
+
+SuiteLibs::SuiteLibs(const QString& root, const EntryEnvironment& environment)
+    : m_root(suite::cleanRoot(root)), m_environment(environment), m_state(std::make_unique<State>())
+{
+}
 
 SuiteLibs::~SuiteLibs() = default;
 

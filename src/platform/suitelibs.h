@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/codepage.h"
+#include "platform/entryenvironment.h"
 #include "platform/suitelog.h"
 
 #include <QString>
@@ -19,6 +20,8 @@ class SuiteLibs final
 public:
     /// The context of the suite at root (made absolute and clean, without a trailing separator).
     explicit SuiteLibs(const QString& root);
+    /// The same, with what the entry point's environment names (host name, user account, PDF printer file).
+    SuiteLibs(const QString& root, const EntryEnvironment& environment);
     ~SuiteLibs();
     Q_DISABLE_COPY_MOVE(SuiteLibs)
 
@@ -30,6 +33,9 @@ public:
     const SuiteLog& log() const { return m_log; }
     CodePage& codePage() { return m_codePage; }
     const CodePage& codePage() const { return m_codePage; }
+    /// What the entry point's environment names; tests set it as a process's environment would.
+    EntryEnvironment& environment() { return m_environment; }
+    const EntryEnvironment& environment() const { return m_environment; }
 
     /// The libraries' own state; its parts are defined where the libraries are.
     struct State;
@@ -39,6 +45,7 @@ private:
     QString m_root;
     SuiteLog m_log;
     CodePage m_codePage;
+    EntryEnvironment m_environment;
     std::unique_ptr<State> m_state;
 };
 
@@ -85,4 +92,4 @@ qint32 zks_db_getuserA(zks::SuiteLibs& libs, char* buffer, qint32 size);
 qint32 zks_db_getpwdA(zks::SuiteLibs& libs, char* buffer, qint32 size);
 
 // User rights: the account that runs the program; negative when it cannot be determined.
-qint32 zks_sysright_getuserinfo(qint32& userId, qint32& groupId);
+qint32 zks_sysright_getuserinfo(const zks::SuiteLibs& libs, qint32& userId, qint32& groupId);

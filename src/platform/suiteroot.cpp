@@ -6,9 +6,9 @@
 
 namespace zks::suite {
 
-QString rootPath()
+QString rootPath(const QString& named)
 {
-    QString root = qEnvironmentVariable("ZKS_ROOT");
+    QString root = named;
     if (root.isEmpty()) {
         // The folder of the running program, with or without an application object.
         const QString exeDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
@@ -34,10 +34,9 @@ QString localPath(const QString& root, const QString& relative)
     return root + QLatin1Char('/') + rel;
 }
 
-QString hostName()
+QString hostName(const QString& named)
 {
-    const QString overridden = qEnvironmentVariable("ZKS_HOSTNAME");
-    return overridden.isEmpty() ? QSysInfo::machineHostName() : overridden;
+    return named.isEmpty() ? QSysInfo::machineHostName() : named;
 }
 
 } // namespace zks::suite

@@ -1,5 +1,5 @@
 // Stand-in for the suite's user-rights service: the user is the account that runs the program
-// ($ZKS_SYSRIGHT_USER names another account to check instead).
+// (the entry point's environment, $ZKS_SYSRIGHT_USER, names another account to check instead).
 #include "platform/suitelibs.h"
 
 #include <QByteArray>
@@ -7,9 +7,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
-qint32 zks_sysright_getuserinfo(qint32& userId, qint32& groupId)
+qint32 zks_sysright_getuserinfo(const zks::SuiteLibs& libs, qint32& userId, qint32& groupId)
 {
-    const QByteArray account = qgetenv("ZKS_SYSRIGHT_USER");
+    const QByteArray account = libs.environment().rightsUser.toLocal8Bit();
     const passwd* pw = account.isEmpty() ? ::getpwuid(::getuid()) : ::getpwnam(account.constData());
     if (!pw)
         return -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/suitelog.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -43,13 +45,16 @@ private:
 /// number with its own text.
 ZksError asZksError(const std::exception& e);
 
-/// Runs one step of a sequence that goes on whatever happens (a shutdown): a step that fails
-/// outright is skipped without a message.
-template <typename Step> void attempt(Step step)
+/// Runs one step of a sequence that goes on whatever happens (a shutdown): a step that fails outright
+/// leaves an entry naming `what` and the failure under `source` in the log, and the sequence goes on.
+template <typename Step> void attempt(const SuiteLog& log, const QString& source, const QString& what, Step step)
 {
     try {
         step();
+    } catch (const std::exception& e) {
+        log.write(1, source, what + QStringLiteral(": ") + asZksError(e).numberAndDescription());
     } catch (...) {
+        log.write(1, source, what + QStringLiteral(": an unknown failure"));
     }
 }
 

@@ -72,7 +72,7 @@ qint32 GetUserInfo(const SuiteLibs& libs, MessageBoxService& messageBox)
     try {
         qint32 userId = 0;
         qint32 groupId = 0;
-        if (zks_sysright_getuserinfo(userId, groupId) < 0) {
+        if (zks_sysright_getuserinfo(libs, userId, groupId) < 0) {
             messageBox.information(failed);
             return -1;
         }

@@ -2,6 +2,7 @@
 
 #include "platform/profilefile.h"
 #include "platform/regularfile.h"
+#include "platform/settingkeys.h"
 #include "platform/suiteroot.h"
 
 #include <QDir>
@@ -40,13 +41,13 @@ qint32 Env::Init()
 {
     Terminate();
     m_lastError.clear();
-    m_hostName = suite::hostName();
+    m_hostName = suite::hostName(m_libs.environment().hostName);
     if (!QFileInfo(m_libs.root()).isDir())
         return fail(-1, QStringLiteral("suite root not found: ") + m_libs.root());
     // Errors until the settings are read go to the root's log at the default level.
     m_libs.log().configure(localPath(QStringLiteral("\\log")), 1);
 
-    const QString ini = localPath(QStringLiteral("\\etc\\zksamples.ini"));
+    const QString ini = localPath(QString::fromLatin1(settings::SuiteFile));
     // One read of the file: every setting comes from the same state of it.
     const RegularFile iniFile = RegularFile::read(ini);
     if (iniFile.status == RegularFile::Status::Missing)
@@ -55,59 +56,58 @@ qint32 Env::Init()
         return fail(-2, QStringLiteral("settings file not readable: ") + iniFile.reason);
     const profile::Snapshot settingsFile = profile::Snapshot::fromBytes(m_libs, iniFile.bytes);
 
-    const QString section = QStringLiteral("SYSTEM");
-    const QString levelText = settingsFile.readString(section, QStringLiteral("LogLevel"), QString()).trimmed();
-    bool levelOk = true;
-    const int level = levelText.isEmpty() ? 1 : profile::parseLeadingInt(levelText, &levelOk);
-    m_libs.log().configure(localPath(QStringLiteral("\\log")), levelOk ? level : 1);
-    if (!levelOk)
+    QString levelText;
+    const std::optional<qint32> level = settings::readChecked(settingsFile, settings::LogLevel, &levelText);
+    m_libs.log().configure(localPath(QStringLiteral("\\log")), level.value_or(settings::LogLevel.fallback));
+    if (!level)
         m_libs.log().write(1, Source,
                            QStringLiteral("LogLevel '%1' in %2 is not a number, using 1").arg(levelText, ini));
 
-    const QString codePage = settingsFile.readString(section, QStringLiteral("CodePage"), QStringLiteral("GBK"));
+    const QString codePage = settings::read(settingsFile, settings::CodePage);
     if (!m_libs.codePage().setName(codePage)) {
-        m_libs.codePage().setName(QStringLiteral("GBK"));
-        m_libs.log().write(1, Source, QStringLiteral("unknown CodePage '%1' in %2, using GBK").arg(codePage, ini));
+        const QString fallback = settings::fallbackText(settings::CodePage);
+        m_libs.codePage().setName(fallback);
+        m_libs.log().write(1, Source,
+                           QStringLiteral("unknown CodePage '%1' in %2, using %3").arg(codePage, ini, fallback));
     }
 
-    const QString methodText = settingsFile.readString(section, QStringLiteral("CountMethod"), QString());
+    const QString methodText = settings::read(settingsFile, settings::CountMethod);
     bool methodOk = true;
     m_countMethod = countMethodFromName(methodText, &methodOk);
     if (!methodOk)
         m_libs.log().write(1, Source,
                            QStringLiteral("unknown CountMethod '%1' in %2, using statements").arg(methodText, ini));
 
-    const QString db = QStringLiteral("DATABASE");
-    DbSettings settings;
+    DbSettings db;
     bool known = true;
-    const QString driver = settingsFile.readString(db, QStringLiteral("Driver"), QStringLiteral("sqlite"));
-    settings.driver = driverFromName(driver, &known);
+    const QString driver = settings::read(settingsFile, settings::Driver);
+    db.driver = driverFromName(driver, &known);
     if (!known)
         return fail(-3, QStringLiteral("unknown database Driver '%1' in %2").arg(driver, ini));
-    settings.database = settingsFile.readString(db, QStringLiteral("Database"), QString());
-    settings.host = settingsFile.readString(db, QStringLiteral("Host"), QString());
-    settings.dsn = settingsFile.readString(db, QStringLiteral("DSN"), QStringLiteral("zksamples"));
-    if (settings.driver == DbDriver::PostgreSql) {
-        const QString portText = settingsFile.readString(db, QStringLiteral("Port"), QString()).trimmed();
-        bool portOk = true;
-        settings.port = portText.isEmpty() ? 5432 : profile::parseLeadingInt(portText, &portOk);
-        if (!portOk || settings.port <= 0 || settings.port > 65535)
+    db.database = settings::read(settingsFile, settings::Database);
+    db.host = settings::read(settingsFile, settings::Host);
+    db.dsn = settings::read(settingsFile, settings::Dsn);
+    if (db.driver == DbDriver::PostgreSql) {
+        QString portText;
+        const std::optional<qint32> port = settings::readChecked(settingsFile, settings::Port, &portText);
+        db.port = port.value_or(0);
+        if (!port || db.port <= 0 || db.port > 65535)
             return fail(-3, QStringLiteral("Port '%1' in %2 is not a port number").arg(portText, ini));
     }
 
     // The login comes from the credential service. The embedded database needs none, but a
     // password that exists is masked in the log all the same.
-    const QString credentials = localPath(QStringLiteral("\\etc\\zks_db.ini"));
-    if (settings.driver != DbDriver::Sqlite || QFileInfo::exists(credentials)) {
+    const QString credentials = localPath(QString::fromLatin1(settings::CredentialsFile));
+    if (db.driver != DbDriver::Sqlite || QFileInfo::exists(credentials)) {
         char buffer[profile::BufferSize] = {};
         const qint32 userStatus = zks_db_getuserA(m_libs, buffer, profile::BufferSize);
-        settings.user = m_libs.codePage().fromBuffer(buffer, profile::BufferSize).trimmed();
+        db.user = m_libs.codePage().fromBuffer(buffer, profile::BufferSize).trimmed();
         std::memset(buffer, 0, sizeof buffer);
         const qint32 passwordStatus = zks_db_getpwdA(m_libs, buffer, profile::BufferSize);
-        settings.password = m_libs.codePage().fromBuffer(buffer, profile::BufferSize).trimmed();
+        db.password = m_libs.codePage().fromBuffer(buffer, profile::BufferSize).trimmed();
         std::memset(buffer, 0, sizeof buffer);
-        m_libs.log().addSecret(settings.password);
-        if (settings.driver != DbDriver::Sqlite) {
+        m_libs.log().addSecret(db.password);
+        if (db.driver != DbDriver::Sqlite) {
             if (userStatus == CredentialsRefused)
                 return fail(-6, QStringLiteral("credentials file refused: %1 is open to group or others (mode must "
                                                "be 0600)")
@@ -128,23 +128,22 @@ qint32 Env::Init()
     }
 
     QString target;
-    if (settings.driver == DbDriver::Sqlite) {
-        if (settings.database.isEmpty())
-            settings.database = QStringLiteral("\\data\\zksamples.db");
-        if (!QFileInfo(settings.database).isAbsolute())
-            settings.database = localPath(settings.database);
-        target = settings.database;
+    if (db.driver == DbDriver::Sqlite) {
+        if (db.database.isEmpty())
+            db.database = QStringLiteral("\\data\\zksamples.db");
+        if (!QFileInfo(db.database).isAbsolute())
+            db.database = localPath(db.database);
+        target = db.database;
         if (!QFileInfo(target).isFile())
             return fail(-4, QStringLiteral("database file not found: ") + target);
     } else {
-        target = settings.driver == DbDriver::Odbc ? QStringLiteral("ODBC data source ") + settings.dsn
-                                                   : QStringLiteral("PostgreSQL database %1 on %2:%3")
-                                                         .arg(settings.database, settings.host)
-                                                         .arg(settings.port);
+        target = db.driver == DbDriver::Odbc
+                     ? QStringLiteral("ODBC data source ") + db.dsn
+                     : QStringLiteral("PostgreSQL database %1 on %2:%3").arg(db.database, db.host).arg(db.port);
     }
 
     QString error;
-    if (!m_conn.open(settings, &error))
+    if (!m_conn.open(db, &error))
         return fail(-5, QStringLiteral("cannot open %1 (settings in %2): %3").arg(target, ini, error.trimmed()));
     m_initialised = true;
     return 0;

@@ -1,6 +1,7 @@
 #include "services/exportfiles.h"
 
 #include "platform/profilefile.h"
+#include "platform/settingkeys.h"
 #include "platform/suitelibs.h"
 #include "platform/uiservices.h"
 
@@ -11,21 +12,16 @@
 namespace zks {
 namespace {
 
-const QString Section = QStringLiteral("Export");
-const QString Key = QStringLiteral("LastFolder");
-// Folders are longer than the suite's 128-byte buffers.
-constexpr int FolderBuffer = 4096;
-
 QString settingsFile(const SuiteLibs& libs)
 {
-    return libs.localPath(QStringLiteral("\\etc\\zks_11004.ini"));
+    return libs.localPath(QString::fromLatin1(settings::ModuleFile));
 }
 
 } // namespace
 
 QString lastExportFolder(const SuiteLibs& libs)
 {
-    const QString stored = profile::readString(libs, Section, Key, QString(), settingsFile(libs), FolderBuffer);
+    const QString stored = settings::read(libs, settings::LastExportFolder, settingsFile(libs));
     if (!stored.isEmpty() && QFileInfo(stored).isDir())
         return stored;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -55,7 +51,7 @@ QString chooseExportFile(const SuiteLibs& libs, FileDialogService& dialog, QWidg
             if (format.filter == chosenFilter && !format.suffixes.isEmpty())
                 file += QStringLiteral(".") + format.suffixes.first();
     }
-    profile::writeString(libs, Section, Key, QFileInfo(file).absolutePath(), settingsFile(libs));
+    settings::write(libs, settings::LastExportFolder, QFileInfo(file).absolutePath(), settingsFile(libs));
     return file;
 }
 

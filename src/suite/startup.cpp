@@ -99,13 +99,13 @@ void shutDown(Suite& suite, std::optional<quintptr> windowHandle)
     Env& env = suite.env();
     SuiteLibs& libs = suite.libs();
     const auto closeService = [&env, &libs](qint32 (*close)(SuiteLibs&), const QString& failure) {
-        attempt([&] {
+        attempt(libs.log(), unloadSource(), failure, [&] {
             if (close(libs) < 0)
                 env.WriteLog(1, unloadSource(), failure);
         });
     };
     if (windowHandle) {
-        attempt([&] {
+        attempt(libs.log(), unloadSource(), QStringLiteral("removing the window's registry entry"), [&] {
             if (zks_mwin_delwin(libs, *windowHandle) < 0)
                 env.WriteLog(1, unloadSource(), QStringLiteral("zks_mwin_delwin error"));
             zks_mwin_setrestorehandler(libs, nullptr);
@@ -114,7 +114,7 @@ void shutDown(Suite& suite, std::optional<quintptr> windowHandle)
     }
     closeService(zks_lang_close, QStringLiteral("zks_lang_close error"));
     closeService(zks_gm_freem_close, QStringLiteral("Zks_FreeM_close error"));
-    attempt([&env] { env.Terminate(); });
+    attempt(libs.log(), unloadSource(), QStringLiteral("closing the environment"), [&env] { env.Terminate(); });
 }
 
 } // namespace zks

@@ -15,6 +15,8 @@ class Suite final
 {
 public:
     explicit Suite(const QString& root) : m_libs(root) {}
+    /// The context of an entry point, with what its environment names.
+    Suite(const QString& root, const EntryEnvironment& environment) : m_libs(root, environment) {}
     Q_DISABLE_COPY_MOVE(Suite)
 
     SuiteLibs& libs() { return m_libs; }

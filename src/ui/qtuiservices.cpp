@@ -87,9 +87,8 @@ QImage QtClipboard::image() const
 
 std::unique_ptr<QPagedPaintDevice> QtPrinter::open(QWidget* parent, bool withDialog, const QString& jobName)
 {
-    const QString pdf = qEnvironmentVariable("ZKS_PRINT_PDF");
-    if (!pdf.isEmpty()) {
-        auto writer = std::make_unique<QPdfWriter>(pdf);
+    if (!m_pdfFile.isEmpty()) {
+        auto writer = std::make_unique<QPdfWriter>(m_pdfFile);
         writer->setTitle(jobName);
         writer->setResolution(600);
         writer->setPageSize(QPageSize(QPageSize::A4));
@@ -110,7 +109,7 @@ std::unique_ptr<QPagedPaintDevice> QtPrinter::open(QWidget* parent, bool withDia
 std::unique_ptr<QPagedPaintDevice> QtPrinter::openWithChoices(QWidget* parent, const QString& jobName,
                                                               QPageLayout::Orientation preselected)
 {
-    if (!qEnvironmentVariableIsEmpty("ZKS_PRINT_PDF")) {
+    if (!m_pdfFile.isEmpty()) {
         std::unique_ptr<QPagedPaintDevice> writer = open(parent, false, jobName);
         writer->setPageOrientation(preselected);
         return writer;

@@ -2,12 +2,16 @@
 
 #include "platform/uiservices.h"
 
+#include <QString>
+
+#include <utility>
+
 class QWidget;
 
 namespace zks {
 
 /// The real services: QMessageBox, QColorDialog, QClipboard, QFileDialog and QPrinter (the default printer,
-/// or a PDF file when $ZKS_PRINT_PDF names one).
+/// or a PDF file when the entry point's environment names one, $ZKS_PRINT_PDF).
 class QtMessageBox final : public MessageBoxService
 {
 public:
@@ -38,9 +42,14 @@ public:
 class QtPrinter final : public PrinterService
 {
 public:
+    /// pdfFile: print into this PDF file instead of on the default printer; empty: the printer.
+    explicit QtPrinter(QString pdfFile = {}) : m_pdfFile(std::move(pdfFile)) {}
     std::unique_ptr<QPagedPaintDevice> open(QWidget* parent, bool withDialog, const QString& jobName) override;
     std::unique_ptr<QPagedPaintDevice> openWithChoices(QWidget* parent, const QString& jobName,
                                                        QPageLayout::Orientation preselected) override;
+
+private:
+    QString m_pdfFile;
 };
 
 class QtFileDialog final : public FileDialogService
@@ -55,6 +64,9 @@ public:
 class QtUiServices final
 {
 public:
+    /// printPdf: the PDF file that printing writes instead of the printer (EntryEnvironment::printPdf).
+    explicit QtUiServices(const QString& printPdf = {}) : printer(printPdf) {}
+
     QtMessageBox messageBox;
     QtColorDialog colorDialog;
     QtClipboard clipboard;

@@ -154,11 +154,9 @@ private slots:
         QVERIFY2(isOfKind(control, designed.kind), control->metaObject()->className());
         QCOMPARE(control->parentWidget()->objectName(),
                  designed.parent.isEmpty() ? QStringLiteral("zks_frmstat11004") : designed.parent);
-        const QPointF dpi = twips::logicalDpi(&window);
         const QRect place = designed.place;
-        const QRect pixels(qRound(place.x() * dpi.x() / 1440), qRound(place.y() * dpi.y() / 1440),
-                           qRound(place.width() * dpi.x() / 1440), qRound(place.height() * dpi.y() / 1440));
-        QCOMPARE(control->geometry(), pixels);
+        QCOMPARE(control->geometry(),
+                 twips::toPixels(place.x(), place.y(), place.width(), place.height(), twips::logicalDpi(&window)));
         if (!designed.caption.isEmpty())
             QCOMPARE(captionOf(control), designed.caption);
     }
@@ -305,9 +303,8 @@ private slots:
         profile::writeString(f.root.libs(), QStringLiteral("SYSTEM"), QStringLiteral("Second"), QStringLiteral("容器"),
                              f.moduleIni());
         const QByteArray before = fileBytes(f.moduleIni());
-        qputenv("ZKS_SYSRIGHT_USER", "zks-no-such-account");
+        f.root.libs().environment().rightsUser = QStringLiteral("zks-no-such-account");
         zks_frmstat11004& window = f.start(QStringLiteral("4"));
-        qunsetenv("ZKS_SYSRIGHT_USER");
         QVERIFY(window.hasEnded());
         QCOMPARE(window.exitCode(), 1);
         QCOMPARE(f.ui.messageBox.messages, QStringList{QStringLiteral("取得用户信息失败")});

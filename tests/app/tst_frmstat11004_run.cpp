@@ -33,7 +33,7 @@ struct RunFixture
     int reportsShown = 0;
     RunFixture() : root(rootOptions()), ui(root.file(QStringLiteral("print")))
     {
-        qputenv("ZKS_HOSTNAME", Host.toUtf8());
+        root.libs().environment().hostName = Host;
         window = std::make_unique<zks_frmstat11004>(root.suite(), ui.services());
         window->setReportPreviewRunner([this](ReportPreview& preview) {
             ++reportsShown;
@@ -47,7 +47,6 @@ struct RunFixture
     {
         if (window && !window->hasEnded())
             window->Form_Unload(0);
-        qunsetenv("ZKS_HOSTNAME");
     }
 
     static demo::RootOptions rootOptions()

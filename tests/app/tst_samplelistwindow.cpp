@@ -38,7 +38,7 @@ struct ListFixture
     explicit ListFixture(int langId) : root(rootOptions(langId)), ui(root.file(QStringLiteral("print")))
     {
         QDir().mkpath(root.file(QStringLiteral("print")));
-        qputenv("ZKS_HOSTNAME", Host.toUtf8());
+        root.libs().environment().hostName = Host;
         window = std::make_unique<zks_frmstat11004>(root.suite(), ui.services());
         window->Form_Load(QStringLiteral("31"));
         window->show();
@@ -48,7 +48,6 @@ struct ListFixture
     {
         if (window && !window->hasEnded())
             window->Form_Unload(0);
-        qunsetenv("ZKS_HOSTNAME");
     }
     Q_DISABLE_COPY_MOVE(ListFixture)
 

@@ -483,15 +483,13 @@ private slots:
     {
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
-        qputenv("ZKS_PRINT_PDF", pdf.toLocal8Bit());
         test::FakeUiServices fakes(m_prints.path());
-        QtPrinter printer;
+        QtPrinter printer(pdf);
         UiServices services{fakes.messageBox, fakes.colorDialog, fakes.clipboard, printer, fakes.fileDialog};
         SelectionState state = labRun(ChartKind::Pie2d);
         zk_statpic window(m_root->libs(), state, services);
         window.Form_Load();
         window.mnuPrint->trigger();
-        qunsetenv("ZKS_PRINT_PDF");
         QVERIFY(QFileInfo(pdf).size() > 1000);
     }
 

@@ -1,6 +1,7 @@
 #include "enginefixture.h"
 
 #include "platform/suitelibs.h"
+#include "selection/valueloading.h"
 #include "services/env.h"
 #include "suite/suite.h"
 
@@ -48,19 +49,31 @@ QString literal(const QString& text)
 
 } // namespace
 
-void addDriverRows()
+QList<FieldPair> fieldKindPairs()
 {
-    QTest::addColumn<int>("driver");
-    QTest::newRow("sqlite") << int(DbDriver::Sqlite);
-    if (PgDatabase::available())
-        QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
-    if (odbcAvailable())
-        QTest::newRow("odbc") << int(DbDriver::Odbc);
+    return {
+        {"coded x coded", QStringLiteral("样品类型"), QStringLiteral("容器"), false},
+        {"coded x numeric", QStringLiteral("样品类型"), QStringLiteral("年龄"), false},
+        {"coded x text", QStringLiteral("样品类型"), QStringLiteral("性别"), true},
+        {"numeric x coded", QStringLiteral("年龄"), QStringLiteral("容器"), false},
+        {"numeric x numeric", QStringLiteral("年龄"), QStringLiteral("体积"), true},
+        {"numeric x text", QStringLiteral("年龄"), QStringLiteral("疾病"), false},
+        {"text x coded", QStringLiteral("疾病"), QStringLiteral("样品类型"), true},
+        {"text x numeric", QStringLiteral("来源医院"), QStringLiteral("年龄"), false},
+        {"text x text", QStringLiteral("疾病"), QStringLiteral("性别"), false},
+        {"text x text at start-up", QStringLiteral("性别"), QStringLiteral("疾病"), true},
+    };
+}
+
+bool loadPair(SelectionState& state, const FieldCatalogue& catalogue, const FieldPair& pair)
+{
+    const LoadReply first =
+        pair.startUp ? loadStartUpGroups(state, catalogue, pair.first) : loadFirstItems(state, catalogue, pair.first);
+    return first.status == 0 && loadSecondItems(state, catalogue, pair.second).status == 0;
 }
 
 EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_driver(driver)
 {
-    qputenv("ZKS_HOSTNAME", hostName.toUtf8());
     if (driver == DbDriver::PostgreSql) {
         m_pg = std::make_unique<PgDatabase>();
         if (!m_pg->isValid()) {
@@ -71,6 +84,7 @@ EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_drive
     demo::RootOptions options = optionsFor(driver, m_pg.get(), 400);
     options.langId = 1; // shippedMessage() reads the same language
     m_root = std::make_unique<TestRoot>(options);
+    m_root->libs().environment().hostName = hostName;
     if (!m_root->isValid()) {
         m_error = m_root->error();
         return;
@@ -140,10 +154,7 @@ EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_drive
     m_valid = true;
 }
 
-EngineFixture::~EngineFixture()
-{
-    qunsetenv("ZKS_HOSTNAME");
-}
+EngineFixture::~EngineFixture() = default;
 
 const FieldCatalogue& EngineFixture::catalogue() const
 {

@@ -13,8 +13,21 @@
 
 namespace zks::test {
 
-/// Adds the column "driver" with a row for SQLite and, when they are named, PostgreSQL and ODBC.
-void addDriverRows();
+/// A pair of fields of the demo, by display name, named by their kinds; startUp: the first field's groups are
+/// loaded as the start-up loads them (every value counted), not as a picker change does.
+struct FieldPair
+{
+    const char* name;
+    QString first;
+    QString second;
+    bool startUp;
+};
+
+/// Every pair of field kinds (coded, numeric, text), the one table the engine's tests run their pairs from.
+QList<FieldPair> fieldKindPairs();
+
+/// Loads the pair's values as the window does; false when either load fails.
+bool loadPair(SelectionState& state, const FieldCatalogue& catalogue, const FieldPair& pair);
 
 /// A demo suite root on one database, with Env initialised on it, the language service open, the
 /// odd stored blanks of older data added to sample_info, and a catalogue of the demo's fields.

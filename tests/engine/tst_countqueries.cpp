@@ -11,30 +11,6 @@ using namespace zks;
 
 namespace {
 
-// The pieces the statements are made of, written out here once more so that a slip in either
-// copy shows up as a difference.
-const QString HEAD = QStringLiteral("select count(*) as num_num from sample_info where ");
-const QString HEADP = QStringLiteral("select count(*) as num_num from sample_info where (");
-const QString GHEAD =
-    QStringLiteral("select count(*) as num_num from sample_info where (num_state = 2 or num_state = 11) and ");
-const QString TAIL = QStringLiteral(" and (num_state = 2 or num_state = 11) and num_deleted <> 1");
-
-// The conditions of the entries that stand for more than one stored value.
-QString blankOf(const QString& f)
-{
-    return QStringLiteral("(") + f + QStringLiteral(" is null or replace(replace(replace(replace(") + f +
-           QStringLiteral(", ' ', ''), '\t', ''), '\r', ''), '\n', '') = '')");
-}
-QString nullOf(const QString& f)
-{
-    return QStringLiteral("(") + f + QStringLiteral(" is null)");
-}
-QString otherOf(const QString& f, const QString& table, const QString& key)
-{
-    return QStringLiteral("(") + f + QStringLiteral(" is null or ") + f + QStringLiteral(" not in (select ") + key +
-           QStringLiteral(" from ") + table + QStringLiteral(" where ") + key + QStringLiteral(" is not null))");
-}
-
 TableFieldInfo field(const char* name, const char* typeWord)
 {
     TableFieldInfo f;
@@ -58,14 +34,6 @@ TableFieldInfo linked(const char* name, const char* table, const char* key)
     return f;
 }
 
-QString cat(std::initializer_list<QString> pieces)
-{
-    QString out;
-    for (const QString& p : pieces)
-        out += p;
-    return out;
-}
-
 } // namespace
 
 class TestCountQueries : public QObject
@@ -73,7 +41,8 @@ class TestCountQueries : public QObject
     Q_OBJECT
 
 private slots:
-    // Statements of values that are neither blank nor "_Other", against tests/engine/golden/*.sql.
+    // Every kind of count statement against tests/engine/golden/*.sql: each cell case, the blank, NULL and
+    // "_Other" entries, stored values that differ from their shown text, quotes in literals.
     // After a deliberate change of a statement, ZKS_UPDATE_GOLDEN=1 writes the files anew for review.
     void goldenStatements_data()
     {
@@ -84,10 +53,16 @@ private slots:
         const TableFieldInfo txt1 = field("chr_hospital", "string");
         // Any word but "long" counts by text in the cell statements.
         const TableFieldInfo txt2 = field("chr_barcode", "200");
+        const TableFieldInfo coded1 = linked("num_sampletype", "sample_type", "num_typeid");
+        const TableFieldInfo coded2 = linked("num_container", "container_type", "num_containerid");
         const ValueInfo groupNum = value(-7, QStringLiteral("血清"));
         const ValueInfo groupText = value(2, QStringLiteral("O'Neil"));
+        const ValueInfo groupBlank = value(4, QStringLiteral("------"));
         const ValueInfo itemNum = value(3, QStringLiteral("96孔板"));
         const ValueInfo itemText = value(1, QStringLiteral("it's"));
+        const ValueInfo itemBlank = value(6, QStringLiteral("------"));
+        const ValueInfo blank = value(0, QStringLiteral("------"));
+        const ValueInfo other = value(0, QStringLiteral("_Other"));
         const auto cell = [](const char* name, const TableFieldInfo& first, const TableFieldInfo& second,
                              const ValueInfo& group, const ValueInfo& item, CellQueryCase expected) {
             QCOMPARE(cellQueryCase(first, second, group, item), expected);
@@ -96,16 +71,51 @@ private slots:
         };
         cell("cell-A", num1, num2, groupNum, itemNum, CellQueryCase::A);
         cell("cell-B", num1, txt2, groupNum, itemText, CellQueryCase::B);
+        cell("cell-C", num1, txt2, groupNum, itemBlank, CellQueryCase::C);
         cell("cell-D", txt1, num2, groupText, itemNum, CellQueryCase::D);
+        cell("cell-E", txt1, num2, groupBlank, itemNum, CellQueryCase::E);
         cell("cell-F", txt1, txt2, groupText, itemText, CellQueryCase::F);
+        cell("cell-G", txt1, txt2, groupText, itemBlank, CellQueryCase::G);
+        cell("cell-H", txt1, txt2, groupBlank, itemText, CellQueryCase::H);
+        cell("cell-I", txt1, txt2, groupBlank, itemBlank, CellQueryCase::I);
+        // Ordinary values keep their statements, with the stored value as the literal.
+        cell("cell-F-stored", txt1, txt2, value(2, QStringLiteral("A"), QStringLiteral(" A")),
+             value(1, QStringLiteral("AB"), QStringLiteral("A\tB")), CellQueryCase::F);
+        // A numeric level without a link table: "------" is NULL, never 0.
+        cell("cell-A-null-numbers", num1, num2, blank, blank, CellQueryCase::A);
+        cell("cell-A-other", coded1, coded2, other, other, CellQueryCase::A);
+        // What a load found makes the special entries seekable: the blank texts by name, "_Other"
+        // as the ranges around the listed keys (a fraction between two keys included).
+        ValueInfo blankFound = value(6, QStringLiteral("------"));
+        blankFound.BlankForms = QStringList{QStringLiteral(""), QStringLiteral("  "), QStringLiteral("\t")};
+        ValueInfo nullOnly = value(4, QStringLiteral("------"));
+        nullOnly.BlankForms = QStringList{};
+        cell("cell-I-blank-texts-found", txt1, txt2, nullOnly, blankFound, CellQueryCase::I);
+        ValueInfo otherFound = other;
+        otherFound.ListedKeys = QList<qint32>{3, 1, 2, 7};
+        cell("cell-A-other-of-listed-keys", coded1, num2, otherFound, itemNum, CellQueryCase::A);
+        // A number that is no whole 32-bit number and bytes that are no text compare as stored.
+        ValueInfo undecodable = value(2, QStringLiteral("你好"), QStringLiteral("你好"));
+        undecodable.StoredBytes = QByteArray("\xC4\xE3\xBA\xC3");
+        cell("cell-D-exact", txt1, num2, undecodable, value(0, QStringLiteral("0.1"), QStringLiteral("0.1")),
+             CellQueryCase::D);
+        // A coded field's own "------" is a link row like any other.
+        cell("cell-A-coded-blank", coded1, num2, value(5, QStringLiteral("------")), itemNum, CellQueryCase::A);
+
+        const auto group = [](const char* name, const TableFieldInfo& first, const ValueInfo& value) {
+            QTest::newRow(name) << QStringLiteral("%1.sql").arg(QLatin1String(name))
+                                << groupCountSql(first, value, BackslashInLiteral::Literal).value_or(QString());
+        };
         // A linked field counts by Id whatever its text shows.
-        QTest::newRow("group-long")
-            << QStringLiteral("group-long.sql")
-            << groupCountSql(num1, value(-12, QStringLiteral("血清")), BackslashInLiteral::Literal).value_or(QString());
-        QTest::newRow("group-string") << QStringLiteral("group-string.sql")
-                                      << groupCountSql(txt1, value(5, QStringLiteral("St. Mary's 医院")),
-                                                       BackslashInLiteral::Literal)
-                                             .value_or(QString());
+        group("group-long", num1, value(-12, QStringLiteral("血清")));
+        group("group-string", txt1, value(5, QStringLiteral("St. Mary's 医院")));
+        group("group-long-other", coded1, other);
+        group("group-long-zero", field("num_age", "long"), value(0, QStringLiteral("0")));
+        group("group-long-null", field("num_age", "long"), blank);
+        group("group-string-blank", txt1, value(3, QStringLiteral("------")));
+        // The stored value is compared, not the cleaned text shown.
+        group("group-string-stored", txt1,
+              value(5, QStringLiteral("St.Mary's医院"), QStringLiteral("St. Mary's 医院")));
     }
 
     void goldenStatements()
@@ -125,139 +135,11 @@ private slots:
         QCOMPARE(sql, expected);
     }
 
-    void groupQuery_data()
-    {
-        QTest::addColumn<TableFieldInfo>("first");
-        QTest::addColumn<ValueInfo>("group");
-        QTest::addColumn<QString>("expected");
-
-        const TableFieldInfo coded = linked("num_sampletype", "sample_type", "num_typeid");
-        const TableFieldInfo number = field("num_age", "long");
-        const TableFieldInfo text = field("chr_hospital", "string");
-        const QString F1 = text.FieldName;
-        const QString G = GHEAD + QStringLiteral("num_deleted <> 1 and ");
-        QTest::newRow("long _Other") << coded << value(0, QStringLiteral("_Other"))
-                                     << cat({G, otherOf(coded.FieldName, QStringLiteral("sample_type"),
-                                                        QStringLiteral("num_typeid"))});
-        QTest::newRow("long 0") << number << value(0, QStringLiteral("0"))
-                                << cat({G, number.FieldName, QStringLiteral(" = "), QStringLiteral("0")});
-        QTest::newRow("long NULL") << number << value(0, QStringLiteral("------"))
-                                   << cat({G, nullOf(number.FieldName)});
-        QTest::newRow("string blank") << text << value(3, QStringLiteral("------")) << cat({G, blankOf(F1)});
-        // The stored value is compared, not the cleaned text shown.
-        QTest::newRow("string stored") << text
-                                       << value(5, QStringLiteral("St.Mary's医院"), QStringLiteral("St. Mary's 医院"))
-                                       << cat({G, F1, QStringLiteral("= '"), QStringLiteral("St. Mary''s 医院"),
-                                               QStringLiteral("'")});
-    }
-
-    void groupQuery()
-    {
-        QFETCH(TableFieldInfo, first);
-        QFETCH(ValueInfo, group);
-        QFETCH(QString, expected);
-        const std::optional<QString> sql = groupCountSql(first, group, BackslashInLiteral::Literal);
-        QVERIFY(sql.has_value());
-        QCOMPARE(*sql, expected);
-    }
-
     void groupQueryRefusesOtherTypeWords()
     {
         for (const char* word : {"double", "date", "200", ""})
             QVERIFY(!groupCountSql(field("x", word), value(1, QStringLiteral("1")), BackslashInLiteral::Literal)
                          .has_value());
-    }
-
-    void cellQuery_data()
-    {
-        QTest::addColumn<TableFieldInfo>("first");
-        QTest::addColumn<TableFieldInfo>("second");
-        QTest::addColumn<ValueInfo>("group");
-        QTest::addColumn<ValueInfo>("item");
-        QTest::addColumn<int>("expectedCase");
-        QTest::addColumn<QString>("expected");
-
-        const TableFieldInfo num1 = field("num_sampletype", "long");
-        const TableFieldInfo num2 = field("num_container", "long");
-        const TableFieldInfo txt1 = field("chr_hospital", "string");
-        // Any word but "long" counts by text in the cell statements.
-        const TableFieldInfo txt2 = field("chr_barcode", "200");
-        const QString F1n = num1.FieldName, F2n = num2.FieldName, F1t = txt1.FieldName, F2t = txt2.FieldName;
-        const ValueInfo groupNum = value(-7, QStringLiteral("血清"));
-        const ValueInfo groupText = value(2, QStringLiteral("O'Neil"));
-        const ValueInfo groupBlank = value(4, QStringLiteral("------"));
-        const ValueInfo itemNum = value(3, QStringLiteral("96孔板"));
-        const ValueInfo itemText = value(1, QStringLiteral("it's"));
-        const ValueInfo itemBlank = value(6, QStringLiteral("------"));
-        const QString T1 = QStringLiteral("O''Neil"), T2 = QStringLiteral("it''s"), B = QStringLiteral("------");
-        const QString N1 = QStringLiteral("-7"), N2 = QStringLiteral("3");
-        const auto s = [](const char* piece) { return QString::fromUtf8(piece); };
-
-        QTest::newRow("C") << num1 << txt2 << groupNum << itemBlank << int(CellQueryCase::C)
-                           << cat({HEAD, blankOf(F2t), s(" and "), F1n, s("= "), N1, TAIL});
-        QTest::newRow("E") << txt1 << num2 << groupBlank << itemNum << int(CellQueryCase::E)
-                           << cat({HEAD, F2n, s(" = "), N2, s(" and "), blankOf(F1t), TAIL});
-        QTest::newRow("G") << txt1 << txt2 << groupText << itemBlank << int(CellQueryCase::G)
-                           << cat({HEAD, blankOf(F2t), s(" and "), F1t, s("= '"), T1, s("'"), TAIL});
-        QTest::newRow("H") << txt1 << txt2 << groupBlank << itemText << int(CellQueryCase::H)
-                           << cat({HEAD, F2t, s(" = '"), T2, s("'"), s(" and "), blankOf(F1t), TAIL});
-        QTest::newRow("I") << txt1 << txt2 << groupBlank << itemBlank << int(CellQueryCase::I)
-                           << cat({HEAD, blankOf(F2t), s(" and "), blankOf(F1t), TAIL});
-        // Ordinary values keep their statements, with the stored value as the literal.
-        QTest::newRow("F stored") << txt1 << txt2 << value(2, s("A"), s(" A")) << value(1, s("AB"), s("A\tB"))
-                                  << int(CellQueryCase::F)
-                                  << cat({HEAD, F2t, s(" = '"), s("A\tB"), s("'"), s(" and "), F1t, s("= '"), s(" A"),
-                                          s("'"), TAIL});
-        // A numeric level without a link table: "------" is NULL, never 0.
-        QTest::newRow("A with NULL numbers") << num1 << num2 << value(0, B) << value(0, B) << int(CellQueryCase::A)
-                                             << cat({HEAD, nullOf(F2n), s(" and "), nullOf(F1n), TAIL});
-        const TableFieldInfo coded1 = linked("num_sampletype", "sample_type", "num_typeid");
-        const TableFieldInfo coded2 = linked("num_container", "container_type", "num_containerid");
-        QTest::newRow("A with _Other") << coded1 << coded2 << value(0, s("_Other")) << value(0, s("_Other"))
-                                       << int(CellQueryCase::A)
-                                       << cat({HEAD, otherOf(F2n, s("container_type"), s("num_containerid")),
-                                               s(" and "), otherOf(F1n, s("sample_type"), s("num_typeid")), TAIL});
-        // What a load found makes the special entries seekable: the blank texts by name, "_Other"
-        // as the ranges around the listed keys (a fraction between two keys included).
-        ValueInfo blankFound = value(6, B);
-        blankFound.BlankForms = QStringList{s(""), s("  "), s("\t")};
-        ValueInfo nullOnly = value(4, B);
-        nullOnly.BlankForms = QStringList{};
-        QTest::newRow("I with the blank texts found")
-            << txt1 << txt2 << nullOnly << blankFound << int(CellQueryCase::I)
-            << cat({HEAD, s("(chr_barcode is null or chr_barcode in ('', '  ', '\t'))"), s(" and "),
-                    s("(chr_hospital is null)"), TAIL});
-        ValueInfo otherFound = value(0, s("_Other"));
-        otherFound.ListedKeys = QList<qint32>{3, 1, 2, 7};
-        QTest::newRow("A with _Other of listed keys")
-            << coded1 << num2 << otherFound << itemNum << int(CellQueryCase::A)
-            << cat({HEAD, F2n, s(" = "), N2, s(" and "),
-                    s("(num_sampletype is null or num_sampletype < 1 or (num_sampletype > 1 and num_sampletype < 2) "
-                      "or (num_sampletype > 2 and num_sampletype < 3) or (num_sampletype > 3 and num_sampletype < "
-                      "7) or num_sampletype > 7)"),
-                    TAIL});
-        // A number that is no whole 32-bit number and bytes that are no text compare as stored.
-        ValueInfo fraction = value(0, s("0.1"), s("0.1"));
-        ValueInfo undecodable = value(2, s("你好"), s("你好"));
-        undecodable.StoredBytes = QByteArray("\xC4\xE3\xBA\xC3");
-        QTest::newRow("D exact") << txt1 << num2 << undecodable << fraction << int(CellQueryCase::D)
-                                 << cat({HEAD, F2n, s(" = cast(0.1 as real)"), s(" and "), F1t,
-                                         s("= cast(x'c4e3bac3' as text)"), TAIL});
-        // A coded field's own "------" is a link row like any other.
-        QTest::newRow("A coded blank text") << coded1 << num2 << value(5, B) << itemNum << int(CellQueryCase::A)
-                                            << cat({HEAD, F2n, s(" = "), N2, s(" and "), F1n, s("= "), s("5"), TAIL});
-    }
-
-    void cellQuery()
-    {
-        QFETCH(TableFieldInfo, first);
-        QFETCH(TableFieldInfo, second);
-        QFETCH(ValueInfo, group);
-        QFETCH(ValueInfo, item);
-        QFETCH(int, expectedCase);
-        QFETCH(QString, expected);
-        QCOMPARE(int(cellQueryCase(first, second, group, item)), expectedCase);
-        QCOMPARE(cellCountSql(first, second, group, item, BackslashInLiteral::Literal), expected);
     }
 
     void resultTableStatements()

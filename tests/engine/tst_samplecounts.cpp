@@ -85,32 +85,9 @@ private slots:
         EngineFixture fx(static_cast<DbDriver>(driver));
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
 
-        struct Pair
-        {
-            const char* name;
-            QString first;
-            QString second;
-            bool startUp;
-        };
-        const QList<Pair> pairs = {
-            {"coded x coded", QStringLiteral("样品类型"), QStringLiteral("容器"), false},
-            {"coded x numeric", QStringLiteral("样品类型"), QStringLiteral("年龄"), false},
-            {"coded x text", QStringLiteral("样品类型"), QStringLiteral("性别"), true},
-            {"numeric x coded", QStringLiteral("年龄"), QStringLiteral("容器"), false},
-            {"numeric x numeric", QStringLiteral("年龄"), QStringLiteral("体积"), true},
-            {"numeric x text", QStringLiteral("年龄"), QStringLiteral("疾病"), false},
-            {"text x coded", QStringLiteral("疾病"), QStringLiteral("样品类型"), true},
-            {"text x numeric", QStringLiteral("来源医院"), QStringLiteral("年龄"), false},
-            {"text x text", QStringLiteral("疾病"), QStringLiteral("性别"), false},
-            {"text x text at start-up", QStringLiteral("性别"), QStringLiteral("疾病"), true},
-        };
-
-        for (const Pair& p : pairs) {
+        for (const FieldPair& p : fieldKindPairs()) {
             SelectionState state;
-            const LoadReply first = p.startUp ? loadStartUpGroups(state, fx.catalogue(), p.first)
-                                              : loadFirstItems(state, fx.catalogue(), p.first);
-            QVERIFY2(first.status == 0, p.name);
-            QVERIFY2(loadSecondItems(state, fx.catalogue(), p.second).status == 0, p.name);
+            QVERIFY2(loadPair(state, fx.catalogue(), p), p.name);
 
             QStringList failures;
             QCOMPARE(count(state, fx, p.second, &failures), CountStatus::Done);

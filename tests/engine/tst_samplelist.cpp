@@ -56,28 +56,9 @@ private slots:
         const QStringList columns = sampleTableColumns(fx.env().Conn());
         QVERIFY(columns.contains(QStringLiteral("chr_querypos")));
 
-        struct Pair
-        {
-            const char* name;
-            QString first;
-            QString second;
-            bool startUp;
-        };
-        const QList<Pair> pairs = {
-            {"coded x coded", QStringLiteral("样品类型"), QStringLiteral("容器"), false},
-            {"coded x text", QStringLiteral("样品类型"), QStringLiteral("性别"), true},
-            {"numeric x coded", QStringLiteral("年龄"), QStringLiteral("容器"), false},
-            {"numeric x numeric", QStringLiteral("年龄"), QStringLiteral("体积"), true},
-            {"text x numeric", QStringLiteral("来源医院"), QStringLiteral("年龄"), false},
-            {"text x text", QStringLiteral("疾病"), QStringLiteral("性别"), false},
-            {"text x text at start-up", QStringLiteral("性别"), QStringLiteral("疾病"), true},
-        };
-        for (const Pair& p : pairs) {
+        for (const FieldPair& p : fieldKindPairs()) {
             SelectionState state;
-            const LoadReply loaded = p.startUp ? loadStartUpGroups(state, fx.catalogue(), p.first)
-                                               : loadFirstItems(state, fx.catalogue(), p.first);
-            QVERIFY2(loaded.status == 0, p.name);
-            QVERIFY2(loadSecondItems(state, fx.catalogue(), p.second).status == 0, p.name);
+            QVERIFY2(loadPair(state, fx.catalogue(), p), p.name);
             QCOMPARE(countGroupSamples(state, fx.catalogue(), p.second, fx.env().Conn(), [](const ZksError&) {}),
                      CountStatus::Done);
 

@@ -1,6 +1,7 @@
 // The language texts that ship with the program: every key the program looks up, in both
 // languages, each text short enough for the suite's 128-byte buffers.
 #include "demoroot.h"
+#include "platform/chartkinds.h"
 #include "platform/codepage.h"
 #include "platform/database.h"
 #include "services/env.h"
@@ -22,7 +23,8 @@ QStringList requiredKeys()
          {"Frame1", "Frame2", "Frame3", "Frame4", "Frame5", "Label1", "Label2", "lblType", "cmdSingle1", "cmdAll1",
           "cmdSingle2", "cmdAll2", "CmdConfirm", "cmdPicture", "cmdAdd", "cmdDeleteFromMenu", "CmdClose"})
         keys << stat + QLatin1String(control) + QStringLiteral(".Caption");
-    for (int n = 1; n <= 12; ++n)
+    // One entry of the kind picker per chart kind.
+    for (int n = 1; n <= int(chartKinds.size()); ++n)
         keys << stat + QStringLiteral("cmbPictype.") + QString::number(n);
     for (const char* item : {"lblType",
                              "color",

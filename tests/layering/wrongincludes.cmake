@@ -5,13 +5,13 @@ cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
 
-# plant(<case> <file under src, or tools/...> APPEND <line> | REPLACE <text> WITH <text>, then PASSES or EXPECT <regex>)
+# plant(<case> <file under src, or tools/... or README.md> APPEND <line> | REPLACE <text> WITH <text>, then PASSES or EXPECT <regex>)
 function(plant name file mode text)
     cmake_parse_arguments(ARG "PASSES" "WITH;EXPECT" "" ${ARGN})
     set(copy ${WORK_DIR}/${name})
     file(REMOVE_RECURSE ${copy})
-    file(COPY ${SOURCE_DIR}/src ${SOURCE_DIR}/tools DESTINATION ${copy})
-    if(file MATCHES "^tools/")
+    file(COPY ${SOURCE_DIR}/src ${SOURCE_DIR}/tools ${SOURCE_DIR}/README.md DESTINATION ${copy})
+    if(file MATCHES "^(tools/|README)")
         set(path ${file})
     else()
         set(path src/${file})
@@ -62,6 +62,12 @@ plant(tool_undeclared_layer tools/export/main.cpp APPEND "#include \"reportwindo
       EXPECT "tools/export/main.cpp includes reportwindow/reportpreview.h, but tools/export does not link it")
 plant(tool_unlinked_layer tools/headless/CMakeLists.txt REPLACE " zks_batch" WITH ""
       EXPECT "tools/headless/headlessrun.h includes batch/batchrun.h, but tools/headless does not link it")
+plant(environment_inside_a_layer services/env.cpp APPEND "static const QString root = qEnvironmentVariable(\"ZKS_ROOT\");"
+      EXPECT "src/services/env.cpp reads the environment, which only the entry points do")
+plant(readme_wrong_includes README.md REPLACE "| `platform`, `services`, `catalogue`, `report` |" WITH "| `platform`, `catalogue`, `report` |"
+      EXPECT "README.md: layer suite includes \\[catalogue, platform, report\\] by its table, \\[catalogue, platform, report, services\\] by its DEPENDS")
+plant(readme_layer_missing README.md REPLACE "| `menu` |" WITH "| menu |"
+      EXPECT "README.md: layer menu has no row in the table of layers")
 plant(cycle platform/CMakeLists.txt REPLACE "DEPENDS" WITH "DEPENDS zks_services"
       EXPECT "layer platform depends on itself")
 

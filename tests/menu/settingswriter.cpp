@@ -72,7 +72,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    zks::SuiteLibs libs(zks::suite::rootPath());
+    zks::SuiteLibs libs(zks::suite::rootPath(qEnvironmentVariable("ZKS_ROOT")));
     zks::Env env(libs);
     if (env.Init() < 0)
         return 2;

@@ -39,7 +39,7 @@ const char* const RewriteMode = "--rewrite-menu";
 /// The other program: rewrites the menu file of $ZKS_ROOT until the stop file exists, ending on the long state.
 int rewriteMenuUntil(const QString& stopFile)
 {
-    SuiteLibs libs(suite::rootPath());
+    SuiteLibs libs(suite::rootPath(qEnvironmentVariable("ZKS_ROOT")));
     Env env(libs);
     if (env.Init() < 0)
         return 2;

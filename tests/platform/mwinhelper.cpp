@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     const qint32 processNo = QByteArray(argv[1]).toInt();
     const quintptr handle = QByteArray(argv[2]).toULongLong();
     constexpr qint32 Module = 11004;
-    zks::SuiteLibs libs(zks::suite::rootPath());
+    zks::SuiteLibs libs(zks::suite::rootPath(qEnvironmentVariable("ZKS_ROOT")));
     if (zks_mwin_open(libs) < 0)
         return 65;
     if (const qint32 other = zks_mwin_findproc(libs, processNo, Module); other > 0) {

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/driverhandle.h"
 #include "platform/zkserror.h"
+#include "resultcheck.h"
 #include "testroot.h"
 
 #include <QElapsedTimer>
@@ -44,11 +45,10 @@ QString typeProbeTable(DbDriver driver)
 
 QStringList driverRows()
 {
-    QStringList rows = {QStringLiteral("sqlite")};
-    if (test::PgDatabase::available())
-        rows << QStringLiteral("postgresql");
-    if (test::odbcAvailable())
-        rows << QStringLiteral("odbc");
+    QStringList rows;
+    for (const DbDriver driver : {DbDriver::Sqlite, DbDriver::PostgreSql, DbDriver::Odbc})
+        if (test::driverWanted(driver))
+            rows << driverName(driver);
     return rows;
 }
 
@@ -89,22 +89,21 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QString error;
         const QString file = m_dir.filePath(QStringLiteral("demo.db"));
-        QVERIFY2(demo::createSqliteDatabase(file, Rows, 11004, false, &error), qPrintable(error));
+        QVERIFY_OK(demo::createSqliteDatabase(file, Rows, 11004, false));
         DbSettings sqlite;
         sqlite.database = file;
         QVERIFY(add(QStringLiteral("sqlite"), sqlite, DbDriver::Sqlite));
 
-        if (test::PgDatabase::available()) {
+        if (test::driverWanted(DbDriver::PostgreSql)) {
             m_pg = std::make_unique<test::PgDatabase>();
             QVERIFY(m_pg->isValid());
-            QVERIFY2(demo::createPostgresDatabase(m_pg->connInfo(), Rows, 11004, false, &error), qPrintable(error));
+            QVERIFY_OK(demo::createPostgresDatabase(m_pg->connInfo(), Rows, 11004, false));
             QVERIFY(add(QStringLiteral("postgresql"), pgSettings(m_pg->connInfo()), DbDriver::PostgreSql));
         }
-        if (test::odbcAvailable()) {
+        if (test::driverWanted(DbDriver::Odbc)) {
             const QString behind = qEnvironmentVariable("ZKS_TEST_ODBC_PG");
-            QVERIFY2(demo::createPostgresDatabase(behind, Rows, 11004, false, &error), qPrintable(error));
+            QVERIFY_OK(demo::createPostgresDatabase(behind, Rows, 11004, false));
             DbSettings odbc;
             odbc.driver = DbDriver::Odbc;
             odbc.dsn = qEnvironmentVariable("ZKS_TEST_ODBC");
@@ -177,8 +176,8 @@ private slots:
         addDriverColumn();
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("code");
-        const bool pg = test::PgDatabase::available();
-        const bool odbc = test::odbcAvailable();
+        const bool pg = test::driverWanted(DbDriver::PostgreSql);
+        const bool odbc = test::driverWanted(DbDriver::Odbc);
         const auto row = [](const char* driver, const char* column, int code) {
             // A name built here, not by addRow's format: GCC's optimiser misreads the loop below as
             // passing it a null string.

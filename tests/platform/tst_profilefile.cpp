@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
+#include "platform/settingkeys.h"
 #include "platform/suitelibs.h"
 
 #include <QDir>
@@ -127,6 +128,45 @@ private slots:
     }
 
     // A value longer than the 128-byte buffer comes back as at most 127 bytes, never half a character.
+    // A number that must be one (a port, a log level): its default when left out, no number when it is none.
+    void checkedNumbersSayWhenTheyAreNone_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("expected"); // -1: not a number
+        QTest::newRow("missing") << u"Host=x"_qs << 5432;
+        QTest::newRow("empty") << u"Port= "_qs << 5432;
+        QTest::newRow("a number") << u"port=6543"_qs << 6543;
+        QTest::newRow("leading digits") << u"Port=65x"_qs << 65;
+        QTest::newRow("no digits") << u"Port=abc"_qs << -1;
+        QTest::newRow("too large") << u"Port=99999999999"_qs << -1;
+    }
+
+    void checkedNumbersSayWhenTheyAreNone()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, expected);
+        const profile::Snapshot file =
+            profile::Snapshot::fromBytes(m_libs, gbk(u"[database]\r\n"_qs + line + u"\r\n"_qs));
+        QString text;
+        const std::optional<qint32> port = settings::readChecked(file, settings::Port, &text);
+        QCOMPARE(port.value_or(-1), expected);
+        if (!port)
+            QCOMPARE(text, line.section(QLatin1Char('='), 1));
+    }
+
+    void aPairOfKeysIsWrittenInOneSection()
+    {
+        const QString file = path(QStringLiteral("pair.ini"));
+        writeBytes(file, gbk(u"[Export]\r\nLastFolder=/tmp\r\n"_qs));
+        QVERIFY(settings::write(m_libs, {{settings::FirstField, u"样品类型"_qs}, {settings::SecondField, u"容器"_qs}},
+                                file));
+        const profile::Snapshot written(m_libs, file);
+        QCOMPARE(settings::read(written, settings::FirstField), u"样品类型"_qs);
+        QCOMPARE(settings::read(written, settings::SecondField), u"容器"_qs);
+        QCOMPARE(settings::read(written, settings::LastExportFolder), u"/tmp"_qs);
+        QCOMPARE(settings::read(written, settings::Dsn), u"zksamples"_qs);
+    }
+
     void cutsAt127BytesOnACharacterBoundary_data()
     {
         QTest::addColumn<QString>("value");

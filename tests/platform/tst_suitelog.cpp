@@ -1,4 +1,5 @@
 #include "platform/suitelog.h"
+#include "platform/zkserror.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,26 @@ private slots:
         QVERIFY2(!line.contains(u"pw"_qs), qPrintable(line));
         QVERIFY(line.endsWith(u"\tsrc ***\tlogin UID=zks;Password=*** and ***"_qs));
         QCOMPARE(log.mask(u"x pw-Longer! y"_qs), u"x *** y"_qs);
+    }
+
+    // A step of a shutdown that fails is logged with what it was and why, and the next step still runs.
+    void aFailedStepIsLoggedAndTheNextRuns()
+    {
+        const QString folder = freshFolder("attempt");
+        SuiteLog log;
+        log.configure(folder, 1);
+        bool nextRan = false;
+        const ZksError refused(ErrorNumber::FileAccess, u"Path/File access error"_qs);
+        attempt(log, u"zks-Shutdown"_qs, u"closing the language file"_qs, [&] { throw refused; });
+        attempt(log, u"zks-Shutdown"_qs, u"an odd step"_qs, [] { throw 7; });
+        attempt(log, u"zks-Shutdown"_qs, u"closing the environment"_qs, [&] { nextRan = true; });
+        QVERIFY(nextRan);
+        const QStringList entries = lines(folder);
+        QCOMPARE(entries.size(), 2);
+        QVERIFY2(
+            entries.at(0).endsWith(u"\tzks-Shutdown\tclosing the language file: "_qs + refused.numberAndDescription()),
+            qPrintable(entries.at(0)));
+        QVERIFY2(entries.at(1).endsWith(u"\tan odd step: an unknown failure"_qs), qPrintable(entries.at(1)));
     }
 
     void unconfiguredLogWritesNothing()

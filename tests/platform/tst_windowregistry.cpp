@@ -61,7 +61,7 @@ class TestWindowRegistry : public QObject
     Q_OBJECT
 
     // The root the helper program finds for itself.
-    zks::SuiteLibs m_libs{zks::suite::rootPath()};
+    zks::SuiteLibs m_libs{zks::suite::rootPath(qEnvironmentVariable("ZKS_ROOT"))};
 
 private slots:
     void init() { QCOMPARE(zks_mwin_open(m_libs), 0); }

@@ -170,13 +170,7 @@ private:
     UiServices services() { return m_fakes->services(); }
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<int>("driver");
-        QTest::newRow("sqlite") << int(DbDriver::Sqlite);
-        if (test::PgDatabase::available())
-            QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
-    }
+    void initTestCase_data() { test::addDriverRows({DbDriver::Sqlite, DbDriver::PostgreSql}); }
 
     void cleanup()
     {

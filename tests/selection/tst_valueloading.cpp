@@ -108,7 +108,7 @@ bool buildFixture(test::DemoDatabase& db, const QString& driver)
 QStringList drivers()
 {
     QStringList out = test::testDrivers();
-    if (test::odbcAvailable())
+    if (test::driverWanted(DbDriver::Odbc))
         out << QStringLiteral("odbc");
     return out;
 }

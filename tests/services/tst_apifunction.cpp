@@ -82,13 +82,7 @@ private slots:
     }
 
     // A query the database rejects: -1 and two entries, the description and then the whole statement.
-    void rsOpenLogsTheStatement_data()
-    {
-        QTest::addColumn<int>("driver");
-        QTest::newRow("sqlite") << int(DbDriver::Sqlite);
-        if (test::PgDatabase::available())
-            QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
-    }
+    void rsOpenLogsTheStatement_data() { test::addDriverRows({DbDriver::Sqlite, DbDriver::PostgreSql}); }
 
     void rsOpenLogsTheStatement()
     {
@@ -195,9 +189,8 @@ private slots:
         QCOMPARE(GetUserInfo(root.libs(), box), 0);
         QVERIFY(box.messages.isEmpty());
 
-        qputenv("ZKS_SYSRIGHT_USER", "no-such-account-zks");
+        root.libs().environment().rightsUser = QStringLiteral("no-such-account-zks");
         QCOMPARE(GetUserInfo(root.libs(), box), -1);
-        qunsetenv("ZKS_SYSRIGHT_USER");
         QCOMPARE(box.messages, QStringList{u"取得用户信息失败"_qs});
     }
 };

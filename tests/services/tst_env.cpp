@@ -58,15 +58,7 @@ class TestEnv : public QObject
     Q_OBJECT
 
 private slots:
-    void initOpensTheDemoDatabase_data()
-    {
-        QTest::addColumn<int>("driver");
-        QTest::newRow("sqlite") << int(DbDriver::Sqlite);
-        if (test::PgDatabase::available())
-            QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
-        if (test::odbcAvailable())
-            QTest::newRow("odbc") << int(DbDriver::Odbc);
-    }
+    void initOpensTheDemoDatabase_data() { test::addDriverRows(); }
 
     void initOpensTheDemoDatabase()
     {
@@ -74,9 +66,8 @@ private slots:
         test::PgDatabase pg;
         test::TestRoot root(test::optionsFor(DbDriver(driver), &pg, 200));
         QVERIFY2(root.isValid(), qPrintable(root.error()));
-        qputenv("ZKS_HOSTNAME", "工作站-7");
+        root.libs().environment().hostName = QStringLiteral("工作站-7");
         QCOMPARE(root.initEnv(), 0);
-        qunsetenv("ZKS_HOSTNAME");
         Env& env = root.env();
         QVERIFY(env.isInitialised());
         QCOMPARE(env.AppPath(), root.path());
@@ -242,13 +233,7 @@ private slots:
     }
 
     // The password of the credentials file is masked in every entry written after Init.
-    void passwordNeverReachesTheLog_data()
-    {
-        QTest::addColumn<int>("driver");
-        QTest::newRow("sqlite") << int(DbDriver::Sqlite);
-        if (test::PgDatabase::available())
-            QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
-    }
+    void passwordNeverReachesTheLog_data() { test::addDriverRows({DbDriver::Sqlite, DbDriver::PostgreSql}); }
 
     void passwordNeverReachesTheLog()
     {

@@ -15,9 +15,10 @@ namespace zks::test {
 /// The database drivers the tests run on: SQLite always, PostgreSQL when $ZKS_TEST_PG names a server.
 inline QStringList testDrivers()
 {
-    QStringList drivers = {QStringLiteral("sqlite")};
-    if (PgDatabase::available())
-        drivers << QStringLiteral("postgresql");
+    QStringList drivers;
+    for (const DbDriver driver : {DbDriver::Sqlite, DbDriver::PostgreSql})
+        if (driverWanted(driver))
+            drivers << driverName(driver);
     return drivers;
 }
 

@@ -1,5 +1,7 @@
 #include "testroot.h"
 
+#include "backends.h"
+
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
 #include "services/env.h"
@@ -9,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QtTest>
 
 #include <libpq-fe.h>
 #include <unistd.h>
@@ -52,7 +55,10 @@ TestRoot::TestRoot(demo::RootOptions options)
         return;
     }
     options.root = m_dir.path();
-    m_valid = demo::createSuiteRoot(options, &m_error);
+    const Result<void> created = demo::createSuiteRoot(options);
+    m_valid = created.ok();
+    if (!created)
+        m_error = created.failure().text();
     qputenv("ZKS_ROOT", QFile::encodeName(m_dir.path()));
 }
 
@@ -129,6 +135,27 @@ PgDatabase::~PgDatabase()
     if (m_connInfo.isEmpty())
         return;
     runOnServer(m_server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+}
+
+bool driverWanted(DbDriver driver)
+{
+    switch (driver) {
+    case DbDriver::Sqlite:
+        return true;
+    case DbDriver::PostgreSql:
+        return PgDatabase::available() || allBackendsRequired();
+    case DbDriver::Odbc:
+        return odbcAvailable() || allBackendsRequired();
+    }
+    return false;
+}
+
+void addDriverRows(const QList<DbDriver>& drivers)
+{
+    QTest::addColumn<int>("driver");
+    for (const DbDriver driver : drivers)
+        if (driverWanted(driver))
+            QTest::newRow(qPrintable(driverName(driver))) << int(driver);
 }
 
 demo::RootOptions optionsFor(DbDriver driver, const PgDatabase* pg, qint64 rows)

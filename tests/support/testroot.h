@@ -81,6 +81,14 @@ inline bool odbcAvailable()
     return !qEnvironmentVariableIsEmpty("ZKS_TEST_ODBC") && !qEnvironmentVariableIsEmpty("ZKS_TEST_ODBC_PG");
 }
 
+/// Whether a test runs on a driver: SQLite always; PostgreSQL and ODBC where the environment names their test
+/// servers, and where every backend is required also without them, so that a missing one fails, never drops out.
+bool driverWanted(DbDriver driver);
+
+/// Adds the column "driver" (a DbDriver as int) and one row per driver that driverWanted(), named "sqlite",
+/// "postgresql", "odbc": the one table of database backends the tests run on.
+void addDriverRows(const QList<DbDriver>& drivers = {DbDriver::Sqlite, DbDriver::PostgreSql, DbDriver::Odbc});
+
 /// Root options for a database driver: a demo on SQLite, on a fresh PostgreSQL database, or
 /// (DbDriver::Odbc) on the data source $ZKS_TEST_ODBC, whose database is filled with the demo data.
 demo::RootOptions optionsFor(DbDriver driver, const PgDatabase* pg, qint64 rows = 500);

@@ -102,14 +102,9 @@ private slots:
 
     void hostileHostAndValueChangeOnlyTheirOwnRows_data()
     {
-        QTest::addColumn<int>("driver");
-        if (PgDatabase::available())
-            QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
-        if (odbcAvailable())
-            QTest::newRow("odbc") << int(DbDriver::Odbc);
-        // A row of its own where neither server is named, so that the test skips (or fails) instead of
-        // having no data.
-        if (!PgDatabase::available() && !odbcAvailable())
+        addDriverRows({DbDriver::PostgreSql, DbDriver::Odbc});
+        // A row of its own where neither server is named, so that the test skips instead of having no data.
+        if (!driverWanted(DbDriver::PostgreSql) && !driverWanted(DbDriver::Odbc))
             QTest::newRow("no server") << -1;
     }
 

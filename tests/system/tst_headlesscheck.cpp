@@ -82,13 +82,7 @@ private slots:
         }
     }
 
-    void reportCopyDataAndChartAgree_data()
-    {
-        QTest::addColumn<int>("driver");
-        QTest::newRow("sqlite") << int(DbDriver::Sqlite);
-        if (PgDatabase::available())
-            QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
-    }
+    void reportCopyDataAndChartAgree_data() { addDriverRows({DbDriver::Sqlite, DbDriver::PostgreSql}); }
 
     // Every group shows one total: the report's subtotal, Copy Data's group total and the sum of
     // its counts, and its shares in the chart add up to 1. Blanks, NULL ages and codes outside the

@@ -2,6 +2,7 @@
 // same catalogue, the same counts, the same result rows and the same report.
 #include "backends.h"
 #include "demoroot.h"
+#include "resultcheck.h"
 #include "services/env.h"
 #include "testroot.h"
 #include "workstation.h"
@@ -92,11 +93,11 @@ private slots:
     void sameResultsOnEveryDriver_data()
     {
         QTest::addColumn<int>("driver");
-        if (PgDatabase::available())
+        if (driverWanted(DbDriver::PostgreSql))
             QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
         if (odbcSourceNamed())
             QTest::newRow("odbc") << int(DbDriver::Odbc);
-        if (!PgDatabase::available() && !odbcSourceNamed())
+        if (!driverWanted(DbDriver::PostgreSql) && !odbcSourceNamed())
             ZKS_SKIP_OR_FAIL("neither ZKS_TEST_PG nor ZKS_TEST_ODBC names a database");
     }
 
@@ -121,9 +122,8 @@ private slots:
                           QStringLiteral("--dsn"), qEnvironmentVariable("ZKS_TEST_ODBC")});
             QVERIFY(mkroot.waitForFinished(30000));
             QVERIFY2(mkroot.exitCode() == 0, mkroot.readAllStandardError().constData());
-            QString error;
             const QString database = qEnvironmentVariable("ZKS_TEST_ODBC_PG");
-            QVERIFY2(demo::createPostgresDatabase(database, Rows, 11004, true, &error), qPrintable(error));
+            QVERIFY_OK(demo::createPostgresDatabase(database, Rows, 11004, true));
             // The data source's own login: the database user, with no password on the test cluster.
             const QString credentials = odbcRoot.filePath(QStringLiteral("etc/zks_db.ini"));
             QFile file(credentials);

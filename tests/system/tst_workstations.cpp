@@ -61,11 +61,8 @@ class TestWorkstations : public QObject
 private slots:
     void runsAtOnceKeepToTheirOwnRows_data()
     {
-        QTest::addColumn<int>("driver");
         // A file on a share that the workstations open together, and a server.
-        QTest::newRow("sqlite") << int(DbDriver::Sqlite);
-        if (PgDatabase::available())
-            QTest::newRow("postgresql") << int(DbDriver::PostgreSql);
+        addDriverRows({DbDriver::Sqlite, DbDriver::PostgreSql});
     }
 
     void runsAtOnceKeepToTheirOwnRows()

@@ -14,16 +14,12 @@
 
 namespace zks::test {
 
-Workstation::Workstation(const QString& hostName)
-{
-    qputenv("ZKS_HOSTNAME", hostName.toUtf8());
-}
+Workstation::Workstation(const QString& hostName) : m_hostName(hostName) {}
 
 Workstation::~Workstation()
 {
     if (m_started)
         batch::shutDown(*m_suite);
-    qunsetenv("ZKS_HOSTNAME");
 }
 
 bool Workstation::start(const TestRoot& root)
@@ -34,6 +30,7 @@ bool Workstation::start(const TestRoot& root)
 bool Workstation::start(const QString& rootPath)
 {
     m_suite = std::make_unique<Suite>(rootPath);
+    m_suite->libs().environment().hostName = m_hostName;
     const Result<void> started = batch::startUp(*m_suite, -1);
     m_started = m_suite->env().isInitialised();
     if (!started)

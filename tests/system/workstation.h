@@ -40,6 +40,7 @@ public:
     QString message(const char* key);
 
 private:
+    QString m_hostName;
     std::unique_ptr<Suite> m_suite;
     QString m_error;
     bool m_started = false;

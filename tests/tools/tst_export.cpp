@@ -407,6 +407,7 @@ private slots:
 
         // The preview on the rows the batch run left, exported through its Export command.
         Suite suite(m_root->path());
+        suite.libs().environment().hostName = Host;
         QVERIFY(batch::startUp(suite, -1).ok());
         const headless::RunOutcome outcome =
             headless::runStatistics(suite, QStringLiteral("样品类型"), QStringLiteral("容器"));

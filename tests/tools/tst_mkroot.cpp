@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(dump(cb), rows);
         QVERIFY(dump(cc) != rows);
 
-        if (!test::PgDatabase::available())
+        if (!test::driverWanted(DbDriver::PostgreSql))
             return;
         test::PgDatabase pg;
         QVERIFY(pg.isValid());
@@ -224,7 +224,7 @@ private slots:
         QTest::addColumn<bool>("postgres");
         QTest::addColumn<bool>("emptied");
         QTest::newRow("sqlite") << false << false;
-        if (!test::PgDatabase::available())
+        if (!test::driverWanted(DbDriver::PostgreSql))
             return;
         QTest::newRow("postgresql") << true << false;
         QTest::newRow("postgresql, sample_info without rows") << true << true;

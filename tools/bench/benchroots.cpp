@@ -168,9 +168,8 @@ void createRoot(const demo::RootOptions& options)
     std::printf("  making %s (%lld rows; done once, reused by later runs) ...\n",
                 options.root.toLocal8Bit().constData(), static_cast<long long>(options.rows));
     std::fflush(stdout);
-    QString error;
-    if (!demo::createSuiteRoot(options, &error))
-        fail(error);
+    if (const Result<void> created = demo::createSuiteRoot(options); !created)
+        fail(created.failure().text());
 }
 
 } // namespace
@@ -236,9 +235,8 @@ BenchRoot postgresRoot(const QString& work, qint64 rows, const QString& serverCo
     }
     options.createDatabase = !reusable;
     if (reusable) {
-        QString error;
-        if (!demo::createSuiteRoot(options, &error)) // the files only
-            fail(error);
+        if (const Result<void> created = demo::createSuiteRoot(options); !created) // the files only
+            fail(created.failure().text());
     } else {
         createRoot(options);
         // Index-only scans need the visibility map that a vacuum writes; a settled table has it.

@@ -499,7 +499,7 @@ void benchRunMemory(const BenchRoot& root, QStringList& summary)
 
 int probeRun(const QString& rootPath, int pairIndex, const QString& method)
 {
-    SuiteLibs libs(rootPath);
+    SuiteLibs libs(rootPath, EntryEnvironment::fromProcess());
     Env env(libs);
     if (env.Init() < 0)
         return 1;

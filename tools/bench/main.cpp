@@ -30,7 +30,7 @@ using namespace zks::bench;
 /// A suite context on the root, opened by the program's start-up without a window.
 std::unique_ptr<Suite> openSuite(const BenchRoot& root)
 {
-    auto suite = std::make_unique<Suite>(root.path);
+    auto suite = std::make_unique<Suite>(root.path, EntryEnvironment::fromProcess());
     if (const Result<void> started = batch::startUp(*suite, -1); !started)
         throw std::runtime_error((QStringLiteral("cannot open the root: ") + started.failure().text()).toStdString());
     return suite;

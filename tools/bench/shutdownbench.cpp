@@ -35,7 +35,7 @@ Shutdown closeOnce(const BenchRoot& root, const QString& program, qint32 process
     Shutdown result;
     QProcess child;
     startProgram(child, program, root, processNo);
-    SuiteLibs libs(root.path);
+    SuiteLibs libs(root.path, EntryEnvironment::fromProcess());
     zks_mwin_open(libs);
     if (!child.waitForStarted(10000) || !waitForWindow(libs, child, processNo)) {
         result.failure = QStringLiteral("its window did not answer");

@@ -30,7 +30,7 @@ QString whatIsNotFilled(const BenchRoot& root, qint32 processNo)
     SilentMessageBox box;
     QtUiServices real;
     UiServices services{box, real.colorDialog, real.clipboard, real.printer, real.fileDialog};
-    Suite suite(root.path);
+    Suite suite(root.path, EntryEnvironment::fromProcess());
     zks_frmstat11004 window(suite, services);
     window.Form_Load(QStringLiteral("%1,%2").arg(processNo).arg(ProgramFields));
     if (window.hasEnded())
@@ -64,7 +64,7 @@ Start startOnce(const BenchRoot& root, const QString& program, qint32 processNo)
         result.failure = QStringLiteral("does not start");
         return result;
     }
-    SuiteLibs libs(root.path);
+    SuiteLibs libs(root.path, EntryEnvironment::fromProcess());
     zks_mwin_open(libs);
     while (now() - start < 60) {
         if (child.state() == QProcess::NotRunning) {

@@ -3,6 +3,7 @@
 #include "demoschema.h"
 #include "platform/codepage.h"
 #include "platform/profilefile.h"
+#include "platform/settingkeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,12 @@ bool writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions 
     if (permissions && !file.setPermissions(permissions))
         return setError(error, QStringLiteral("cannot set permissions of ") + path);
     return true;
+}
+
+/// A settings file's place below the root, from its suite path ("\\etc\\zksamples.ini").
+QString suiteFile(const QDir& root, const char* suitePath)
+{
+    return root.filePath(QString::fromLatin1(suitePath).mid(1).replace(QLatin1Char('\\'), QLatin1Char('/')));
 }
 
 QByteArray iniText(const CodePage& codePage, const QList<QPair<QString, QList<QPair<QString, QString>>>>& sections)
@@ -98,8 +105,9 @@ QStringList indexStatements(bool compositeIndexes)
     return out;
 }
 
-bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, QString* error,
-                          int langId)
+namespace {
+
+bool fillSqlite(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, QString* error, int langId)
 {
     QFile::remove(file);
     QFile::remove(file + QStringLiteral("-wal"));
@@ -167,8 +175,7 @@ bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool c
     return ok;
 }
 
-bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes, QString* error,
-                            int langId)
+bool fillPostgres(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes, QString* error, int langId)
 {
     PGconn* conn = PQconnectdb(connInfo.toUtf8().constData());
     if (PQstatus(conn) != CONNECTION_OK) {
@@ -239,7 +246,7 @@ bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, 
     return ok;
 }
 
-bool findReplacedData(const RootOptions& o, QString* replaced, QString* error)
+bool askReplaced(const RootOptions& o, QString* replaced, QString* error)
 {
     replaced->clear();
     if (!o.createDatabase)
@@ -280,7 +287,7 @@ bool findReplacedData(const RootOptions& o, QString* replaced, QString* error)
     return true;
 }
 
-bool createSuiteRoot(const RootOptions& o, QString* error)
+bool writeRoot(const RootOptions& o, QString* error)
 {
     if (o.root.isEmpty())
         return setError(error, QStringLiteral("no root folder given"));
@@ -294,23 +301,24 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
     if (!ok)
         return setError(error, QStringLiteral("cannot create folders below ") + o.root);
 
-    QList<QPair<QString, QString>> database = {{QStringLiteral("Driver"), driverName(o.driver)}};
+    QList<QPair<QString, QString>> database = {{settings::Driver.keyName(), driverName(o.driver)}};
     QString user;
     QString password;
     switch (o.driver) {
     case DbDriver::Sqlite:
         // The embedded database needs no login; the credentials only feed the report connection's
         // login text. A fresh random password per root, so that no password is built in.
-        database << qMakePair(QStringLiteral("Database"), QStringLiteral("\\data\\zksamples.db"));
+        database << qMakePair(settings::Database.keyName(), QStringLiteral("\\data\\zksamples.db"));
         user = QStringLiteral("zks");
         password = QString::number(QRandomGenerator::system()->generate64(), 16);
         break;
     case DbDriver::PostgreSql: {
         const QString host = connInfoValue(o.pgConnInfo, QStringLiteral("host"));
         const QString port = connInfoValue(o.pgConnInfo, QStringLiteral("port"));
-        database << qMakePair(QStringLiteral("Database"), connInfoValue(o.pgConnInfo, QStringLiteral("dbname")))
-                 << qMakePair(QStringLiteral("Host"), host.isEmpty() ? QStringLiteral("127.0.0.1") : host)
-                 << qMakePair(QStringLiteral("Port"), port.isEmpty() ? QStringLiteral("5432") : port);
+        database << qMakePair(settings::Database.keyName(), connInfoValue(o.pgConnInfo, QStringLiteral("dbname")))
+                 << qMakePair(settings::Host.keyName(), host.isEmpty() ? QStringLiteral("127.0.0.1") : host)
+                 << qMakePair(settings::Port.keyName(),
+                              port.isEmpty() ? QString::number(settings::Port.fallback) : port);
         // libpq's own defaults when the conninfo leaves them out, so that a password can stay off the command line.
         user = connInfoValue(o.pgConnInfo, QStringLiteral("user"));
         if (user.isEmpty())
@@ -322,23 +330,23 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
     }
     case DbDriver::Odbc:
         // An empty login leaves the data source's own login in force.
-        database << qMakePair(QStringLiteral("DSN"), o.odbcDsn);
+        database << qMakePair(settings::Dsn.keyName(), o.odbcDsn);
         break;
     }
 
     const QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
-    ok = writeFile(root.filePath(QStringLiteral("etc/zksamples.ini")),
-                   iniText(codePage, {{QStringLiteral("SYSTEM"),
-                                       {{QStringLiteral("LangType"), QStringLiteral("0")},
-                                        {QStringLiteral("LangId"), QString::number(o.langId)},
-                                        {QStringLiteral("CodePage"), o.codePage},
-                                        {QStringLiteral("LogLevel"), QStringLiteral("1")}}},
-                                      {QStringLiteral("DATABASE"), database}}),
+    ok = writeFile(suiteFile(root, settings::SuiteFile),
+                   iniText(codePage, {{settings::LangId.sectionName(),
+                                       {{settings::LangType.keyName(), QStringLiteral("0")},
+                                        {settings::LangId.keyName(), QString::number(o.langId)},
+                                        {settings::CodePage.keyName(), o.codePage},
+                                        {settings::LogLevel.keyName(), QStringLiteral("1")}}},
+                                      {settings::Driver.sectionName(), database}}),
                    {}, error) &&
-         writeFile(root.filePath(QStringLiteral("etc/zks_11004.ini")), QByteArray(), {}, error) &&
-         writeFile(root.filePath(QStringLiteral("etc/zks_db.ini")),
-                   iniText(codePage, {{QStringLiteral("DATABASE"),
-                                       {{QStringLiteral("User"), user}, {QStringLiteral("Password"), password}}}}),
+         writeFile(suiteFile(root, settings::ModuleFile), QByteArray(), {}, error) &&
+         writeFile(suiteFile(root, settings::CredentialsFile),
+                   iniText(codePage, {{settings::User.sectionName(),
+                                       {{settings::User.keyName(), user}, {settings::Password.keyName(), password}}}}),
                    privateFile, error) &&
          writeFile(root.filePath(QStringLiteral("pic/zksamples.ico")), shippedFile(QStringLiteral("zksamples.ico")), {},
                    error) &&
@@ -350,16 +358,52 @@ bool createSuiteRoot(const RootOptions& o, QString* error)
         return ok;
     switch (o.driver) {
     case DbDriver::Sqlite:
-        return createSqliteDatabase(root.filePath(QStringLiteral("data/zksamples.db")), o.rows, o.seed,
-                                    o.compositeIndexes, error, o.langId);
+        return fillSqlite(root.filePath(QStringLiteral("data/zksamples.db")), o.rows, o.seed, o.compositeIndexes, error,
+                          o.langId);
     case DbDriver::PostgreSql:
-        return createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error, o.langId);
+        return fillPostgres(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error, o.langId);
     case DbDriver::Odbc:
         // The data source's database, when its conninfo is given.
         return o.pgConnInfo.isEmpty() ||
-               createPostgresDatabase(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error, o.langId);
+               fillPostgres(o.pgConnInfo, o.rows, o.seed, o.compositeIndexes, error, o.langId);
     }
     return ok;
+}
+
+} // namespace
+
+Result<void> createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, int langId)
+{
+    QString error;
+    if (!fillSqlite(file, rows, seed, compositeIndexes, &error, langId))
+        return fail(QStringLiteral("filling ") + file, error);
+    return {};
+}
+
+Result<void> createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes,
+                                    int langId)
+{
+    QString error;
+    if (!fillPostgres(connInfo, rows, seed, compositeIndexes, &error, langId))
+        return fail(QStringLiteral("filling the PostgreSQL database"), error);
+    return {};
+}
+
+Result<QString> findReplacedData(const RootOptions& options)
+{
+    QString replaced;
+    QString error;
+    if (!askReplaced(options, &replaced, &error))
+        return fail(QStringLiteral("looking for data to replace"), error);
+    return replaced;
+}
+
+Result<void> createSuiteRoot(const RootOptions& options)
+{
+    QString error;
+    if (!writeRoot(options, &error))
+        return fail(QStringLiteral("creating the suite root ") + options.root, error);
+    return {};
 }
 
 } // namespace zks::demo

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/database.h"
+#include "platform/result.h"
+#include "platform/settingkeys.h"
 
 #include <QString>
 
@@ -17,26 +19,26 @@ struct RootOptions
     QString pgConnInfo; ///< libpq conninfo of the PostgreSQL database (driver postgresql; driver odbc: the
                         ///< database behind the data source, filled when given)
     QString odbcDsn = QStringLiteral("zksamples"); ///< data source name (driver odbc; the database must exist)
-    QString codePage = QStringLiteral("GBK");
+    QString codePage = settings::fallbackText(settings::CodePage);
     int langId = 0;               ///< 0 Chinese, 1 English
     bool createDatabase = true;   ///< false: write only the files (odbc roots reach an existing source)
     bool compositeIndexes = true; ///< composite indexes of the field pairs the demo is counted by
 };
 
 /// Creates the root's folders, settings, credentials (mode 0600), icon, language files and database.
-bool createSuiteRoot(const RootOptions& options, QString* error = nullptr);
+Result<void> createSuiteRoot(const RootOptions& options);
 
 /// Finds the data that createSuiteRoot() would replace: the root's SQLite file when it exists, or the
-/// rows of sample_info in the PostgreSQL database. Sets replaced to a description of it, empty when
-/// nothing would be replaced. Returns false (with error set) when the database cannot be asked.
-bool findReplacedData(const RootOptions& options, QString* replaced, QString* error = nullptr);
+/// rows of sample_info in the PostgreSQL database. Gives a description of it, empty when nothing would be
+/// replaced; fails when the database cannot be asked.
+Result<QString> findReplacedData(const RootOptions& options);
 
 /// Creates (replacing) the demo tables and rows in an SQLite file.
-bool createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes, QString* error,
-                          int langId = 0);
+Result<void> createSqliteDatabase(const QString& file, qint64 rows, quint32 seed, bool compositeIndexes,
+                                  int langId = 0);
 /// Creates (replacing) the demo tables and rows in a PostgreSQL database.
-bool createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes, QString* error,
-                            int langId = 0);
+Result<void> createPostgresDatabase(const QString& connInfo, qint64 rows, quint32 seed, bool compositeIndexes,
+                                    int langId = 0);
 
 /// The index statements the demo database carries (for the README and the benchmark).
 QStringList indexStatements(bool compositeIndexes);

@@ -15,6 +15,8 @@
 #include "headlessrun.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
+#include "platform/chartkinds.h"
+#include "platform/entryenvironment.h"
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 #include "platform/twips.h"
@@ -266,10 +268,9 @@ int main(int argc, char** argv)
     const QCommandLineOption chart(QStringLiteral("chart"), QStringLiteral("Write the chart as a PNG or SVG picture."),
                                    QStringLiteral("FILE.png|FILE.svg"));
     const QCommandLineOption kind(QStringLiteral("kind"),
-                                  QStringLiteral("The chart kind by its chart-type number: 0 3D bar, 1 2D bar "
-                                                 "(default), 2 3D line, 3 2D line, 4 3D area, 5 2D area, 6 3D step, "
-                                                 "7 2D step, 8 3D combination, 9 2D combination, 14 2D pie, 16 2D XY "
-                                                 "scatter. Also picks the workbook's chart."),
+                                  QStringLiteral("The chart kind by its chart-type number: %1 (default 1). Also "
+                                                 "picks the workbook's chart.")
+                                      .arg(zks::chartKindList()),
                                   QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption valuesAs(QStringLiteral("values-as"),
                                       QStringLiteral("What the chart and the workbook's chart plot: shares of each "
@@ -360,7 +361,8 @@ int main(int argc, char** argv)
         return fail(Usage,
                     QStringLiteral("nothing to write: give --csv, --xlsx, --pdf, --chart or --samples (see --help)"));
 
-    zks::Suite suite(zks::suite::rootPath());
+    const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
+    zks::Suite suite(zks::suite::rootPath(environment.root), environment);
     if (const zks::Result<void> started = zks::batch::startUp(suite, request.langId); !started) {
         if (!suite.env().isInitialised())
             return fail(EnvFailed, started.failure().text());

@@ -4,6 +4,7 @@
 #include "headlessrun.h"
 
 #include "batch/batchstartup.h"
+#include "platform/entryenvironment.h"
 #include "platform/suiteroot.h"
 #include "services/env.h"
 #include "suite/suite.h"
@@ -81,7 +82,8 @@ int main(int argc, char** argv)
         return Usage;
     }
 
-    zks::Suite suite(zks::suite::rootPath());
+    const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
+    zks::Suite suite(zks::suite::rootPath(environment.root), environment);
     zks::Env& env = suite.env();
     int status = Ok;
     if (const zks::Result<void> started = zks::batch::startUp(suite, -1); !started) {

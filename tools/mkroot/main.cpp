@@ -58,25 +58,24 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    QString error;
     // Filling a database drops its tables first: one that holds samples is left alone unless told.
     if (!parser.isSet(replace)) {
-        QString replaced;
-        if (!zks::demo::findReplacedData(options, &replaced, &error)) {
-            std::fprintf(stderr, "zks_mkroot: %s\n", error.toLocal8Bit().constData());
+        const zks::Result<QString> replaced = zks::demo::findReplacedData(options);
+        if (!replaced) {
+            std::fprintf(stderr, "zks_mkroot: %s\n", replaced.failure().text().toLocal8Bit().constData());
             return 1;
         }
-        if (!replaced.isEmpty()) {
+        if (!replaced->isEmpty()) {
             std::fprintf(stderr, "zks_mkroot: %s; nothing was changed (give --replace to replace it)\n",
-                         replaced.toLocal8Bit().constData());
+                         replaced->toLocal8Bit().constData());
             return 1;
         }
     }
 
     QElapsedTimer timer;
     timer.start();
-    if (!zks::demo::createSuiteRoot(options, &error)) {
-        std::fprintf(stderr, "zks_mkroot: %s\n", error.toLocal8Bit().constData());
+    if (const zks::Result<void> created = zks::demo::createSuiteRoot(options); !created) {
+        std::fprintf(stderr, "zks_mkroot: %s\n", created.failure().text().toLocal8Bit().constData());
         return 1;
     }
     std::printf("zks_mkroot: suite root %s (%s, %lld rows) in %.1f s\n", options.root.toLocal8Bit().constData(),

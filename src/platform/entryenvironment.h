@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace zks {
+
+/// What the process's environment tells the program. Only the entry points read it (fromProcess()); they
+/// hand the values down through the suite context and the services they make, so that no layer reads an
+/// environment variable of its own and a test sets the values without touching the process.
+struct EntryEnvironment
+{
+    /// $ZKS_ROOT: the suite root; empty: the parent of the folder that holds the executable (suite::rootPath()).
+    QString root;
+    /// $ZKS_HOSTNAME: this computer's name, the key of its rows in the shared result table; empty: the machine's.
+    QString hostName;
+    /// $ZKS_SYSRIGHT_USER: the account the user-rights service checks; empty: the account that runs the program.
+    QString rightsUser;
+    /// $ZKS_PRINT_PDF: a PDF file the real printer writes instead of printing; empty: the default printer.
+    QString printPdf;
+
+    /// The variables of this process.
+    static EntryEnvironment fromProcess();
+};
+
+} // namespace zks

@@ -1,0 +1,1 @@
+select count(*) as num_num from sample_info where num_container = 3 and (num_sampletype is null or num_sampletype < 1 or (num_sampletype > 1 and num_sampletype < 2) or (num_sampletype > 2 and num_sampletype < 3) or (num_sampletype > 3 and num_sampletype < 7) or num_sampletype > 7) and (num_state = 2 or num_state = 11) and num_deleted <> 1

@@ -1,0 +1,1 @@
+select count(*) as num_num from sample_info where (num_container is null or num_container not in (select num_containerid from container_type where num_containerid is not null)) and (num_sampletype is null or num_sampletype not in (select num_typeid from sample_type where num_typeid is not null)) and (num_state = 2 or num_state = 11) and num_deleted <> 1

@@ -1,0 +1,2 @@
+select count(*) as num_num from sample_info where (chr_barcode is null or replace(replace(replace(replace(chr_barcode, ' ', ''), '	', ''), '', ''), '
+', '') = '') and num_sampletype= -7 and (num_state = 2 or num_state = 11) and num_deleted <> 1

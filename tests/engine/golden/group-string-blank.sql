@@ -1,0 +1,2 @@
+select count(*) as num_num from sample_info where (num_state = 2 or num_state = 11) and num_deleted <> 1 and (chr_hospital is null or replace(replace(replace(replace(chr_hospital, ' ', ''), '	', ''), '', ''), '
+', '') = '')
