@@ -2,6 +2,7 @@
 // desktop program: saved views, counts of any pair, the samples of a cell and the export files, behind a
 // sign-in.
 #include "batch/batchstartup.h"
+#include "platform/entryenvironment.h"
 #include "platform/suitelog.h"
 #include "platform/suiteroot.h"
 #include "suite/suite.h"
@@ -174,7 +175,8 @@ int main(int argc, char** argv)
         return fail(Usage,
                     QStringLiteral("--idle-minutes wants a number of minutes, not ") + parser.value(idleMinutes));
 
-    zks::Suite suite(zks::suite::rootPath());
+    const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
+    zks::Suite suite(zks::suite::rootPath(environment.root), environment);
     if (parser.isSet(addUser) || parser.isSet(removeUser))
         return manageUsers(suite.libs(), parser.value(addUser), parser.value(removeUser));
 
