@@ -17,12 +17,14 @@
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -63,6 +65,10 @@ QWidget* createControl(ControlKind kind, QWidget* parent)
         return new QProgressBar(parent);
     case ControlKind::Button:
         return new QPushButton(parent);
+    case ControlKind::CheckBox:
+        return new QCheckBox(parent);
+    case ControlKind::LineEdit:
+        return new QLineEdit(parent);
     }
     Q_UNREACHABLE();
 }
@@ -73,7 +79,7 @@ void setCaption(QWidget* control, const QString& caption)
         frame->setTitle(caption);
     else if (auto* label = qobject_cast<QLabel*>(control))
         label->setText(caption);
-    else if (auto* button = qobject_cast<QPushButton*>(control))
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(caption);
 }
 
@@ -101,7 +107,7 @@ zks_frmstat11004::zks_frmstat11004(Suite& suite, UiServices services, QWidget* p
     // A fixed single border: the client area keeps its designed size and the window opens centred.
     const QPointF dpi = twips::logicalDpi(this);
     setFixedSize(twips::toPixels(DesignedClientSize.width(), dpi.x()),
-                 twips::toPixels(DesignedClientSize.height(), dpi.y()));
+                 twips::toPixels(DesignedClientSize.height() + FilterStripHeight, dpi.y()));
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -115,7 +121,7 @@ zks_frmstat11004::~zks_frmstat11004()
 void zks_frmstat11004::buildControls()
 {
     QHash<QString, QWidget*> built;
-    for (const DesignedControl& designed : designedControls()) {
+    for (const DesignedControl& designed : designedControls() + filterStripControls()) {
         QWidget* parent = designed.parent.isEmpty() ? this : built.value(designed.parent);
         QWidget* control = createControl(designed.kind, parent);
         control->setObjectName(designed.name);
@@ -149,6 +155,29 @@ void zks_frmstat11004::buildControls()
     bindControl(cmdAdd, built, "cmdAdd");
     bindControl(cmdDeleteFromMenu, built, "cmdDeleteFromMenu");
     bindControl(CmdClose, built, "CmdClose");
+    bindControl(Frame6, built, "Frame6");
+    bindControl(lblFilterField, built, "lblFilterField");
+    bindControl(cmbFilterField, built, "cmbFilterField");
+    bindControl(cmbFilterValue, built, "cmbFilterValue");
+    bindControl(txtDateFrom, built, "txtDateFrom");
+    bindControl(txtDateTo, built, "txtDateTo");
+    bindControl(cmdAddFilter, built, "cmdAddFilter");
+    bindControl(cmdClearFilter, built, "cmdClearFilter");
+    bindControl(txtFilterWords, built, "txtFilterWords");
+    bindControl(lblOrder, built, "lblOrder");
+    bindControl(cmbOrder, built, "cmbOrder");
+    bindControl(chkHideZero, built, "chkHideZero");
+    bindControl(Frame7, built, "Frame7");
+    bindControl(lblView, built, "lblView");
+    bindControl(cmbView, built, "cmbView");
+    bindControl(cmdSaveView, built, "cmdSaveView");
+    bindControl(cmdRenameView, built, "cmdRenameView");
+    bindControl(cmdDeleteView, built, "cmdDeleteView");
+    lblFilterField->setBuddy(cmbFilterField);
+    lblOrder->setBuddy(cmbOrder);
+    lblView->setBuddy(cmbView);
+    txtDateFrom->hide();
+    txtDateTo->hide();
 
     QFont progressFont(QStringLiteral("宋体"), 9);
     progressFont.setBold(true);
@@ -184,6 +213,7 @@ void zks_frmstat11004::connectEvents()
         attempt(m_suite.libs().log(), QStringLiteral("zks_frmstat11004-CmdClose_Click()"), QStringLiteral("closing"),
                 [this] { close(); });
     });
+    connectStripEvents();
 }
 
 void zks_frmstat11004::Form_Load(const QString& commandLine)
@@ -260,6 +290,8 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
     // the names that the running window or the last close stored.
     // Only a pair whose values were loaded is stored: the next start opens on what was counted.
     if (m_storeNamesOnUnload && pickersShowLoadedFields()) {
+        attempt(m_suite.libs().log(), unloadSource(), QStringLiteral("keeping the last view"),
+                [this] { storeLastView(); });
         // One rewrite for the pair: a program killed on the way leaves the old pair or the new one.
         const QString storing = QStringLiteral("storing the pair in ") + m_state.IniFilePath;
         attempt(m_suite.libs().log(), unloadSource(), storing, [&] {

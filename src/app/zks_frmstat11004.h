@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/uiservices.h"
+#include "selection/savedview.h"
 #include "selection/selectionstate.h"
 
 #include <QWidget>
@@ -8,9 +9,11 @@
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -90,6 +93,29 @@ public:
     /// Test seam: runs the sample-list window instead of showing it modally.
     void setSampleListRunner(std::function<void(SampleListWindow&)> runner) { m_sampleListRunner = std::move(runner); }
 
+    // Filters, order and views.
+    /// Fills the strip's pickers once the catalogue is loaded and shows the filters in words.
+    void FillFilterStrip();
+    void cmbFilterField_Click();
+    void cmdAddFilter_Click();
+    void cmdClearFilter_Click();
+    void cmbOrder_Click();
+    void chkHideZero_Click();
+    void cmdSaveView_Click();
+    void cmdRenameView_Click();
+    void cmdDeleteView_Click();
+    /// Opens the view at the picker's entry (the last state, or a saved view by name).
+    void cmbView_Click();
+    /// Opens a view: its pair, filters, counted values, colours, order, zeros and chart kind.
+    void openView(const SavedView& view);
+    /// The window's state as a view under the name.
+    SavedView currentView(const QString& name) const;
+    /// Test seam: answers the question for a view's name instead of a dialog; nullopt for cancel.
+    void setViewNamePrompt(std::function<std::optional<QString>(const QString& initial)> prompt)
+    {
+        m_viewNamePrompt = std::move(prompt);
+    }
+
     /// Opens the list of the samples of the last run's group at `groupIndex` of FirstItems and, unless nullopt,
     /// the value at `valueIndex` of SecondItems, modal to the window in front.
     void openSampleList(qint32 groupIndex, std::optional<qint32> valueIndex);
@@ -128,6 +154,25 @@ public:
     QPushButton* cmdAdd = nullptr;
     QPushButton* cmdDeleteFromMenu = nullptr;
     QPushButton* CmdClose = nullptr;
+    // The strip below: filters, order, zeros and views.
+    QGroupBox* Frame6 = nullptr;
+    QLabel* lblFilterField = nullptr;
+    QComboBox* cmbFilterField = nullptr;
+    QComboBox* cmbFilterValue = nullptr;
+    QLineEdit* txtDateFrom = nullptr;
+    QLineEdit* txtDateTo = nullptr;
+    QPushButton* cmdAddFilter = nullptr;
+    QPushButton* cmdClearFilter = nullptr;
+    QLabel* txtFilterWords = nullptr;
+    QLabel* lblOrder = nullptr;
+    QComboBox* cmbOrder = nullptr;
+    QCheckBox* chkHideZero = nullptr;
+    QGroupBox* Frame7 = nullptr;
+    QLabel* lblView = nullptr;
+    QComboBox* cmbView = nullptr;
+    QPushButton* cmdSaveView = nullptr;
+    QPushButton* cmdRenameView = nullptr;
+    QPushButton* cmdDeleteView = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -146,6 +191,19 @@ private:
     /// The catalogue record of a chosen field; throws when the index names none.
     const TableFieldInfo& chosenField(qint32 index) const;
     void showChart();
+    /// The condition of the state's filters for the value loads; "" for none, or when a filter names a field
+    /// the catalogue lacks (logged; the count then refuses to run).
+    QString filterSql() const;
+    void connectStripEvents();
+    /// The value lists and the colour grid shown again from the state.
+    void relistValues();
+    /// Loads both levels again under the current filters, keeping the counted values and colours by text.
+    void reloadUnderFilters();
+    void showFilterWords();
+    void refillViewPicker();
+    std::optional<QString> askViewName(const QString& initial);
+    /// Keeps the window's state as the last view of its process number.
+    void storeLastView();
     friend class WindowRunView;
     /// The handle under which the window registry knows this window.
     quintptr registryHandle() const { return reinterpret_cast<quintptr>(this); }
@@ -167,6 +225,9 @@ private:
     std::function<void(ReportPreview&)> m_reportPreviewRunner;
     std::function<void(zk_statpic&)> m_chartWindowRunner;
     std::function<void(SampleListWindow&)> m_sampleListRunner;
+    std::function<std::optional<QString>(const QString&)> m_viewNamePrompt;
+    QList<ValueInfo> m_filterValues; ///< the values listed in cmbFilterValue
+    bool m_chartShares = true;       ///< the chart's counts/shares choice of the view last opened
     bool m_storeNamesOnUnload = true;
     bool m_restoreHandlerInstalled = false;
 };

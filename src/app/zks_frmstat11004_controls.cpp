@@ -59,4 +59,35 @@ const QList<DesignedControl>& designedControls()
     return controls;
 }
 
+const QList<DesignedControl>& filterStripControls()
+{
+    using K = ControlKind;
+    const QString window;
+    const QString filters = QStringLiteral("Frame6");
+    const QString views = QStringLiteral("Frame7");
+    const int top = DesignedClientSize.height();
+    static const QList<DesignedControl> controls = {
+        {K::Frame, filters, window, {120, top, 9510, 1320}, QStringLiteral("筛选")},
+        {K::Label, QStringLiteral("lblFilterField"), filters, {105, 300, 1200, 180}, QStringLiteral("筛选项目(&F)：")},
+        {K::ComboBox, QStringLiteral("cmbFilterField"), filters, {1305, 240, 2200, 300}, {}},
+        {K::ComboBox, QStringLiteral("cmbFilterValue"), filters, {3600, 240, 2500, 300}, {}},
+        {K::LineEdit, QStringLiteral("txtDateFrom"), filters, {3600, 240, 1150, 300}, {}},
+        {K::LineEdit, QStringLiteral("txtDateTo"), filters, {4950, 240, 1150, 300}, {}},
+        {K::Button, QStringLiteral("cmdAddFilter"), filters, {6200, 225, 1500, 330}, QStringLiteral("加入筛选(&J)")},
+        {K::Button, QStringLiteral("cmdClearFilter"), filters, {7800, 225, 1500, 330}, QStringLiteral("清除筛选(&K)")},
+        {K::Label, QStringLiteral("txtFilterWords"), filters, {105, 660, 9300, 180}, {}},
+        {K::Label, QStringLiteral("lblOrder"), filters, {105, 990, 850, 180}, QStringLiteral("排序(&O)：")},
+        {K::ComboBox, QStringLiteral("cmbOrder"), filters, {1005, 930, 2000, 300}, {}},
+        {K::CheckBox, QStringLiteral("chkHideZero"), filters, {3150, 945, 1600, 270}, QStringLiteral("隐藏零行(&Z)")},
+
+        {K::Frame, views, window, {120, top + 1365, 9510, 600}, QStringLiteral("视图")},
+        {K::Label, QStringLiteral("lblView"), views, {105, 285, 900, 180}, QStringLiteral("视图(&W)：")},
+        {K::ComboBox, QStringLiteral("cmbView"), views, {1005, 225, 2700, 300}, {}},
+        {K::Button, QStringLiteral("cmdSaveView"), views, {3850, 210, 1300, 330}, QStringLiteral("保存视图…")},
+        {K::Button, QStringLiteral("cmdRenameView"), views, {5250, 210, 1500, 330}, QStringLiteral("重命名视图…")},
+        {K::Button, QStringLiteral("cmdDeleteView"), views, {6850, 210, 1300, 330}, QStringLiteral("删除视图")},
+    };
+    return controls;
+}
+
 } // namespace zks

@@ -8,7 +8,7 @@
 namespace zks {
 
 /// The widget classes the statistics window is built of.
-enum class ControlKind { Frame, Label, ComboBox, List, Grid, ProgressBar, Button };
+enum class ControlKind { Frame, Label, ComboBox, List, Grid, ProgressBar, Button, CheckBox, LineEdit };
 
 /// One control of the statistics window as designed.
 struct DesignedControl
@@ -25,5 +25,12 @@ inline constexpr QSize DesignedClientSize(9720, 6105);
 
 /// The controls of the statistics window in creation order, each after the control it sits in.
 const QList<DesignedControl>& designedControls();
+
+/// The strip of filter, order and view controls below the designed ones: the window is taller by it,
+/// and every designed control keeps its place.
+inline constexpr int FilterStripHeight = 2040;
+
+/// The controls of the strip in creation order, placed as designedControls() are.
+const QList<DesignedControl>& filterStripControls();
 
 } // namespace zks

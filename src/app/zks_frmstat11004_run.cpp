@@ -3,19 +3,24 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "chart/showchartwindow.h"
+#include "engine/filtercondition.h"
 #include "engine/runview.h"
 #include "engine/samplelist.h"
 #include "engine/statisticsrun.h"
+#include "lang/filtertexts.h"
 #include "platform/zkserror.h"
 #include "report/shapeddata.h"
 #include "reportwindow/statisticsreport.h"
 #include "samplewindow/samplelistwindow.h"
+#include "selection/stockfilter.h"
 #include "services/env.h"
 #include "suite/suite.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -108,8 +113,11 @@ void zks_frmstat11004::cmdPicture_Click()
 void zks_frmstat11004::setRunInProgress(bool running)
 {
     m_runInProgress = running;
-    const QList<QWidget*> controls = {CmdConfirm, cmdPicture, cmbFirstGroup, cmbSecondGroup, cmbPictype, cmdSingle1,
-                                      cmdAll1,    cmdSingle2, cmdAll2,       lstLeft,        lstSelect,  MSHFlexGrid1};
+    const QList<QWidget*> controls = {CmdConfirm, cmdPicture,   cmbFirstGroup,  cmbSecondGroup, cmbPictype,
+                                      cmdSingle1, cmdAll1,      cmdSingle2,     cmdAll2,        lstLeft,
+                                      lstSelect,  MSHFlexGrid1, cmbFilterField, cmbFilterValue, txtDateFrom,
+                                      txtDateTo,  cmdAddFilter, cmdClearFilter, cmbOrder,       chkHideZero,
+                                      cmbView,    cmdSaveView,  cmdRenameView,  cmdDeleteView};
     for (QWidget* control : controls) {
         if (running && control->isEnabled()) {
             control->setProperty(BlockedByRun, true);
@@ -123,6 +131,16 @@ void zks_frmstat11004::setRunInProgress(bool running)
         m_closeAfterRun = false;
         QTimer::singleShot(0, this, [this] { close(); });
     }
+}
+
+QString zks_frmstat11004::filterSql() const
+{
+    const Result<QString> condition =
+        stockFilterCondition(m_state.Filters, m_suite.catalogue(), m_env.Conn().backslashInLiteral());
+    if (condition)
+        return *condition;
+    m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-filterSql()"), condition.failure().text());
+    return {};
 }
 
 const TableFieldInfo& zks_frmstat11004::chosenField(qint32 index) const
@@ -141,14 +159,28 @@ void zks_frmstat11004::showReport()
     inputs.firstShowName = chosenField(m_state.FirstFieldIndex).ShowName;
     inputs.secondShowName = chosenField(m_state.SecondFieldIndex).ShowName;
     inputs.langId = m_state.LangId;
+    inputs.filterWords = filterWords(m_state.Filters, m_suite.catalogue(), m_suite.libs());
+    inputs.byCount = m_state.Order == ResultOrder::CountDescending;
     showStatisticsReport(m_suite.libs(), m_suite.dataEnvironment(), inputs, m_services, this, m_reportPreviewRunner,
                          [this](const DataRow& detail) { openReportDetail(detail); });
 }
 
 void zks_frmstat11004::showChart()
 {
-    showChartWindow(m_state, m_suite.catalogue(), m_services, this, m_chartWindowRunner,
-                    [this](qint32 group, qint32 value) { openSampleList(group, value); });
+    // The chart opens in counts or shares as the view last opened has it, and a view saved later keeps the choice
+    // made in the chart.
+    showChartWindow(
+        m_state, m_suite.catalogue(), m_services, this,
+        [this](zk_statpic& chart) {
+            if (!m_chartShares)
+                chart.mnuValues_Click(ChartValues::Counts);
+            if (m_chartWindowRunner)
+                m_chartWindowRunner(chart);
+            else
+                chart.showModal();
+            m_chartShares = chart.chartValues() == ChartValues::Shares;
+        },
+        [this](qint32 group, qint32 value) { openSampleList(group, value); });
 }
 
 void zks_frmstat11004::openReportDetail(const DataRow& detail)
@@ -187,8 +219,9 @@ void zks_frmstat11004::openSampleList(qint32 groupIndex, std::optional<qint32> v
         std::optional<qint64> counted;
         if (group.Selected == 1 && group.Items.size() == m_state.SecondItems.size())
             counted = valueIndex ? group.Items.at(*valueIndex).Count : group.Total;
-        SampleListWindow window(m_suite.libs(), m_env.Conn(), *query, sampleListSubject(*request), counted, m_services,
-                                owner);
+        const QString subject = withFilterWords(m_suite.libs(), sampleListSubject(*request),
+                                                filterWords(m_state.Filters, m_suite.catalogue(), m_suite.libs()));
+        SampleListWindow window(m_suite.libs(), m_env.Conn(), *query, subject, counted, m_services, owner);
         if (m_sampleListRunner)
             m_sampleListRunner(window);
         else

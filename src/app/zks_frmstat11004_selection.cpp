@@ -247,6 +247,7 @@ void zks_frmstat11004::FillStatWindow(qint32 catalogueStatus, const QString& com
     if (first.isEmpty() || first != secondAfter)
         selectPickerEntry(cmbFirstGroup, first);
     selectPickerEntry(cmbSecondGroup, second);
+    FillFilterStrip();
 }
 
 void zks_frmstat11004::FlushCmbFist()
@@ -263,14 +264,14 @@ void zks_frmstat11004::FlushCmbSecond()
 
 qint16 zks_frmstat11004::GetGroupInfo()
 {
-    const LoadReply reply = loadStartUpGroups(m_state, m_suite.catalogue(), cmbFirstGroup->currentText());
+    const LoadReply reply = loadStartUpGroups(m_state, m_suite.catalogue(), cmbFirstGroup->currentText(), filterSql());
     applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex);
     return reply.status;
 }
 
 void zks_frmstat11004::gGetFirstItemsInfo()
 {
-    const LoadReply reply = loadFirstItems(m_state, m_suite.catalogue(), cmbFirstGroup->currentText());
+    const LoadReply reply = loadFirstItems(m_state, m_suite.catalogue(), cmbFirstGroup->currentText(), filterSql());
     applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex);
     if (reply.loaded)
         showValueLists(*this, valueListsAfterLoad(m_state));
@@ -278,10 +279,16 @@ void zks_frmstat11004::gGetFirstItemsInfo()
 
 void zks_frmstat11004::OptMode_Click()
 {
-    const LoadReply reply = loadSecondItems(m_state, m_suite.catalogue(), cmbSecondGroup->currentText());
+    const LoadReply reply = loadSecondItems(m_state, m_suite.catalogue(), cmbSecondGroup->currentText(), filterSql());
     applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbSecondGroup, m_state.SecondFieldIndex);
     if (reply.loaded)
         rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());
+}
+
+void zks_frmstat11004::relistValues()
+{
+    showValueLists(*this, valueListsOfSelection(m_state));
+    rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());
 }
 
 void zks_frmstat11004::cmbFirstGroup_Click()

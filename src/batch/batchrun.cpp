@@ -1,6 +1,7 @@
 #include "batchrun.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "engine/filtercondition.h"
 #include "engine/samplecounts.h"
 #include "engine/statisticsrun.h"
 #include "recordingview.h"
@@ -30,8 +31,15 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     }
 
     SelectionState state;
-    const LoadReply first = loadFirstItems(state, catalogue, firstField);
-    const LoadReply second = first.status == 0 ? loadSecondItems(state, catalogue, secondField) : LoadReply{};
+    if (hooks.prepare)
+        hooks.prepare(state);
+    const Result<QString> filter = stockFilterCondition(state.Filters, catalogue, env.Conn().backslashInLiteral());
+    if (!filter) {
+        out.failure = filter.failure().text();
+        return out;
+    }
+    const LoadReply first = loadFirstItems(state, catalogue, firstField, *filter);
+    const LoadReply second = first.status == 0 ? loadSecondItems(state, catalogue, secondField, *filter) : LoadReply{};
     for (const QString& m : first.messages + second.messages) {
         out.messages << m;
         if (hooks.echoMessages)

@@ -23,6 +23,9 @@ namespace zks::batch {
 /// tests that break something at a given moment.
 struct RunHooks
 {
+    /// Before the values are loaded: the filters, the order and the zeros of the run; the values load
+    /// under the filters, as in the window.
+    std::function<void(SelectionState& state)> prepare;
     /// After the values are loaded: picks the groups to count; a failure stops the run with it.
     std::function<Result<void>(SelectionState& state)> chooseGroups;
     /// After the values are loaded, before the run command: the window stands idle there.

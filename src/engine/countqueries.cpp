@@ -2,6 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "catalogue/sqlidentifier.h"
+#include "engine/filtercondition.h"
 #include "platform/sqlliteral.h"
 
 #include <algorithm>
@@ -41,6 +42,9 @@ QString secondCondition(const TableFieldInfo& second, const ValueInfo& value, Ba
         return second.FieldName + QStringLiteral(" = ") + numberLiteral(value);
     return second.FieldName + QStringLiteral(" = ") + textLiteral(value, backslash);
 }
+
+QString cellConditionOf(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
+                        const ValueInfo& value, BackslashInLiteral backslash);
 
 /// "a or b or c" of the terms, each in its own parentheses where it has an "and".
 QString anyOf(const QStringList& terms)
@@ -196,33 +200,43 @@ CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& s
     return blankValue ? CellQueryCase::G : CellQueryCase::F;
 }
 
-std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash)
+std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
+                                      const QString& filter)
 {
     if (first.TypeWord != QLatin1String("long") && first.TypeWord != QLatin1String("string"))
         return std::nullopt;
     if (const std::optional<QString> special = specialEntryCondition(first, group))
-        return InStock + *special;
+        return withFilter(InStock + *special, filter);
     const QString& f1 = first.FieldName;
     if (first.TypeWord == QLatin1String("long"))
-        return InStock + f1 + QStringLiteral(" = ") + numberLiteral(group);
-    return InStock + f1 + QStringLiteral("= ") + textLiteral(group, backslash);
+        return withFilter(InStock + f1 + QStringLiteral(" = ") + numberLiteral(group), filter);
+    return withFilter(InStock + f1 + QStringLiteral("= ") + textLiteral(group, backslash), filter);
 }
 
-std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash)
+std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
+                                     const QString& filter)
 {
-    if (const std::optional<QString> condition = groupCondition(first, group, backslash))
+    if (const std::optional<QString> condition = groupCondition(first, group, backslash, filter))
         return Head + *condition;
     return std::nullopt;
 }
 
 QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                     const ValueInfo& value, BackslashInLiteral backslash)
+                     const ValueInfo& value, BackslashInLiteral backslash, const QString& filter)
 {
-    return Head + cellCondition(first, second, group, value, backslash);
+    return Head + cellCondition(first, second, group, value, backslash, filter);
 }
 
 QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                      const ValueInfo& value, BackslashInLiteral backslash)
+                      const ValueInfo& value, BackslashInLiteral backslash, const QString& filter)
+{
+    return withFilter(cellConditionOf(first, second, group, value, backslash), filter);
+}
+
+namespace {
+
+QString cellConditionOf(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
+                        const ValueInfo& value, BackslashInLiteral backslash)
 {
     const QString& f1 = first.FieldName;
     const QString& f2 = second.FieldName;
@@ -253,4 +267,5 @@ QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second,
     return {};
 }
 
+} // namespace
 } // namespace zks

@@ -64,21 +64,25 @@ QString numberLiteral(const ValueInfo& value);
 CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
                             const ValueInfo& value);
 
+// Every condition and statement takes the filters' condition (filtercondition.h), joined after its
+// own; without one the texts are those the other programs of the suite send.
+
 /// The condition (the text after "where") that picks the samples in stock of one group; nullopt when the
 /// first-level field's type word is neither "long" nor "string".
-std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group,
-                                      BackslashInLiteral backslash);
+std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
+                                      const QString& filter = {});
 /// The condition (the text after "where") that picks the samples in stock of one cell.
 QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                      const ValueInfo& value, BackslashInLiteral backslash);
+                      const ValueInfo& value, BackslashInLiteral backslash, const QString& filter = {});
 
 /// The statement that counts the samples in stock of one group: "select count(*) ... where " and
 /// groupCondition(); nullopt when the first-level field's type word is neither "long" nor "string".
-std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash);
+std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
+                                     const QString& filter = {});
 
 /// The statement that counts the samples in stock with both the group's value and one second-level
 /// value: "select count(*) ... where " and cellCondition().
 QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                     const ValueInfo& value, BackslashInLiteral backslash);
+                     const ValueInfo& value, BackslashInLiteral backslash, const QString& filter = {});
 
 } // namespace zks

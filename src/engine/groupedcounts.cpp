@@ -2,6 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "engine/countqueries.h"
+#include "engine/filtercondition.h"
 #include "platform/database.h"
 #include "selection/valueloading.h"
 
@@ -167,7 +168,7 @@ const QList<qsizetype>& matchesOf(const TableFieldInfo& field, const QList<Value
 
 } // namespace
 
-QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second)
+QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const QString& filter)
 {
     // A coded field's "_Other" counts the codes outside its link table: each group row says whether
     // its code is a key, worked out once per row of the result, not once per sample.
@@ -175,8 +176,8 @@ QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& secon
            QStringLiteral(", count(*) as num_num") +
            (isCodedField(first) ? keyColumn(first, "num_firstkey") : QString()) +
            (isCodedField(second) ? keyColumn(second, "num_secondkey") : QString()) +
-           QStringLiteral(" from sample_info where ") + inStockCondition() + QStringLiteral(" group by ") +
-           first.FieldName + QStringLiteral(", ") + second.FieldName;
+           QStringLiteral(" from sample_info where ") + withFilter(inStockCondition(), filter) +
+           QStringLiteral(" group by ") + first.FieldName + QStringLiteral(", ") + second.FieldName;
 }
 
 GroupedCounts::GroupedCounts(const TableFieldInfo& first, const TableFieldInfo& second, const QList<ValueInfo>& groups,

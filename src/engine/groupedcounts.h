@@ -12,8 +12,9 @@ namespace zks {
 
 /// The one statement of a grouped run: the samples in stock counted by every (first, second) pair
 /// of stored values (columns 0, 1 and num_num), and for each coded field whether the row's code is a
-/// key of its link table (1 or 0; the first field's column before the second's).
-QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second);
+/// key of its link table (1 or 0; the first field's column before the second's). The filters' condition, when
+/// not "", is joined to the stock condition.
+QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const QString& filter = {});
 
 /// The rows of the grouped statement mapped onto a run's groups and cells. Each stored value is
 /// matched with the condition that the group's or the cell's own count statement puts on its

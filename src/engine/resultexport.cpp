@@ -13,13 +13,16 @@ ExportTable exportTableOf(const SelectionState& state)
         const qsizetype count = qMin<qsizetype>(group.ItemCount, group.Items.size());
         for (qsizetype j = 0; j < count; ++j) {
             const GroupItem& item = group.Items.at(j);
-            if (!isResultRowSkipped(group, item))
+            if (!isResultRowSkipped(group, item, state.HideZero))
                 cells << ExportCell{group.Value.Text, item.Value.Text, item.Count, group.Total};
         }
     }
     QStringList values;
     for (const ValueInfo& value : state.SecondItems)
         values << value.Text;
+    // Hidden zeros leave no empty column either.
+    if (state.HideZero)
+        values.clear();
     return ExportTable::fromCells(cells, values, state.GrandTotal);
 }
 

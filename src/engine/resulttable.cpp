@@ -47,9 +47,9 @@ QString rateLiteral(float rate)
     return QString::fromLatin1(buffer, r.ptr - buffer);
 }
 
-bool isResultRowSkipped(const GroupInfo& group, const GroupItem& item)
+bool isResultRowSkipped(const GroupInfo& group, const GroupItem& item, bool hideZero)
 {
-    return item.Count == 0 && (item.Value.Text == otherValueText() || group.Value.Text == otherValueText());
+    return item.Count == 0 && (hideZero || item.Value.Text == otherValueText() || group.Value.Text == otherValueText());
 }
 
 qint32 progressPercent(qint32 pos, qint32 total)
@@ -83,7 +83,7 @@ qint16 writeResultRows(SelectionState& state, Env& env, const std::function<void
             const qsizetype n = qMin<qsizetype>(group.ItemCount, group.Items.size());
             for (qsizetype j = 0; j < n; ++j, ++cells) {
                 const GroupItem& item = group.Items.at(j);
-                if (isResultRowSkipped(group, item))
+                if (isResultRowSkipped(group, item, state.HideZero))
                     continue;
                 statements << insertResultRowSql(env.HostName(), group.Value.Id, static_cast<qint32>(j + 1),
                                                  group.Value.Text, item.Value.Text, item.Count, item.Rate,

@@ -21,8 +21,9 @@ QString insertResultRowSql(const QString& hostName, qint32 groupId, qint32 sid, 
 /// The shortest decimal text (point separator, no exponent) that reads back as the same 32-bit float.
 QString rateLiteral(float rate);
 
-/// True when a cell gets no row: a count of 0 in the group "_Other" or for the value "_Other".
-bool isResultRowSkipped(const GroupInfo& group, const GroupItem& item);
+/// True when a cell gets no row: a count of 0 in the group "_Other" or for the value "_Other", or any count of 0
+/// when the zero rows are hidden.
+bool isResultRowSkipped(const GroupInfo& group, const GroupItem& item, bool hideZero = false);
 
 /// The progress bar value for a step: the whole part of pos * 100 / total, held as a 32-bit float; total must be
 /// positive.

@@ -2,6 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "engine/countqueries.h"
+#include "engine/filtercondition.h"
 #include "engine/groupedcounts.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
@@ -85,7 +86,7 @@ struct CountTarget
 };
 
 void countByStatements(SelectionState& state, const TableFieldInfo& first, const TableFieldInfo& second,
-                       const QList<qsizetype>& counted, DbConnection& connection, Guard& guarded,
+                       const QList<qsizetype>& counted, const QString& filter, DbConnection& connection, Guard& guarded,
                        const CountCallbacks& callbacks)
 {
     const BackslashInLiteral backslash = connection.backslashInLiteral();
@@ -93,10 +94,10 @@ void countByStatements(SelectionState& state, const TableFieldInfo& first, const
     QList<CountTarget> targets;
     for (const qsizetype g : counted) {
         const GroupInfo& group = state.FirstItems.at(g);
-        statements << groupCountSql(first, group.Value, backslash).value_or(QString());
+        statements << groupCountSql(first, group.Value, backslash, filter).value_or(QString());
         targets << CountTarget{g, -1};
         for (qsizetype j = 0; j < group.Items.size(); ++j) {
-            statements << cellCountSql(first, second, group.Value, group.Items.at(j).Value, backslash);
+            statements << cellCountSql(first, second, group.Value, group.Items.at(j).Value, backslash, filter);
             targets << CountTarget{g, j};
         }
     }
@@ -128,7 +129,7 @@ void countByStatements(SelectionState& state, const TableFieldInfo& first, const
 }
 
 void countGrouped(SelectionState& state, const TableFieldInfo& first, const TableFieldInfo& second,
-                  const QList<qsizetype>& counted, DbConnection& connection, Guard& guarded,
+                  const QList<qsizetype>& counted, const QString& filter, DbConnection& connection, Guard& guarded,
                   const CountCallbacks& callbacks)
 {
     QList<ValueInfo> groups;
@@ -137,7 +138,7 @@ void countGrouped(SelectionState& state, const TableFieldInfo& first, const Tabl
     GroupedCounts counts(first, second, groups, state.SecondItems);
     bool haveCounts = false;
     connection.runEach(
-        {groupedCountSql(first, second)},
+        {groupedCountSql(first, second, filter)},
         [&](qsizetype, StatementOutcome& outcome) {
             guarded([&] {
                 if (outcome.failed())
@@ -220,11 +221,17 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
 
     // The progress display runs over the whole run: deleting and counting, then writing each cell.
     state.ProgressTotal = 2 + countStatementTotal(state, method) + static_cast<qint32>(counted.size()) * secondCount;
+    // A filter that cannot be stated (a field this database lacks) would count the whole stock as if filtered.
+    const Result<QString> filter = stockFilterCondition(state.Filters, catalogue, connection.backslashInLiteral());
+    if (!filter) {
+        logFailure(ZksError(ErrorNumber::NotFound, filter.failure().text()));
+        return CountStatus::CountFailed;
+    }
     Guard guarded(logFailure);
     if (method == CountMethod::Grouped)
-        countGrouped(state, first, second, counted, connection, guarded, callbacks);
+        countGrouped(state, first, second, counted, *filter, connection, guarded, callbacks);
     else
-        countByStatements(state, first, second, counted, connection, guarded, callbacks);
+        countByStatements(state, first, second, counted, *filter, connection, guarded, callbacks);
     // A failed count would leave a stale or zero number in the results; the run must not present them.
     return guarded.failed() ? CountStatus::CountFailed : CountStatus::Done;
 }

@@ -91,6 +91,10 @@ std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, 
     for (const TableFieldInfo& field : catalogue.TableFields())
         if (field.FieldName.compare(QLatin1String("num_freezer"), Qt::CaseInsensitive) == 0)
             request.freezer = field;
+    Result<QList<BoundFilter>> filters = bindFilters(state.Filters, catalogue);
+    if (!filters)
+        return std::nullopt;
+    request.filters = std::move(filters).value();
     return request;
 }
 
@@ -125,9 +129,12 @@ std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request,
                                                BackslashInLiteral backslash)
 {
     SampleListQuery query;
+    const QString filter = filterCondition(request.filters, backslash);
     if (request.value) {
-        query.condition = cellCondition(request.first, request.second, request.group, *request.value, backslash);
-    } else if (const std::optional<QString> condition = groupCondition(request.first, request.group, backslash)) {
+        query.condition =
+            cellCondition(request.first, request.second, request.group, *request.value, backslash, filter);
+    } else if (const std::optional<QString> condition =
+                   groupCondition(request.first, request.group, backslash, filter)) {
         query.condition = *condition;
     } else {
         return std::nullopt;

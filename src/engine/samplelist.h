@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/tablefieldinfo.h"
+#include "engine/filtercondition.h"
 #include "platform/sqlliteral.h"
 #include "selection/selectionstate.h"
 
@@ -36,11 +37,14 @@ struct SampleListRequest
     std::optional<ValueInfo> value;
     /// The catalogue's record of the freezer column, when it has one: a link table gives the freezer's name.
     std::optional<TableFieldInfo> freezer;
+    /// The filters the run counted with: the list holds the samples its count counted.
+    QList<BoundFilter> filters{};
 };
 
 /// The request for a cell of the state's last run: the group at `groupIndex` of FirstItems and, unless
 /// nullopt, the value at `valueIndex` of SecondItems (both from 0); nullopt when an index or a field is
-/// out of range. The freezer column's record is taken from the catalogue when it lists one.
+/// out of range or a filter names no usable field. The freezer column's record is taken from the catalogue when it
+/// lists one.
 std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, const FieldCatalogue& catalogue,
                                                    qint32 groupIndex, std::optional<qint32> valueIndex);
 /// "group / value", or the group alone, as the list's window and files name the cell.

@@ -1,9 +1,11 @@
 #include "engine/statisticsrun.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "engine/resultshape.h"
 #include "engine/resulttable.h"
 #include "engine/runview.h"
 #include "engine/samplecounts.h"
+#include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "platform/chartkinds.h"
 #include "platform/database.h"
@@ -140,6 +142,27 @@ void StatisticsRun::run(RunCommand command)
         }
         showStep(m_state.ProgressTotal > 0 ? qMax(2, progressPercent(m_state.ProgressPos, m_state.ProgressTotal)) : 2);
 
+        // The rows, the report, the chart and the exports show the results in the chosen order and without
+        // the hidden zeros; the lists keep their order, so the state takes the counted results back after.
+        std::optional<SelectionState> counted;
+        if (isShaped(m_state)) {
+            counted = m_state;
+            m_state = shapedResults(*counted);
+            // The writing moves the bar once per cell it goes through, and hidden cells are not among them.
+            qint32 cells = 0;
+            for (const GroupInfo& group : std::as_const(m_state.FirstItems))
+                if (group.Selected == 1)
+                    cells += static_cast<qint32>(group.Items.size());
+            m_state.ProgressTotal = m_state.ProgressPos + cells;
+        }
+        const auto unshape = qScopeGuard([&] {
+            if (counted) {
+                m_state.FirstItems = counted->FirstItems;
+                m_state.SecondItems = counted->SecondItems;
+                m_state.SelectedGroupCount = counted->SelectedGroupCount;
+            }
+        });
+
         if (InsertTj() == -1) {
             m_view.showMessage(message(m_env.libs(), "WriteDBError"));
             return;
@@ -155,7 +178,8 @@ void StatisticsRun::run(RunCommand command)
             m_view.showReport();
         } else {
             m_state.ChartType = chartTypeForPickerIndex(m_view.chartPickerIndex());
-            m_state.ChartTitle = message(m_env.libs(), "SampleVSTitle");
+            m_state.ChartTitle = withFilterWords(m_env.libs(), message(m_env.libs(), "SampleVSTitle"),
+                                                 filterWords(m_state.Filters, m_catalogue, m_env.libs()));
             m_view.showChart();
         }
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "report/rptstorage.h"
 
 #include "lang/exporttexts.h"
+#include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "services/apifunction.h"
 
@@ -143,7 +144,9 @@ void setStatisticsCaptions(SuiteLibs& libs, ReportDefinition& report, const Repo
     caption("rptTitle", "lblTitle", title);
     report.documentTitle = title + QStringLiteral(" ") + inputs.date.toString(QStringLiteral("yyyy-MM-dd"));
     report.exportName = exportBaseName(title, inputs.date);
-    caption("rptTitle", "lblDate", inputs.date.toString(QStringLiteral("yyyy-MM-dd")));
+    // The filters go on the date's line, which has the width of the page for them; the title keeps its size.
+    caption("rptTitle", "lblDate",
+            withFilterWords(libs, inputs.date.toString(QStringLiteral("yyyy-MM-dd")), inputs.filterWords));
     caption("pgHead", "labName", secondLabel);
     caption("rptFoot", "labNum", QString::number(inputs.grandTotal));
     caption("rptTitle", "Label10", langText(libs, QStringLiteral("StatDate")));

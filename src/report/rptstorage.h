@@ -22,6 +22,8 @@ struct ReportInputs
     QString secondShowName; ///< the second-level field's display name
     qint32 langId = 0;
     QDate date = QDate::currentDate(); ///< the statistics date shown in the title
+    QString filterWords{};             ///< the run's filters in words, after the date; "" for none
+    bool byCount = false;              ///< groups and their lines by count descending instead of list order
 };
 
 /// The label of a field: its display name, made safe as an SQL literal body, looked up as a language key.

@@ -147,14 +147,18 @@ private:
 
 } // namespace
 
-QString buildStatisticsShapeText(const QString& hostName, BackslashInLiteral backslash)
+QString buildStatisticsShapeText(const QString& hostName, BackslashInLiteral backslash, bool byCount)
 {
     const QString host = sqlStringBody(hostName, backslash);
+    const QString groupOrder = byCount
+                                   ? QStringLiteral(" group by chr_group order by sum(num_storagenum) desc, chr_group")
+                                   : QStringLiteral(" group by chr_group order by chr_group");
+    const QString lineOrder =
+        byCount ? QStringLiteral(" order by num_storagenum desc, num_sid") : QStringLiteral(" order by num_sid");
     return QStringLiteral("SHAPE {") + QStringLiteral("select chr_group from temp_11004 where chr_hostname = '") +
-           host + QStringLiteral("'") + QStringLiteral(" group by chr_group order by chr_group") +
-           QStringLiteral("} as temp_11004") + QStringLiteral(" APPEND ") + QStringLiteral("({") +
-           QStringLiteral("select * from temp_11004 where chr_hostname = '") + host + QStringLiteral("'") +
-           QStringLiteral(" order by num_sid") + QStringLiteral("}") +
+           host + QStringLiteral("'") + groupOrder + QStringLiteral("} as temp_11004") + QStringLiteral(" APPEND ") +
+           QStringLiteral("({") + QStringLiteral("select * from temp_11004 where chr_hostname = '") + host +
+           QStringLiteral("'") + lineOrder + QStringLiteral("}") +
            QStringLiteral(" as temp_tjxxChild RELATE 'chr_group' TO 'chr_group' ) ") +
            QStringLiteral(" as temp_tjxxChild");
 }

@@ -20,8 +20,10 @@ struct ShapeCommand
 };
 
 /// The statistics report's command text over this computer's rows of temp_11004. The host name
-/// goes in as the body of an SQL string literal, every apostrophe doubled.
-QString buildStatisticsShapeText(const QString& hostName, BackslashInLiteral backslash);
+/// goes in as the body of an SQL string literal, every apostrophe doubled. By count, the groups come
+/// by their sum and the lines of a group by their count, both descending; equal
+/// groups by their text, equal lines in list order.
+QString buildStatisticsShapeText(const QString& hostName, BackslashInLiteral backslash, bool byCount = false);
 
 /// Splits a two-level command text into its parts. Keywords match without regard to case and
 /// the statements may hold braces inside string literals. Throws ZksError naming the place and

@@ -1,6 +1,7 @@
 #include "reportwindow/statisticsreport.h"
 
 #include "lang/exporttexts.h"
+#include "lang/filtertexts.h"
 #include "platform/zkserror.h"
 #include "report/dataenvironment.h"
 #include "report/shapecommand.h"
@@ -31,7 +32,8 @@ qint32 showStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const Report
 {
     try {
         DataCommand& command = data.command(QStringLiteral("temp_tj"));
-        command.setCommandText(buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral()));
+        command.setCommandText(
+            buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral(), inputs.byCount));
         ReportDefinition report = makeRptStorage();
         setStatisticsCaptions(libs, report, inputs);
 
@@ -39,7 +41,8 @@ qint32 showStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const Report
         ReportPreview preview(libs, report, command.recordset(), services, parent);
         preview.setDetailHandler(onDetail);
         preview.setExportTexts(exportTexts(libs, fieldLabel(libs, inputs.firstShowName),
-                                           fieldLabel(libs, inputs.secondShowName), report.documentTitle));
+                                           fieldLabel(libs, inputs.secondShowName),
+                                           withFilterWords(libs, report.documentTitle, inputs.filterWords)));
         preview.setExportGrandTotal(inputs.grandTotal);
         if (runPreview)
             runPreview(preview);

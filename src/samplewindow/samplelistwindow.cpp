@@ -49,7 +49,7 @@ SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, co
     m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_proxy->setSortLocaleAware(true);
 
-    setWindowTitle(sampleListText(m_libs, "Title", "Samples: %1 (%2)").arg(subject).arg(m_count));
+    setWindowTitle(sampleListText(m_libs, "Title", "Samples: %1 (%2)").arg(subject, QString::number(m_count)));
     setWindowModality(Qt::WindowModal);
 
     // The title again inside the window, where it stays in sight and in pictures of the window.

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "selection/stockfilter.h"
+#include "selection/valueinfo.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,28 +10,6 @@
 #include <optional>
 
 namespace zks {
-
-/// One value of a grouping field.
-struct ValueInfo
-{
-    qint32 Id = 0;    ///< link-table key, numeric value, or running number of a text value; 0 for "_Other"
-    QString Text;     ///< shown text; "------" for blank text values, "_Other" for the catch-all entry
-    qint32 Color = 0; ///< 0x00BBGGRR, second-level values only
-    /// Text fields: the value exactly as the database holds it, which the count statements compare
-    /// with, since the shown Text may be cleaned. Empty when Text is the stored value itself.
-    /// Numeric fields: the exact decimal form of a stored number that is not a 32-bit whole number
-    /// ("0.1", "40.5"), compared as it stands; empty for whole numbers, which compare by Id.
-    QString Stored{};
-    /// Text fields: the stored bytes of a value that is no text the statements can carry (bytes that
-    /// are not UTF-8, a NUL); compared byte for byte. Empty for every other value.
-    QByteArray StoredBytes{};
-    /// The blank entry "------" of a text field: the stored blank texts (NULL aside) the load found;
-    /// nullopt when the entry was not made by a load, and then it stands for every blank text.
-    std::optional<QStringList> BlankForms{};
-    /// "_Other" of a coded field: the keys of the entries listed before it; nullopt when the entry
-    /// was not made by a load, and then every code outside the link table is "_Other".
-    std::optional<QList<qint32>> ListedKeys{};
-};
 
 /// The count of one second-level value inside one group.
 struct GroupItem
@@ -47,6 +27,12 @@ struct GroupInfo
     QList<GroupItem> Items; ///< entry j (1-based) is Items[j - 1]
     qint32 Total = 0;
     qint32 Selected = 0; ///< 1 when listed in lstSelect (to be counted)
+};
+
+/// The order in which the results show their groups and values.
+enum class ResultOrder {
+    List,           ///< as the lists load them
+    CountDescending ///< the largest count first; equal counts keep list order
 };
 
 /// Special value texts.
@@ -74,6 +60,11 @@ struct SelectionState
     qint32 GrandTotal = 0;
     qint32 ProgressTotal = 0;
     qint32 ProgressPos = 0;
+
+    // What is counted and how the results show; empty filters and list order give the plain statistic.
+    StockFilters Filters;
+    ResultOrder Order = ResultOrder::List;
+    bool HideZero = false; ///< groups and values without any sample, and cells of 0, are left out of the results
 
     // Start-up values.
     qint32 ProcessNo = 0;

@@ -57,6 +57,14 @@ ValueLists valueListsAfterLoad(const SelectionState& state)
     return lists;
 }
 
+ValueLists valueListsOfSelection(const SelectionState& state)
+{
+    ValueLists lists;
+    for (const GroupInfo& group : state.FirstItems)
+        (group.Selected == 1 ? lists.select : lists.left).append(group.Value.Text);
+    return lists;
+}
+
 MoveReply moveOneToSelect(SuiteLibs& libs, ValueLists& lists, SelectionState& state)
 {
     return moveOne(libs, lists.left, lists.leftCurrent, lists.select, state, 1,

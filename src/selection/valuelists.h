@@ -20,6 +20,8 @@ struct ValueLists
 
 /// The lists after a first-level load: every value to be counted, in load order.
 ValueLists valueListsAfterLoad(const SelectionState& state);
+/// The lists of the values' Selected flags, each in load order (a view opened, a reload under filters).
+ValueLists valueListsOfSelection(const SelectionState& state);
 
 /// What a move came to.
 struct MoveReply

@@ -189,7 +189,9 @@ private:
     void readRows()
     {
         Recordset rows;
-        if (step([&] { rows.open(valueStatement(m_field, m_kind, m_rules.filter), m_connection); })) {
+        if (step([&] {
+                rows.open(valueStatement(m_field, m_kind, m_rules.filter, m_rules.filterCondition), m_connection);
+            })) {
             for (;;) {
                 bool atEnd = true;
                 if (!step([&] { atEnd = rows.eof(); }) || atEnd)
@@ -208,7 +210,7 @@ private:
     {
         StatementOutcome outcome;
         if (!step([&] {
-                m_connection.runEach({valueStatement(m_field, m_kind, m_rules.filter)},
+                m_connection.runEach({valueStatement(m_field, m_kind, m_rules.filter, m_rules.filterCondition)},
                                      [&](qsizetype, StatementOutcome& out) { outcome = std::move(out); });
                 if (outcome.failed())
                     throw ZksError(outcome.errorNumber, outcome.errorDescription);
@@ -360,22 +362,28 @@ FieldKind fieldKindOf(const TableFieldInfo& field)
     return FieldKind::Other;
 }
 
-QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter filter)
+QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter filter, const QString& filterCondition)
 {
     const bool inStock = filter == StockFilter::InStock;
+    // Without filters the statements stay as the other programs of the suite send them.
+    const QString where = filterCondition.isEmpty()
+                              ? QString()
+                              : (inStock ? QStringLiteral(" and ") : QStringLiteral(" where ")) + filterCondition;
     switch (kind) {
     case FieldKind::Coded:
         return QStringLiteral("select * from ") + field.LinkTable + QStringLiteral(" order by ") + field.LinkField;
     case FieldKind::Numeric:
         return QStringLiteral("select distinct(") + field.FieldName +
-               (inStock ? QStringLiteral(")as num_did from sample_info where ") + inStockCondition() +
-                              QStringLiteral("  order by  num_did")
-                        : QStringLiteral(")as num_did from sample_info  order by  num_did"));
+               (inStock
+                    ? QStringLiteral(")as num_did from sample_info where ") + inStockCondition() + where +
+                          QStringLiteral("  order by  num_did")
+                    : QStringLiteral(")as num_did from sample_info") + where + QStringLiteral("  order by  num_did"));
     case FieldKind::Text:
         return QStringLiteral("select distinct(") + field.FieldName +
-               (inStock ? QStringLiteral(")as chr_dname from sample_info   where ") + inStockCondition() +
+               (inStock ? QStringLiteral(")as chr_dname from sample_info   where ") + inStockCondition() + where +
                               QStringLiteral(" order by  chr_dname")
-                        : QStringLiteral(")as chr_dname from sample_info  order by  chr_dname"));
+                        : QStringLiteral(")as chr_dname from sample_info") + where +
+                              QStringLiteral("  order by  chr_dname"));
     case FieldKind::Other:
         break;
     }
@@ -428,9 +436,22 @@ FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pick
     return result;
 }
 
-LoadReply loadStartUpGroups(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText)
+namespace {
+
+/// The rules with the filters' condition.
+ValueLoadRules filtered(ValueLoadRules rules, const QString& filterCondition)
 {
-    const FieldValues read = readFieldValues(catalogue, firstPickerText, startUpGroupRules());
+    rules.filterCondition = filterCondition;
+    return rules;
+}
+
+} // namespace
+
+LoadReply loadStartUpGroups(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText,
+                            const QString& filterCondition)
+{
+    const FieldValues read =
+        readFieldValues(catalogue, firstPickerText, filtered(startUpGroupRules(), filterCondition));
     LoadReply reply;
     switch (read.outcome) {
     case FieldValues::Loaded:
@@ -470,9 +491,10 @@ QString pickerRefusal(SuiteLibs& libs, FieldValues::Outcome outcome, const QStri
     return text;
 }
 
-LoadReply loadFirstItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText)
+LoadReply loadFirstItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText,
+                         const QString& filterCondition)
 {
-    const FieldValues read = readFieldValues(catalogue, firstPickerText, firstItemsRules());
+    const FieldValues read = readFieldValues(catalogue, firstPickerText, filtered(firstItemsRules(), filterCondition));
     if (read.outcome == FieldValues::Loaded)
         return committedFirstLevel(state, read);
     LoadReply reply;
@@ -482,9 +504,11 @@ LoadReply loadFirstItems(SelectionState& state, const FieldCatalogue& catalogue,
     return reply;
 }
 
-LoadReply loadSecondItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& secondPickerText)
+LoadReply loadSecondItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& secondPickerText,
+                          const QString& filterCondition)
 {
-    const FieldValues read = readFieldValues(catalogue, secondPickerText, secondItemsRules());
+    const FieldValues read =
+        readFieldValues(catalogue, secondPickerText, filtered(secondItemsRules(), filterCondition));
     LoadReply reply;
     if (read.outcome != FieldValues::Loaded) {
         reply.focusPicker = read.outcome == FieldValues::FieldNotFound;

@@ -22,8 +22,11 @@ FieldKind fieldKindOf(const TableFieldInfo& field);
 /// The start-up load counts only samples in stock; the loads run on picker changes read every sample.
 enum class StockFilter { InStock, None };
 
-/// The statement that reads the values of a field of the given kind (empty for FieldKind::Other).
-QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter filter);
+/// The statement that reads the values of a field of the given kind (empty for FieldKind::Other). The
+/// filters' condition, when not "", is joined to the stock condition of a value read from sample_info; a coded
+/// field lists its link table's rows as before.
+QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter filter,
+                       const QString& filterCondition = {});
 
 /// How one of the three loads reads, cleans and reports.
 struct ValueLoadRules
@@ -31,6 +34,7 @@ struct ValueLoadRules
     QString source; ///< log source of the load
     StockFilter filter = StockFilter::None;
     bool guardEachStep = false; ///< every failing step is logged; otherwise the first failure stops the load
+    QString filterCondition{};  ///< the condition of the state's filters; "" for none
 };
 
 /// The rules of the start-up load, the first picker's load and the second picker's load.
@@ -76,10 +80,13 @@ QString pickerRefusal(SuiteLibs& libs, FieldValues::Outcome outcome, const QStri
 
 /// Start-up load of the first-level values (stock filter). Status -1 when the field is not found,
 /// its type is not supported or the load fails.
-LoadReply loadStartUpGroups(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText);
+LoadReply loadStartUpGroups(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText,
+                            const QString& filterCondition = {});
 /// First-level load on a change of the first picker; every value starts selected.
-LoadReply loadFirstItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText);
+LoadReply loadFirstItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText,
+                         const QString& filterCondition = {});
 /// Second-level load on a change of the second picker; every value gets its default colour.
-LoadReply loadSecondItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& secondPickerText);
+LoadReply loadSecondItems(SelectionState& state, const FieldCatalogue& catalogue, const QString& secondPickerText,
+                          const QString& filterCondition = {});
 
 } // namespace zks

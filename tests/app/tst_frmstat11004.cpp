@@ -13,9 +13,11 @@
 #include "ui/widgettwips.h"
 #include "windowfixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -51,6 +53,18 @@ const QList<QPair<QString, QString>>& designedCaptions()
         {QStringLiteral("cmdAdd"), QStringLiteral("添加到菜单(&M)")},
         {QStringLiteral("cmdDeleteFromMenu"), QStringLiteral("从菜单删除(&D)")},
         {QStringLiteral("CmdClose"), QStringLiteral("关闭(&C)")},
+        // The strip of filters and views below.
+        {QStringLiteral("Frame6"), QStringLiteral("筛选")},
+        {QStringLiteral("lblFilterField"), QStringLiteral("筛选项目(&F)：")},
+        {QStringLiteral("cmdAddFilter"), QStringLiteral("加入筛选(&J)")},
+        {QStringLiteral("cmdClearFilter"), QStringLiteral("清除筛选(&K)")},
+        {QStringLiteral("lblOrder"), QStringLiteral("排序(&O)：")},
+        {QStringLiteral("chkHideZero"), QStringLiteral("隐藏零行(&Z)")},
+        {QStringLiteral("Frame7"), QStringLiteral("视图")},
+        {QStringLiteral("lblView"), QStringLiteral("视图(&W)：")},
+        {QStringLiteral("cmdSaveView"), QStringLiteral("保存视图…")},
+        {QStringLiteral("cmdRenameView"), QStringLiteral("重命名视图…")},
+        {QStringLiteral("cmdDeleteView"), QStringLiteral("删除视图")},
     };
     return captions;
 }
@@ -72,6 +86,10 @@ bool isOfKind(const QWidget* w, ControlKind kind)
         return qobject_cast<const QProgressBar*>(w);
     case ControlKind::Button:
         return qobject_cast<const QPushButton*>(w);
+    case ControlKind::CheckBox:
+        return qobject_cast<const QCheckBox*>(w);
+    case ControlKind::LineEdit:
+        return qobject_cast<const QLineEdit*>(w);
     }
     return false;
 }
@@ -139,7 +157,8 @@ private slots:
     void controlsAtTheirPlaces_data()
     {
         QTest::addColumn<DesignedControl>("designed");
-        for (const DesignedControl& designed : designedControls())
+        // The strip's controls below the designed ones, which keep their places.
+        for (const DesignedControl& designed : designedControls() + filterStripControls())
             QTest::newRow(qPrintable(designed.name)) << designed;
     }
 
@@ -164,18 +183,25 @@ private slots:
     // In 1/1440 inch, every control lies inside what it sits in and clear of its neighbours.
     void controlsFitTheirParentsWithoutOverlap()
     {
-        const QList<DesignedControl>& controls = designedControls();
+        const QList<DesignedControl> controls = designedControls() + filterStripControls();
         QHash<QString, QRect> places;
         for (const DesignedControl& c : controls)
             places.insert(c.name, c.place);
+        // The value picker and the two dates take turns in one place, by the kind of the filter's field.
+        const auto takeTurns = [](const QString& a, const QString& b) {
+            const QStringList turns = {QStringLiteral("cmbFilterValue"), QStringLiteral("txtDateFrom"),
+                                       QStringLiteral("txtDateTo")};
+            return turns.contains(a) && turns.contains(b) && (a == turns.first() || b == turns.first());
+        };
+        const QSize window = DesignedClientSize + QSize(0, FilterStripHeight);
         for (qsizetype i = 0; i < controls.size(); ++i) {
             const DesignedControl& c = controls.at(i);
-            const QSize room = c.parent.isEmpty() ? DesignedClientSize : places.value(c.parent).size();
+            const QSize room = c.parent.isEmpty() ? window : places.value(c.parent).size();
             QVERIFY2(c.parent.isEmpty() || places.contains(c.parent), qPrintable(c.name));
             QVERIFY2(QRect(QPoint(0, 0), room).contains(c.place), qPrintable(c.name));
             for (qsizetype j = i + 1; j < controls.size(); ++j) {
                 const DesignedControl& other = controls.at(j);
-                if (other.parent == c.parent)
+                if (other.parent == c.parent && !takeTurns(c.name, other.name))
                     QVERIFY2(!c.place.intersects(other.place), qPrintable(c.name + QStringLiteral(" / ") + other.name));
             }
         }
@@ -189,7 +215,8 @@ private slots:
         QCOMPARE(window.objectName(), QStringLiteral("zks_frmstat11004"));
         QCOMPARE(window.windowTitle(), QStringLiteral("选择项目库存统计"));
         const QPointF dpi = twips::logicalDpi(&window);
-        const QSize client(twips::toPixels(9720, dpi.x()), twips::toPixels(6105, dpi.y()));
+        // Taller by the strip of filters and views than the designed client area.
+        const QSize client(twips::toPixels(9720, dpi.x()), twips::toPixels(6105 + FilterStripHeight, dpi.y()));
         QCOMPARE(window.minimumSize(), client);
         QCOMPARE(window.maximumSize(), client);
         const Qt::WindowFlags flags = window.windowFlags();

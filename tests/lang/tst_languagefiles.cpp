@@ -19,10 +19,19 @@ QStringList requiredKeys()
     QStringList keys;
     const QString stat = QStringLiteral("zks_11004.zks_frmstat11004.");
     keys << stat + QStringLiteral("Caption");
-    for (const char* control :
-         {"Frame1", "Frame2", "Frame3", "Frame4", "Frame5", "Label1", "Label2", "lblType", "cmdSingle1", "cmdAll1",
-          "cmdSingle2", "cmdAll2", "CmdConfirm", "cmdPicture", "cmdAdd", "cmdDeleteFromMenu", "CmdClose"})
+    for (const char* control : {"Frame1",         "Frame2",      "Frame3",         "Frame4",
+                                "Frame5",         "Label1",      "Label2",         "lblType",
+                                "cmdSingle1",     "cmdAll1",     "cmdSingle2",     "cmdAll2",
+                                "CmdConfirm",     "cmdPicture",  "cmdAdd",         "cmdDeleteFromMenu",
+                                "CmdClose",       "Frame6",      "lblFilterField", "cmdAddFilter",
+                                "cmdClearFilter", "lblOrder",    "chkHideZero",    "Frame7",
+                                "lblView",        "cmdSaveView", "cmdRenameView",  "cmdDeleteView"})
         keys << stat + QLatin1String(control) + QStringLiteral(".Caption");
+    keys << stat + QStringLiteral("cmbOrder.1") << stat + QStringLiteral("cmbOrder.2");
+    for (const char* item : {"FieldValue", "ValueJoin", "FieldJoin", "RangeBoth", "RangeFrom", "RangeUntil", "Heading",
+                             "None", "DateFrom", "DateTo", "ValueAccessible", "BadDate", "LastView", "ViewName",
+                             "ViewNotSaved", "ChooseView", "ViewFieldMissing"})
+        keys << QStringLiteral("zks_11004.filter.") + QLatin1String(item);
     // One entry of the kind picker per chart kind.
     for (int n = 1; n <= int(chartKinds.size()); ++n)
         keys << stat + QStringLiteral("cmbPictype.") + QString::number(n);

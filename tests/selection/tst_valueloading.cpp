@@ -16,10 +16,10 @@ using Loader = std::function<LoadReply(SelectionState&, const FieldCatalogue&, c
 Loader loaderNamed(const QString& name)
 {
     if (name == QLatin1String("startup"))
-        return loadStartUpGroups;
+        return [](SelectionState& s, const FieldCatalogue& c, const QString& t) { return loadStartUpGroups(s, c, t); };
     if (name == QLatin1String("first"))
-        return loadFirstItems;
-    return loadSecondItems;
+        return [](SelectionState& s, const FieldCatalogue& c, const QString& t) { return loadFirstItems(s, c, t); };
+    return [](SelectionState& s, const FieldCatalogue& c, const QString& t) { return loadSecondItems(s, c, t); };
 }
 
 QString sourceOf(const QString& loader)

@@ -564,6 +564,63 @@ private slots:
         QCOMPARE(groups, (QStringList{QStringLiteral("血浆"), QStringLiteral("血清")}));
     }
 
+    // A view saved from the command line is listed and run by name: its CSV holds the counts of a GROUP BY
+    // with the same conditions written here, largest first, without zero cells.
+    void aSavedViewRunsWithItsFilters()
+    {
+        const QString name = QStringLiteral("DNA 与 RNA，冰箱 2，2024");
+        Ran ran = zksExport(
+            {QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), QStringLiteral("--values"),
+             QStringLiteral("DNA,RNA"), QStringLiteral("--filter"), QStringLiteral("num_freezer=-80℃冰箱 2号"),
+             QStringLiteral("--date"), QStringLiteral("登记日期=2024-01-01..2024-12-31"), QStringLiteral("--order"),
+             QStringLiteral("count"), QStringLiteral("--hide-zero"), QStringLiteral("--save-view"), name});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        QProcess list;
+        list.start(qEnvironmentVariable("ZKS_BIN_DIR") + QStringLiteral("/zks_export"),
+                   {QStringLiteral("--list-views")});
+        QVERIFY(list.waitForFinished(60000));
+        QVERIFY(QString::fromLocal8Bit(list.readAllStandardOutput()).split(u'\n').contains(name));
+
+        const QString csv = m_out->filePath(QStringLiteral("view.csv"));
+        ran = zksExport({QStringLiteral("--view"), name, QStringLiteral("--csv"), csv});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QMap<QString, qint64> written;
+        QStringList groups;
+        QList<qint64> groupTotals;
+        for (const QStringList& r : parseCsv(QString::fromUtf8(file.readAll().mid(3))).mid(1)) {
+            QVERIFY2(r.at(2).toLongLong() > 0, qPrintable(r.join(u',')));
+            written.insert(r.at(0) + u'/' + r.at(1), r.at(2).toLongLong());
+            if (!groups.contains(r.at(0))) {
+                groups << r.at(0);
+                groupTotals << r.at(3).toLongLong();
+            }
+        }
+        QCOMPARE(groups.size(), 2);
+        QVERIFY(std::is_sorted(groupTotals.crbegin(), groupTotals.crend()));
+
+        const QString connection = QStringLiteral("view-check");
+        QMap<QString, qint64> expected;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral(
+                "select t.chr_typename, c.chr_containername, count(*) from sample_info s join sample_type t on "
+                "s.num_sampletype = t.num_typeid join container_type c on s.num_container = c.num_containerid "
+                "where s.num_state in (2, 11) and s.num_deleted <> 1 and s.num_freezer = 2 and t.chr_typename in "
+                "('DNA', 'RNA') and s.dat_registerdate >= '2024-01-01' and s.dat_registerdate < '2025-01-01' "
+                "group by t.chr_typename, c.chr_containername")));
+            while (q.next())
+                expected.insert(q.value(0).toString() + u'/' + q.value(1).toString(), q.value(2).toLongLong());
+        }
+        QSqlDatabase::removeDatabase(connection);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(written, expected);
+    }
+
     void theSamplesOfACellAreListed_data()
     {
         QTest::addColumn<QString>("pair");

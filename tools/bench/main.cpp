@@ -5,6 +5,7 @@
 #include "benchroots.h"
 #include "catalogue/fieldcatalogue.h"
 #include "countbench.h"
+#include "filterbench.h"
 #include "measure.h"
 #include "outputbench.h"
 #include "platform/zkserror.h"
@@ -89,7 +90,8 @@ int run(QApplication& app)
                        "each such run reads the table 630 times. G and C run without the index at every size."),
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
-        QStringLiteral("parts"), QStringLiteral("What to measure (counting,memory,startup,report,chart,samplelist)."),
+        QStringLiteral("parts"),
+        QStringLiteral("What to measure (counting,memory,startup,report,chart,samplelist,filter)."),
         QStringLiteral("LIST"), QStringLiteral("counting,memory,startup,report,chart,samplelist"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
@@ -172,6 +174,15 @@ int run(QApplication& app)
             print(QStringLiteral("== %1: opening a sample list").arg(root.label()));
             const std::unique_ptr<Suite> suite = openSuite(root);
             benchSampleList(suite->catalogue(), root, counting.rounds, summary);
+            closeEnv(*suite);
+        }
+
+    if (parts.contains(QLatin1String("filter")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1: a filter on an indexed field").arg(root.label()));
+            const std::unique_ptr<Suite> suite = openSuite(root);
+            benchFilter(suite->catalogue(), root, counting.rounds, summary);
             closeEnv(*suite);
         }
 

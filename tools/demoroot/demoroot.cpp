@@ -101,6 +101,10 @@ QStringList indexStatements(bool compositeIndexes)
         for (const auto& [a, b] : pairs)
             out << QStringLiteral("CREATE INDEX idx_pair_%1_%2 ON sample_info (%1, %2, num_state, num_deleted)")
                        .arg(a, b);
+        // A filter on the freezer over the main pair: led by the filter's column, the pair and the stock filter
+        // after it, so that the filtered count reads only the freezer's part of the index.
+        out << QStringLiteral("CREATE INDEX idx_filter_num_freezer ON sample_info (num_freezer, num_sampletype, "
+                              "num_container, num_state, num_deleted)");
     }
     return out;
 }

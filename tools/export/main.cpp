@@ -2,18 +2,22 @@
 // command does, and writes the results as CSV, XLSX, the banded report as PDF, and the chart as PNG or SVG.
 #include "batch/batchrun.h"
 #include "batch/batchstartup.h"
+#include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
 #include "chart/chartdrawing.h"
 #include "chart/chartgrid.h"
 #include "chart/chartpicture.h"
 #include "chart/statpiclayout.h"
 #include "engine/resultexport.h"
+#include "engine/resultshape.h"
 #include "engine/samplelist.h"
+#include "engine/statisticsrun.h"
 #include "exports/exportformats.h"
 #include "exports/picturefile.h"
 #include "exports/rowtable.h"
 #include "headlessrun.h"
 #include "lang/exporttexts.h"
+#include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "platform/chartkinds.h"
 #include "platform/entryenvironment.h"
@@ -23,7 +27,9 @@
 #include "platform/uiservices.h"
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
+#include "selection/stockfilter.h"
 #include "selection/valuetext.h"
+#include "selection/viewstore.h"
 #include "services/env.h"
 #include "suite/suite.h"
 
@@ -86,7 +92,26 @@ struct Request
     QString cell;    ///< "GROUP" or "GROUP,VALUE" as given
     QString samples; ///< the file of the cell's sample list
     bool verify = false;
+    zks::StockFilters filters;
+    zks::ResultOrder order = zks::ResultOrder::List;
+    bool hideZero = false;
 };
+
+/// The list index of cmbPictype that gives a chart kind, as a view stores it.
+qint32 pickerIndexOfKind(qint32 kind)
+{
+    for (qint32 i = 0; i < 12; ++i)
+        if (zks::chartTypeForPickerIndex(i) == kind)
+            return i;
+    return 4;
+}
+
+/// The filter replaces any filter of its field.
+void putFilter(zks::StockFilters& filters, const zks::FieldFilter& filter)
+{
+    filters.remove(filter.fieldName);
+    filters.conditions << filter;
+}
 
 /// The group (index in FirstItems) and value (index in SecondItems, nullopt for the whole group) that `cell`
 /// names: the whole text as a counted group, else split at a comma into a counted group and a value, so that
@@ -163,8 +188,14 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
     using namespace zks;
     const QString firstLabel = fieldLabel(suite.libs(), request.first);
     const QString secondLabel = fieldLabel(suite.libs(), request.second);
-    const QString title = buildReportTitle(firstLabel, secondLabel, langId,
-                                           GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.report"), {}));
+    const QString words = filterWords(request.filters, suite.catalogue(), suite.libs());
+    const QString title =
+        withFilterWords(suite.libs(),
+                        buildReportTitle(firstLabel, secondLabel, langId,
+                                         GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.report"), {})),
+                        words);
+    // The files show the results in the run's order and without its hidden zeros, as the window does.
+    SelectionState shown = isShaped(state) ? shapedResults(state) : state;
     // The chart's words as the chart window has them: counts or shares on the value axis, the statistics date.
     const auto statpicText = [&](const char* control, const char* fallback) {
         return GetLangMsg(suite.libs(),
@@ -178,11 +209,11 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
     const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     SheetChartStyle sheetChart;
     sheetChart.shares = request.valuesAs == ChartValues::Shares;
-    for (const ValueInfo& value : state.SecondItems)
+    for (const ValueInfo& value : shown.SecondItems)
         sheetChart.colours << colorFromSuite(value.Color);
     sheetChart.date = date;
     sheetChart.valueTitle = valueTitle;
-    const ResultsDocument results{exportTableOf(state), exportTexts(suite.libs(), firstLabel, secondLabel, title),
+    const ResultsDocument results{exportTableOf(shown), exportTexts(suite.libs(), firstLabel, secondLabel, title),
                                   request.kind, sheetChart};
     for (const auto& [file, name] : {std::pair{request.csv, "csv"}, std::pair{request.xlsx, "xlsx"}})
         if (!file.isEmpty())
@@ -196,6 +227,8 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
         inputs.firstShowName = request.first;
         inputs.secondShowName = request.second;
         inputs.langId = langId;
+        inputs.filterWords = words;
+        inputs.byCount = request.order == ResultOrder::CountDescending;
         try {
             const ExportFormat& pdf = *formats().named(QStringLiteral("pdf"));
             if (const int status = written(request.pdf, writeStatisticsReport(suite.libs(), suite.dataEnvironment(),
@@ -209,19 +242,20 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
         }
     }
     if (!request.chart.isEmpty()) {
-        state.ChartType = request.kind;
-        state.ChartTitle = GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.SampleVSTitle"), {});
+        shown.ChartType = request.kind;
+        shown.ChartTitle = withFilterWords(
+            suite.libs(), GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.SampleVSTitle"), {}), words);
         ChartGrid grid;
         grid.setBackdrop(255, 255, 255);
         grid.setAxisTitles(firstLabel, valueTitle);
         try {
-            drawStatisticsChart(state, grid, request.valuesAs);
+            drawStatisticsChart(shown, grid, request.valuesAs);
         } catch (const std::exception& e) {
             return fail(RunFailed,
                         QStringLiteral("the chart cannot be drawn: ") + asZksError(e).numberAndDescription());
         }
         const QSize size = request.size.isEmpty() ? windowChartSize() : request.size;
-        const ChartHeading heading{state.ChartTitle, chartDateLine(statpicText("lblJYRQ", "统计日期："), date)};
+        const ChartHeading heading{shown.ChartTitle, chartDateLine(statpicText("lblJYRQ", "统计日期："), date)};
         const ExportFormat* format = formats().forFile(request.chart, Exportable::Picture);
         if (const int status =
                 written(request.chart, format->picture(request.chart, chartPicture(grid, size, heading)));
@@ -297,7 +331,34 @@ int main(int argc, char** argv)
                                     QStringLiteral("Check every count against a GROUP BY of its own and the rows "
                                                    "written against what the database and the report read back; "
                                                    "write nothing when they disagree."));
-    parser.addOptions({pair, values, csv, xlsx, pdf, chart, kind, valuesAs, size, lang, cell, samples, verify});
+    const QCommandLineOption view(QStringLiteral("view"),
+                                  QStringLiteral("Run a saved view of the suite root: its pair, counted values, "
+                                                 "filters, order, zeros and chart kind; the other options add to it "
+                                                 "or take its place."),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption filter(QStringLiteral("filter"),
+                                    QStringLiteral("Count only the samples whose FIELD (column or display name) "
+                                                   "holds one of the values, written as the lists show them "
+                                                   "(\"------\" and \"_Other\" included). Repeatable."),
+                                    QStringLiteral("FIELD=V1,V2"));
+    const QCommandLineOption date(QStringLiteral("date"),
+                                  QStringLiteral("Count only the samples whose date FIELD lies from FROM to TO, both "
+                                                 "days included (yyyy-MM-dd; leave one empty for open). Repeatable."),
+                                  QStringLiteral("FIELD=FROM..TO"));
+    const QCommandLineOption order(QStringLiteral("order"),
+                                   QStringLiteral("Groups and values by count, largest first, or in list order "
+                                                  "(default)."),
+                                   QStringLiteral("count|list"));
+    const QCommandLineOption hideZero(QStringLiteral("hide-zero"),
+                                      QStringLiteral("Leave out the groups, values and cells without samples."));
+    const QCommandLineOption saveView(QStringLiteral("save-view"),
+                                      QStringLiteral("Save what the command line asks for as a view of this name in "
+                                                     "the suite root, for every workstation of the root."),
+                                      QStringLiteral("NAME"));
+    const QCommandLineOption listViews(QStringLiteral("list-views"),
+                                       QStringLiteral("Print the names of the saved views, one a line, and end."));
+    parser.addOptions({pair, values,  csv,    xlsx, pdf,    chart, kind,  valuesAs, size,     lang,
+                       cell, samples, verify, view, filter, date,  order, hideZero, saveView, listViews});
     // A wrong command line is status 64 like every other usage error, not the parser's own exit.
     if (!parser.parse(QApplication::arguments()))
         return fail(Usage, parser.errorText() + QStringLiteral(" (see --help)"));
@@ -308,11 +369,18 @@ int main(int argc, char** argv)
                     QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
 
     Request request;
+    const bool fromView = parser.isSet(view);
+    const bool listing = parser.isSet(listViews);
     const QStringList fields = parser.value(pair).split(QLatin1Char(','));
-    if (fields.size() != 2 || fields.at(0).trimmed().isEmpty() || fields.at(1).trimmed().isEmpty())
-        return fail(Usage, QStringLiteral("--pair wants FIRST,SECOND (see --help)"));
-    request.first = fields.at(0).trimmed();
-    request.second = fields.at(1).trimmed();
+    if (parser.isSet(pair) || (!fromView && !listing)) {
+        if (fields.size() != 2 || fields.at(0).trimmed().isEmpty() || fields.at(1).trimmed().isEmpty())
+            return fail(Usage, QStringLiteral("--pair wants FIRST,SECOND (see --help)"));
+        request.first = fields.at(0).trimmed();
+        request.second = fields.at(1).trimmed();
+    }
+    if (parser.isSet(order) && parser.value(order) != QLatin1String("count") &&
+        parser.value(order) != QLatin1String("list"))
+        return fail(Usage, QStringLiteral("--order wants count or list, not ") + parser.value(order));
     if (parser.isSet(values)) {
         request.values = parser.value(values).split(QLatin1Char(','));
         request.values.removeDuplicates();
@@ -356,8 +424,9 @@ int main(int argc, char** argv)
     if (!request.samples.isEmpty() && !formats().forFile(request.samples, zks::Exportable::SampleList))
         return fail(Usage, QStringLiteral("--samples wants a file of %1: %2")
                                .arg(formats().suffixList(zks::Exportable::SampleList), request.samples));
-    if (request.csv.isEmpty() && request.xlsx.isEmpty() && request.pdf.isEmpty() && request.chart.isEmpty() &&
-        request.samples.isEmpty())
+    const bool writesFiles = !request.csv.isEmpty() || !request.xlsx.isEmpty() || !request.pdf.isEmpty() ||
+                             !request.chart.isEmpty() || !request.samples.isEmpty();
+    if (!writesFiles && !listing && !parser.isSet(saveView))
         return fail(Usage,
                     QStringLiteral("nothing to write: give --csv, --xlsx, --pdf, --chart or --samples (see --help)"));
 
@@ -371,9 +440,88 @@ int main(int argc, char** argv)
     }
     const qint32 langId = request.langId >= 0 ? request.langId : zks_lang_getlangid(suite.libs());
 
+    // The views of the root, and what a view and the filter options make of the request.
+    zks::ViewStore views(suite.libs(), zks::ViewStore::fileOf(suite.env().AppPath()));
+    const auto finish = [&](int status) {
+        zks::batch::shutDown(suite);
+        return status;
+    };
+    if (listing) {
+        for (const QString& name : views.names())
+            std::printf("%s\n", name.toLocal8Bit().constData());
+        return finish(Ok);
+    }
+    if (fromView) {
+        const std::optional<zks::SavedView> saved = views.find(parser.value(view));
+        if (!saved)
+            return finish(fail(RunFailed, QStringLiteral("--view: no view is named ") + parser.value(view)));
+        const zks::Result<QStringList> names = zks::batch::pairOf(suite.catalogue(), *saved);
+        if (!names)
+            return finish(fail(RunFailed, QStringLiteral("--view: ") + names.failure().text()));
+        if (!parser.isSet(pair)) {
+            request.first = names->at(0);
+            request.second = names->at(1);
+        }
+        if (!parser.isSet(values) && !saved->allChosen)
+            request.values = saved->chosen;
+        request.filters = saved->filters;
+        request.order = saved->order;
+        request.hideZero = saved->hideZero;
+        if (!parser.isSet(kind))
+            request.kind = zks::chartTypeForPickerIndex(saved->chartPickerIndex);
+        if (!parser.isSet(valuesAs))
+            request.valuesAs = saved->shares ? zks::ChartValues::Shares : zks::ChartValues::Counts;
+    }
+    for (const QString& option : parser.values(filter)) {
+        const zks::Result<zks::FieldFilter> f = zks::batch::valueFilterOf(suite.catalogue(), option);
+        if (!f)
+            return finish(fail(Usage, QStringLiteral("--filter: ") + f.failure().text()));
+        putFilter(request.filters, *f);
+    }
+    for (const QString& option : parser.values(date)) {
+        const zks::Result<zks::FieldFilter> f = zks::batch::dateFilterOf(suite.catalogue(), option);
+        if (!f)
+            return finish(fail(Usage, QStringLiteral("--date: ") + f.failure().text()));
+        putFilter(request.filters, *f);
+    }
+    if (parser.isSet(order))
+        request.order =
+            parser.value(order) == QLatin1String("count") ? zks::ResultOrder::CountDescending : zks::ResultOrder::List;
+    request.hideZero = request.hideZero || parser.isSet(hideZero);
+    // The check counts the whole stock by its own statement: filtered or thinned results would differ from it.
+    if (request.verify && (!request.filters.isEmpty() || request.hideZero))
+        return finish(fail(Usage, QStringLiteral("--verify checks the unfiltered statistic: it takes no filters and "
+                                                 "no --hide-zero")));
+    if (parser.isSet(saveView)) {
+        zks::SavedView saved;
+        saved.name = parser.value(saveView);
+        const qint32 first = zks::batch::fieldIndexNamed(suite.catalogue(), request.first);
+        const qint32 second = zks::batch::fieldIndexNamed(suite.catalogue(), request.second);
+        if (first == 0 || second == 0)
+            return finish(fail(RunFailed, QStringLiteral("--save-view: the pair names no fields of sample_info")));
+        saved.firstField = suite.catalogue().field(first).FieldName;
+        saved.secondField = suite.catalogue().field(second).FieldName;
+        saved.allChosen = request.values.isEmpty();
+        saved.chosen = request.values;
+        saved.filters = request.filters;
+        saved.order = request.order;
+        saved.hideZero = request.hideZero;
+        saved.chartPickerIndex = pickerIndexOfKind(request.kind);
+        saved.shares = request.valuesAs == zks::ChartValues::Shares;
+        if (const zks::Result<void> done = views.save(saved); !done)
+            return finish(fail(WriteFailed, QStringLiteral("--save-view: ") + done.failure().text()));
+        if (!writesFiles)
+            return finish(Ok);
+    }
+
     // The run's messages come out in the one line of its failure.
     zks::batch::RunHooks hooks;
     hooks.echoMessages = false;
+    hooks.prepare = [&](zks::SelectionState& state) {
+        state.Filters = request.filters;
+        state.Order = request.order;
+        state.HideZero = request.hideZero;
+    };
     hooks.chooseGroups = [&](zks::SelectionState& state) -> zks::Result<void> {
         const zks::Result<void> chosen = zks::batch::chooseGroups(suite.libs(), state, request.values);
         if (!chosen)

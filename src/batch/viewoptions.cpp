@@ -1,0 +1,105 @@
+#include "viewoptions.h"
+
+#include "catalogue/fieldcatalogue.h"
+#include "selection/stockfilter.h"
+#include "selection/valueloading.h"
+#include "services/apifunction.h"
+#include "services/env.h"
+
+namespace zks::batch {
+namespace {
+
+/// "FIELD=REST" split at the first "=", the field looked up.
+Result<std::pair<qint32, QString>> fieldAndRest(const FieldCatalogue& catalogue, const QString& option)
+{
+    const qsizetype eq = option.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return fail(option, QStringLiteral("wants FIELD=..."));
+    const QString name = option.left(eq).trimmed();
+    const qint32 index = fieldIndexNamed(catalogue, name);
+    if (index == 0)
+        return fail(name, QStringLiteral("is no field of sample_info"));
+    return std::pair{index, option.mid(eq + 1)};
+}
+
+std::optional<QDate> dayOf(const QString& text, bool* ok)
+{
+    const QString day = text.trimmed();
+    if (day.isEmpty())
+        return std::nullopt;
+    const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    *ok = *ok && date.isValid();
+    return date;
+}
+
+} // namespace
+
+qint32 fieldIndexNamed(const FieldCatalogue& catalogue, const QString& name)
+{
+    for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i)
+        if (catalogue.field(i).FieldName == name)
+            return i;
+    for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i)
+        if (catalogue.field(i).ShowName == name)
+            return i;
+    return 0;
+}
+
+Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString& option)
+{
+    const Result<std::pair<qint32, QString>> parts = fieldAndRest(catalogue, option);
+    if (!parts)
+        return parts.failure();
+    const TableFieldInfo& field = catalogue.field(parts->first);
+    if (isDateField(field))
+        return fail(field.ShowName, QStringLiteral("is a date field: give it a range with --date"));
+    ValueLoadRules rules = firstItemsRules();
+    rules.source = QStringLiteral("zks_export-filter");
+    const FieldValues read = readFieldValues(catalogue, GetSQLStrJR(catalogue.env().libs(), field.ShowName), rules);
+    if (read.outcome != FieldValues::Loaded)
+        return fail(field.ShowName, QStringLiteral("lists no values (see the log)"));
+    FieldFilter filter{field.FieldName, {}, std::nullopt, std::nullopt};
+    for (const QString& text : parts->second.split(QLatin1Char(','))) {
+        const auto it =
+            std::find_if(read.values.cbegin(), read.values.cend(), [&](const ValueInfo& v) { return v.Text == text; });
+        if (it == read.values.cend())
+            return fail(text, QStringLiteral("is not a value of ") + field.ShowName);
+        filter.values << *it;
+    }
+    return filter;
+}
+
+Result<FieldFilter> dateFilterOf(const FieldCatalogue& catalogue, const QString& option)
+{
+    const Result<std::pair<qint32, QString>> parts = fieldAndRest(catalogue, option);
+    if (!parts)
+        return parts.failure();
+    const TableFieldInfo& field = catalogue.field(parts->first);
+    if (!isDateField(field))
+        return fail(field.ShowName, QStringLiteral("holds no dates"));
+    const qsizetype dots = parts->second.indexOf(QStringLiteral(".."));
+    if (dots < 0)
+        return fail(parts->second, QStringLiteral("wants FROM..TO"));
+    bool ok = true;
+    FieldFilter filter{
+        field.FieldName, {}, dayOf(parts->second.left(dots), &ok), dayOf(parts->second.mid(dots + 2), &ok)};
+    if (!ok)
+        return fail(parts->second, QStringLiteral("wants days as yyyy-MM-dd"));
+    if (!filter.isDateRange())
+        return fail(parts->second, QStringLiteral("leaves both ends open"));
+    return filter;
+}
+
+Result<QStringList> pairOf(const FieldCatalogue& catalogue, const SavedView& view)
+{
+    QStringList names;
+    for (const QString& field : {view.firstField, view.secondField}) {
+        const qint32 index = fieldIndexNamed(catalogue, field);
+        if (index == 0)
+            return fail(field, QStringLiteral("is no field of this database's sample_info"));
+        names << catalogue.field(index).ShowName;
+    }
+    return names;
+}
+
+} // namespace zks::batch

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/result.h"
+#include "selection/savedview.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zks {
+class FieldCatalogue;
+} // namespace zks
+
+/// What a batch command's view options (--view, --filter, --date, --order, --hide-zero) come to.
+namespace zks::batch {
+
+/// The catalogue index of a field named by its FieldName or its display name; 0 when it names none.
+qint32 fieldIndexNamed(const FieldCatalogue& catalogue, const QString& name);
+
+/// "FIELD=V1,V2,...": a value set of a listed field, the values as its lists show them ("------" and
+/// "_Other" included) and matched with the field's loaded values. A failure names what is not there.
+Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString& option);
+
+/// "FIELD=FROM..TO": a date range of a date field, days as yyyy-MM-dd, either end left empty for open.
+Result<FieldFilter> dateFilterOf(const FieldCatalogue& catalogue, const QString& option);
+
+/// The display names of a view's two fields, "FIRST" and "SECOND"; a failure names a field the catalogue lacks.
+Result<QStringList> pairOf(const FieldCatalogue& catalogue, const SavedView& view);
+
+} // namespace zks::batch

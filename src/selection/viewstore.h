@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/result.h"
+#include "selection/savedview.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace zks {
+
+class SuiteLibs;
+
+/// The named views of a suite root, in "\etc\zks_11004_views.ini", so that every workstation of the
+/// root lists the same views. The file is a settings file like the others (the code page, the lock,
+/// the whole-file replace): every change is one rewrite under the lock, so a reader sees a view whole
+/// or not at all, and two workstations saving at once both keep their view. Texts are stored with
+/// the characters that the file's syntax or the code page cannot carry written as %XX.
+class ViewStore final
+{
+public:
+    ViewStore(const SuiteLibs& libs, QString file);
+
+    /// The views file of a suite root (a local path).
+    static QString fileOf(const QString& rootPath);
+
+    /// The names of the saved views, in the order they were first saved.
+    QStringList names() const;
+    std::optional<SavedView> find(const QString& name) const;
+    /// Saves the view under its name, replacing a view of that name.
+    Result<void> save(const SavedView& view);
+    Result<void> rename(const QString& from, const QString& to);
+    Result<void> remove(const QString& name);
+
+    /// The state a process number left at its last close.
+    std::optional<SavedView> last(qint32 processNo) const;
+    Result<void> saveLast(qint32 processNo, const SavedView& view);
+
+private:
+    const SuiteLibs& m_libs;
+    QString m_file;
+};
+
+/// A text with the characters that a settings value cannot carry through the code page, or that the
+/// views' lists use as separators, written as %XX; decodeViewText() gives it back.
+QString encodeViewText(const QString& text, const SuiteLibs& libs);
+QString decodeViewText(const QString& stored);
+
+} // namespace zks

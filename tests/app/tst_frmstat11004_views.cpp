@@ -1,0 +1,239 @@
+// The strip of filters and views in the statistics window: a view saved on one workstation opens the
+// same way on another of the same root, and what it counts agrees with an independent count.
+#include "app/zks_frmstat11004.h"
+#include "catalogue/fieldcatalogue.h"
+#include "chart/zk_statpic.h"
+#include "fakes.h"
+#include "report/reportlayout.h"
+#include "reportwindow/reportpreview.h"
+#include "services/env.h"
+#include "suite/suite.h"
+#include "testroot.h"
+#include "windowfixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace zks;
+
+namespace {
+
+const QString ViewName = QStringLiteral("DNA 与 RNA，冰箱 2，2024 年登记");
+
+QString freezerTwo(int langId)
+{
+    return langId == 0 ? QStringLiteral("-80℃冰箱 2号") : QStringLiteral("-80℃ freezer 2");
+}
+
+/// One workstation: its host name, and the window started for a process number on the shared root.
+struct Station
+{
+    Station(test::TestRoot& root, test::FakeUiServices& ui, const QString& host, const QString& processNo)
+    {
+        root.libs().environment().hostName = host;
+        window = std::make_unique<zks_frmstat11004>(root.suite(), ui.services());
+        window->setReportPreviewRunner([this](ReportPreview& preview) {
+            ++reportsShown;
+            for (const ReportPage& page : preview.layout().pages)
+                for (const PageText& text : page.texts)
+                    if (text.control == QLatin1String("lblDate") || text.control == QLatin1String("Text2"))
+                        reportTexts << text.text;
+            preview.cmdClose->click();
+        });
+        window->setChartWindowRunner([](zk_statpic&) {});
+        window->setViewNamePrompt([](const QString&) { return std::optional<QString>(ViewName); });
+        window->Form_Load(processNo);
+        window->show();
+    }
+    ~Station()
+    {
+        if (window && !window->hasEnded())
+            window->Form_Unload(0);
+    }
+    Q_DISABLE_COPY_MOVE(Station)
+
+    std::unique_ptr<zks_frmstat11004> window;
+    int reportsShown = 0;
+    QStringList reportTexts; ///< the date line and the group headings of the reports shown
+};
+
+bool chooseText(QComboBox* picker, const QString& text)
+{
+    const int i = picker->findText(text);
+    if (i >= 0)
+        picker->setCurrentIndex(i);
+    return i >= 0;
+}
+
+/// Picks the pair, the two filters and the counted values through the window's controls.
+bool setUpTheView(zks_frmstat11004& w, const FieldCatalogue& catalogue, int langId)
+{
+    if (!test::choosePickerEntry(w.cmbFirstGroup, test::pickerNameOf(catalogue, QStringLiteral("num_sampletype"))) ||
+        !test::choosePickerEntry(w.cmbSecondGroup, test::pickerNameOf(catalogue, QStringLiteral("num_container"))))
+        return false;
+    const auto showName = [&](const char* column) {
+        for (const TableFieldInfo& f : catalogue.TableFields())
+            if (f.FieldName == QLatin1String(column))
+                return f.ShowName;
+        return QString();
+    };
+    if (!chooseText(w.cmbFilterField, showName("num_freezer")) || !chooseText(w.cmbFilterValue, freezerTwo(langId)))
+        return false;
+    w.cmdAddFilter->click();
+    if (!chooseText(w.cmbFilterField, showName("dat_registerdate")) || !w.txtDateFrom->isVisibleTo(&w))
+        return false;
+    w.txtDateFrom->setText(QStringLiteral("2024-01-01"));
+    w.txtDateTo->setText(QStringLiteral("2024-12-31"));
+    w.cmdAddFilter->click();
+    w.cmdAll2->click();
+    for (const QString& type : {QStringLiteral("DNA"), QStringLiteral("RNA")}) {
+        const QList<QListWidgetItem*> found = w.lstLeft->findItems(type, Qt::MatchExactly);
+        if (found.isEmpty())
+            return false;
+        w.lstLeft->setCurrentItem(found.first());
+        w.cmdSingle1->click();
+    }
+    w.cmbOrder->setCurrentIndex(1);
+    w.cmbOrder->activated(1);
+    return true;
+}
+
+/// "group / value" and count of every cell the window's host wrote with a count above 0.
+QMap<QString, qint64> writtenCells(const test::TestRoot& root, const QString& host)
+{
+    QMap<QString, qint64> cells;
+    QSqlQuery q(root.env().Conn().database());
+    q.exec(QStringLiteral("select chr_group, chr_name, num_storagenum from temp_11004 where chr_hostname = '%1' and "
+                          "num_storagenum > 0")
+               .arg(host));
+    while (q.next())
+        cells.insert(q.value(0).toString() + QStringLiteral(" / ") + q.value(1).toString(), q.value(2).toLongLong());
+    return cells;
+}
+
+/// The same cells counted by a GROUP BY of this test: DNA and RNA in freezer 2, registered in 2024, by container.
+QMap<QString, qint64> independentCells(const test::TestRoot& root)
+{
+    QMap<QString, qint64> cells;
+    QSqlQuery q(root.env().Conn().database());
+    q.exec(QStringLiteral(
+        "select t.chr_typename, c.chr_containername, count(*) from sample_info s join sample_type t on "
+        "s.num_sampletype = t.num_typeid join container_type c on s.num_container = c.num_containerid where "
+        "(s.num_state = 2 or s.num_state = 11) and s.num_deleted <> 1 and s.num_freezer = 2 and t.chr_typename in "
+        "('DNA', 'RNA') and s.dat_registerdate >= '2024-01-01' and s.dat_registerdate < '2025-01-01' group by "
+        "t.chr_typename, c.chr_containername"));
+    while (q.next())
+        cells.insert(q.value(0).toString() + QStringLiteral(" / ") + q.value(1).toString(), q.value(2).toLongLong());
+    return cells;
+}
+
+demo::RootOptions options(int langId)
+{
+    demo::RootOptions o = test::optionsFor(DbDriver::Sqlite, nullptr, 3000);
+    o.langId = langId;
+    return o;
+}
+
+} // namespace
+
+class TestFrmStat11004Views : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Saved on one workstation and opened on another of the same root, the view shows the same pair,
+    // filters, counted values and order, and its report rows and chart heading agree with an
+    // independent count; the last state of a process number comes back as "（上次）".
+    void aViewOpensTheSameOnAnotherWorkstation()
+    {
+        test::TestRoot root(options(0));
+        test::FakeUiServices ui(root.file(QStringLiteral("print")));
+        const QString words = QStringLiteral("冰箱：-80℃冰箱 2号；登记日期：2024-01-01 至 2024-12-31");
+        {
+            Station first(root, ui, QStringLiteral("ws-a"), QStringLiteral("31"));
+            QVERIFY(setUpTheView(*first.window, root.suite().catalogue(), 0));
+            QCOMPARE(first.window->txtFilterWords->text(), words);
+            first.window->cmdSaveView->click();
+            QCOMPARE(first.window->cmbView->currentText(), ViewName);
+        }
+
+        Station second(root, ui, QStringLiteral("ws-b"), QStringLiteral("32"));
+        zks_frmstat11004& w = *second.window;
+        QVERIFY(w.state().Filters.isEmpty());
+        QCOMPARE(w.cmbView->findText(QStringLiteral("（上次）")), -1);
+        QVERIFY(chooseText(w.cmbView, ViewName));
+        w.cmbView_Click();
+        QCOMPARE(w.txtFilterWords->text(), words);
+        QCOMPARE(w.cmbFirstGroup->currentText(),
+                 test::pickerNameOf(root.suite().catalogue(), QStringLiteral("num_sampletype")));
+        QCOMPARE(w.cmbSecondGroup->currentText(),
+                 test::pickerNameOf(root.suite().catalogue(), QStringLiteral("num_container")));
+        QStringList counted;
+        for (int i = 0; i < w.lstSelect->count(); ++i)
+            counted << w.lstSelect->item(i)->text();
+        QCOMPARE(counted, (QStringList{QStringLiteral("DNA"), QStringLiteral("RNA")}));
+        QCOMPARE(w.cmbOrder->currentIndex(), 1);
+
+        w.CmdConfirm->click();
+        QVERIFY2(ui.messageBox.messages.isEmpty(), qPrintable(ui.messageBox.messages.join(u'\n')));
+        QCOMPARE(second.reportsShown, 1);
+        // The date line states the filters; the groups come largest first.
+        QCOMPARE(second.reportTexts.size(), 3);
+        QVERIFY2(second.reportTexts.first().endsWith(QStringLiteral("（") + words + QStringLiteral("）")),
+                 qPrintable(second.reportTexts.first()));
+        const QMap<QString, qint64> expected = independentCells(root);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(writtenCells(root, QStringLiteral("ws-b")), expected);
+        qint64 dna = 0;
+        qint64 rna = 0;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            (it.key().startsWith(QStringLiteral("DNA")) ? dna : rna) += it.value();
+        QCOMPARE(second.reportTexts.at(1), dna >= rna ? QStringLiteral("DNA") : QStringLiteral("RNA"));
+        w.cmdPicture->click();
+        QVERIFY2(w.state().ChartTitle.endsWith(QStringLiteral("（") + words + QStringLiteral("）")),
+                 qPrintable(w.state().ChartTitle));
+        // After the run the lists keep their order.
+        QCOMPARE(w.lstSelect->item(0)->text(), QStringLiteral("DNA"));
+
+        // The first workstation's process number finds its last state again.
+        Station again(root, ui, QStringLiteral("ws-a"), QStringLiteral("31"));
+        QVERIFY(chooseText(again.window->cmbView, QStringLiteral("（上次）")));
+        again.window->cmbView_Click();
+        QCOMPARE(again.window->txtFilterWords->text(), words);
+    }
+
+    void stripScreenshots_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::newRow("zh") << 0;
+        QTest::newRow("en") << 1;
+    }
+
+    // Pictures of the window with filters set and a view saved, in both languages.
+    void stripScreenshots()
+    {
+        const QString shots = qEnvironmentVariable("ZKS_VIEW_SHOTS");
+        if (shots.isEmpty())
+            QSKIP("set ZKS_VIEW_SHOTS to a folder to keep pictures of the filter strip");
+        QFETCH(int, langId);
+        test::TestRoot root(options(langId));
+        test::FakeUiServices ui(root.file(QStringLiteral("print")));
+        Station station(root, ui, QStringLiteral("ws-a"), QStringLiteral("31"));
+        QVERIFY(setUpTheView(*station.window, root.suite().catalogue(), langId));
+        station.window->cmdSaveView->click();
+        QVERIFY(QTest::qWaitForWindowExposed(station.window.get()));
+        QVERIFY(station.window->grab().save(QDir(shots).filePath(
+            QStringLiteral("zks_frmstat11004-filters-%1.png").arg(QLatin1String(QTest::currentDataTag())))));
+    }
+};
+
+QTEST_MAIN(TestFrmStat11004Views)
+#include "tst_frmstat11004_views.moc"
