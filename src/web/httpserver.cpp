@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <httplib.h>
 
@@ -33,9 +35,19 @@ WebRequest toWebRequest(const httplib::Request& req)
     r.method = fromStd(req.method);
     r.path = fromStd(req.path);
     r.target = fromStd(req.target);
-    // The query's and a sign-in form's fields, as the library decoded them.
-    for (const auto& [key, value] : req.params)
-        r.params << std::pair{fromStd(key), fromStd(value)};
+    // The query's fields by Qt's reader, which splits each at its first "=" ("filter=FIELD=V1,V2" as
+    // typed in a bookmark); a "+" is a space there, as forms send it. A sign-in form's fields come in
+    // the body, as the library decoded them.
+    const qsizetype question = r.target.indexOf(QLatin1Char('?'));
+    if (question >= 0) {
+        QString query = r.target.mid(question + 1);
+        query.replace(QLatin1Char('+'), QStringLiteral("%20"));
+        for (const auto& [key, value] : QUrlQuery(query).queryItems(QUrl::FullyDecoded))
+            r.params << std::pair{key, value};
+    }
+    if (req.method == "POST")
+        for (const auto& [key, value] : req.params)
+            r.params << std::pair{fromStd(key), fromStd(value)};
     r.cookieHeader = fromStd(req.get_header_value("Cookie"));
     r.acceptLanguage = fromStd(req.get_header_value("Accept-Language"));
     r.remoteAddress = fromStd(req.remote_addr);

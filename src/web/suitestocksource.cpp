@@ -2,17 +2,21 @@
 
 #include "batch/batchrun.h"
 #include "batch/resultrows.h"
+#include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
 #include "chart/chartdrawing.h"
 #include "chart/chartgrid.h"
 #include "chart/chartpicture.h"
 #include "engine/resultexport.h"
+#include "engine/resultshape.h"
 #include "engine/samplecounts.h"
 #include "engine/samplelist.h"
+#include "engine/statisticsrun.h"
 #include "exports/exportformats.h"
 #include "exports/picklist.h"
 #include "exports/rowtable.h"
 #include "lang/exporttexts.h"
+#include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
 #include "platform/uiservices.h"
@@ -21,7 +25,9 @@
 #include "report/rptstorage.h"
 #include "report/shapeddata.h"
 #include "selection/fieldpickers.h"
+#include "selection/stockfilter.h"
 #include "selection/valueloading.h"
+#include "selection/viewstore.h"
 #include "services/env.h"
 #include "suite/suite.h"
 
@@ -42,49 +48,123 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-/// A query counted: the state the counting left and the labels around it.
+/// What a query asks for once its view is read and its filter options parsed, as zks_export resolves them.
+struct Resolved
+{
+    QString first;
+    QString second;
+    QStringList values;
+    StockFilters filters;
+    ResultOrder order = ResultOrder::List;
+    bool hideZero = false;
+    qint32 kind = ChartKind::Bar2d;
+    ChartValues values_as = ChartValues::Shares;
+};
+
+/// A query counted: the state the counting left (in list order), the state as shown (order and zeros
+/// applied) and the words around it.
 struct Counted
 {
+    Resolved request;
     SelectionState state;
+    SelectionState shown;
     QString firstLabel;
     QString secondLabel;
+    QString filterWords;
     QString title;
 };
 
-Result<Counted> countQuery(Suite& suite, const CountQuery& query)
+/// A filter replaces any filter of its field.
+void putFilter(StockFilters& filters, const FieldFilter& filter)
 {
-    if (!query.view.isEmpty())
-        return fail(query.view, u"no such view"_s);
-    if (!query.filters.isEmpty() || !query.dates.isEmpty())
-        return fail(u"filter"_s, u"filters are not available in this version"_s);
+    filters.remove(filter.fieldName);
+    filters.conditions << filter;
+}
+
+Result<Resolved> resolve(Suite& suite, const CountQuery& query)
+{
     const FieldCatalogue& catalogue = suite.catalogue();
-    for (const QString& field : {query.first, query.second})
+    Resolved r;
+    r.first = query.first;
+    r.second = query.second;
+    r.values = query.values;
+    if (!query.view.isEmpty()) {
+        // Looked up by name among the saved views only.
+        const std::optional<SavedView> saved =
+            ViewStore(suite.libs(), ViewStore::fileOf(suite.env().AppPath())).find(query.view);
+        if (!saved)
+            return fail(query.view, u"no such view"_s);
+        const Result<QStringList> names = batch::pairOf(catalogue, *saved);
+        if (!names)
+            return names.failure();
+        r.first = names->at(0);
+        r.second = names->at(1);
+        if (!saved->allChosen)
+            r.values = saved->chosen;
+        r.filters = saved->filters;
+        r.order = saved->order;
+        r.hideZero = saved->hideZero;
+        r.kind = chartTypeForPickerIndex(saved->chartPickerIndex);
+        r.values_as = saved->shares ? ChartValues::Shares : ChartValues::Counts;
+    }
+    for (const QString& option : query.filters) {
+        const Result<FieldFilter> f = batch::valueFilterOf(catalogue, option);
+        if (!f)
+            return f.failure();
+        putFilter(r.filters, *f);
+    }
+    for (const QString& option : query.dates) {
+        const Result<FieldFilter> f = batch::dateFilterOf(catalogue, option);
+        if (!f)
+            return f.failure();
+        putFilter(r.filters, *f);
+    }
+    for (const QString& field : {r.first, r.second})
         if (catalogue.FindFieldByShowName(field) == 0)
             return fail(field, u"not a field that can be grouped by"_s);
-    if (query.first == query.second)
-        return fail(query.first, u"the two fields must differ"_s);
+    if (r.first == r.second)
+        return fail(r.first, u"the two fields must differ"_s);
+    return r;
+}
+
+Result<Counted> countQuery(Suite& suite, const CountQuery& query)
+{
+    const Result<Resolved> resolved = resolve(suite, query);
+    if (!resolved)
+        return resolved.failure();
+    const FieldCatalogue& catalogue = suite.catalogue();
     Counted c;
-    const LoadReply first = loadFirstItems(c.state, catalogue, query.first);
-    const LoadReply second = first.status == 0 ? loadSecondItems(c.state, catalogue, query.second) : LoadReply{};
+    c.request = *resolved;
+    const Resolved& r = c.request;
+    // The values load under the filters, as the window's pickers do.
+    c.state.Filters = r.filters;
+    c.state.Order = r.order;
+    c.state.HideZero = r.hideZero;
+    const LoadReply first = loadFirstItems(c.state, catalogue, r.first);
+    const LoadReply second = first.status == 0 ? loadSecondItems(c.state, catalogue, r.second) : LoadReply{};
     if (first.status != 0 || second.status != 0) {
         const QStringList messages = first.messages + second.messages;
-        return fail(first.status != 0 ? query.first : query.second,
+        return fail(first.status != 0 ? r.first : r.second,
                     messages.isEmpty() ? u"its values cannot be loaded"_s : messages.join(u"; "_s));
     }
-    if (const Result<void> chosen = batch::chooseGroups(suite.libs(), c.state, query.values); !chosen)
+    if (const Result<void> chosen = batch::chooseGroups(suite.libs(), c.state, r.values); !chosen)
         return chosen.failure();
     QStringList failures;
     const CountStatus status = countGroupSamples(
-        c.state, catalogue, query.second, suite.env().Conn(),
+        c.state, catalogue, r.second, suite.env().Conn(),
         [&](const ZksError& e) { failures << e.numberAndDescription(); }, CountMethod::Grouped);
     if (status != CountStatus::Done)
-        return fail(query.first + u","_s + query.second,
+        return fail(r.first + u","_s + r.second,
                     failures.isEmpty() ? u"the samples cannot be counted"_s : failures.join(u"; "_s));
+    c.shown = isShaped(c.state) ? shapedResults(c.state) : c.state;
     const qint32 langId = zks_lang_getlangid(suite.libs());
-    c.firstLabel = fieldLabel(suite.libs(), query.first);
-    c.secondLabel = fieldLabel(suite.libs(), query.second);
-    c.title = buildReportTitle(c.firstLabel, c.secondLabel, langId,
-                               GetLangMsg(suite.libs(), u"zks_frmstat11004.report"_s, {}));
+    c.firstLabel = fieldLabel(suite.libs(), r.first);
+    c.secondLabel = fieldLabel(suite.libs(), r.second);
+    c.filterWords = filterWords(r.filters, catalogue, suite.libs());
+    c.title = withFilterWords(suite.libs(),
+                              buildReportTitle(c.firstLabel, c.secondLabel, langId,
+                                               GetLangMsg(suite.libs(), u"zks_frmstat11004.report"_s, {})),
+                              c.filterWords);
     return c;
 }
 
@@ -127,23 +207,26 @@ QString today()
 }
 
 /// The results as zks_export writes them: the table, its texts and the workbook's chart in the chosen colours.
-ResultsDocument resultsOf(Suite& suite, const Counted& c, qint32 kind, ChartValues values)
+ResultsDocument resultsOf(Suite& suite, const Counted& c)
 {
+    const ChartValues values = c.request.values_as;
     SheetChartStyle sheetChart;
     sheetChart.shares = values == ChartValues::Shares;
-    for (const ValueInfo& value : c.state.SecondItems)
+    for (const ValueInfo& value : c.shown.SecondItems)
         sheetChart.colours << colorFromSuite(value.Color);
     sheetChart.date = today();
     sheetChart.valueTitle = valueTitleOf(suite, c, values);
-    return ResultsDocument{exportTableOf(c.state), exportTexts(suite.libs(), c.firstLabel, c.secondLabel, c.title),
-                           kind, sheetChart};
+    return ResultsDocument{exportTableOf(c.shown), exportTexts(suite.libs(), c.firstLabel, c.secondLabel, c.title),
+                           c.request.kind, sheetChart};
 }
 
-QString chartSvgOf(const Counted& c, Suite& suite, qint32 kind, ChartValues values)
+QString chartSvgOf(const Counted& c, Suite& suite)
 {
-    SelectionState state = c.state;
-    state.ChartType = kind;
-    state.ChartTitle = GetLangMsg(suite.libs(), u"zks_frmstat11004.SampleVSTitle"_s, {});
+    const ChartValues values = c.request.values_as;
+    SelectionState state = c.shown;
+    state.ChartType = c.request.kind;
+    state.ChartTitle =
+        withFilterWords(suite.libs(), GetLangMsg(suite.libs(), u"zks_frmstat11004.SampleVSTitle"_s, {}), c.filterWords);
     ChartGrid grid;
     grid.setBackdrop(255, 255, 255);
     grid.setAxisTitles(c.firstLabel, valueTitleOf(suite, c, values));
@@ -167,15 +250,22 @@ QString chartSvgOf(const Counted& c, Suite& suite, qint32 kind, ChartValues valu
 
 /// The report's two levels as the report reads them from temp_11004 (groups in the database's text order,
 /// each group's rows in num_sid order), made from the rows the run would write, without writing them.
-ShapedRecordset reportRows(const SelectionState& state, const QString& host)
+ShapedRecordset reportRows(const SelectionState& state, const QString& host, bool byCount)
 {
     const QList<batch::ResultRow> rows = batch::expectedRows(state, host);
     QStringList groups;
-    for (const batch::ResultRow& row : rows)
+    QHash<QString, qint64> sums;
+    for (const batch::ResultRow& row : rows) {
         if (!groups.contains(row.group))
             groups << row.group;
-    // "order by chr_group" on a UTF-8 database: the bytes' order.
-    std::sort(groups.begin(), groups.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+        sums[row.group] += row.count;
+    }
+    // "order by [sum(num_storagenum) desc,] chr_group" on a UTF-8 database: the text by its bytes.
+    std::sort(groups.begin(), groups.end(), [&](const QString& a, const QString& b) {
+        if (byCount && sums.value(a) != sums.value(b))
+            return sums.value(a) > sums.value(b);
+        return a.toUtf8() < b.toUtf8();
+    });
     ShapedRecordset data;
     data.parentMember = u"temp_tj"_s;
     data.childMember = u"temp_tjxxChild"_s;
@@ -186,8 +276,11 @@ ShapedRecordset reportRows(const SelectionState& state, const QString& host)
         for (const batch::ResultRow& row : rows)
             if (row.group == group)
                 children << row;
-        std::stable_sort(children.begin(), children.end(),
-                         [](const batch::ResultRow& a, const batch::ResultRow& b) { return a.sid < b.sid; });
+        std::stable_sort(children.begin(), children.end(), [&](const batch::ResultRow& a, const batch::ResultRow& b) {
+            if (byCount && a.count != b.count)
+                return a.count > b.count;
+            return a.sid < b.sid;
+        });
         for (const batch::ResultRow& row : children) {
             DataRow child;
             child.set(u"chr_hostname"_s, row.host);
@@ -274,7 +367,7 @@ SuiteStockSource::SuiteStockSource(Suite& suite) : m_suite(suite) {}
 
 QStringList SuiteStockSource::views()
 {
-    return {};
+    return ViewStore(m_suite.libs(), ViewStore::fileOf(m_suite.env().AppPath())).names();
 }
 
 QStringList SuiteStockSource::fields()
@@ -287,7 +380,7 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query, WebLanguage)
     const Result<Counted> c = countQuery(m_suite, query);
     if (!c)
         return c.failure();
-    const ExportTable table = exportTableOf(c->state);
+    const ExportTable table = exportTableOf(c->shown);
     CountTable out;
     out.title = c->title;
     out.firstLabel = c->firstLabel;
@@ -302,7 +395,8 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query, WebLanguage)
         out.groupTotals << table.groupTotal(group);
     }
     out.total = table.grandTotal();
-    out.chartSvg = chartSvgOf(*c, m_suite, ChartKind::Bar2d, ChartValues::Shares);
+    out.filtersInWords = c->filterWords;
+    out.chartSvg = chartSvgOf(*c, m_suite);
     return out;
 }
 
@@ -320,21 +414,23 @@ Result<Download> SuiteStockSource::download(const CountQuery& query, const QStri
         ReportInputs inputs;
         inputs.hostName = m_suite.env().HostName();
         inputs.grandTotal = c->state.GrandTotal;
-        inputs.firstShowName = query.first;
-        inputs.secondShowName = query.second;
+        inputs.firstShowName = c->request.first;
+        inputs.secondShowName = c->request.second;
+        inputs.filterWords = c->filterWords;
+        inputs.byCount = c->request.order == ResultOrder::CountDescending;
         inputs.langId = zks_lang_getlangid(m_suite.libs());
         ReportDefinition report = makeRptStorage();
         setStatisticsCaptions(m_suite.libs(), report, inputs);
         try {
             // The document paints from the rows when it is written: they must outlive it.
-            const ShapedRecordset rows = reportRows(c->state, inputs.hostName);
+            const ShapedRecordset rows = reportRows(c->shown, inputs.hostName, inputs.byCount);
             const PagedDocument document = reportDocument(report, rows);
             bytes = written(name, [&](const QString& path) { return exportFormat->report(path, document); });
         } catch (const std::exception& e) {
             return fail(name, asZksError(e).numberAndDescription());
         }
     } else if (exportFormat->runResults) {
-        const ResultsDocument results = resultsOf(m_suite, *c, ChartKind::Bar2d, ChartValues::Shares);
+        const ResultsDocument results = resultsOf(m_suite, *c);
         bytes = written(name, [&](const QString& path) { return exportFormat->runResults(path, results); });
     }
     const QByteArray type = format == u"csv"_s ? QByteArrayLiteral("text/csv; charset=utf-8")

@@ -162,6 +162,7 @@ private slots:
     void boundsWhatAClientMaySend();
     void aCrowdIsServedWithoutErrors();
     void stopsOnSigterm();
+    void aSavedViewOpensWithItsFiltersAndCells();
     void pagesOpenInABrowser();
     void speaksTlsWithSecureCookies();
 
@@ -357,6 +358,76 @@ void TstWebServer::stopsOnSigterm()
     Server server(m_root->path());
     QVERIFY2(server.port() > 0, qPrintable(server.errors()));
     QCOMPARE(server.stop(), 0);
+}
+
+/// Runs zks_export on the test's root; its exit status.
+static int zksExport(const QString& root, const QStringList& arguments)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZKS_ROOT"_s, root);
+    p.setProcessEnvironment(env);
+    p.start(bin(u"zks_export"_s), arguments);
+    return p.waitForFinished(120000) ? p.exitCode() : -1;
+}
+
+void TstWebServer::aSavedViewOpensWithItsFiltersAndCells()
+{
+    // The morning's view, saved on a workstation: DNA and RNA in freezer 2, registered in 2024, by container.
+    const QString name = u"DNA 与 RNA，冰箱 2，2024"_s;
+    QCOMPARE(
+        zksExport(m_root->path(), {u"--pair"_s, u"样品类型,容器"_s, u"--values"_s, u"DNA,RNA"_s, u"--filter"_s,
+                                   u"num_freezer=-80℃冰箱 2号"_s, u"--date"_s, u"登记日期=2024-01-01..2024-12-31"_s,
+                                   u"--order"_s, u"count"_s, u"--save-view"_s, name}),
+        0);
+    Browser browser(m_server->port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    const auto home = browser.get(u"/"_s);
+    QVERIFY(home);
+    QVERIFY(QString::fromUtf8(body(home)).contains(u"/view/"_s + QString::fromLatin1(QUrl::toPercentEncoding(name))));
+
+    const auto page = browser.get(u"/view/"_s + name);
+    QVERIFY(page);
+    QCOMPARE(page->status, 200);
+    const QString html = QString::fromUtf8(body(page));
+    QVERIFY2(html.contains(u"2024-01-01"_s) && html.contains(u"冰箱 2号"_s), qPrintable(html.left(600)));
+    const qint64 expected = independentCount(
+        m_database, u"num_freezer = 2 and num_sampletype in (select num_typeid from sample_type where chr_typename in "
+                    "('DNA', 'RNA')) and dat_registerdate >= '2024-01-01' and dat_registerdate < '2025-01-01'"_s);
+    QVERIFY(expected > 0);
+    QVERIFY2(html.contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(expected)), qPrintable(html));
+
+    // Its CSV is zks_export's for the view.
+    const QString exported = m_root->file(u"view.csv"_s);
+    QCOMPARE(zksExport(m_root->path(), {u"--view"_s, name, u"--csv"_s, exported}), 0);
+    const auto csv = browser.get(u"/view/"_s + name + u".csv"_s);
+    QVERIFY(csv);
+    QCOMPARE(csv->status, 200);
+    QFile file(exported);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(body(csv), file.readAll());
+
+    // A cell of the view lists the samples it counts, filters included, and prints its pick list.
+    const qint64 dna = independentCount(
+        m_database, u"num_freezer = 2 and num_sampletype = (select num_typeid from sample_type where chr_typename = "
+                    "'DNA') and dat_registerdate >= '2024-01-01' and dat_registerdate < '2025-01-01'"_s);
+    const auto cell = browser.get(u"/cell?view="_s + name + u"&cell=DNA"_s);
+    QVERIFY(cell);
+    QCOMPARE(cell->status, 200);
+    QVERIFY2(QString::fromUtf8(body(cell)).contains(u"共 %1 个样品"_s.arg(dna)),
+             qPrintable(QString::fromUtf8(body(cell))));
+    const auto pick = browser.get(u"/cell?view="_s + name + u"&cell=DNA&format=pdf"_s);
+    QVERIFY(pick);
+    QCOMPARE(pick->status, 200);
+    QVERIFY(body(pick).startsWith("%PDF"));
+
+    // The same filter given in the address counts alike.
+    const auto filtered = browser.get(u"/count?pair=样品类型,容器&values=DNA,RNA&filter=num_freezer=-80℃冰箱 2号"
+                                      "&date=登记日期=2024-01-01..2024-12-31"_s);
+    QVERIFY(filtered);
+    QCOMPARE(filtered->status, 200);
+    QVERIFY(
+        QString::fromUtf8(body(filtered)).contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(expected)));
 }
 
 void TstWebServer::pagesOpenInABrowser()
