@@ -24,6 +24,10 @@ ZKS_TEST_PACKAGES=(
     clang-14 libclang-rt-14-dev
 )
 
+# What the benchmark needs on top of the build (scripts/bench): SQLite's own shell, whose `sqlite3 -csv`
+# is the floor a sample list written to CSV is measured against.
+ZKS_BENCH_PACKAGES=(sqlite3)
+
 # What making and checking the Debian package needs on top of the build (scripts/package):
 # dpkg-shlibdeps works out the dependencies, lintian checks the result.
 ZKS_DEB_PACKAGES=(dpkg-dev lintian)

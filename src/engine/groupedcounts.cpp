@@ -168,7 +168,13 @@ const QList<qsizetype>& matchesOf(const TableFieldInfo& field, const QList<Value
 
 } // namespace
 
-QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const QString& filter)
+QStringList groupedCountColumns(const TableFieldInfo& first, const TableFieldInfo& second)
+{
+    return {first.FieldName, second.FieldName, QStringLiteral("num_state"), QStringLiteral("num_deleted")};
+}
+
+QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const QString& filter,
+                        bool avoidIndexes)
 {
     // A coded field's "_Other" counts the codes outside its link table: each group row says whether
     // its code is a key, worked out once per row of the result, not once per sample.
@@ -176,8 +182,9 @@ QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& secon
            QStringLiteral(", count(*) as num_num") +
            (isCodedField(first) ? keyColumn(first, "num_firstkey") : QString()) +
            (isCodedField(second) ? keyColumn(second, "num_secondkey") : QString()) +
-           QStringLiteral(" from sample_info where ") + withFilter(inStockCondition(), filter) +
-           QStringLiteral(" group by ") + first.FieldName + QStringLiteral(", ") + second.FieldName;
+           QStringLiteral(" from sample_info") + (avoidIndexes ? QStringLiteral(" not indexed") : QString()) +
+           QStringLiteral(" where ") + withFilter(inStockCondition(), filter) + QStringLiteral(" group by ") +
+           first.FieldName + QStringLiteral(", ") + second.FieldName;
 }
 
 GroupedCounts::GroupedCounts(const TableFieldInfo& first, const TableFieldInfo& second, const QList<ValueInfo>& groups,

@@ -13,8 +13,15 @@ namespace zks {
 /// The one statement of a grouped run: the samples in stock counted by every (first, second) pair
 /// of stored values (columns 0, 1 and num_num), and for each coded field whether the row's code is a
 /// key of its link table (1 or 0; the first field's column before the second's). The filters' condition, when
-/// not "", is joined to the stock condition.
-QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const QString& filter = {});
+/// not "", is joined to the stock condition. With `avoidIndexes` the table is read as it is stored (SQLite's
+/// "not indexed"): for an index that does not hold every column the statement reads, SQLite's planner would
+/// look up each sample's row through it in the order of the groups, several times slower than reading the
+/// table once and sorting.
+QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const QString& filter = {},
+                        bool avoidIndexes = false);
+
+/// The columns of sample_info that the grouped statement reads, the filters' fields aside.
+QStringList groupedCountColumns(const TableFieldInfo& first, const TableFieldInfo& second);
 
 /// The rows of the grouped statement mapped onto a run's groups and cells. Each stored value is
 /// matched with the condition that the group's or the cell's own count statement puts on its

@@ -4,6 +4,7 @@
 #include "engine/countqueries.h"
 #include "engine/filtercondition.h"
 #include "engine/groupedcounts.h"
+#include "engine/tableindexes.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
 
@@ -137,8 +138,20 @@ void countGrouped(SelectionState& state, const TableFieldInfo& first, const Tabl
         groups << state.FirstItems.at(g).Value;
     GroupedCounts counts(first, second, groups, state.SecondItems);
     bool haveCounts = false;
+    // Only an index that holds every column read serves the grouped statement; SQLite follows others too.
+    QStringList columnsRead = groupedCountColumns(first, second);
+    for (const FieldFilter& condition : state.Filters.conditions)
+        columnsRead << condition.fieldName;
+    bool avoidIndexes = false;
+    try {
+        avoidIndexes = connection.driver() == DbDriver::Sqlite &&
+                       !TableIndexes::read(connection, FieldCatalogue::TableName()).covers(columnsRead);
+    } catch (const std::exception&) {
+        // Without the list the statement goes unhinted; a connection that cannot list it fails that
+        // statement too, and that failure is logged.
+    }
     connection.runEach(
-        {groupedCountSql(first, second, filter)},
+        {groupedCountSql(first, second, filter, avoidIndexes)},
         [&](qsizetype, StatementOutcome& outcome) {
             guarded([&] {
                 if (outcome.failed())

@@ -3,11 +3,15 @@
 #include "catalogue/fieldcatalogue.h"
 #include "catalogue/sqlidentifier.h"
 #include "engine/countqueries.h"
+#include "engine/naturalorder.h"
+#include "exports/exportformats.h"
+#include "exports/rowstream.h"
 #include "lang/langmessages.h"
 #include "platform/database.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace zks {
 namespace {
@@ -24,6 +28,8 @@ const QList<FixedColumn>& fixedColumns()
     static const QList<FixedColumn> columns = {
         {SampleColumn::Code, "chr_code"},
         {SampleColumn::Barcode, "chr_barcode"},
+        {SampleColumn::SampleType, "num_sampletype"},
+        {SampleColumn::Volume, "num_volume"},
         {SampleColumn::Freezer, "num_freezer"},
         {SampleColumn::Position, "chr_querypos"},
         {SampleColumn::ContainerPosition, "chr_querycontainer"},
@@ -71,6 +77,70 @@ QString columnsSql(const QList<SampleListColumn>& columns)
     return parts.join(QStringLiteral(", "));
 }
 
+/// SQLite keeps dates as ISO texts; they show as the other engines' dates do. The common form is rewritten in
+/// place: parsing it as a date looks up the time zone for every row, the most of what a long list costs.
+QString shownDate(QString text)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$"));
+    if (!text.contains(QLatin1Char('T')))
+        return text;
+    if (text.size() == 19 && plain.match(text).hasMatch()) {
+        text[10] = QLatin1Char(' ');
+        return text;
+    }
+    if (const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate); stamp.isValid())
+        return stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return text;
+}
+
+/// Where the columns of a list's statement stand in its result, looked up once per page.
+struct ResultColumns
+{
+    QList<int> value; ///< "c<i>"
+    QList<int> name;  ///< "n<i>", -1 for a column without a name
+    int key = -1;     ///< "k"
+
+    ResultColumns(const Recordset& rs, const SampleListQuery& query)
+    {
+        for (qsizetype i = 0; i < query.columns.size(); ++i) {
+            const QString index = QString::number(i);
+            value << rs.position(QStringLiteral("c") + index);
+            name << (query.columns.at(i).nameExpression.isEmpty() ? -1 : rs.position(QStringLiteral("n") + index));
+        }
+        key = query.key.isEmpty() ? -1 : rs.position(QStringLiteral("k"));
+    }
+};
+
+/// The shown texts of the current row.
+QStringList rowTexts(const Recordset& rs, const SampleListQuery& query, const ResultColumns& at)
+{
+    const qsizetype count = query.columns.size();
+    QStringList row;
+    row.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const SampleListColumn& column = query.columns.at(i);
+        QString text = displayText(rs.value(at.value.at(i)));
+        if (at.name.at(i) >= 0 && !text.isEmpty()) {
+            const QVariant name = rs.value(at.name.at(i));
+            text = name.isNull() ? query.unknownCode.arg(text) : displayText(name);
+        }
+        if (column.kind == SampleColumn::RegisterDate)
+            text = shownDate(text);
+        row << text;
+    }
+    return row;
+}
+
+/// The key of the current row as a literal of the next page's condition.
+QString keyLiteral(const QVariant& key, BackslashInLiteral backslash)
+{
+    bool number = false;
+    const qlonglong n = key.toLongLong(&number);
+    if (number)
+        return QString::number(n);
+    return QLatin1Char('\'') + sqlStringBody(key.toString(), backslash) + QLatin1Char('\'');
+}
+
 } // namespace
 
 std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, const FieldCatalogue& catalogue,
@@ -88,9 +158,12 @@ std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, 
     request.group = state.FirstItems.at(groupIndex).Value;
     if (valueIndex)
         request.value = state.SecondItems.at(*valueIndex);
-    for (const TableFieldInfo& field : catalogue.TableFields())
+    for (const TableFieldInfo& field : catalogue.TableFields()) {
         if (field.FieldName.compare(QLatin1String("num_freezer"), Qt::CaseInsensitive) == 0)
             request.freezer = field;
+        if (field.FieldName.compare(QLatin1String("num_sampletype"), Qt::CaseInsensitive) == 0)
+            request.sampleType = field;
+    }
     Result<QList<BoundFilter>> filters = bindFilters(state.Filters, catalogue);
     if (!filters)
         return std::nullopt;
@@ -105,8 +178,11 @@ QString sampleListSubject(const SampleListRequest& request)
 
 QString SampleListQuery::selectSql() const
 {
-    return QStringLiteral("select ") + columnsSql(columns) + QStringLiteral(" from sample_info where ") + condition +
-           (order.isEmpty() ? QString() : QStringLiteral(" order by ") + order);
+    const QString by = key.isEmpty() ? order : key;
+    return QStringLiteral("select ") + columnsSql(columns) +
+           (key.isEmpty() ? QString() : QStringLiteral(", ") + key + QStringLiteral(" as k")) +
+           QStringLiteral(" from sample_info where ") + condition +
+           (by.isEmpty() ? QString() : QStringLiteral(" order by ") + by);
 }
 
 QString SampleListQuery::countSql() const
@@ -141,13 +217,19 @@ std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request,
     }
 
     QStringList order;
+    const auto counted = [&request](const QString& name) {
+        return request.first.FieldName.compare(name, Qt::CaseInsensitive) == 0 ||
+               request.second.FieldName.compare(name, Qt::CaseInsensitive) == 0;
+    };
     for (const FixedColumn& fixed : fixedColumns()) {
         const QString name = QLatin1String(fixed.name);
-        if (!tableColumns.contains(name))
+        // A counted field stands once, as the counted field, named as the pickers name it.
+        if (!tableColumns.contains(name) || counted(name))
             continue;
         SampleListColumn column{fixed.kind, name, {}, {}};
-        if (fixed.kind == SampleColumn::Freezer && request.freezer && request.freezer->FieldName.toLower() == name)
-            column.nameExpression = nameExpression(*request.freezer);
+        for (const std::optional<TableFieldInfo>* linked : {&request.freezer, &request.sampleType})
+            if (*linked && (*linked)->FieldName.toLower() == name)
+                column.nameExpression = nameExpression(**linked);
         query.columns << column;
     }
     for (const auto& [kind, field] :
@@ -155,12 +237,17 @@ std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request,
         if (!field->FieldName.isEmpty())
             query.columns << SampleListColumn{kind, field->FieldName, nameExpression(*field), field->ShowName};
 
-    // The way a technician walks the store: freezer by freezer, position by position; the code and
-    // the row's key keep the order of equal places the same from page to page.
-    for (const char* name : {"num_freezer", "chr_querypos", "chr_querycontainer", "chr_code", "num_id"})
-        if (tableColumns.contains(QLatin1String(name)))
-            order << QLatin1String(name);
-    query.order = order.join(QStringLiteral(", "));
+    // Pages are read by the sample's id, which every row has once: each page starts where the last one
+    // ended, so a list costs one pass however long it is. The order a technician walks in (natural, which
+    // no engine sorts by) is given to the rows once read.
+    if (tableColumns.contains(QStringLiteral("num_id"))) {
+        query.key = QStringLiteral("num_id");
+    } else {
+        for (const char* name : {"num_freezer", "chr_querypos", "chr_querycontainer", "chr_code"})
+            if (tableColumns.contains(QLatin1String(name)))
+                order << QLatin1String(name);
+        query.order = order.join(QStringLiteral(", "));
+    }
     return query;
 }
 
@@ -177,6 +264,10 @@ QString sampleColumnHeading(SuiteLibs& libs, const SampleListColumn& column)
         return text("Code", "Sample code");
     case SampleColumn::Barcode:
         return text("Barcode", "Barcode");
+    case SampleColumn::SampleType:
+        return text("SampleType", "Sample type");
+    case SampleColumn::Volume:
+        return text("Volume", "Volume");
     case SampleColumn::Position:
         return text("Position", "Storage position");
     case SampleColumn::ContainerPosition:
@@ -201,44 +292,100 @@ qint64 countListedSamples(DbConnection& connection, const SampleListQuery& query
     return count;
 }
 
-QList<QStringList> readSamplePage(DbConnection& connection, const SampleListQuery& query, qint64 offset, qint64 limit)
+SamplePageReader::SamplePageReader(DbConnection& connection, SampleListQuery query)
+    : m_connection(connection), m_query(std::move(query))
+{
+}
+
+QList<QStringList> SamplePageReader::next(qint64 limit)
 {
     QList<QStringList> rows;
+    if (m_end)
+        return rows;
+    QString sql;
+    if (m_query.key.isEmpty()) {
+        sql = m_connection.pageSql(m_query.selectSql(), limit, m_offset);
+    } else {
+        SampleListQuery page = m_query;
+        if (!m_lastKey.isEmpty())
+            page.condition = QLatin1Char('(') + m_query.condition + QStringLiteral(") and ") + m_query.key +
+                             QStringLiteral(" > ") + m_lastKey;
+        sql = m_connection.pageSql(page.selectSql(), limit, 0);
+    }
     Recordset rs;
-    rs.open(connection.pageSql(query.selectSql(), limit, offset), connection);
-    const qsizetype count = query.columns.size();
+    rs.open(sql, m_connection);
+    const ResultColumns at(rs, m_query);
+    QVariant lastKeyValue;
     for (; !rs.eof(); rs.moveNext()) {
-        QStringList row;
-        row.reserve(count);
-        for (qsizetype i = 0; i < count; ++i) {
-            const QString index = QString::number(i);
-            QString text;
-            // A code missing from the link table shows as stored.
-            if (!query.columns.at(i).nameExpression.isEmpty())
-                text = displayText(rs.field(QStringLiteral("n") + index));
-            if (text.isEmpty())
-                text = displayText(rs.field(QStringLiteral("c") + index));
-            // SQLite keeps dates as ISO texts; they show as the other engines' dates do.
-            if (query.columns.at(i).kind == SampleColumn::RegisterDate && text.contains(QLatin1Char('T')))
-                if (const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate); stamp.isValid())
-                    text = stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            row << text;
-        }
-        rows << row;
+        rows << rowTexts(rs, m_query, at);
+        if (at.key >= 0)
+            lastKeyValue = rs.value(at.key);
     }
     rs.close();
+    const QString lastKey =
+        rows.isEmpty() || at.key < 0 ? m_lastKey : keyLiteral(lastKeyValue, m_connection.backslashInLiteral());
+    m_lastKey = lastKey;
+    m_offset += rows.size();
+    m_end = rows.size() < limit;
     return rows;
 }
 
 QList<QStringList> readAllSamples(DbConnection& connection, const SampleListQuery& query, qint64 pageSize)
 {
     QList<QStringList> rows;
-    for (;;) {
-        const QList<QStringList> page = readSamplePage(connection, query, rows.size(), pageSize);
-        rows << page;
-        if (page.size() < pageSize)
-            return rows;
-    }
+    SamplePageReader reader(connection, query);
+    while (!reader.atEnd())
+        rows << reader.next(pageSize);
+    return rows;
+}
+
+SampleWalkOrder::SampleWalkOrder(const QList<SampleListColumn>& columns)
+{
+    // By column, not by kind: a counted field that is one of these stands in the list once, as counted.
+    for (const char* name : {"num_freezer", "chr_querypos", "chr_querycontainer", "chr_code"})
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns.at(i).expression.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+                if (m_keys.isEmpty() &&
+                    columns.at(i).expression.compare(QLatin1String("num_freezer"), Qt::CaseInsensitive) == 0)
+                    m_freezer = i;
+                m_keys << i;
+                break;
+            }
+}
+
+int SampleWalkOrder::compare(const QStringList& a, const QStringList& b) const
+{
+    for (const qsizetype k : m_keys)
+        if (const int c = naturalCompare(a.value(k), b.value(k)); c != 0)
+            return c;
+    return 0;
+}
+
+int SampleWalkOrder::compareBy(qsizetype column, const QStringList& a, const QStringList& b) const
+{
+    if (const int c = naturalCompare(a.value(column), b.value(column)); c != 0)
+        return c;
+    return compare(a, b);
+}
+
+QString unknownCodeFormat(SuiteLibs& libs)
+{
+    return sampleListText(libs, "UnknownCode", "unknown (%1)");
+}
+
+Result<Written> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, const QString& title,
+                                 const QString& path)
+{
+    const ExportFormat* format = ExportFormats::standard().forFile(path, Exportable::SampleList);
+    if (!format)
+        return fail(path, QStringLiteral("a list of samples is written as %1")
+                              .arg(ExportFormats::standard().suffixList(Exportable::SampleList)));
+    query.unknownCode = unknownCodeFormat(libs);
+    QStringList headings;
+    for (const SampleListColumn& c : query.columns)
+        headings << sampleColumnHeading(libs, c);
+    SamplePageReader reader(connection, query);
+    return writeRowBatches(*format, path, title, headings, [&reader] { return reader.next(SamplePageSize); });
 }
 
 } // namespace zks

@@ -2,6 +2,8 @@
 
 #include "catalogue/tablefieldinfo.h"
 #include "engine/filtercondition.h"
+#include "exports/written.h"
+#include "platform/result.h"
 #include "platform/sqlliteral.h"
 #include "selection/selectionstate.h"
 
@@ -18,7 +20,18 @@ class FieldCatalogue;
 class SuiteLibs;
 
 /// What a column of a sample list shows.
-enum class SampleColumn { Code, Barcode, Position, ContainerPosition, Freezer, RegisterDate, FirstField, SecondField };
+enum class SampleColumn {
+    Code,
+    Barcode,
+    SampleType,
+    Volume,
+    Position,
+    ContainerPosition,
+    Freezer,
+    RegisterDate,
+    FirstField,
+    SecondField
+};
 
 struct SampleListColumn
 {
@@ -37,14 +50,16 @@ struct SampleListRequest
     std::optional<ValueInfo> value;
     /// The catalogue's record of the freezer column, when it has one: a link table gives the freezer's name.
     std::optional<TableFieldInfo> freezer;
+    /// The same of the sample type column.
+    std::optional<TableFieldInfo> sampleType;
     /// The filters the run counted with: the list holds the samples its count counted.
     QList<BoundFilter> filters{};
 };
 
 /// The request for a cell of the state's last run: the group at `groupIndex` of FirstItems and, unless
 /// nullopt, the value at `valueIndex` of SecondItems (both from 0); nullopt when an index or a field is
-/// out of range or a filter names no usable field. The freezer column's record is taken from the catalogue when it
-/// lists one.
+/// out of range or a filter names no usable field. The freezer's and the sample type's records are taken from the
+/// catalogue when it lists them.
 std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, const FieldCatalogue& catalogue,
                                                    qint32 groupIndex, std::optional<qint32> valueIndex);
 /// "group / value", or the group alone, as the list's window and files name the cell.
@@ -55,9 +70,13 @@ struct SampleListQuery
 {
     QList<SampleListColumn> columns;
     QString condition; ///< the text after "where"
-    QString order;     ///< the text after "order by"
+    /// The sample's id column, which the rows are read in the order of, page after page each from the
+    /// last id read on; "" for a table without it, whose pages are read by `order` and their offset.
+    QString key;
+    QString order;                                        ///< the text after "order by" without a key
+    QString unknownCode = QStringLiteral("unknown (%1)"); ///< a code its link table lacks; %1 the code
 
-    /// Every listed sample in list order; column i is selected as "c<i>", its name as "n<i>".
+    /// Every listed sample in read order; column i is selected as "c<i>", its name as "n<i>", the key as "k".
     QString selectSql() const;
     /// The number of listed samples.
     QString countSql() const;
@@ -83,14 +102,58 @@ QString sampleColumnHeading(SuiteLibs& libs, const SampleListColumn& column);
 /// The number of samples in the list. Throws ZksError when it cannot be read.
 qint64 countListedSamples(DbConnection& connection, const SampleListQuery& query);
 
-/// Rows of the list from row `offset` (0 first) on, at most `limit` of them, each as the texts shown
-/// in its columns. Throws ZksError when they cannot be read.
-QList<QStringList> readSamplePage(DbConnection& connection, const SampleListQuery& query, qint64 offset, qint64 limit);
+/// Reads a list page after page, each from where the last one ended, so that the whole list costs one pass.
+class SamplePageReader final
+{
+public:
+    SamplePageReader(DbConnection& connection, SampleListQuery query);
+    Q_DISABLE_COPY_MOVE(SamplePageReader)
+
+    /// The next rows, at most `limit`, each as the texts shown in its columns; empty at the end. Throws
+    /// ZksError when they cannot be read (the reader stays where it was).
+    QList<QStringList> next(qint64 limit);
+    bool atEnd() const { return m_end; }
+    const SampleListQuery& query() const { return m_query; }
+
+private:
+    DbConnection& m_connection;
+    SampleListQuery m_query;
+    QString m_lastKey; ///< the key of the last row read, as a literal; "" before the first page
+    qint64 m_offset = 0;
+    bool m_end = false;
+};
 
 /// The whole list, read a page at a time.
 QList<QStringList> readAllSamples(DbConnection& connection, const SampleListQuery& query, qint64 pageSize = 1000);
 
 /// The rows a page of a sample list window or an export reads at once.
 constexpr qint64 SamplePageSize = 1000;
+
+/// The order a technician walks the store in: freezer, rack and box (the storage position), place in the
+/// box, then the sample code, each in natural order ("B3" before "B22"). Ties keep the order they came in.
+class SampleWalkOrder final
+{
+public:
+    explicit SampleWalkOrder(const QList<SampleListColumn>& columns);
+    /// Negative, 0 or positive as row a comes before, with or after row b.
+    int compare(const QStringList& a, const QStringList& b) const;
+    /// By one column in natural order, ties in walking order.
+    int compareBy(qsizetype column, const QStringList& a, const QStringList& b) const;
+    /// The freezer's column, which a printout groups by; -1 when the list has none.
+    qsizetype freezerColumn() const { return m_freezer; }
+
+private:
+    QList<qsizetype> m_keys;
+    qsizetype m_freezer = -1;
+};
+
+/// The localised text of a code that its link table lacks, as the lists show it.
+QString unknownCodeFormat(SuiteLibs& libs);
+
+/// Writes the list to a file in the format of its name (writeRowBatches(): CSV a page at a time, so that its
+/// length costs no memory): the headings in the interface language, then the rows in read order. The file
+/// appears whole or not at all; throws ZksError when the rows cannot be read, which leaves the file as it was.
+Result<Written> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, const QString& title,
+                                 const QString& path);
 
 } // namespace zks

@@ -77,8 +77,19 @@ int printPickList(QPagedPaintDevice& device, const RowTable& table, const PickLi
     // Rows per page: the first page also holds the title.
     const int perPage = std::max(1, int((page.height() - footHeight) / rowHeight) - 1);
     const int firstPage = std::max(1, int((page.height() - footHeight - headTop) / rowHeight) - 1);
-    const qsizetype rest = std::max<qsizetype>(0, table.rows.size() - firstPage);
-    const int pages = 1 + int((rest + perPage - 1) / perPage);
+    // The lines in order: a row's index, or -1 - the row's index for the heading of the group it starts.
+    QList<QList<qsizetype>> pageLines(1);
+    for (qsizetype r = 0; r < table.rows.size(); ++r) {
+        const bool heads = texts.groupColumn >= 0 && (r == 0 || table.rows.at(r).value(texts.groupColumn) !=
+                                                                    table.rows.at(r - 1).value(texts.groupColumn));
+        const auto room = [&] { return (pageLines.size() == 1 ? firstPage : perPage) - pageLines.last().size(); };
+        if (room() < (heads ? 2 : 1))
+            pageLines.append(QList<qsizetype>());
+        if (heads)
+            pageLines.last() << -1 - r;
+        pageLines.last() << r;
+    }
+    const int pages = int(pageLines.size());
 
     const auto cellRect = [&](qreal top, int column) {
         qreal left = page.left() + tickWidth;
@@ -87,7 +98,6 @@ int printPickList(QPagedPaintDevice& device, const RowTable& table, const PickLi
         return QRectF(left, top, widths.at(column), rowHeight);
     };
     const QPen rule(QColor(0x80, 0x80, 0x80), 0);
-    qsizetype next = 0;
     for (int p = 1; p <= pages; ++p) {
         if (p > 1)
             device.newPage();
@@ -117,13 +127,24 @@ int printPickList(QPagedPaintDevice& device, const RowTable& table, const PickLi
         painter.drawLine(QPointF(page.left(), top + rowHeight), QPointF(page.right(), top + rowHeight));
         top += rowHeight;
 
-        painter.setFont(bodyFont);
-        const int rows = p == 1 ? firstPage : perPage;
-        for (int r = 0; r < rows && next < table.rows.size(); ++r, ++next) {
+        for (const qsizetype line : pageLines.at(p - 1)) {
+            if (line < 0) {
+                const QStringList& row = table.rows.at(-1 - line);
+                painter.setFont(boldFont);
+                painter.setPen(Qt::black);
+                painter.drawText(
+                    QRectF(page.left(), top, page.width(), rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                    texts.groupFormat.arg(table.headings.value(texts.groupColumn), row.value(texts.groupColumn)));
+                painter.setPen(QPen(Qt::black, 0));
+                painter.drawLine(QPointF(page.left(), top + rowHeight), QPointF(page.right(), top + rowHeight));
+                top += rowHeight;
+                continue;
+            }
+            painter.setFont(bodyFont);
             const qreal box = body.height() * 0.9;
             painter.setPen(QPen(Qt::black, 0));
             painter.drawRect(QRectF(page.left() + (tickWidth - box) / 2, top + (rowHeight - box) / 2, box, box));
-            const QStringList& row = table.rows.at(next);
+            const QStringList& row = table.rows.at(line);
             for (int c = 0; c < widths.size() && c < row.size(); ++c)
                 painter.drawText(cellRect(top, c).adjusted(body.averageCharWidth(), 0, 0, 0),
                                  Qt::AlignLeft | Qt::AlignVCenter,

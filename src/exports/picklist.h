@@ -13,11 +13,15 @@ struct PickListTexts
 {
     QString subtitle;                                     ///< under the title, e.g. the number of samples
     QString pageFormat = QStringLiteral("Page %1 of %2"); ///< %1 the page, %2 the pages
+    /// The column whose value heads each run of rows with the same value (the freezer); -1 for none.
+    qsizetype groupColumn = -1;
+    QString groupFormat = QStringLiteral("%1: %2"); ///< a group's heading: %1 the column's heading, %2 the value
 };
 
 /// Prints the table as a pick list: the title and subtitle on the first page, then the table with an empty
 /// box to tick in front of every row and its heading row again on every page, "page X of Y" at the foot of
-/// each. Columns share the page's width by their texts. Returns the number of pages.
+/// each. Columns share the page's width by their texts. With a group column, each run of rows with the same value
+/// in it starts with a heading line, which never stands alone at the foot of a page. Returns the number of pages.
 int printPickList(QPagedPaintDevice& device, const RowTable& table, const PickListTexts& texts, const QFont& font);
 
 } // namespace zks

@@ -323,6 +323,24 @@ QVariant Recordset::field(const QString& name) const
     return m_query.value(index);
 }
 
+QVariant Recordset::value(int position) const
+{
+    requireOpen();
+    if (position < 0 || position >= m_record.count())
+        throw ZksError(ErrorNumber::NotFound,
+                       QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+                                      "ordinal."));
+    if (!m_valid)
+        throw ZksError(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    return m_query.value(position);
+}
+
+int Recordset::position(const QString& name) const
+{
+    requireOpen();
+    return m_record.indexOf(name);
+}
+
 int Recordset::fieldCount() const
 {
     requireOpen();

@@ -146,6 +146,10 @@ public:
     /// The value of the named column in the current row; a null QVariant for NULL. Throws when
     /// there is no such column or no current row.
     QVariant field(const QString& name) const;
+    /// The same by the column's position (from 0), for a reader that looks its columns up once.
+    QVariant value(int position) const;
+    /// The position of the named column; -1 when there is none.
+    int position(const QString& name) const;
     int fieldCount() const;
     QString fieldName(int position) const;
     /// The column's ADO data-type code, from the driver's own column type.

@@ -1,6 +1,7 @@
 #include "samplewindow/samplelistwindow.h"
 
 #include "exports/picklist.h"
+#include "exports/rowstream.h"
 #include "exports/rowtable.h"
 #include "lang/exporttexts.h"
 #include "platform/suitelibs.h"
@@ -8,6 +9,7 @@
 #include "samplewindow/samplelistmodel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -43,11 +44,6 @@ SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, co
     // The run counted with the list's own condition; counting again would read the table once more.
     m_count = count ? *count : countListedSamples(connection, query);
     m_model = new SampleListModel(libs, connection, query, this);
-    m_proxy = new QSortFilterProxyModel(this);
-    m_proxy->setSourceModel(m_model);
-    m_proxy->setFilterKeyColumn(-1);
-    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    m_proxy->setSortLocaleAware(true);
 
     setWindowTitle(sampleListText(m_libs, "Title", "Samples: %1 (%2)").arg(subject, QString::number(m_count)));
     setWindowModality(Qt::WindowModal);
@@ -65,14 +61,15 @@ SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, co
     txtFilter->setClearButtonEnabled(true);
     grdSamples = new QTableView(this);
     grdSamples->setObjectName(QStringLiteral("grdSamples"));
-    grdSamples->setModel(m_proxy);
+    grdSamples->setModel(m_model);
     grdSamples->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdSamples->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grdSamples->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdSamples->setAlternatingRowColors(true);
     grdSamples->verticalHeader()->setDefaultSectionSize(grdSamples->fontMetrics().height() + 6);
     grdSamples->horizontalHeader()->setSortIndicatorShown(true);
-    grdSamples->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // The list opens in walking order; the freezer's heading shows it where the list has that column.
+    grdSamples->horizontalHeader()->setSortIndicator(int(m_model->walkOrder().freezerColumn()), Qt::AscendingOrder);
     grdSamples->horizontalHeader()->setSectionsClickable(true);
     grdSamples->horizontalHeader()->setStretchLastSection(true);
     grdSamples->resizeColumnsToContents();
@@ -86,6 +83,8 @@ SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, co
     cmdCopy = button("cmdCopy", sampleListText(m_libs, "Copy", "Copy rows"));
     cmdExport = button("cmdExport", sampleListText(m_libs, "Export", "Export…"));
     cmdPrint = button("cmdPrint", sampleListText(m_libs, "Print", "Print pick list…"));
+    chkPrintAsShown = new QCheckBox(sampleListText(m_libs, "PrintAsShown", "Print as shown"), this);
+    chkPrintAsShown->setObjectName(QStringLiteral("chkPrintAsShown"));
     cmdClose = button("cmdClose", sampleListText(m_libs, "Close", "Close"));
 
     auto* top = new QHBoxLayout;
@@ -96,6 +95,7 @@ SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, co
     buttons->addWidget(cmdCopy);
     buttons->addWidget(cmdExport);
     buttons->addWidget(cmdPrint);
+    buttons->addWidget(chkPrintAsShown);
     buttons->addStretch(1);
     buttons->addWidget(cmdClose);
     auto* layout = new QVBoxLayout(this);
@@ -121,6 +121,19 @@ SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, co
         m_services.messageBox.information(
             sampleListText(m_libs, "ReadFailed", "The list could not be read to its end: %1").arg(failure));
     });
+    connect(m_model, &SampleListModel::rowsChanged, this, &SampleListWindow::showTitle);
+    m_model->startFilling();
+}
+
+void SampleListWindow::showTitle()
+{
+    if (m_model->filter().isEmpty())
+        lblTitle->setText(windowTitle());
+    else
+        lblTitle->setText(sampleListText(m_libs, "TitleFiltered", "Samples: %1 (showing %2 of %3)")
+                              .arg(m_subject)
+                              .arg(m_model->rowCount())
+                              .arg(m_count));
 }
 
 SampleListWindow::~SampleListWindow() = default;
@@ -153,18 +166,13 @@ bool SampleListWindow::readAll()
 
 void SampleListWindow::sortBy(int column, Qt::SortOrder order)
 {
-    // Sorting what has been read would put a part of the list in order; the list is read whole first.
-    if (!readAll())
-        return;
     grdSamples->horizontalHeader()->setSortIndicator(column, order);
-    m_proxy->sort(column, order);
+    m_model->sortBy(column, order);
 }
 
 void SampleListWindow::setFilter(const QString& filter)
 {
-    if (!filter.isEmpty() && !readAll())
-        return;
-    m_proxy->setFilterFixedString(filter);
+    m_model->setFilter(filter);
     if (txtFilter->text() != filter)
         txtFilter->setText(filter);
 }
@@ -173,15 +181,16 @@ QList<QStringList> SampleListWindow::shownRows()
 {
     readAll();
     QList<QStringList> rows;
-    rows.reserve(m_proxy->rowCount());
-    for (int r = 0; r < m_proxy->rowCount(); ++r)
-        rows << m_model->rows().at(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
+    rows.reserve(m_model->rowCount());
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        rows << m_model->shownRow(r);
     return rows;
 }
 
-RowTable SampleListWindow::tableOfShownRows()
+QList<QStringList> SampleListWindow::printedRows()
 {
-    return RowTable{windowTitle(), m_model->headings(), shownRows()};
+    readAll();
+    return chkPrintAsShown->isChecked() ? shownRows() : m_model->rowsInWalkingOrder();
 }
 
 void SampleListWindow::copySelection()
@@ -192,7 +201,7 @@ void SampleListWindow::copySelection()
     std::sort(selected.begin(), selected.end());
     QList<QStringList> rows;
     for (int r : selected)
-        rows << m_model->rows().at(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
+        rows << m_model->shownRow(r);
     if (rows.isEmpty())
         return;
     m_services.clipboard.clear();
@@ -205,7 +214,15 @@ QString SampleListWindow::exportList()
         chooseExport(m_libs, m_services.fileDialog, this, cmdExport->text(), m_subject, Exportable::SampleList);
     if (!chosen.format || !readAll())
         return {};
-    const Result<Written> written = chosen.format->sampleList(chosen.file, tableOfShownRows());
+    // Out in batches of the rows as shown: a CSV file need not be built whole beside the list.
+    int next = 0;
+    const Result<Written> written =
+        writeRowBatches(*chosen.format, chosen.file, windowTitle(), m_model->headings(), [this, &next] {
+            QList<QStringList> batch;
+            for (; next < m_model->rowCount() && batch.size() < int(SamplePageSize); ++next)
+                batch << m_model->shownRow(next);
+            return batch;
+        });
     if (!written) {
         m_libs.log().write(1, QStringLiteral("SampleListWindow-exportList()"), written.failure().text());
         m_services.messageBox.information(exportFailureText(m_libs, written.failure()));
@@ -227,10 +244,14 @@ bool SampleListWindow::printList()
         std::unique_ptr<QPagedPaintDevice> printer = m_services.printer.open(this, true, windowTitle());
         if (!printer)
             return false;
-        const RowTable table = tableOfShownRows();
+        const bool asShown = chkPrintAsShown->isChecked();
+        const RowTable table{windowTitle(), m_model->headings(), printedRows()};
         PickListTexts texts;
         texts.subtitle = sampleListText(m_libs, "PrintedCount", "%1 samples").arg(table.rows.size());
         texts.pageFormat = sampleListText(m_libs, "PageOf", "Page %1 of %2");
+        // Freezer by freezer, so that a technician empties one before opening the next.
+        texts.groupColumn = asShown ? -1 : m_model->walkOrder().freezerColumn();
+        texts.groupFormat = sampleListText(m_libs, "PrintedGroup", "%1: %2");
         printer->setPageOrientation(QPageLayout::Portrait);
         printPickList(*printer, table, texts, font());
         return true;

@@ -3,8 +3,10 @@
 #include "chart/chartcontrol.h"
 #include "chart/chartgrid.h"
 #include "chart/zk_statpic.h"
+#include "engine/naturalorder.h"
 #include "fakes.h"
 #include "reportwindow/reportpreview.h"
+#include "samplewindow/samplelistmodel.h"
 #include "samplewindow/samplelistwindow.h"
 #include "selection/valueloading.h"
 #include "services/apifunction.h"
@@ -13,6 +15,7 @@
 #include "testroot.h"
 #include "windowfixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,6 +24,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
@@ -199,8 +203,11 @@ private slots:
             if (candidate.Value.Text == group)
                 g = &candidate;
         QCOMPARE(sortedCodes(seen.rows).join(u','), f.codesOf(g->Value, cell->Value).join(u','));
-        QCOMPARE(seen.headings.mid(0, 3),
-                 (QStringList{QStringLiteral("Sample code"), QStringLiteral("Barcode"), QStringLiteral("Freezer")}));
+        QCOMPARE(seen.headings.mid(0, 2), (QStringList{QStringLiteral("Sample code"), QStringLiteral("Barcode")}));
+        // Volume and registration date are always there (the sample type is counted here, its column the first
+        // field's).
+        for (const char* heading : {"Volume", "Freezer", "Registration date"})
+            QCOMPARE(seen.headings.count(QLatin1String(heading)), 1);
         QCOMPARE(column(seen.rows, seen.headings.size() - 2), QStringList(cell->Count, group));
         QCOMPARE(column(seen.rows, seen.headings.size() - 1), QStringList(cell->Count, cell->Value.Text));
     }
@@ -327,6 +334,141 @@ private slots:
             QVERIFY2(printed.contains(row.at(0)), qPrintable(row.at(0)));
     }
 
+    // A printed pick list of four freezers lists each freezer's samples together in natural order, whatever
+    // the screen's sort; row numbers follow the shown order; a filter says how many of how many it shows.
+    void aPickListIsPrintedFreezerByFreezer()
+    {
+        ListFixture f(0);
+        QVERIFY(f.ok);
+        QList<QStringList> printed, asShown, shown;
+        QStringList headings;
+        QString filteredTitle;
+        int freezerColumn = -1;
+        f.window->setSampleListRunner([&](SampleListWindow& list) {
+            list.shownRows();
+            headings = list.headings();
+            freezerColumn = int(headings.indexOf(QStringLiteral("冰箱")));
+            list.sortBy(0, Qt::DescendingOrder);
+            QCOMPARE(list.model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toInt(), 1);
+            QCOMPARE(list.model()->headerData(1, Qt::Vertical, Qt::DisplayRole).toInt(), 2);
+            shown = list.shownRows();
+            QVERIFY(list.printList());
+            printed = list.printedRows();
+            list.chkPrintAsShown->setChecked(true);
+            asShown = list.printedRows();
+            list.setFilter(shown.at(3).at(0));
+            filteredTitle = list.lblTitle->text();
+        });
+        f.window->CmdConfirm_Click();
+        f.window->openSampleList(0, std::nullopt);
+        QVERIFY(freezerColumn >= 0);
+        const int position = int(headings.indexOf(QStringLiteral("存储位置")));
+        QVERIFY(position >= 0);
+        QCOMPARE(asShown, shown);
+        QCOMPARE(printed.size(), shown.size());
+        QVERIFY2(filteredTitle.contains(QStringLiteral("（显示 1 / 共 %1 个）").arg(shown.size())),
+                 qPrintable(filteredTitle));
+
+        // On paper: a heading per freezer, each once, and under it that freezer's samples by position.
+        QCOMPARE(f.ui.printer.files.size(), 1);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), f.ui.printer.files.first(), QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        const QStringList lines = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'));
+        QHash<QString, QString> freezerOf;
+        for (const QStringList& row : std::as_const(shown))
+            freezerOf.insert(row.at(0), row.at(freezerColumn));
+        const QRegularExpression sample(QStringLiteral("(S\\d{8})\\s.*(F\\d+-R\\d+-B\\d+)"));
+        QStringList freezers;
+        QString lastPosition;
+        qsizetype samples = 0;
+        for (const QString& line : lines) {
+            const QString trimmed = line.trimmed();
+            if (trimmed.startsWith(QStringLiteral("冰箱："))) {
+                freezers << trimmed.mid(3);
+                lastPosition.clear();
+                continue;
+            }
+            const QRegularExpressionMatch m = sample.match(line);
+            if (!m.hasMatch())
+                continue;
+            ++samples;
+            QVERIFY(!freezers.isEmpty());
+            QCOMPARE(freezerOf.value(m.captured(1)), freezers.last());
+            QVERIFY2(naturalCompare(lastPosition, m.captured(2)) <= 0, qPrintable(lastPosition + u' ' + m.captured(2)));
+            lastPosition = m.captured(2);
+        }
+        QCOMPARE(samples, shown.size());
+        QCOMPARE(freezers.size(), 4);
+        QStringList inOrder = freezers;
+        std::sort(inOrder.begin(), inOrder.end(),
+                  [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
+        QCOMPARE(freezers, inOrder);
+    }
+
+    // A list longer than a page: the first page shows at once, the order and filter chosen before the rest
+    // arrives hold for the rows read later, and a row keeps its selection while others come in around it.
+    void aLongListFillsInTheOrderAndFilterChosen()
+    {
+        test::TestRoot root(test::optionsFor(DbDriver::Sqlite, nullptr, 6000));
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        QCOMPARE(root.initEnv(), 0);
+        FieldCatalogue& catalogue = root.suite().catalogue();
+        QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
+        SelectionState state;
+        QCOMPARE(loadFirstItems(state, catalogue, QStringLiteral("性别")).status, 0);
+        QCOMPARE(loadSecondItems(state, catalogue, QStringLiteral("容器")).status, 0);
+        qint32 male = -1;
+        for (qint32 g = 0; g < state.FirstItemCount(); ++g)
+            if (state.FirstItems.at(g).Value.Text == QStringLiteral("男"))
+                male = g;
+        const std::optional<SampleListRequest> request = sampleListRequest(state, catalogue, male, std::nullopt);
+        QVERIFY(request);
+        DbConnection& db = root.env().Conn();
+        const std::optional<SampleListQuery> query =
+            sampleListQuery(*request, sampleTableColumns(db), db.backslashInLiteral());
+        QVERIFY(query);
+
+        SampleListModel model(root.libs(), db, *query);
+        QCOMPARE(model.rowCount(), int(SamplePageSize));
+        QVERIFY(!model.complete());
+        int code = -1, position = -1;
+        for (int c = 0; c < query->columns.size(); ++c) {
+            if (query->columns.at(c).kind == SampleColumn::Code)
+                code = c;
+            if (query->columns.at(c).kind == SampleColumn::Position)
+                position = c;
+        }
+        QVERIFY(code >= 0 && position >= 0);
+        model.setFilter(QStringLiteral("R1-"));
+        model.sortBy(position, Qt::DescendingOrder);
+        const QPersistentModelIndex kept = model.index(0, code);
+        const QString keptCode = kept.data().toString();
+        model.startFilling();
+        QTRY_VERIFY(model.complete());
+        QCOMPARE(kept.data().toString(), keptCode);
+
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral("select chr_code from sample_info where chr_sex = '男' and num_state in (2, 11) "
+                                      "and num_deleted <> 1 and chr_querypos like '%R1-%'")));
+        QStringList expected;
+        while (q.next())
+            expected << q.value(0).toString();
+        expected.sort();
+        QVERIFY(expected.size() > int(SamplePageSize) / 6);
+        QStringList listed;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            listed << model.shownRow(r).at(code);
+            QCOMPARE(model.headerData(r, Qt::Vertical, Qt::DisplayRole).toInt(), r + 1);
+            if (r > 0)
+                QVERIFY(naturalCompare(model.shownRow(r - 1).at(position), model.shownRow(r).at(position)) >= 0);
+        }
+        listed.sort();
+        QCOMPARE(listed, expected);
+        root.env().Terminate();
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<int>("langId");
@@ -352,8 +494,12 @@ private slots:
                 list.grdSamples->resizeColumnsToContents();
                 list.grdSamples->selectRow(1);
                 list.grab().save(shots + QStringLiteral("/samplelist-%1-%2.png").arg(name, tag));
-                if (print)
+                if (print) {
                     list.printList();
+                    // Filtered: the title tells how many of how many it shows.
+                    list.setFilter(QStringLiteral("R1-B1"));
+                    list.grab().save(shots + QStringLiteral("/samplelist-filtered-%1.png").arg(tag));
+                }
             };
         };
         f.window->setSampleListRunner(snap(QStringLiteral("report"), true));

@@ -1,5 +1,7 @@
+#include "engine/groupedcounts.h"
 #include "engine/samplecounts.h"
 #include "engine/statisticsrun.h"
+#include "engine/tableindexes.h"
 #include "enginefixture.h"
 #include "platform/zkserror.h"
 #include "selection/valueloading.h"
@@ -203,6 +205,50 @@ private slots:
             }
         QVERIFY(nonZero > 100);
         QVERIFY(fx.root().logMessages(QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()")).isEmpty());
+    }
+
+    void onlyAnIndexHoldingEveryColumnServesTheGroupedStatement_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<bool>("covers");
+        QTest::newRow("none beyond the demo's") << QString() << false;
+        QTest::newRow("the pair, then the filter")
+            << QStringLiteral("(chr_sex, num_age, num_state, num_deleted)") << true;
+        QTest::newRow("the same columns in another order")
+            << QStringLiteral("(num_deleted, num_age, num_state, chr_sex, chr_region)") << true;
+        QTest::newRow("the pair without the filter") << QStringLiteral("(chr_sex, num_age)") << false;
+        QTest::newRow("partial") << QStringLiteral("(chr_sex, num_age, num_state, num_deleted) where num_state = 2")
+                                 << false;
+    }
+
+    // The demo gives each of these fields an index of its own, which SQLite's planner would follow to
+    // read the groups in order; the grouped statement keeps to the table unless an index holds every
+    // column it reads, and counts the same either way.
+    void onlyAnIndexHoldingEveryColumnServesTheGroupedStatement()
+    {
+        QFETCH(QString, index);
+        QFETCH(bool, covers);
+        EngineFixture fx(DbDriver::Sqlite, Host);
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(addMessyRows(fx));
+        if (!index.isEmpty())
+            QVERIFY(fx.exec(QStringLiteral("create index idx_test_pair on sample_info ") + index));
+        const TableFieldInfo& sex = fx.catalogue().field(fx.index(QStringLiteral("chr_sex")));
+        const TableFieldInfo& age = fx.catalogue().field(fx.index(QStringLiteral("num_age")));
+        QCOMPARE(
+            TableIndexes::read(fx.env().Conn(), QStringLiteral("sample_info")).covers(groupedCountColumns(sex, age)),
+            covers);
+
+        const SelectionState base = loadedState(fx, QStringLiteral("chr_sex"), QStringLiteral("num_age"));
+        SelectionState byStatements = base;
+        SelectionState grouped = base;
+        const auto log = [](const ZksError& e) { QFAIL(qPrintable(e.numberAndDescription())); };
+        for (const auto& [state, method] :
+             {std::pair{&byStatements, CountMethod::Statements}, std::pair{&grouped, CountMethod::Grouped}})
+            QCOMPARE(countGroupSamples(*state, fx.catalogue(), age.ShowName, fx.env().Conn(), log, method),
+                     CountStatus::Done);
+        QVERIFY(byStatements.GrandTotal > 0);
+        QCOMPARE(countedFields(grouped), countedFields(byStatements));
     }
 
     void settingChoosesTheMethod_data()

@@ -1,3 +1,4 @@
+#include "engine/naturalorder.h"
 #include "engine/samplecounts.h"
 #include "engine/samplelist.h"
 #include "enginefixture.h"
@@ -5,6 +6,8 @@
 #include "selection/valueloading.h"
 #include "services/env.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -73,7 +76,7 @@ private slots:
 
             for (const GroupInfo& g : std::as_const(state.FirstItems)) {
                 const std::optional<SampleListQuery> whole =
-                    sampleListQuery({first, second, g.Value, std::nullopt, std::nullopt}, columns,
+                    sampleListQuery({first, second, g.Value, std::nullopt, std::nullopt, std::nullopt}, columns,
                                     fx.env().Conn().backslashInLiteral());
                 QVERIFY(whole);
                 const QString where = QStringLiteral("%1, [%2]").arg(QLatin1String(p.name), g.Value.Text);
@@ -84,7 +87,7 @@ private slots:
 
                 for (const GroupItem& item : g.Items) {
                     const std::optional<SampleListQuery> cell =
-                        sampleListQuery({first, second, g.Value, item.Value, std::nullopt}, columns,
+                        sampleListQuery({first, second, g.Value, item.Value, std::nullopt, std::nullopt}, columns,
                                         fx.env().Conn().backslashInLiteral());
                     QVERIFY(cell);
                     const QList<QStringList> rows = readAllSamples(fx.env().Conn(), *cell, 7);
@@ -99,6 +102,81 @@ private slots:
                 }
             }
         }
+    }
+
+    void aListThatCannotBeReadLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    }
+
+    // A list written page by page: a failure of its reading leaves the file that was there, or none, and
+    // one read to its end has every row.
+    void aListThatCannotBeReadLeavesNoFile()
+    {
+        QFETCH(QString, suffix);
+        EngineFixture fx(DbDriver::Sqlite);
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        const TableFieldInfo& type = fx.catalogue().field(fx.index(QStringLiteral("num_sampletype")));
+        const TableFieldInfo& container = fx.catalogue().field(fx.index(QStringLiteral("num_container")));
+        const ValueInfo serum = fx.codedValues(QStringLiteral("num_sampletype")).at(0);
+        std::optional<SampleListQuery> query =
+            sampleListQuery({type, container, serum, std::nullopt, std::nullopt, std::nullopt},
+                            sampleTableColumns(fx.env().Conn()), fx.env().Conn().backslashInLiteral());
+        QVERIFY(query);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.") + suffix);
+        const Result<Written> written =
+            exportSampleList(fx.root().libs(), fx.env().Conn(), *query, QStringLiteral("t"), path);
+        QVERIFY2(written, written ? "" : qPrintable(written.failure().why));
+        const QByteArray whole = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(whole.size() > 100);
+        if (suffix == QStringLiteral("csv"))
+            QCOMPARE(whole.count("\r\n"), readAllSamples(fx.env().Conn(), *query).size() + 1);
+
+        query->condition += QStringLiteral(" and no_such_column = 1");
+        QVERIFY_THROWS_EXCEPTION(
+            ZksError, exportSampleList(fx.root().libs(), fx.env().Conn(), *query, QStringLiteral("t"), path));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), whole);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("list.") + suffix});
+    }
+
+    void naturalOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("box 3 before box 22") << QStringLiteral("F1-R1-B3") << QStringLiteral("F1-R1-B22") << -1;
+        QTest::newRow("box 9 before box 29") << QStringLiteral("F1-R1-B9") << QStringLiteral("F1-R1-B29") << -1;
+        QTest::newRow("rack before box") << QStringLiteral("F1-R2-B1") << QStringLiteral("F1-R10-B1") << -1;
+        QTest::newRow("freezer 10 after 9") << QStringLiteral("F10-R1-B1") << QStringLiteral("F9-R6-B30") << 1;
+        QTest::newRow("place 1/81 before 10/1") << QStringLiteral("1/81") << QStringLiteral("10/1") << -1;
+        QTest::newRow("codes") << QStringLiteral("S00000099") << QStringLiteral("S00000100") << -1;
+        QTest::newRow("a prefix first") << QStringLiteral("B") << QStringLiteral("B1") << -1;
+        QTest::newRow("empty first") << QString() << QStringLiteral("A") << -1;
+        QTest::newRow("case does not part") << QStringLiteral("b3") << QStringLiteral("B22") << -1;
+        QTest::newRow("equal") << QStringLiteral("液氮罐 A") << QStringLiteral("液氮罐 A") << 0;
+        QTest::newRow("leading zeros only break ties") << QStringLiteral("B07") << QStringLiteral("B7") << 1;
+        QTest::newRow("numbers beyond 64 bits")
+            << QStringLiteral("X123456789012345678901") << QStringLiteral("X99999999999999999999") << 1;
+        QTest::newRow("temperatures") << QStringLiteral("-20℃冰箱") << QStringLiteral("-80℃冰箱 1号") << -1;
+    }
+
+    // Positions and codes in the order people read them, the same whichever text comes first.
+    void naturalOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        const auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+        QCOMPARE(sign(naturalCompare(a, b)), order);
+        QCOMPARE(sign(naturalCompare(b, a)), -order);
     }
 
     void listColumnsAndOrder_data() { addDriverRows(); }
@@ -123,54 +201,55 @@ private slots:
         const ValueInfo other = types.last();
 
         const std::optional<SampleListQuery> query =
-            sampleListQuery({type, container, serum, std::nullopt, freezer}, sampleTableColumns(fx.env().Conn()),
-                            fx.env().Conn().backslashInLiteral());
+            sampleListQuery({type, container, serum, std::nullopt, freezer, std::nullopt},
+                            sampleTableColumns(fx.env().Conn()), fx.env().Conn().backslashInLiteral());
         QVERIFY(query);
         QList<SampleColumn> kinds;
         for (const SampleListColumn& c : query->columns)
             kinds << c.kind;
-        QCOMPARE(kinds, (QList<SampleColumn>{SampleColumn::Code, SampleColumn::Barcode, SampleColumn::Freezer,
-                                             SampleColumn::Position, SampleColumn::ContainerPosition,
-                                             SampleColumn::RegisterDate, SampleColumn::FirstField,
-                                             SampleColumn::SecondField}));
-        QCOMPARE(sampleColumnHeading(fx.root().libs(), query->columns.at(6)), type.ShowName);
+        // The sample type is counted here, so it stands once, as the counted field.
+        QCOMPARE(kinds, (QList<SampleColumn>{SampleColumn::Code, SampleColumn::Barcode, SampleColumn::Volume,
+                                             SampleColumn::Freezer, SampleColumn::Position,
+                                             SampleColumn::ContainerPosition, SampleColumn::RegisterDate,
+                                             SampleColumn::FirstField, SampleColumn::SecondField}));
+        QCOMPARE(sampleColumnHeading(fx.root().libs(), query->columns.at(7)), type.ShowName);
 
         const QList<QStringList> rows = readAllSamples(fx.env().Conn(), *query);
         QVERIFY(rows.size() > 10);
-        const QStringList freezers = {QStringLiteral("-80℃冰箱 1号"), QStringLiteral("-80℃冰箱 2号"),
-                                      QStringLiteral("液氮罐 A"), QStringLiteral("-20℃冰箱")};
-        qsizetype lastFreezer = 0;
+        const QList<QVariantList> names = fx.rows(QStringLiteral("select chr_freezername from freezer_info"));
+        QStringList freezers;
+        for (const QVariantList& name : names)
+            freezers << name.value(0).toString();
         for (const QStringList& row : rows) {
-            QCOMPARE(row.at(6), serum.Text);
-            const qsizetype f = freezers.indexOf(row.at(2));
-            if (f < 0)
-                continue; // no freezer: the engines sort NULL at different ends
-            QVERIFY2(f >= lastFreezer, qPrintable(row.join(u'|')));
-            lastFreezer = f;
-            QVERIFY(QDateTime::fromString(row.at(5), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid() ||
-                    QDate::fromString(row.at(5).left(10), QStringLiteral("yyyy-MM-dd")).isValid());
+            QCOMPARE(row.at(7), serum.Text);
+            QVERIFY2(row.at(3).isEmpty() || freezers.contains(row.at(3)), qPrintable(row.join(u'|')));
+            QVERIFY(row.at(6).isEmpty() ||
+                    QDateTime::fromString(row.at(6), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid() ||
+                    QDate::fromString(row.at(6).left(10), QStringLiteral("yyyy-MM-dd")).isValid());
         }
-        // Pages read one after the other give the whole list in the same order.
-        QCOMPARE(readSamplePage(fx.env().Conn(), *query, 3, 5), rows.mid(3, 5));
+        // Pages each read on from the last sample of the one before give the same list as one page.
+        QCOMPARE(readAllSamples(fx.env().Conn(), *query, 7), rows);
+        QCOMPARE(readAllSamples(fx.env().Conn(), *query, rows.size()), rows);
 
-        // "_Other" shows each stored code, since it has no name.
+        // A code that its link table lacks shows as unknown, with the code.
         const std::optional<SampleListQuery> others =
-            sampleListQuery({type, container, other, std::nullopt, std::nullopt}, sampleTableColumns(fx.env().Conn()),
-                            fx.env().Conn().backslashInLiteral());
+            sampleListQuery({type, container, other, std::nullopt, std::nullopt, std::nullopt},
+                            sampleTableColumns(fx.env().Conn()), fx.env().Conn().backslashInLiteral());
         QStringList shown;
-        for (const QStringList& row : readAllSamples(fx.env().Conn(), *others))
-            shown << row.at(6);
+        for (const QStringList& row : readAllSamples(fx.env().Conn(), *others, 5))
+            shown << row.at(7);
         shown.removeDuplicates();
         shown.sort();
-        QCOMPARE(shown, (QStringList{QString(), QStringLiteral("0"), QStringLiteral("99")}));
+        QCOMPARE(shown, (QStringList{QString(), QStringLiteral("unknown (0)"), QStringLiteral("unknown (99)")}));
 
         // Without barcode, position and register date the list keeps its other columns.
         QStringList fewer = sampleTableColumns(fx.env().Conn());
         for (const char* gone : {"chr_barcode", "chr_querypos", "dat_registerdate"})
             fewer.removeAll(QLatin1String(gone));
-        const std::optional<SampleListQuery> reduced = sampleListQuery(
-            {type, container, serum, std::nullopt, std::nullopt}, fewer, fx.env().Conn().backslashInLiteral());
-        QCOMPARE(reduced->columns.size(), 5);
+        const std::optional<SampleListQuery> reduced =
+            sampleListQuery({type, container, serum, std::nullopt, std::nullopt, std::nullopt}, fewer,
+                            fx.env().Conn().backslashInLiteral());
+        QCOMPARE(reduced->columns.size(), 6);
         QCOMPARE(readAllSamples(fx.env().Conn(), *reduced).size(), rows.size());
     }
 };

@@ -188,7 +188,8 @@ Sheet readSheet(const QString& file, int number, QString* problem)
         if (xml.name() == u"c") {
             ref = xml.attributes().value(QLatin1String("r")).toString();
             type = xml.attributes().value(QLatin1String("t")).toString();
-        } else if (xml.name() == u"v") {
+        } else if (xml.name() == u"v" || (xml.name() == u"t" && type == u"inlineStr")) {
+            // A workbook written row by row holds its texts in the cells, not in the shared strings.
             const QString v = xml.readElementText();
             qsizetype digits = 0;
             while (digits < ref.size() && ref.at(digits).isLetter())

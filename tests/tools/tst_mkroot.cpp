@@ -1,8 +1,12 @@
+#include "catalogue/fieldcatalogue.h"
 #include "demoroot.h"
 #include "platform/codepage.h"
 #include "platform/database.h"
 #include "platform/profilefile.h"
 #include "platform/suitelibs.h"
+#include "selection/fieldpickers.h"
+#include "services/env.h"
+#include "suite/suite.h"
 #include "testroot.h"
 
 #include <QDir>
@@ -140,6 +144,39 @@ private slots:
             expected << statement.section(QLatin1Char(' '), 2, 2);
         QSet<QString> present = distinctTexts(conn, u"select name as v from sqlite_master where type = 'index'"_qs);
         QVERIFY(present.contains(expected));
+    }
+
+    void everyGroupingFieldLeadsAnIndex_data()
+    {
+        QTest::addColumn<bool>("composite");
+        QTest::newRow("with the pairs' indexes") << true;
+        QTest::newRow("without them") << false;
+    }
+
+    // A picker change lists a field's distinct values: on a large table only an index that the field
+    // leads keeps that cheap, so every field the pickers offer has one.
+    void everyGroupingFieldLeadsAnIndex()
+    {
+        QFETCH(bool, composite);
+        demo::RootOptions options;
+        options.rows = 50;
+        options.compositeIndexes = composite;
+        test::TestRoot root(options);
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        QCOMPARE(root.initEnv(), 0);
+        FieldCatalogue& catalogue = root.suite().catalogue();
+        QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
+        const QSet<QString> leading =
+            distinctTexts(root.env().Conn(), u"select ii.name as v from pragma_index_list('sample_info') as il, "
+                                             "pragma_index_info(il.name) as ii where ii.seqno = 0"_qs);
+        QStringList offered;
+        for (const TableFieldInfo& field : catalogue.TableFields())
+            if (isGroupingField(field)) {
+                offered << field.FieldName;
+                QVERIFY2(leading.contains(field.FieldName), qPrintable(field.FieldName));
+            }
+        QVERIFY2(offered.size() >= 15, qPrintable(offered.join(u' ')));
+        root.env().Terminate();
     }
 
     // The same seed gives the same rows, on either engine; another seed gives others.

@@ -1,5 +1,7 @@
 #include "benchroots.h"
 
+#include "measure.h"
+
 #include "demoroot.h"
 
 #include <QDir>
@@ -188,6 +190,23 @@ std::unique_ptr<DirectDb> DirectDb::open(const BenchRoot& root)
     return std::make_unique<PgDb>(root.pgConnInfo);
 }
 
+namespace {
+
+/// A root made by an earlier version of the demo gets the indexes the demo has now.
+void addMissingIndexes(DirectDb& db)
+{
+    for (const QString& statement : demo::indexStatements(true)) {
+        const QString name = statement.section(QLatin1Char(' '), 2, 2);
+        if (!db.hasIndex(name)) {
+            print(QStringLiteral("  adding %1 to the reused root").arg(name));
+            db.exec(statement.toUtf8());
+            db.analyze(name);
+        }
+    }
+}
+
+} // namespace
+
 BenchRoot sqliteRoot(const QString& work, qint64 rows)
 {
     BenchRoot root;
@@ -198,6 +217,8 @@ BenchRoot sqliteRoot(const QString& work, qint64 rows)
     if (QFileInfo(root.sqliteFile).isFile() && QFileInfo(root.path + QStringLiteral("/etc/zksamples.ini")).isFile()) {
         const auto db = DirectDb::open(root);
         reusable = sampleRows(*db) == rows;
+        if (reusable)
+            addMissingIndexes(*db);
     }
     if (!reusable) {
         demo::RootOptions options;
@@ -232,6 +253,8 @@ BenchRoot postgresRoot(const QString& work, qint64 rows, const QString& serverCo
     {
         PgDb db(root.pgConnInfo);
         reusable = sampleRows(db) == rows;
+        if (reusable)
+            addMissingIndexes(db);
     }
     options.createDatabase = !reusable;
     if (reusable) {

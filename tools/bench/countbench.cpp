@@ -119,11 +119,11 @@ Statements statementsOf(const SelectionState& state, const FieldCatalogue& catal
     return s;
 }
 
-QByteArray groupByText(const QString& f1, const QString& f2)
+QByteArray groupByText(const QString& f1, const QString& f2, bool notIndexed = false)
 {
-    return QStringLiteral("select %1, %2, count(*) as num_num from sample_info where (num_state = 2 or num_state = "
+    return QStringLiteral("select %1, %2, count(*) as num_num from sample_info%3 where (num_state = 2 or num_state = "
                           "11) and num_deleted <> 1 group by %1, %2")
-        .arg(f1, f2)
+        .arg(f1, f2, notIndexed ? QStringLiteral(" not indexed") : QString())
         .toUtf8();
 }
 
@@ -142,6 +142,9 @@ QString programSetting(Env& env, const char* name)
 struct Figures
 {
     Samples aCount, aWrite, aRun, bCount, bWrite, bRun, c, gCount, gRun;
+    Samples cTable; ///< SQLite without a covering index: the GROUP BY reading the table, not following an index
+    /// The faster of the two GROUP BYs: the floor of the job.
+    const Samples& floor() const { return !cTable.isEmpty() && cTable.median() < c.median() ? cTable : c; }
 };
 
 void printFigures(const Figures& f)
@@ -157,11 +160,15 @@ void printFigures(const Figures& f)
     print(QStringLiteral("      G count   ") + f.gCount.text());
     print(QStringLiteral("      G run     ") + f.gRun.text());
     print(QStringLiteral("      C         ") + f.c.text());
+    if (!f.cTable.isEmpty())
+        print(QStringLiteral("      C, table  ") + f.cTable.text() + QStringLiteral("  (the same, not indexed)"));
     if (!f.aRun.isEmpty())
         print(QStringLiteral("      A/B  count %1  write %2  run %3     A/C  count %4  run %5")
                   .arg(ratioText(f.aCount, f.bCount), ratioText(f.aWrite, f.bWrite), ratioText(f.aRun, f.bRun),
                        ratioText(f.aCount, f.c), ratioText(f.aRun, f.c)));
     print(QStringLiteral("      G/C  count %1  run %2").arg(ratioText(f.gCount, f.c), ratioText(f.gRun, f.c)));
+    if (!f.cTable.isEmpty())
+        print(QStringLiteral("      G/C  count %1 against the faster GROUP BY").arg(ratioText(f.gCount, f.floor())));
 }
 
 QString verdict(const Samples& numerator, const Samples& denominator, double target)
@@ -187,7 +194,7 @@ QStringList countedTexts(const SelectionState& state)
 
 /// Measures one pair in one index state: A, B and C, or (withStatements false) only G and C.
 Figures measurePhase(DirectDb& db, SelectionState& state, const FieldCatalogue& catalogue, const PairSpec& pair,
-                     int rounds, bool withStatements)
+                     int rounds, bool withStatements, bool covered)
 {
     Env& env = catalogue.env();
     BenchView view(pair.second, state, env);
@@ -230,12 +237,25 @@ Figures measurePhase(DirectDb& db, SelectionState& state, const FieldCatalogue& 
         if (keep)
             f.c.add(now() - start);
     };
+    // Where no index holds every column the GROUP BY reads, SQLite may follow another that the first field
+    // leads; the same statement told to read the table shows what that costs.
+    const bool tableToo = env.Conn().driver() == DbDriver::Sqlite && !covered;
+    const QByteArray groupByTable = groupByText(catalogue.field(state.FirstFieldIndex).FieldName,
+                                                catalogue.field(state.SecondFieldIndex).FieldName, true);
+    const auto runCTable = [&] {
+        const double start = now();
+        db.readAll(groupByTable);
+        f.cTable.add(now() - start);
+    };
 
     // One run of each untimed first: it fills the caches and gives the statements B sends.
     runG(false);
     runC(false);
     if (!withStatements) {
-        alternate(rounds, {[&] { runG(true); }, [&] { runC(true); }});
+        QList<std::function<void()>> methods = {[&] { runG(true); }, [&] { runC(true); }};
+        if (tableToo)
+            methods << runCTable;
+        alternate(rounds, methods);
         return f;
     }
     const QStringList grouped = countedTexts(state);
@@ -260,7 +280,10 @@ Figures measurePhase(DirectDb& db, SelectionState& state, const FieldCatalogue& 
         f.bRun.add(end - start);
     };
 
-    alternate(rounds, {[&] { runA(true); }, runB, [&] { runG(true); }, [&] { runC(true); }});
+    QList<std::function<void()>> methods = {[&] { runA(true); }, runB, [&] { runG(true); }, [&] { runC(true); }};
+    if (tableToo)
+        methods << runCTable;
+    alternate(rounds, methods);
     print(QStringLiteral("      statements per run: 1 delete, %1 counts, %2 inserts")
               .arg(s.counts.size())
               .arg(s.inserts.size()));
@@ -446,13 +469,19 @@ void benchCounting(FieldCatalogue& catalogue, const BenchRoot& root, const Count
                 print(QStringLiteral("      A and B not run above %1 rows (--unindexed-max-rows): each of their "
                                      "statements then reads the table")
                           .arg(options.unindexedMaxRows));
-            const Figures f = measurePhase(*db, state, catalogue, pair, options.rounds, withStatements);
+            const Figures f = measurePhase(*db, state, catalogue, pair, options.rounds, withStatements, indexed);
             printFigures(f);
             const QString where =
                 QStringLiteral("%1, %2 x %3, %4")
                     .arg(root.label(), f1, f2,
                          indexed ? QStringLiteral("with the index") : QStringLiteral("without the index"));
-            summary << QStringLiteral("%1: G/C count %2").arg(where, verdict(f.gCount, f.c, 1.2));
+            summary << QStringLiteral("%1: G/C count %2").arg(where, verdict(f.gCount, f.floor(), 1.2)) +
+                           (f.cTable.isEmpty() ? QString()
+                                               : QStringLiteral(" against the faster GROUP BY, the index led by %1 "
+                                                                "present (plain GROUP BY %2 s, reading the table %3 s)")
+                                                     .arg(f1)
+                                                     .arg(f.c.median(), 0, 'f', 3)
+                                                     .arg(f.cTable.median(), 0, 'f', 3));
             if (!f.aRun.isEmpty())
                 summary << QStringLiteral("%1: A/B run %2; A/B count %3")
                                .arg(where, verdict(f.aRun, f.bRun, 1.15), verdict(f.aCount, f.bCount, 1.15));

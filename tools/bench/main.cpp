@@ -8,6 +8,7 @@
 #include "filterbench.h"
 #include "measure.h"
 #include "outputbench.h"
+#include "pickerbench.h"
 #include "platform/zkserror.h"
 #include "samplelistbench.h"
 #include "services/env.h"
@@ -91,8 +92,8 @@ int run(QApplication& app)
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
         QStringLiteral("parts"),
-        QStringLiteral("What to measure (counting,memory,startup,report,chart,samplelist,filter)."),
-        QStringLiteral("LIST"), QStringLiteral("counting,memory,startup,report,chart,samplelist"));
+        QStringLiteral("What to measure (counting,memory,pickers,startup,report,chart,samplelist,filter)."),
+        QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
         QStringLiteral("The program whose start-up is measured (zks_11004 "
@@ -151,6 +152,15 @@ int run(QApplication& app)
         }
     }
 
+    if (parts.contains(QLatin1String("pickers")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1: picker changes").arg(root.label()));
+            const std::unique_ptr<Suite> suite = openSuite(root);
+            benchPickerChanges(suite->catalogue(), root, counting.rounds, summary);
+            closeEnv(*suite);
+        }
+
     const bool needsSmallRoot = parts.contains(QLatin1String("startup")) || parts.contains(QLatin1String("report"));
     const BenchRoot small = needsSmallRoot ? sqliteRoot(work, 100000) : BenchRoot();
     if (parts.contains(QLatin1String("startup"))) {
@@ -171,7 +181,7 @@ int run(QApplication& app)
     if (parts.contains(QLatin1String("samplelist")))
         for (const BenchRoot& root : std::as_const(roots)) {
             print(QString());
-            print(QStringLiteral("== %1: opening a sample list").arg(root.label()));
+            print(QStringLiteral("== %1: sample lists").arg(root.label()));
             const std::unique_ptr<Suite> suite = openSuite(root);
             benchSampleList(suite->catalogue(), root, counting.rounds, summary);
             closeEnv(*suite);
@@ -199,6 +209,16 @@ int main(int argc, char** argv)
 {
     // The body of a process of its own that measures the peak memory of one run: no widgets, no
     // screen, nothing but the run.
+    if (argc == 6 && std::strcmp(argv[1], "--probe-list") == 0) {
+        QCoreApplication app(argc, argv);
+        try {
+            return probeList(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zks_bench: %s\n", e.what());
+            return 1;
+        }
+    }
     if (argc == 5 && std::strcmp(argv[1], "--probe-run") == 0) {
         QCoreApplication app(argc, argv);
         try {

@@ -83,29 +83,34 @@ QStringList indexStatements(bool compositeIndexes)
     QStringList out = {
         QStringLiteral("CREATE INDEX idx_sample_state ON sample_info (num_state)"),
         QStringLiteral("CREATE INDEX idx_sample_deleted ON sample_info (num_deleted)"),
-        QStringLiteral("CREATE INDEX idx_sample_type ON sample_info (num_sampletype)"),
-        QStringLiteral("CREATE INDEX idx_sample_container ON sample_info (num_container)"),
-        QStringLiteral("CREATE INDEX idx_sample_project ON sample_info (num_project)"),
-        QStringLiteral("CREATE INDEX idx_sample_freezer ON sample_info (num_freezer)"),
     };
-    if (compositeIndexes) {
-        // One per pair the demo is meant to be counted by: first field, second field, then the stock filter.
-        const QList<QPair<QString, QString>> pairs = {
-            {QStringLiteral("num_sampletype"), QStringLiteral("num_container")},
-            {QStringLiteral("num_container"), QStringLiteral("num_sampletype")},
-            {QStringLiteral("num_project"), QStringLiteral("num_sampletype")},
-            {QStringLiteral("num_freezer"), QStringLiteral("num_sampletype")},
-            {QStringLiteral("chr_hospital"), QStringLiteral("chr_department")},
-            {QStringLiteral("chr_department"), QStringLiteral("chr_disease")},
-        };
-        for (const auto& [a, b] : pairs)
+    // One per pair the demo is meant to be counted by: first field, second field, then the stock filter.
+    const QList<QPair<QString, QString>> pairs = {
+        {QStringLiteral("num_sampletype"), QStringLiteral("num_container")},
+        {QStringLiteral("num_container"), QStringLiteral("num_sampletype")},
+        {QStringLiteral("num_project"), QStringLiteral("num_sampletype")},
+        {QStringLiteral("num_freezer"), QStringLiteral("num_sampletype")},
+        {QStringLiteral("chr_hospital"), QStringLiteral("chr_department")},
+        {QStringLiteral("chr_department"), QStringLiteral("chr_disease")},
+    };
+    QStringList led;
+    if (compositeIndexes)
+        for (const auto& [a, b] : pairs) {
             out << QStringLiteral("CREATE INDEX idx_pair_%1_%2 ON sample_info (%1, %2, num_state, num_deleted)")
                        .arg(a, b);
-        // A filter on the freezer over the main pair: led by the filter's column, the pair and the stock filter
-        // after it, so that the filtered count reads only the freezer's part of the index.
+            led << a;
+        }
+    // A filter on the freezer over the main pair: led by the filter's column, the pair and the stock filter
+    // after it, so that the filtered count reads only the freezer's part of the index.
+    if (compositeIndexes)
         out << QStringLiteral("CREATE INDEX idx_filter_num_freezer ON sample_info (num_freezer, num_sampletype, "
                               "num_container, num_state, num_deleted)");
-    }
+    // A picker change lists a column's distinct values: an index that the column leads gives them in
+    // order without reading the table. A composite index above already serves the columns it leads.
+    for (const QString& column : groupingColumns())
+        if (!led.contains(column))
+            out << QStringLiteral("CREATE INDEX idx_sample_%1 ON sample_info (%2)")
+                       .arg(column.section(QLatin1Char('_'), 1), column);
     return out;
 }
 

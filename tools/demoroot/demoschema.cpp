@@ -131,6 +131,26 @@ const QList<DemoColumn>& sampleColumns()
     return columns;
 }
 
+QStringList groupingColumns()
+{
+    // The program's pickers leave out the key, state and bookkeeping columns and those of a
+    // floating-point or date type.
+    static const QStringList notOffered = {
+        QStringLiteral("num_id"),       QStringLiteral("num_no"),    QStringLiteral("num_node"),
+        QStringLiteral("chr_querypos"), QStringLiteral("chr_code"),  QStringLiteral("chr_liscode"),
+        QStringLiteral("chr_linkcode"), QStringLiteral("chr_pic"),   QStringLiteral("num_deleted"),
+        QStringLiteral("num_webstate"), QStringLiteral("num_state"),
+    };
+    QStringList columns;
+    for (const DemoColumn& c : sampleColumns()) {
+        const QString type = QLatin1String(c.sqliteType);
+        if (!notOffered.contains(QLatin1String(c.name)) && type != QLatin1String("FLOAT") &&
+            type != QLatin1String("DATETIME"))
+            columns << QLatin1String(c.name);
+    }
+    return columns;
+}
+
 QStringList createStatements(Dialect dialect)
 {
     const bool pg = dialect == Dialect::Postgres;

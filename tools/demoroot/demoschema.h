@@ -20,6 +20,8 @@ struct DemoColumn
 };
 
 const QList<DemoColumn>& sampleColumns();
+/// The columns of the demo sample_info that the program offers as grouping fields.
+QStringList groupingColumns();
 
 /// The CREATE TABLE statements of the demo database (sample_info, user_define, lookup tables, temp_11004).
 QStringList createStatements(Dialect dialect);

@@ -160,13 +160,10 @@ int writeSampleList(zks::Suite& suite, const Request& request, const zks::Select
                  : std::nullopt;
         if (!query)
             return fail(RunFailed, QStringLiteral("--cell: the samples of %1 cannot be listed").arg(request.cell));
-        RowTable table;
-        table.title = sampleListSubject(*list);
-        for (const SampleListColumn& c : query->columns)
-            table.headings << sampleColumnHeading(suite.libs(), c);
-        table.rows = readAllSamples(connection, *query);
-        const ExportFormat* format = formats().forFile(request.samples, Exportable::SampleList);
-        if (const int status = written(request.samples, format->sampleList(request.samples, table)); status != Ok)
+        // Page by page into the file, in the order the rows are read: a CSV list's length costs no memory.
+        if (const int status = written(request.samples, exportSampleList(suite.libs(), connection, *query,
+                                                                         sampleListSubject(*list), request.samples));
+            status != Ok)
             return status;
     } catch (const std::exception& e) {
         return fail(RunFailed, QStringLiteral("the samples of %1 cannot be read: %2")
