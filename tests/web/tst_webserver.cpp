@@ -24,7 +24,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString Hostile = u"<script>alert('x')</script>&\"医院\""_s;
+const QString Hostile = u"<script>alert('x')</script>&\"医院\"\u0002"_s;
 
 QString bin(const QString& program)
 {
@@ -304,6 +304,11 @@ void TstWebServer::hostileValuesShowAsText()
     QCOMPARE(r->status, 200);
     const QByteArray html = body(r);
     QVERIFY(!html.contains("<script"));
+    QVERIFY(!html.contains('\x02'));
+    // The chart names the group too, as text of its inline SVG.
+    const qsizetype svg = html.indexOf("<svg");
+    QVERIFY(svg >= 0);
+    QVERIFY(html.indexOf("&lt;script&gt;", svg) > svg);
     QVERIFY(html.contains("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;&quot;"));
     QVERIFY(QByteArray::fromStdString(r->get_header_value("Content-Security-Policy")).contains("default-src 'none'"));
 }
