@@ -45,7 +45,8 @@ QString percent(qint64 part, qint64 whole)
 QByteArray styleSheet()
 {
     return QByteArrayLiteral(
-        "body{font-family:\"Noto Sans CJK SC\",\"WenQuanYi Micro Hei\",sans-serif;margin:0;color:#1a1a1a;"
+        "body{font-family:\"DejaVu Sans\",\"WenQuanYi Micro Hei\",\"Noto Sans CJK SC\",sans-serif;margin:0;"
+        "color:#1a1a1a;"
         "background:#fff}\n"
         "header{display:flex;justify-content:space-between;align-items:center;padding:.5em 1em;"
         "background:#23456b;color:#fff}\n"

@@ -445,11 +445,12 @@ void TstWebServer::pagesOpenInABrowser()
     const QString out = qEnvironmentVariable("ZKS_WEB_SCREENSHOTS", m_root->file(u"shots"_s));
     QProcess shots;
     shots.start(python, {qEnvironmentVariable("ZKS_SOURCE_DIR") + u"/tests/web/webshots.py"_s,
-                         u"http://127.0.0.1:%1"_s.arg(m_server->port()), u"alice"_s, u"alice's password"_s, out});
+                         u"http://127.0.0.1:%1"_s.arg(m_server->port()), u"alice"_s, u"alice's password"_s, out,
+                         u"DNA 与 RNA，冰箱 2，2024"_s});
     QVERIFY(shots.waitForFinished(180000));
     const QString said = QString::fromUtf8(shots.readAllStandardOutput() + shots.readAllStandardError());
     QVERIFY2(shots.exitCode() == 0, qPrintable(said));
-    for (const QString& page : {u"login"_s, u"views"_s, u"count"_s, u"cell"_s})
+    for (const QString& page : {u"login"_s, u"views"_s, u"count"_s, u"cell"_s, u"view"_s})
         for (const QString& language : {u"zh"_s, u"en"_s})
             QVERIFY(QImage(out + u"/web-%1-%2.png"_s.arg(page, language)).width() >= 1280);
 }

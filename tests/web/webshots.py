@@ -2,11 +2,12 @@
 """Opens the web view's pages in headless Chromium, signed in, in Chinese and in English, and saves a
 screenshot of each. Talks to the browser over --remote-debugging-pipe (no extra modules).
 
-usage: webshots.py BASE_URL USER PASSWORD OUT_DIR
+usage: webshots.py BASE_URL USER PASSWORD OUT_DIR [VIEW]
 Prints one line per page: NAME STATUS TEXT_LENGTH; exits 1 when a page fails to load or shows an error."""
 import base64, json, os, shutil, subprocess, sys, tempfile, urllib.parse, urllib.request
 
 base, user, password, out = sys.argv[1:5]
+view = sys.argv[5] if len(sys.argv) > 5 else None
 os.makedirs(out, exist_ok=True)
 
 
@@ -97,6 +98,8 @@ name, value = sign_in()
 pages = [("login", "/login", False), ("views", "/", True),
          ("count", "/count?pair=" + urllib.parse.quote("样品类型,容器"), True),
          ("cell", "/cell?pair=" + urllib.parse.quote("样品类型,容器") + "&cell=" + urllib.parse.quote("血清"), True)]
+if view:
+    pages.append(("view", "/view/" + urllib.parse.quote(view), True))
 browser = Browser()
 failed = False
 try:
