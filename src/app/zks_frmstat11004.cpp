@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "app/zks_frmstat11004_controls.h"
 #include "catalogue/fieldcatalogue.h"
+#include "engine/runsession.h"
 #include "lang/langmessages.h"
 #include "platform/profilefile.h"
 #include "platform/settingkeys.h"
@@ -17,6 +18,7 @@
 #include "ui/relabel.h"
 #include "ui/widgettwips.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableWidget>
 
 #include <exception>
@@ -95,7 +98,7 @@ template <typename T> void bindControl(T*& member, const QHash<QString, QWidget*
 zks_frmstat11004::zks_frmstat11004(Suite& suite, UiServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_suite(suite), m_env(suite.env()), m_services(services)
+      m_suite(suite), m_env(suite.env()), m_services(services), m_runSession(std::make_unique<RunSession>())
 {
     setObjectName(QStringLiteral("zks_frmstat11004"));
     setWindowTitle(QStringLiteral("选择项目库存统计"));
@@ -155,6 +158,8 @@ void zks_frmstat11004::buildControls()
     bindControl(cmdAdd, built, "cmdAdd");
     bindControl(cmdDeleteFromMenu, built, "cmdDeleteFromMenu");
     bindControl(CmdClose, built, "CmdClose");
+    bindControl(cmdStop, built, "cmdStop");
+    cmdStop->hide();
     bindControl(Frame6, built, "Frame6");
     bindControl(lblFilterField, built, "lblFilterField");
     bindControl(cmbFilterField, built, "cmbFilterField");
@@ -212,6 +217,13 @@ void zks_frmstat11004::connectEvents()
     connect(CmdClose, &QPushButton::clicked, this, [this] {
         attempt(m_suite.libs().log(), QStringLiteral("zks_frmstat11004-CmdClose_Click()"), QStringLiteral("closing"),
                 [this] { close(); });
+    });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
+    // Esc stops a run; the button's own shortcut is its caption's mnemonic.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_runInProgress)
+            cmdStop_Click();
     });
     connectStripEvents();
 }
@@ -309,10 +321,19 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
 
 void zks_frmstat11004::closeEvent(QCloseEvent* event)
 {
-    // Shutting down under a run would close the connection it still writes on: the window closes
-    // once the run has ended.
+    // Shutting down under a run would close the connection it still writes on: the run is stopped
+    // and the window closes once it has ended.
     if (m_runInProgress) {
         m_closeAfterRun = true;
+        cmdStop_Click();
+        // A close that reaches the window past its modal report or chart (a SIGTERM) closes them
+        // too, so that the run can end; the user's close box cannot get here past them.
+        for (int open = 0; open < 8; ++open) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == this)
+                break;
+            modal->close();
+        }
         event->ignore();
         return;
     }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -27,6 +28,7 @@ class Suite;
 class ReportPreview;
 class SampleListWindow;
 class zk_statpic;
+struct RunSession;
 struct TableFieldInfo;
 
 /// The statistics window: the user picks two grouping fields, chooses the first-level values to
@@ -76,6 +78,8 @@ public:
     qint16 InsertTj();
     void CmdConfirm_Click();
     void cmdPicture_Click();
+    /// Stops the run under way (also Esc, and the close box while a run counts).
+    void cmdStop_Click();
 
     // Suite menu.
     void FlushMenuButtons();
@@ -154,6 +158,7 @@ public:
     QPushButton* cmdAdd = nullptr;
     QPushButton* cmdDeleteFromMenu = nullptr;
     QPushButton* CmdClose = nullptr;
+    QPushButton* cmdStop = nullptr;
     // The strip below: filters, order, zeros and views.
     QGroupBox* Frame6 = nullptr;
     QLabel* lblFilterField = nullptr;
@@ -222,6 +227,7 @@ private:
     int m_exitCode = 0;
     bool m_runInProgress = false;
     bool m_closeAfterRun = false; ///< a close asked for while a run was in progress
+    std::unique_ptr<RunSession> m_runSession;
     std::function<void(ReportPreview&)> m_reportPreviewRunner;
     std::function<void(zk_statpic&)> m_chartWindowRunner;
     std::function<void(SampleListWindow&)> m_sampleListRunner;

@@ -55,6 +55,8 @@ const QList<DesignedControl>& designedControls()
          {6135, 5595, 1560, 375},
          QStringLiteral("从菜单删除(&D)")},
         {K::Button, QStringLiteral("CmdClose"), window, {8130, 5625, 1560, 375}, QStringLiteral("关闭(&C)")},
+        // In the place of CmdClose while a run counts, hidden otherwise.
+        {K::Button, QStringLiteral("cmdStop"), window, {8130, 5625, 1560, 375}, QStringLiteral("停止")},
     };
     return controls;
 }

@@ -4,6 +4,7 @@
 #include "catalogue/fieldcatalogue.h"
 #include "chart/showchartwindow.h"
 #include "engine/filtercondition.h"
+#include "engine/runsession.h"
 #include "engine/runview.h"
 #include "engine/samplelist.h"
 #include "engine/statisticsrun.h"
@@ -64,6 +65,19 @@ public:
     void setProgressLabel(const QString& text) override { m_window.labProgress->setText(text); }
     void processEvents() override { QApplication::processEvents(); }
     void showMessage(const QString& text) override { m_window.services().messageBox.information(text); }
+    void setStoppable(bool stoppable) override
+    {
+        m_window.CmdClose->setVisible(!stoppable);
+        m_window.cmdStop->setVisible(stoppable);
+        m_window.cmdStop->setEnabled(stoppable);
+    }
+    void showStopped(const QString& text) override
+    {
+        // A close box that stopped the run closes the window next: no message in between.
+        if (!m_window.m_closeAfterRun)
+            showMessage(text);
+    }
+    bool askYesNo(const QString& text) override { return m_window.services().messageBox.question(text); }
     void showNotice(const QString& text) override
     {
         m_notice = text;
@@ -99,7 +113,8 @@ void zks_frmstat11004::CmdConfirm_Click()
     if (m_runInProgress)
         return;
     WindowRunView view(*this);
-    StatisticsRun(m_state, m_suite.catalogue(), m_env, view).run(RunCommand::Report);
+    m_runSession->stop.reset();
+    StatisticsRun(m_state, m_suite.catalogue(), m_env, view, m_runSession.get()).run(RunCommand::Report);
 }
 
 void zks_frmstat11004::cmdPicture_Click()
@@ -107,7 +122,14 @@ void zks_frmstat11004::cmdPicture_Click()
     if (m_runInProgress)
         return;
     WindowRunView view(*this);
-    StatisticsRun(m_state, m_suite.catalogue(), m_env, view).run(RunCommand::Chart);
+    m_runSession->stop.reset();
+    StatisticsRun(m_state, m_suite.catalogue(), m_env, view, m_runSession.get()).run(RunCommand::Chart);
+}
+
+void zks_frmstat11004::cmdStop_Click()
+{
+    if (m_runInProgress)
+        m_runSession->stop.request();
 }
 
 void zks_frmstat11004::setRunInProgress(bool running)
@@ -126,6 +148,10 @@ void zks_frmstat11004::setRunInProgress(bool running)
             control->setProperty(BlockedByRun, QVariant());
             control->setEnabled(true);
         }
+    }
+    if (!running) {
+        cmdStop->hide();
+        CmdClose->show();
     }
     if (!running && m_closeAfterRun) {
         m_closeAfterRun = false;

@@ -70,13 +70,14 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
         // The counting moves ProgressPos on by one per statement from 2, the writing from there. The
         // first pass at the end of the counting comes with its last statement, the second once the
         // counting has returned and before the first row is written.
-        if (hooks.afterCounting && state.ProgressTotal > 0 &&
-            state.ProgressPos == 2 + countStatementTotal(state, env.countMethod()) && ++passesAtCounted == 2)
+        if (hooks.afterCounting && state.ProgressTotal > 0 && state.ProgressPos == 2 + countStatementsOfRun(state) &&
+            ++passesAtCounted == 2)
             hooks.afterCounting();
     };
     view.onReport = hooks.onReport;
-    StatisticsRun run(state, catalogue, env, view);
+    StatisticsRun run(state, catalogue, env, view, hooks.session);
     run.run(RunCommand::Report);
+    out.stopped = run.stopped();
 
     out.messages << view.messages;
     out.notices = view.notices;

@@ -11,6 +11,7 @@
 #include <functional>
 
 namespace zks {
+struct RunSession;
 class Suite;
 class SuiteLibs;
 } // namespace zks
@@ -39,6 +40,8 @@ struct RunHooks
     /// Whether the messages of the loads and the run also go to standard error as they come; a command that
     /// reports them itself turns it off.
     bool echoMessages = true;
+    /// The Stop command of the run (a batch command's signals); none when null.
+    RunSession* session = nullptr;
 };
 
 /// One run and what came back.
@@ -52,6 +55,7 @@ struct RunOutcome
     QList<ResultRow> written; ///< what the run's results call for
     QString failure;          ///< what stopped the run before the counting (a field, a load, the chosen groups)
     SelectionState state;     ///< the selection state the run left, as the chart window would read it
+    bool stopped = false;     ///< a stop ended the run while it counted; nothing was written
 
     /// The run got to the report without a message or a failure.
     bool ok() const { return loaded && reportShown && messages.isEmpty() && failure.isEmpty(); }

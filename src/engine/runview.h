@@ -22,6 +22,16 @@ public:
     virtual void processEvents() = 0;
     /// A plain message box with one OK button.
     virtual void showMessage(const QString& text) = 0;
+    /// Offers (true) or withdraws (false) the Stop command; it is offered while the run counts.
+    virtual void setStoppable(bool stoppable) { Q_UNUSED(stoppable); }
+    /// Tells the user that the run was stopped.
+    virtual void showStopped(const QString& text) { showMessage(text); }
+    /// A question with Yes and No; true for Yes. A view that cannot ask answers No.
+    virtual bool askYesNo(const QString& text)
+    {
+        Q_UNUSED(text);
+        return false;
+    }
     /// A line that says what the run left out, shown without stopping the run (the window's status
     /// line, a batch tool's standard error).
     virtual void showNotice(const QString& text) = 0;

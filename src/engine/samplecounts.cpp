@@ -6,6 +6,7 @@
 #include "engine/groupedcounts.h"
 #include "engine/tableindexes.h"
 #include "platform/database.h"
+#include "platform/stopsignal.h"
 #include "platform/zkserror.h"
 
 #include <limits>
@@ -126,7 +127,7 @@ void countByStatements(SelectionState& state, const TableFieldInfo& first, const
             if (callbacks.afterStatement)
                 callbacks.afterStatement();
         },
-        callbacks.waiting);
+        callbacks.waiting, false, callbacks.stop);
 }
 
 void countGrouped(SelectionState& state, const TableFieldInfo& first, const TableFieldInfo& second,
@@ -165,7 +166,9 @@ void countGrouped(SelectionState& state, const TableFieldInfo& first, const Tabl
             });
             ++state.ProgressPos;
         },
-        callbacks.waiting);
+        callbacks.waiting, false, callbacks.stop);
+    if (callbacks.stop && callbacks.stop->requested())
+        return;
 
     // As with a failed statement of each count: the totals keep what they held, the cells stay 0.
     for (qsizetype k = 0; k < counted.size(); ++k) {
@@ -185,6 +188,27 @@ void countGrouped(SelectionState& state, const TableFieldInfo& first, const Tabl
 }
 
 } // namespace
+
+qint32 countStatementsOfRun(const SelectionState& state)
+{
+    qint32 cells = 0;
+    for (const GroupInfo& group : state.FirstItems)
+        if (group.Selected == 1)
+            cells += state.SecondItemCount();
+    return qMax(0, state.ProgressTotal - 2 - cells);
+}
+
+CountMethod chooseCountMethod(CountMethod configured, const TableFieldInfo& first, const TableFieldInfo& second,
+                              DbConnection& connection)
+{
+    if (configured != CountMethod::Auto)
+        return configured;
+    const QStringList pair = {first.FieldName.toLower(), second.FieldName.toLower()};
+    for (const QStringList& index : connection.indexColumns(QStringLiteral("sample_info")))
+        if (index.size() >= 2 && pair.contains(index.at(0)) && pair.contains(index.at(1)) && index.at(0) != index.at(1))
+            return CountMethod::Statements;
+    return CountMethod::Grouped;
+}
 
 qint32 countStatementTotal(const SelectionState& state, CountMethod method)
 {
@@ -232,6 +256,7 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
         return CountStatus::Done;
     }
 
+    method = chooseCountMethod(method, first, second, connection);
     // The progress display runs over the whole run: deleting and counting, then writing each cell.
     state.ProgressTotal = 2 + countStatementTotal(state, method) + static_cast<qint32>(counted.size()) * secondCount;
     // A filter that cannot be stated (a field this database lacks) would count the whole stock as if filtered.
@@ -245,6 +270,8 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
         countGrouped(state, first, second, counted, *filter, connection, guarded, callbacks);
     else
         countByStatements(state, first, second, counted, *filter, connection, guarded, callbacks);
+    if (callbacks.stop && callbacks.stop->requested())
+        return CountStatus::Stopped;
     // A failed count would leave a stale or zero number in the results; the run must not present them.
     return guarded.failed() ? CountStatus::CountFailed : CountStatus::Done;
 }

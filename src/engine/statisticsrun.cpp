@@ -1,8 +1,10 @@
 #include "engine/statisticsrun.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "engine/failurelog.h"
 #include "engine/resultshape.h"
 #include "engine/resulttable.h"
+#include "engine/runsession.h"
 #include "engine/runview.h"
 #include "engine/samplecounts.h"
 #include "lang/filtertexts.h"
@@ -12,6 +14,7 @@
 #include "platform/zkserror.h"
 #include "services/env.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 namespace zks {
@@ -24,8 +27,9 @@ QString message(SuiteLibs& libs, const char* key)
 
 } // namespace
 
-StatisticsRun::StatisticsRun(SelectionState& state, const FieldCatalogue& catalogue, Env& env, RunView& view)
-    : m_state(state), m_catalogue(catalogue), m_env(env), m_view(view)
+StatisticsRun::StatisticsRun(SelectionState& state, const FieldCatalogue& catalogue, Env& env, RunView& view,
+                             RunSession* session)
+    : m_state(state), m_catalogue(catalogue), m_env(env), m_view(view), m_session(session)
 {
 }
 
@@ -37,15 +41,21 @@ qint16 StatisticsRun::GetGroupSampleInfo()
     CountCallbacks callbacks;
     callbacks.afterStatement = [this] { showStep(progressPercent(m_state.ProgressPos, m_state.ProgressTotal)); };
     callbacks.waiting = [this] { m_view.processEvents(); };
+    callbacks.stop = m_session ? &m_session->stop : nullptr;
+    // A server that went away fails every statement after it alike: one entry and a count.
+    FailureLog failures([this](const QString& message) {
+        m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"), message);
+    });
+    m_stopped = false;
     const CountStatus status = countGroupSamples(
         m_state, m_catalogue, m_view.secondPickerText(), m_env.Conn(),
-        [this](const ZksError& e) {
-            m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"), e.numberAndDescription());
-        },
-        m_env.countMethod(), callbacks);
+        [&failures](const ZksError& e) { failures.add(e.numberAndDescription()); }, m_env.countMethod(), callbacks);
     switch (status) {
     case CountStatus::Done:
         return 0;
+    case CountStatus::Stopped:
+        m_stopped = true;
+        return -1;
     case CountStatus::SecondFieldMissing:
         m_view.showMessage(QStringLiteral("Please Select the Second Item!"));
         m_view.focusSecondPicker();
@@ -71,18 +81,20 @@ qint16 StatisticsRun::InsertTj()
 void StatisticsRun::noteNullDeleted()
 {
     // The stock condition leaves out in-stock samples whose deleted flag is NULL; whoever trusts
-    // the numbers must hear of them once a run. A failure here is the counting's to report.
+    // the numbers must hear of them once a run. A failure here is the counting's to report. The
+    // statement reads the whole stock: it lets the window handle its events and yields to a stop.
     qint64 left = 0;
-    try {
-        Recordset rs;
-        rs.open(nullDeletedCountSql(), m_env.Conn());
-        left = rs.eof() ? 0 : rs.field(QStringLiteral("num_num")).toLongLong();
-        rs.close();
-    } catch (const std::exception& e) {
+    StatementOutcome counted;
+    m_env.Conn().runEach(
+        {nullDeletedCountSql()}, [&counted](qsizetype, StatementOutcome& outcome) { counted = outcome; },
+        [this] { m_view.processEvents(); }, false, m_session ? &m_session->stop : nullptr);
+    if (counted.failed()) {
         m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"),
-                       asZksError(e).numberAndDescription());
+                       ZksError(counted.errorNumber, counted.errorDescription).numberAndDescription());
         return;
     }
+    if (!counted.rows.isEmpty() && !counted.rows.first().isEmpty())
+        left = counted.rows.first().first().toLongLong();
     if (left <= 0)
         return;
     QString text = message(m_env.libs(), "NullDeletedLeftOut");
@@ -131,11 +143,26 @@ void StatisticsRun::run(RunCommand command)
         m_view.setProgressBar(0);
         m_lastBar = 0;
         m_state.ProgressPos = 2;
-        m_env.Conn().execute(deleteHostRowsSql(m_env.HostName(), m_env.Conn().backslashInLiteral()), -1);
         showStep(1);
 
+        // This computer's old rows are deleted once the counting is through, so that a stopped run
+        // leaves them, and the results in memory, as the last complete run left them.
+        const SelectionState lastComplete = m_state;
+        m_view.setStoppable(true);
+        QElapsedTimer counting;
+        counting.start();
         noteNullDeleted();
-        if (GetGroupSampleInfo() == -1) {
+        const qint16 countStatus = GetGroupSampleInfo();
+        const qint64 countMs = counting.elapsed();
+        m_view.setStoppable(false);
+        if (m_stopped) {
+            m_state = lastComplete;
+            m_view.setProgressVisible(false);
+            m_view.showStopped(message(m_env.libs(), "RunStopped"));
+            return;
+        }
+        m_env.Conn().execute(deleteHostRowsSql(m_env.HostName(), m_env.Conn().backslashInLiteral()), -1);
+        if (countStatus == -1) {
             m_view.showMessage(
                 message(m_env.libs(), command == RunCommand::Report ? "GetGroupSampleError" : "GetGroupError"));
             return;
@@ -182,9 +209,22 @@ void StatisticsRun::run(RunCommand command)
                                                  filterWords(m_state.Filters, m_catalogue, m_env.libs()));
             m_view.showChart();
         }
+        offerFastMethod(countMs);
     } catch (const std::exception& e) {
         fail(asZksError(e));
     }
+}
+
+void StatisticsRun::offerFastMethod(qint64 countMs)
+{
+    if (!m_session || m_session->fastMethodOffered || m_env.countMethod() != CountMethod::Statements ||
+        countMs <= SlowCountMs)
+        return;
+    m_session->fastMethodOffered = true;
+    QString question = message(m_env.libs(), "AskCountMethod");
+    question.replace(QStringLiteral("%1"), QString::number((countMs + 500) / 1000));
+    if (m_view.askYesNo(question))
+        m_env.storeCountMethod(CountMethod::Auto);
 }
 
 qint32 chartTypeForPickerIndex(qint32 index)

@@ -9,6 +9,7 @@ namespace zks {
 class Env;
 class FieldCatalogue;
 class RunView;
+struct RunSession;
 
 enum class RunCommand {
     Report, ///< CmdConfirm, "报表统计(&T)"
@@ -21,7 +22,11 @@ enum class RunCommand {
 class StatisticsRun final
 {
 public:
-    StatisticsRun(SelectionState& state, const FieldCatalogue& catalogue, Env& env, RunView& view);
+    /// The session, when given, carries the Stop command and what the runs of a window share. A
+    /// stop already asked for when the run starts ends it at its first statement: the window
+    /// clears its Stop before each click, a batch command never does.
+    StatisticsRun(SelectionState& state, const FieldCatalogue& catalogue, Env& env, RunView& view,
+                  RunSession* session = nullptr);
     Q_DISABLE_COPY_MOVE(StatisticsRun)
 
     /// The counting step, by the suite's CountMethod, moving the progress display after every
@@ -33,11 +38,21 @@ public:
     /// The writing step with the progress display after every cell: 0, or -1 after a failure.
     qint16 InsertTj();
     /// The whole click of a run command. The caller keeps a second click out while a run is in
-    /// progress: the view's setRunInProgress marks it.
+    /// progress: the view's setRunInProgress marks it. A stop asked for while it counts ends it
+    /// there: the results in memory and this computer's rows of temp_11004 stay as the last
+    /// complete run left them, and the view says that the run was stopped.
     void run(RunCommand command);
+    /// True when the last counting of this object ended on a stop.
+    bool stopped() const { return m_stopped; }
+
+    /// Counting by statements that takes longer than this makes the run offer the faster method.
+    static constexpr qint64 SlowCountMs = 3000;
 
 private:
     void showStep(qint32 barValue);
+    /// After a slow count by statements, asks once in the session whether to count in one
+    /// statement from now on; yes stores CountMethod=auto.
+    void offerFastMethod(qint64 countMs);
     /// Tells the view and the log how many in-stock samples the stock condition leaves out for a NULL deleted flag.
     void noteNullDeleted();
 
@@ -45,7 +60,9 @@ private:
     const FieldCatalogue& m_catalogue;
     Env& m_env;
     RunView& m_view;
+    RunSession* m_session;
     qint32 m_lastBar = 0; ///< the bar's value last shown in this run
+    bool m_stopped = false;
 };
 
 /// The statement that counts the samples of state 2 or 11 whose deleted flag is NULL.

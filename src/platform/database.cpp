@@ -2,6 +2,7 @@
 
 #include "platform/dbbackend.h"
 #include "platform/dbfailure.h"
+#include "platform/stopsignal.h"
 #include "platform/zkserror.h"
 
 #include <QAtomicInt>
@@ -157,7 +158,7 @@ void DbConnection::requireIdle() const
 }
 
 void DbConnection::runEach(const QStringList& statements, const StatementDone& done,
-                           const std::function<void()>& waiting, bool stopAtFailure)
+                           const std::function<void()>& waiting, bool stopAtFailure, StopSignal* stop)
 {
     requireIdle();
     if (statements.isEmpty())
@@ -169,8 +170,16 @@ void DbConnection::runEach(const QStringList& statements, const StatementDone& d
         waiting();
     };
     const std::function<void()> noWaiting;
-    if (m_backend && m_backend->isServer() && (m_connectionLost || !isOpen()))
-        reopen(); // on failure the Qt SQL path below reports it for each statement
+    if (m_backend && m_backend->isServer()) {
+        // A server may have closed a connection that stood idle (a restart, an idle timeout). The
+        // statements of a list travel on their own paths, which do not open it again; a query that
+        // is safe to repeat finds out first and reconnects. On failure the Qt SQL path below
+        // reports it for each statement.
+        try {
+            execute(QStringLiteral("select 1"));
+        } catch (const ZksError&) {
+        }
+    }
     QStringList texts;
     texts.reserve(statements.size());
     for (const QString& sql : statements)
@@ -181,7 +190,8 @@ void DbConnection::runEach(const QStringList& statements, const StatementDone& d
         m_running = true;
         const auto idle = qScopeGuard([this] { m_running = false; });
         if (m_backend && isOpen())
-            ran = m_backend->runEach(database(), texts, done, waiting ? guardedWaiting : noWaiting, stopAtFailure);
+            ran =
+                m_backend->runEach(database(), texts, done, waiting ? guardedWaiting : noWaiting, stopAtFailure, stop);
     }
     if (ran == DbBackend::EachRun::ConnectionLost)
         m_connectionLost = true;
@@ -189,6 +199,8 @@ void DbConnection::runEach(const QStringList& statements, const StatementDone& d
         return;
 
     for (qsizetype i = 0; i < statements.size(); ++i) {
+        if (stop && stop->requested())
+            return;
         StatementOutcome out;
         try {
             QSqlQuery query = runQuery(statements.at(i));
@@ -208,6 +220,8 @@ void DbConnection::runEach(const QStringList& statements, const StatementDone& d
             out.errorNumber = e.number() == 0 ? ErrorNumber::Unspecified : e.number();
             out.errorDescription = e.description();
         }
+        if (stop && stop->requested())
+            return;
         done(i, out);
         if (stopAtFailure && out.failed())
             return;
@@ -243,6 +257,18 @@ QSqlQuery DbConnection::runQuery(const QString& sql)
         throw ZksError(dbfailure::errorNumber(error), dbfailure::describe(error));
     }
     throw ZksError(ErrorNumber::Unspecified, QStringLiteral("connection lost"));
+}
+
+QList<QStringList> DbConnection::indexColumns(const QString& table)
+{
+    requireIdle();
+    if ((m_connectionLost || !isOpen()) && !reopen())
+        return {};
+    QList<QStringList> indexes = m_backend->indexColumns(database(), table);
+    for (QStringList& columns : indexes)
+        for (QString& column : columns)
+            column = column.toLower();
+    return indexes;
 }
 
 int DbConnection::columnType(const QSqlQuery& query, const QSqlField& field, int position) const

@@ -58,6 +58,7 @@ struct StatementOutcome
 using StatementDone = std::function<void(qsizetype, StatementOutcome&)>;
 
 class DbBackend;
+class StopSignal;
 
 /// The open connection to the suite database. Statements run exactly as given, apart from the one
 /// dialect adaptation in adaptSql(). A connection lost to the server is opened again: a query or a
@@ -89,6 +90,9 @@ public:
 
     /// Prepares and runs a query for a Recordset; throws ZksError on failure.
     QSqlQuery runQuery(const QString& sql);
+    /// The key columns of every index on the table, each in key order (names in lower case); empty
+    /// when it has none or they cannot be read.
+    QList<QStringList> indexColumns(const QString& table);
     /// The ADO code of a column of a query of this connection from the driver's own type;
     /// AdoType::Empty when the driver names none.
     int columnType(const QSqlQuery& query, const QSqlField& field, int position) const;
@@ -97,11 +101,14 @@ public:
     /// transaction (each one commits by itself), and calls done with each one's outcome as soon as it
     /// has come back. On PostgreSQL they travel in libpq's pipeline mode, a sync point after each,
     /// so that the whole list costs about one round trip. While a statement is under way, waiting is
-    /// called every few tens of milliseconds (SQLite and PostgreSQL; an ODBC statement blocks).
+    /// called every few tens of milliseconds (through ODBC only with a stop given).
     /// With stopAtFailure no statement is sent after one has failed; on PostgreSQL those already on
     /// their way still run, and done hears of them.
+    /// With a stop given, a request to stop sends no further statement, interrupts the one under way
+    /// (sqlite3_interrupt, a cancel request to the server, SQLCancel) and done hears of nothing more.
+    /// Through ODBC a statement then runs on a thread of its own, so that waiting is called there too.
     void runEach(const QStringList& statements, const StatementDone& done, const std::function<void()>& waiting = {},
-                 bool stopAtFailure = false);
+                 bool stopAtFailure = false, StopSignal* stop = nullptr);
 
     QSqlDatabase database() const;
 

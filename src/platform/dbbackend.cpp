@@ -28,7 +28,7 @@ BackslashInLiteral DbBackend::backslashInLiteral(QSqlDatabase& db) const
 }
 
 DbBackend::EachRun DbBackend::runEach(const QSqlDatabase&, const QStringList&, const StatementDone&,
-                                      const std::function<void()>&, bool)
+                                      const std::function<void()>&, bool, StopSignal*)
 {
     return EachRun::NotRun;
 }

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 
 #include <QElapsedTimer>
+#include <QSqlQuery>
 
 #include <functional>
 #include <memory>
@@ -10,6 +11,8 @@
 class QSqlField;
 
 namespace zks {
+
+class StopSignal;
 
 /// What one engine does its own way under DbConnection: how its Qt SQL connection is made and
 /// prepared, how a list of statements travels, how a result column's type is read. DbConnection
@@ -36,9 +39,14 @@ public:
         Ran,           ///< every outcome was handed to done
         ConnectionLost ///< ran, and the connection must be opened again before the next statement
     };
-    /// Runs DbConnection::runEach's statements (already adapted) in the engine's own way.
+    /// Runs DbConnection::runEach's statements (already adapted) in the engine's own way. A stop
+    /// asked for sends nothing more, interrupts the statement under way and hands done nothing more.
     virtual EachRun runEach(const QSqlDatabase& db, const QStringList& statements, const StatementDone& done,
-                            const std::function<void()>& waiting, bool stopAtFailure);
+                            const std::function<void()>& waiting, bool stopAtFailure, StopSignal* stop);
+
+    /// The key columns of every index on the table, each in key order; empty when it has none or
+    /// they cannot be read.
+    virtual QList<QStringList> indexColumns(const QSqlDatabase& db, const QString& table) const = 0;
 
     /// The ADO code of a result column from the driver's own type; AdoType::Empty when it names none.
     virtual int columnType(const QSqlQuery& query, const QSqlField& field, int position) const = 0;
@@ -47,6 +55,21 @@ public:
 std::unique_ptr<DbBackend> makeSqliteBackend();
 std::unique_ptr<DbBackend> makePostgresBackend();
 std::unique_ptr<DbBackend> makeOdbcBackend();
+
+/// The index columns of a query whose rows are (index name, column name) in key order.
+inline QList<QStringList> indexColumnsOf(QSqlQuery& query)
+{
+    QList<QStringList> indexes;
+    QString current;
+    while (query.next()) {
+        const QString index = query.value(0).toString();
+        if (indexes.isEmpty() || index != current)
+            indexes.append(QStringList());
+        current = index;
+        indexes.last() << query.value(1).toString();
+    }
+    return indexes;
+}
 
 /// Calls a caller's waiting function at most every `interval` while a statement is under way.
 class WaitingTicker final

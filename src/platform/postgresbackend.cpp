@@ -3,7 +3,9 @@
 #include "platform/dbbackend.h"
 #include "platform/dbfailure.h"
 #include "platform/driverhandle.h"
+#include "platform/stopsignal.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -13,6 +15,9 @@
 
 namespace zks {
 namespace {
+
+// How long a stopped pipeline waits on one statement before it asks the server to cancel again.
+constexpr int CancelAgainMs = 40;
 
 /// A PostgreSQL value of the text format as the Qt driver would give it.
 QVariant pgValue(const PGresult* result, int row, int column)
@@ -129,7 +134,7 @@ public:
     }
 
     EachRun runEach(const QSqlDatabase& db, const QStringList& statements, const StatementDone& done,
-                    const std::function<void()>& waiting, bool stopAtFailure) override
+                    const std::function<void()>& waiting, bool stopAtFailure, StopSignal* stop) override
     {
         PGconn* pg = driverhandle::postgres(db);
         if (!pg || PQstatus(pg) != CONNECTION_OK || PQtransactionStatus(pg) != PQTRANS_IDLE ||
@@ -139,19 +144,41 @@ public:
         // A window of statements in flight keeps both sides' buffers far from full, so that a
         // blocking send never waits for a server that waits for us to read.
         constexpr qsizetype Window = 128;
-        WaitingTicker ticker(waiting);
+        // A cancel request ends only the statement the server runs at that moment; the ones already
+        // on their way after it are cancelled in turn while their results are read off, so that the
+        // connection comes back idle and usable.
+        PGcancel* const cancel = stop ? PQgetCancel(pg) : nullptr;
+        const auto freeCancel = qScopeGuard([cancel] { PQfreeCancel(cancel); });
+        const auto sendCancel = [cancel] {
+            char error[256];
+            if (cancel)
+                PQcancel(cancel, error, sizeof error);
+        };
+        const StopSignal::Armed armed(stop, sendCancel);
+        QElapsedTimer sinceCancel;
+        sinceCancel.start();
+        const std::function<void()> whileBusy = [&] {
+            if (waiting)
+                waiting();
+            if (stopped(stop) && sinceCancel.elapsed() >= CancelAgainMs) {
+                sendCancel();
+                sinceCancel.restart();
+            }
+        };
+        WaitingTicker ticker(whileBusy);
         QList<QByteArray> texts;
         texts.reserve(statements.size());
         for (const QString& sql : statements)
             texts << sql.toUtf8();
         qsizetype sent = 0;
         bool broken = false;
-        bool stopped = false;
+        bool sendNoMore = false;
         StatementOutcome brokenOutcome;
         for (qsizetype received = 0; received < texts.size(); ++received) {
-            if (stopped && received >= sent)
+            sendNoMore = sendNoMore || stopped(stop);
+            if (sendNoMore && received >= sent)
                 break;
-            while (!broken && !stopped && sent < texts.size() && sent - received < Window) {
+            while (!broken && !sendNoMore && sent < texts.size() && sent - received < Window) {
                 // Each statement is followed by a sync point: it runs and commits on its own, and a
                 // failure ends only that statement.
                 if (PQsendQueryParams(pg, texts.at(sent).constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1 ||
@@ -170,13 +197,38 @@ public:
                 brokenOutcome = out;
                 brokenOutcome.rows.clear();
             }
-            stopped = stopped || (stopAtFailure && out.failed());
+            if (stopped(stop)) {
+                // The statement after it starts now: cancel it at once.
+                sendNoMore = true;
+                if (received + 1 < sent) {
+                    sendCancel();
+                    sinceCancel.restart();
+                }
+                continue; // read off, heard of by nobody
+            }
+            sendNoMore = sendNoMore || (stopAtFailure && out.failed());
             done(received, out);
         }
         // A connection in a state the Qt driver cannot go on from is opened again for the next statement.
         if (broken || PQexitPipelineMode(pg) != 1 || PQstatus(pg) != CONNECTION_OK)
             return EachRun::ConnectionLost;
         return EachRun::Ran;
+    }
+
+    static bool stopped(const StopSignal* stop) { return stop && stop->requested(); }
+
+    QList<QStringList> indexColumns(const QSqlDatabase& db, const QString& table) const override
+    {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral(
+            "select i.relname, a.attname from pg_index x join pg_class t on t.oid = x.indrelid "
+            "join pg_class i on i.oid = x.indexrelid cross join lateral unnest(x.indkey) with ordinality k(attnum, n) "
+            "join pg_attribute a on a.attrelid = t.oid and a.attnum = k.attnum "
+            "where t.relname = ? and pg_table_is_visible(t.oid) order by i.relname, k.n"));
+        query.addBindValue(table);
+        if (!query.exec())
+            return {};
+        return indexColumnsOf(query);
     }
 
     int columnType(const QSqlQuery&, const QSqlField& field, int) const override

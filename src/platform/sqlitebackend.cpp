@@ -3,6 +3,7 @@
 #include "platform/dbbackend.h"
 #include "platform/dbfailure.h"
 #include "platform/driverhandle.h"
+#include "platform/stopsignal.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -112,7 +113,7 @@ public:
     // The statements go to the engine itself: the same texts, without the Qt layer's work around
     // each, which costs as much as a small count.
     EachRun runEach(const QSqlDatabase& db, const QStringList& statements, const StatementDone& done,
-                    const std::function<void()>& waiting, bool stopAtFailure) override
+                    const std::function<void()>& waiting, bool stopAtFailure, StopSignal* stop) override
     {
         sqlite3* const lite = driverhandle::sqlite(db);
         if (!lite)
@@ -125,14 +126,32 @@ public:
             if (waiting)
                 sqlite3_progress_handler(lite, 0, nullptr, nullptr);
         });
-        for (qsizetype i = 0; i < statements.size(); ++i) {
+        // sqlite3_interrupt may come from any thread while the connection is open; a statement
+        // that has not started yet is kept back by the checks of the loop.
+        const StopSignal::Armed armed(stop, [lite] { sqlite3_interrupt(lite); });
+        const auto stopped = [stop] { return stop && stop->requested(); };
+        for (qsizetype i = 0; i < statements.size() && !stopped(); ++i) {
             StatementOutcome out;
             runOnSqlite(lite, statements.at(i).toUtf8(), out);
+            if (stopped())
+                break;
             done(i, out);
             if (stopAtFailure && out.failed())
                 break;
         }
         return EachRun::Ran;
+    }
+
+    QList<QStringList> indexColumns(const QSqlDatabase& db, const QString& table) const override
+    {
+        QSqlQuery query(db);
+        query.prepare(
+            QStringLiteral("select il.name, ii.name from pragma_index_list(?) il, pragma_index_info(il.name) ii "
+                           "order by il.name, ii.seqno"));
+        query.addBindValue(table);
+        if (!query.exec())
+            return {};
+        return indexColumnsOf(query);
     }
 
     int columnType(const QSqlQuery& query, const QSqlField&, int position) const override

@@ -20,6 +20,12 @@ class MessageBoxService
 public:
     virtual ~MessageBoxService() = default;
     virtual void information(const QString& text) = 0;
+    /// A question with Yes and No buttons; true for Yes. Without an answer to give, No.
+    virtual bool question(const QString& text)
+    {
+        Q_UNUSED(text);
+        return false;
+    }
 };
 
 /// The colour dialog; colours are 0x00BBGGRR. nullopt means the user cancelled (failure 32755).

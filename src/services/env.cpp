@@ -33,8 +33,34 @@ CountMethod countMethodFromName(const QString& name, bool* ok)
 {
     const QString n = name.trimmed().toLower();
     if (ok)
-        *ok = n.isEmpty() || n == QLatin1String("statements") || n == QLatin1String("grouped");
-    return n == QLatin1String("grouped") ? CountMethod::Grouped : CountMethod::Statements;
+        *ok = n.isEmpty() || n == QLatin1String("statements") || n == QLatin1String("grouped") ||
+              n == QLatin1String("auto");
+    if (n == QLatin1String("grouped"))
+        return CountMethod::Grouped;
+    return n == QLatin1String("auto") ? CountMethod::Auto : CountMethod::Statements;
+}
+
+QString countMethodName(CountMethod method)
+{
+    switch (method) {
+    case CountMethod::Grouped:
+        return QStringLiteral("grouped");
+    case CountMethod::Auto:
+        return QStringLiteral("auto");
+    case CountMethod::Statements:
+        break;
+    }
+    return QStringLiteral("statements");
+}
+
+bool Env::storeCountMethod(CountMethod method)
+{
+    m_countMethod = method;
+    const QString ini = localPath(QString::fromLatin1(settings::SuiteFile));
+    if (settings::write(m_libs, settings::CountMethod, countMethodName(method), ini))
+        return true;
+    WriteLog(1, QStringLiteral("Env-storeCountMethod"), QStringLiteral("cannot write CountMethod to ") + ini);
+    return false;
 }
 
 qint32 Env::Init()

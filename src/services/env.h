@@ -7,12 +7,15 @@
 
 namespace zks {
 
-/// How a statistics run counts: "statements" (one count statement per group and per cell) or
-/// "grouped" (one GROUP BY statement per run, mapped onto the same groups and cells).
-enum class CountMethod { Statements, Grouped };
+/// How a statistics run counts: "statements" (one count statement per group and per cell),
+/// "grouped" (one GROUP BY statement per run, mapped onto the same groups and cells) or "auto"
+/// (grouped, unless an index leads with the pair's two columns, which serves each statement).
+enum class CountMethod { Statements, Grouped, Auto };
 
 /// The method a value of [SYSTEM] CountMethod names; ok false (and Statements) when it names none.
 CountMethod countMethodFromName(const QString& name, bool* ok = nullptr);
+/// The name of the method in the settings file.
+QString countMethodName(CountMethod method);
 
 /// The suite environment: the root folder, this computer's name, the open database connection
 /// and the suite log, on the libraries of one suite context. Owned by the suite context of an
@@ -38,6 +41,10 @@ public:
     /// [SYSTEM] CountMethod of the suite's settings, read at Init.
     CountMethod countMethod() const { return m_countMethod; }
     void setCountMethod(CountMethod method) { m_countMethod = method; }
+    /// Makes the method this session's and writes it as [SYSTEM] CountMethod of "\etc\zksamples.ini"
+    /// (under the settings lock, every other line kept); false, with a log entry, when the file
+    /// cannot be written.
+    bool storeCountMethod(CountMethod method);
     /// One entry of the suite log; entries above the configured level are dropped.
     void WriteLog(qint16 level, const QString& source, const QString& message);
     void Terminate();

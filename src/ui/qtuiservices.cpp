@@ -22,6 +22,14 @@ void QtMessageBox::information(const QString& text)
     box.exec();
 }
 
+bool QtMessageBox::question(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No,
+                    m_parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<qint32> QtColorDialog::chooseColor(qint32 initial)
 {
     const QColor chosen = QColorDialog::getColor(colorFromSuite(initial), QApplication::activeWindow());

@@ -18,6 +18,7 @@ public:
     explicit QtMessageBox(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     void information(const QString& text) override;
+    bool question(const QString& text) override;
 
 private:
     QWidget* m_parent;

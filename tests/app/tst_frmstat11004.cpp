@@ -53,6 +53,7 @@ const QList<QPair<QString, QString>>& designedCaptions()
         {QStringLiteral("cmdAdd"), QStringLiteral("添加到菜单(&M)")},
         {QStringLiteral("cmdDeleteFromMenu"), QStringLiteral("从菜单删除(&D)")},
         {QStringLiteral("CmdClose"), QStringLiteral("关闭(&C)")},
+        {QStringLiteral("cmdStop"), QStringLiteral("停止")},
         // The strip of filters and views below.
         {QStringLiteral("Frame6"), QStringLiteral("筛选")},
         {QStringLiteral("lblFilterField"), QStringLiteral("筛选项目(&F)：")},
@@ -191,6 +192,10 @@ private slots:
         const auto takeTurns = [](const QString& a, const QString& b) {
             const QStringList turns = {QStringLiteral("cmbFilterValue"), QStringLiteral("txtDateFrom"),
                                        QStringLiteral("txtDateTo")};
+            // The Stop button takes the Close button's place while a run counts; never both.
+            const QStringList stop = {QStringLiteral("CmdClose"), QStringLiteral("cmdStop")};
+            if (stop.contains(a) && stop.contains(b))
+                return true;
             return turns.contains(a) && turns.contains(b) && (a == turns.first() || b == turns.first());
         };
         const QSize window = DesignedClientSize + QSize(0, FilterStripHeight);

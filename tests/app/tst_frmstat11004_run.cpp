@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -151,22 +152,81 @@ private slots:
         QCOMPARE(f.root.logMessages(QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()")).size(), 1);
     }
 
-    void aCloseDuringARunWaitsForItsEnd()
+    // While a statement that would run for minutes counts, the window keeps handling its events:
+    // the Stop button, Esc or the close box end the run within moments. This computer's rows stay
+    // as they were, the window says the run was stopped (not when it closes), gives its commands
+    // back and shows Close again in the place of Stop.
+    void aStopEndsTheRunWhileAStatementRuns_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Stop button") << QStringLiteral("button");
+        QTest::newRow("Esc") << QStringLiteral("esc");
+        QTest::newRow("close box") << QStringLiteral("close");
+    }
+    void aStopEndsTheRunWhileAStatementRuns()
+    {
+        QFETCH(QString, how);
         RunFixture f;
         QVERIFY(f.ok);
         zks_frmstat11004& w = *f.window;
-        bool endedDuringRun = true;
-        QTimer::singleShot(0, &w, [&] {
-            w.close();
-            endedDuringRun = w.hasEnded();
-        });
-        QTest::mouseClick(w.CmdConfirm, Qt::LeftButton);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        DbConnection& conn = f.root.env().Conn();
+        conn.execute(
+            QStringLiteral("insert into temp_11004 (chr_hostname, chr_group) values ('%1', 'kept')").arg(Host));
+        conn.execute(QStringLiteral("alter table sample_info rename to sample_kept"));
+        conn.execute(QStringLiteral("create view sample_info as select * from sample_kept where (with recursive n(i) "
+                                    "as (select 1 union all select i + 1 from n where i < 4000000000) select "
+                                    "count(*) from n) > 0"));
 
-        QVERIFY(!endedDuringRun);
+        bool stopShown = false;
+        bool closeHidden = false;
+        QElapsedTimer sinceStop;
+        QTimer::singleShot(400, &w, [&] {
+            stopShown = w.cmdStop->isVisible() && w.cmdStop->isEnabled();
+            closeHidden = w.CmdClose->isHidden();
+            sinceStop.start();
+            if (how == QLatin1String("button"))
+                QTest::mouseClick(w.cmdStop, Qt::LeftButton);
+            else if (how == QLatin1String("esc"))
+                QTest::keyClick(&w, Qt::Key_Escape);
+            else
+                w.close();
+        });
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        QTest::mouseClick(w.CmdConfirm, Qt::LeftButton);
+        const qint64 answered = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+        qInfo("the run ended %lld ms after the stop", static_cast<long long>(answered));
+        QVERIFY2(sinceClick.elapsed() < 30000, "the run went on after the stop");
+        conn.execute(QStringLiteral("drop view sample_info"));
+        conn.execute(QStringLiteral("alter table sample_kept rename to sample_info"));
+
+        QVERIFY(stopShown);
+        QVERIFY(closeHidden);
+        QCOMPARE(f.reportsShown, 0);
+        QCOMPARE(f.rowsOf(Host), 1);
+        QVERIFY(f.root.logMessages(QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()")).isEmpty());
+        if (how == QLatin1String("close")) {
+            QVERIFY(f.ui.messageBox.messages.isEmpty());
+            QTRY_VERIFY(w.hasEnded());
+            return;
+        }
+        QCOMPARE(f.ui.messageBox.messages,
+                 QStringList{GetLangMsg2(f.root.libs(), QStringLiteral("zks_11004.zks_frmstat11004.RunStopped"), {})});
+        QVERIFY(!w.hasEnded());
+        QVERIFY(w.cmdStop->isHidden());
+        QVERIFY(w.CmdClose->isVisible());
+        QVERIFY(w.labProgress->isHidden() && w.ProgressBar1->isHidden());
+        for (QWidget* c : f.runBlockedControls())
+            QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+
+        // The next run counts and reports as ever.
+        f.ui.messageBox.messages.clear();
+        w.CmdConfirm->click();
+        QVERIFY2(f.ui.messageBox.messages.isEmpty(), qPrintable(f.ui.messageBox.messages.join(u'|')));
         QCOMPARE(f.reportsShown, 1);
-        QVERIFY(f.rowsOf(Host) > 0);
-        QTRY_VERIFY(w.hasEnded());
+        QVERIFY(f.rowsOf(Host) > 1);
     }
 
     void theChartCommandOpensTheChartWindowOnTheRun()

@@ -139,8 +139,18 @@ public:
             onHandOver();
     }
 
+    void setStoppable(bool on) override { stoppable << on; }
+    bool askYesNo(const QString& text) override
+    {
+        questions << text;
+        return answer;
+    }
+
     QString secondText;
     qint32 pictureIndex = 4;
+    QList<bool> stoppable; ///< each offer (true) and withdrawal (false) of the Stop command
+    QStringList questions;
+    bool answer = false;
     std::function<void()> onEvents;
     std::function<void()> onHandOver;
 

@@ -7,7 +7,10 @@
 #include "selection/valueloading.h"
 #include "services/env.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <tuple>
 
 using namespace zks;
 using namespace zks::test;
@@ -259,6 +262,7 @@ private slots:
         QTest::newRow("missing") << QString() << int(CountMethod::Statements) << false;
         QTest::newRow("statements") << QStringLiteral("statements") << int(CountMethod::Statements) << false;
         QTest::newRow("grouped") << QStringLiteral(" Grouped ") << int(CountMethod::Grouped) << false;
+        QTest::newRow("auto") << QStringLiteral("auto") << int(CountMethod::Auto) << false;
         QTest::newRow("unknown") << QStringLiteral("fast") << int(CountMethod::Statements) << true;
     }
 
@@ -278,6 +282,55 @@ private slots:
         if (logged)
             QVERIFY2(log.first().contains(QLatin1String("CountMethod 'fast'")), qPrintable(log.first()));
         root.env().Terminate();
+    }
+
+    // Auto counts in one statement unless an index leads with the pair's two columns, which serves
+    // each count statement; read from each engine's own catalogue.
+    void autoFollowsThePairsIndex_data()
+    {
+        QTest::addColumn<int>("driver");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<int>("method");
+        const QList<std::tuple<const char*, QString, CountMethod>> cases = {
+            {"no index", QString(), CountMethod::Grouped},
+            {"the pair", QStringLiteral("num_sampletype, num_container"), CountMethod::Statements},
+            {"the pair reversed", QStringLiteral("num_container, num_sampletype"), CountMethod::Statements},
+            {"the pair and more", QStringLiteral("num_container, num_sampletype, num_state"), CountMethod::Statements},
+            {"the first alone", QStringLiteral("num_sampletype"), CountMethod::Grouped},
+            {"the pair behind another", QStringLiteral("num_state, num_sampletype, num_container"),
+             CountMethod::Grouped},
+        };
+        for (const auto& [driver, name] :
+             {std::pair{DbDriver::Sqlite, "sqlite"}, std::pair{DbDriver::PostgreSql, "postgresql"},
+              std::pair{DbDriver::Odbc, "odbc"}}) {
+            if ((driver == DbDriver::PostgreSql && !PgDatabase::available()) ||
+                (driver == DbDriver::Odbc && !odbcAvailable()))
+                continue;
+            for (const auto& [label, columns, method] : cases)
+                QTest::newRow(qPrintable(QStringLiteral("%1/%2").arg(QLatin1String(name), QLatin1String(label))))
+                    << int(driver) << columns << int(method);
+        }
+    }
+    void autoFollowsThePairsIndex()
+    {
+        QFETCH(int, driver);
+        QFETCH(QString, columns);
+        QFETCH(int, method);
+        EngineFixture fx(static_cast<DbDriver>(driver), Host);
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        // Without the demo's own indexes of the pair: only the single-column ones stay.
+        for (const char* demoIndex : {"idx_pair_num_sampletype_num_container", "idx_pair_num_container_num_sampletype"})
+            QVERIFY(fx.exec(QStringLiteral("drop index if exists ") + QLatin1String(demoIndex)));
+        if (!columns.isEmpty())
+            QVERIFY(fx.exec(QStringLiteral("create index idx_probe_pair on sample_info (%1)").arg(columns)));
+        const auto drop = qScopeGuard([&fx] { fx.exec(QStringLiteral("drop index if exists idx_probe_pair")); });
+        const TableFieldInfo& first = fx.catalogue().field(fx.index(QStringLiteral("num_sampletype")));
+        const TableFieldInfo& second = fx.catalogue().field(fx.index(QStringLiteral("num_container")));
+        DbConnection& conn = fx.env().Conn();
+        QCOMPARE(int(chooseCountMethod(CountMethod::Auto, first, second, conn)), method);
+        // A method named in the settings is never second-guessed.
+        QCOMPARE(chooseCountMethod(CountMethod::Statements, first, second, conn), CountMethod::Statements);
+        QCOMPARE(chooseCountMethod(CountMethod::Grouped, first, second, conn), CountMethod::Grouped);
     }
 
     // One statement for the whole run: a failure of it is logged once and every count keeps what

@@ -234,8 +234,8 @@ private slots:
         QCOMPARE(view.messages.size(), 2);
         QVERIFY(fx.root().logMessages(CountSource).isEmpty());
 
-        // Failing counts are logged one by one and the step goes on, but the run is told that the
-        // numbers are not to be trusted.
+        // Failing counts are logged and the step goes on, but the run is told that the numbers are
+        // not to be trusted. The six cells fail alike: one entry at the first, one with the count.
         FieldCatalogue broken(env);
         QList<TableFieldInfo> fields = fx.catalogue().TableFields();
         fields[fx.index(QStringLiteral("num_container")) - 1].FieldName = QStringLiteral("num_nosuchcolumn");
@@ -247,11 +247,11 @@ private slots:
             QCOMPARE(run.GetGroupSampleInfo(), qint16(-1));
         }
         const QStringList logged = fx.root().logMessages(CountSource);
-        QCOMPARE(logged.size(), 6);
-        for (const QString& line : logged)
-            QVERIFY2(line.startsWith(QString::number(ErrorNumber::SyntaxError)) ||
-                         line.startsWith(QString::number(ErrorNumber::Unspecified)),
-                     qPrintable(line));
+        QCOMPARE(logged.size(), 2);
+        QVERIFY2(logged.first().startsWith(QString::number(ErrorNumber::SyntaxError)) ||
+                     logged.first().startsWith(QString::number(ErrorNumber::Unspecified)),
+                 qPrintable(logged.first()));
+        QCOMPARE(logged.last(), logged.first() + QStringLiteral(" (6 times in this run)"));
         // The group totals were still counted, and the step ran to its end.
         QVERIFY(failing.FirstItems.at(0).Total > 0);
         QCOMPARE(failing.ProgressTotal, 2 + 2 * 4 + 2 * 3);

@@ -1,9 +1,16 @@
 #include "engine/resulttable.h"
+#include "engine/runsession.h"
+#include "engine/samplecounts.h"
 #include "engine/statisticsrun.h"
 #include "enginefixture.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
 
 using namespace zks;
@@ -85,6 +92,36 @@ SelectionState demoState(const EngineFixture& fx)
 {
     return fx.stateFor(QStringLiteral("num_sampletype"), fx.codedValues(QStringLiteral("num_sampletype")),
                        QStringLiteral("num_container"), fx.codedValues(QStringLiteral("num_container")));
+}
+
+/// Every group's total followed by its cells' counts.
+QList<qint32> countsOf(const QList<GroupInfo>& groups)
+{
+    QList<qint32> out;
+    for (const GroupInfo& g : groups) {
+        out << g.Total;
+        for (const GroupItem& item : g.Items)
+            out << item.Count;
+    }
+    return out;
+}
+
+/// Puts a view in the place of sample_info whose every statement waits for minutes before it reads
+/// a row (a constant subquery the engines run once per statement); the guard puts the table back.
+[[nodiscard]] auto slowSampleTable(const EngineFixture& fx)
+{
+    const bool lite = fx.driver() == DbDriver::Sqlite;
+    const QString wait = lite ? QStringLiteral("(with recursive n(i) as (select 1 union all select i + 1 from n "
+                                               "where i < 4000000000) select count(*) from n) > 0")
+                              : QStringLiteral("(select count(*) from pg_sleep(600)) = 1");
+    const bool made = fx.exec(QStringLiteral("alter table sample_info rename to sample_kept")) &&
+                      fx.exec(QStringLiteral("create view sample_info as select * from sample_kept where ") + wait);
+    if (!made)
+        qWarning("the slow sample table could not be made");
+    return qScopeGuard([&fx] {
+        fx.exec(QStringLiteral("drop view if exists sample_info"));
+        fx.exec(QStringLiteral("alter table sample_kept rename to sample_info"));
+    });
 }
 
 } // namespace
@@ -233,6 +270,137 @@ private slots:
         QCOMPARE(hostRows(fx, OtherHost), theirs);
     }
 
+    // A stop while a statement would run for minutes ends the run within moments, from the window's
+    // own event handling as the Stop button does: this computer's rows of temp_11004 and the results
+    // in memory stay as the last complete run left them, the view says so, and the next run counts
+    // and writes as if nothing had happened.
+    void stopDuringALongStatement_data()
+    {
+        QTest::addColumn<int>("driver");
+        QTest::addColumn<int>("method");
+        const QList<std::pair<const char*, CountMethod>> methods = {{"statements", CountMethod::Statements},
+                                                                    {"grouped", CountMethod::Grouped}};
+        for (const char* d : {"sqlite", "postgresql", "odbc"}) {
+            const DbDriver driver = driverFromName(QLatin1String(d));
+            if ((driver == DbDriver::PostgreSql && !PgDatabase::available()) ||
+                (driver == DbDriver::Odbc && !odbcAvailable()))
+                continue;
+            for (const auto& [name, method] : methods)
+                QTest::newRow(qPrintable(QStringLiteral("%1/%2").arg(QLatin1String(d), QLatin1String(name))))
+                    << int(driver) << int(method);
+        }
+    }
+    void stopDuringALongStatement()
+    {
+        QFETCH(int, driver);
+        QFETCH(int, method);
+        EngineFixture fx(static_cast<DbDriver>(driver), Host);
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        fx.env().setCountMethod(static_cast<CountMethod>(method));
+        SelectionState state = demoState(fx);
+        RunSession session;
+        RecordingView view;
+        view.secondText = QStringLiteral("容器");
+        StatisticsRun(state, fx.catalogue(), fx.env(), view, &session).run(RunCommand::Report);
+        const QList<Row> complete = hostRows(fx, Host);
+        QVERIFY(!complete.isEmpty());
+        const qint32 grandTotal = state.GrandTotal;
+        const QList<GroupInfo> results = state.FirstItems;
+
+        {
+            const auto restore = slowSampleTable(fx);
+            view.messages.clear();
+            view.calls.clear();
+            view.stoppable.clear();
+            QElapsedTimer sinceStart;
+            sinceStart.start();
+            view.onEvents = [&] {
+                if (sinceStart.elapsed() > 300)
+                    session.stop.request();
+            };
+            StatisticsRun(state, fx.catalogue(), fx.env(), view, &session).run(RunCommand::Report);
+            QVERIFY2(sinceStart.elapsed() < 20000, qPrintable(QString::number(sinceStart.elapsed())));
+            view.onEvents = {};
+        }
+        QCOMPARE(view.messages, QStringList{shippedMessage(QStringLiteral("RunStopped"))});
+        QVERIFY(!view.calls.contains(QStringLiteral("report")));
+        QCOMPARE(view.calls.last(), QStringLiteral("unblock"));
+        QCOMPARE(view.stoppable, (QList<bool>{true, false}));
+        QVERIFY(!view.progressVisible);
+        QCOMPARE(hostRows(fx, Host), complete);
+        QCOMPARE(state.GrandTotal, grandTotal);
+        QCOMPARE(countsOf(state.FirstItems), countsOf(results));
+        QVERIFY(fx.root().logMessages(QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()")).isEmpty());
+
+        // The next run, its Stop cleared as the window does before each click, starts clean.
+        session.stop.reset();
+        view.messages.clear();
+        view.calls.clear();
+        fx.exec(QStringLiteral("delete from temp_11004"));
+        StatisticsRun(state, fx.catalogue(), fx.env(), view, &session).run(RunCommand::Report);
+        QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'|')));
+        QVERIFY(view.calls.contains(QStringLiteral("report")));
+        QCOMPARE(hostRows(fx, Host), complete);
+    }
+
+    // After a count by statements that took longer than the bound, the run asks once in the session
+    // whether to count in one statement from now on; yes writes CountMethod=auto to the suite's
+    // settings, keeping the rest of the file, and the session counts that way at once.
+    void slowStatementsOfferTheFastMethodOnce_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void slowStatementsOfferTheFastMethodOnce()
+    {
+        QFETCH(bool, answer);
+        EngineFixture fx(DbDriver::Sqlite, Host);
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        const QString ini = fx.env().localPath(QStringLiteral("\\etc\\zksamples.ini"));
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QVERIFY(before.contains("\r\nCountMethod=statements\r\n"));
+
+        SelectionState state = demoState(fx);
+        RunSession session;
+        RecordingView view;
+        view.secondText = QStringLiteral("容器");
+        view.answer = answer;
+        // The window is slow to look after its events while the run counts.
+        bool slept = false;
+        view.onEvents = [&] {
+            if (!slept && !view.stoppable.isEmpty() && view.stoppable.last()) {
+                QThread::msleep(StatisticsRun::SlowCountMs + 100);
+                slept = true;
+            }
+        };
+        StatisticsRun(state, fx.catalogue(), fx.env(), view, &session).run(RunCommand::Report);
+        QCOMPARE(view.questions.size(), 1);
+        QVERIFY2(view.questions.first().contains(QRegularExpression(QStringLiteral("\\b[3-9]\\b|\\b\\d\\d\\b"))),
+                 qPrintable(view.questions.first()));
+        QVERIFY(!view.questions.first().contains(QStringLiteral("%1")));
+        QCOMPARE(fx.env().countMethod(), answer ? CountMethod::Auto : CountMethod::Statements);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        file.close();
+        if (answer) {
+            QByteArray expected = before;
+            expected.replace("\r\nCountMethod=statements\r\n", "\r\nCountMethod=auto\r\n");
+            QCOMPARE(after, expected);
+        } else {
+            QCOMPARE(after, before);
+        }
+
+        // Never again in the session, however slow.
+        fx.env().setCountMethod(CountMethod::Statements);
+        slept = false;
+        StatisticsRun(state, fx.catalogue(), fx.env(), view, &session).run(RunCommand::Report);
+        QCOMPARE(view.questions.size(), 1);
+    }
+
     void guardAndNoData_data() { addDriverRows(); }
 
     void guardAndNoData()
@@ -291,8 +459,9 @@ private slots:
                                << QStringList{shippedMessage(QStringLiteral("WriteDBError"))}
                                << -1; // two of 54 cells written before the refused third, see below
 
-        QTest::newRow("delete, report") << int(RunCommand::Report) << QStringLiteral("delete") << QStringList() << 0;
-        QTest::newRow("delete, chart") << int(RunCommand::Chart) << QStringLiteral("delete") << QStringList() << 0;
+        // The old rows are deleted once the counting is through: the bar stands where the counting left it.
+        QTest::newRow("delete, report") << int(RunCommand::Report) << QStringLiteral("delete") << QStringList() << -2;
+        QTest::newRow("delete, chart") << int(RunCommand::Chart) << QStringLiteral("delete") << QStringList() << -2;
         QTest::newRow("hand-over") << int(RunCommand::Report) << QStringLiteral("hand-over") << QStringList() << 100;
     }
 
@@ -324,6 +493,8 @@ private slots:
         QVERIFY(!view.runInProgress);
         if (bar == -1) // the steps of deleting, counting and the two cells of 56 + the count statements
             bar = progressPercent(state.ProgressTotal - 54 + 2, state.ProgressTotal);
+        if (bar == -2)
+            bar = progressPercent(2 + countStatementsOfRun(state), state.ProgressTotal);
         QCOMPARE(view.bar, bar);
         if (bar == 1)
             QCOMPARE(view.label, QStringLiteral("1%"));

@@ -25,7 +25,8 @@ QStringList requiredKeys()
                                 "CmdConfirm",     "cmdPicture",  "cmdAdd",         "cmdDeleteFromMenu",
                                 "CmdClose",       "Frame6",      "lblFilterField", "cmdAddFilter",
                                 "cmdClearFilter", "lblOrder",    "chkHideZero",    "Frame7",
-                                "lblView",        "cmdSaveView", "cmdRenameView",  "cmdDeleteView"})
+                                "lblView",        "cmdSaveView", "cmdRenameView",  "cmdDeleteView",
+                                "cmdStop"})
         keys << stat + QLatin1String(control) + QStringLiteral(".Caption");
     keys << stat + QStringLiteral("cmbOrder.1") << stat + QStringLiteral("cmbOrder.2");
     for (const char* item : {"FieldValue", "ValueJoin", "FieldJoin", "RangeBoth", "RangeFrom", "RangeUntil", "Heading",
@@ -49,6 +50,8 @@ QStringList requiredKeys()
                              "FieldTypeUnsupported",
                              "FieldLoadFailed",
                              "SecondNotLoaded",
+                             "RunStopped",
+                             "AskCountMethod",
                              "NullDeletedLeftOut",
                              "SampleVSTitle",
                              "report",

@@ -2,6 +2,7 @@
 #include "demoroot.h"
 #include "platform/database.h"
 #include "platform/driverhandle.h"
+#include "platform/stopsignal.h"
 #include "platform/zkserror.h"
 #include "resultcheck.h"
 #include "testroot.h"
@@ -13,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <thread>
 
 using namespace zks;
 
@@ -497,6 +499,110 @@ private slots:
             QVERIFY2(driverhandle::odbc(conn.database()), "the QODBC driver hands out no connection handle");
             QVERIFY2(driverhandle::odbcStatement(query), "the QODBC driver hands out no statement handle");
         }
+    }
+
+    // A list that may be stopped takes the engine's own path (through ODBC a thread of its own):
+    // its rows carry the same values of the same types as the Qt driver's.
+    void stoppableStatementsReadAsTheDriverDoes_data() { driverData(); }
+    void stoppableStatementsReadAsTheDriverDoes()
+    {
+        QFETCH(QString, driver);
+        DbConnection& conn = *connection(driver);
+        const bool lite = driver == QLatin1String("sqlite");
+        conn.execute(QStringLiteral("delete from type_probe"));
+        conn.execute(lite ? QStringLiteral("insert into type_probe values (-3, 7, 9000000000, 1.5, 12.25, 1, "
+                                           "'2024-02-29', 'ab', 'cd', 'ef', '血清', '2024-02-29 13:45:10')")
+                          : QStringLiteral("insert into type_probe values (-3, 9000000000, 1.5, 12.25, true, "
+                                           "'2024-02-29', 'ab', '血清', '2024-02-29 13:45:10', "
+                                           "'2024-02-29 13:45:10+00')"));
+        conn.execute(QStringLiteral("insert into type_probe (c_smallint) values (NULL)"));
+        const QString sql = QStringLiteral("select *, count(*) over () as n, 'x' || c_text as t from type_probe order "
+                                           "by c_smallint nulls first");
+        const auto rowsOf = [&](StopSignal* stop) {
+            QList<QVariantList> rows;
+            conn.runEach(
+                {sql}, [&](qsizetype, StatementOutcome& outcome) { rows = outcome.rows; }, {}, false, stop);
+            return rows;
+        };
+        StopSignal stop;
+        const QList<QVariantList> plain = rowsOf(nullptr);
+        const QList<QVariantList> stoppable = rowsOf(&stop);
+        QCOMPARE(plain.size(), 2);
+        QCOMPARE(stoppable.size(), plain.size());
+        for (qsizetype r = 0; r < plain.size(); ++r)
+            for (qsizetype c = 0; c < plain.at(r).size(); ++c) {
+                const QVariant& a = plain.at(r).at(c);
+                const QVariant& b = stoppable.at(r).at(c);
+                // A NULL may come typed or not; a whole number as int or as qlonglong.
+                const bool integral = a.canConvert<qlonglong>() && b.canConvert<qlonglong>() &&
+                                      a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString;
+                QVERIFY2((a.isNull() && b.isNull()) ||
+                             (!a.isNull() && !b.isNull() && a == b && (a.metaType() == b.metaType() || integral)),
+                         qPrintable(QStringLiteral("row %1 column %2: %3 against %4")
+                                        .arg(r)
+                                        .arg(c)
+                                        .arg(QDebug::toString(a), QDebug::toString(b))));
+            }
+        conn.execute(QStringLiteral("delete from type_probe"));
+    }
+
+    // A stop ends a statement that would run for minutes, from the caller's own waiting (as the
+    // window's Stop button does) or from another thread (as a signal watcher does); nothing after it
+    // runs or is reported, and the connection takes the next statements as before.
+    void stopEndsALongStatement_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("fromAnotherThread");
+        for (const QString& d : driverRows()) {
+            QTest::newRow(qPrintable(d + QStringLiteral("/while waiting"))) << d << false;
+            QTest::newRow(qPrintable(d + QStringLiteral("/from another thread"))) << d << true;
+        }
+    }
+    void stopEndsALongStatement()
+    {
+        QFETCH(QString, driver);
+        QFETCH(bool, fromAnotherThread);
+        DbConnection& conn = *connection(driver);
+        const QString endless = driver == QLatin1String("sqlite")
+                                    ? QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                                     "where i < 2000000000) select count(*) from n")
+                                    : QStringLiteral("select count(*) from pg_sleep(600)");
+        StopSignal stop;
+        QList<qsizetype> heard;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        std::thread requester;
+        if (fromAnotherThread)
+            requester = std::thread([&stop] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                stop.request();
+            });
+        conn.runEach(
+            {QStringLiteral("select 1"), endless, QStringLiteral("select 2")},
+            [&](qsizetype i, StatementOutcome&) { heard << i; },
+            [&] {
+                if (!fromAnotherThread && sinceStart.elapsed() > 300)
+                    stop.request();
+            },
+            false, &stop);
+        if (requester.joinable())
+            requester.join();
+        QVERIFY2(sinceStart.elapsed() < 10000, qPrintable(QString::number(sinceStart.elapsed())));
+        QCOMPARE(heard, QList<qsizetype>{0});
+
+        stop.reset();
+        QList<qint64> values;
+        conn.runEach(
+            {QStringLiteral("select 7"), QStringLiteral("select 8")},
+            [&](qsizetype, StatementOutcome& outcome) {
+                QVERIFY2(!outcome.failed(), qPrintable(outcome.errorDescription));
+                values << outcome.rows.value(0).value(0).toLongLong();
+            },
+            {}, false, &stop);
+        QCOMPARE(values, (QList<qint64>{7, 8}));
+        Recordset rs;
+        rs.open(QStringLiteral("select 9 as n"), conn);
+        QCOMPARE(rs.field(QStringLiteral("n")).toInt(), 9);
     }
 
     void sqliteSharesTheFile()

@@ -15,7 +15,15 @@ class RecordingMessageBox final : public MessageBoxService
 {
 public:
     void information(const QString& text) override { messages.append(text); }
+    /// Questions are recorded beside the messages and answered with `answer`.
+    bool question(const QString& text) override
+    {
+        questions.append(text);
+        return answer;
+    }
     QStringList messages;
+    QStringList questions;
+    bool answer = false;
 };
 
 /// Answers the colour dialog from a script: each entry is a colour, or nullopt for a cancellation.

@@ -169,8 +169,8 @@ private slots:
     {
         QTest::addColumn<bool>("comesBack");
         QTest::newRow("stopped") << false;
-        // Back at once: the first insert meets the closed connection and must not be sent again,
-        // since a server that dies after carrying it out but before answering would get it twice.
+        // Back at once: the writing finds the closed connection before its first insert goes out,
+        // opens it again and writes every row once.
         QTest::newRow("restarted") << true;
     }
 
@@ -189,11 +189,15 @@ private slots:
         const RunOutcome broken = ws.run(First, Second, hooks);
         QVERIFY(lost);
         QVERIFY2(broken.grandTotal > 0, "the counting ran before the server went away");
+        if (comesBack) {
+            QVERIFY2(broken.ok(), qPrintable(describe(broken)));
+            QCOMPARE(ws.rows(QStringLiteral("lab-1")).size(), broken.written.size());
+            QCOMPARE(newMessages(*m_pgRoot, InsertSource, logged).size(), 0);
+            return;
+        }
         QCOMPARE(broken.messages, QStringList{ws.message("WriteDBError")});
         QVERIFY(!broken.reportShown);
         QCOMPARE(newMessages(*m_pgRoot, InsertSource, logged).size(), 1);
-        if (comesBack)
-            QVERIFY(ws.rows(QStringLiteral("lab-1")).isEmpty());
 
         // Once the server is back, the next run works without starting the program again.
         QVERIFY(m_cluster->start());

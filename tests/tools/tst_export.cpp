@@ -14,12 +14,15 @@
 #include "testroot.h"
 
 #include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
 
 #include <QJsonArray>
@@ -32,6 +35,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <csignal>
 
 using namespace zks;
 
@@ -546,6 +550,65 @@ private slots:
         if (status == 64)
             QCOMPARE(ran.errors.split(u'\n', Qt::SkipEmptyParts), lines);
         QVERIFY2(lines.first().contains(says), qPrintable(lines.first()));
+    }
+
+    // SIGINT and SIGTERM stop a run that counts: the statement under way is cancelled, the command
+    // exits at once with 128 plus the signal's number, writes no file and leaves this computer's
+    // rows of temp_11004 alone.
+    void aSignalStopsTheRunAndWritesNoFile_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void aSignalStopsTheRunAndWritesNoFile()
+    {
+        QFETCH(int, signalNumber);
+        const QString csv = m_out->filePath(QStringLiteral("stopped.csv"));
+        QFile::remove(csv);
+        // Every row of sample_info now costs a long wait: a count of the whole stock would run for
+        // minutes, reading the catalogue's first row stays quick.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("slow"));
+        db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+        QVERIFY(db.open());
+        const auto restore = qScopeGuard([&db] {
+            QSqlQuery(db).exec(QStringLiteral("drop view if exists sample_info"));
+            QSqlQuery(db).exec(QStringLiteral("alter table sample_kept rename to sample_info"));
+            db.close();
+        });
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("alter table sample_info rename to sample_kept")));
+        QVERIFY(q.exec(QStringLiteral("create view sample_info as select * from sample_kept where (with recursive "
+                                      "n(i) as (select 1 union all select i + 1 from n where i < 1000000 + "
+                                      "0 * sample_kept.num_state) select count(*) from n) > 0")));
+        QVERIFY(q.exec(QStringLiteral("delete from temp_11004 where chr_hostname = '%1'").arg(Host)));
+        QVERIFY(q.exec(QStringLiteral("insert into temp_11004 (chr_hostname, num_groupid, num_sid, chr_group, "
+                                      "chr_name, num_storagenum, num_rate) values ('%1', 1, 1, 'kept', 'x', 7, 0.5)")
+                           .arg(Host)));
+
+        QProcess process;
+        process.start(qEnvironmentVariable("ZKS_BIN_DIR") + QStringLiteral("/zks_export"),
+                      {QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), QStringLiteral("--csv"), csv});
+        QVERIFY(process.waitForStarted());
+        QThread::msleep(1500);
+        QCOMPARE(process.state(), QProcess::Running);
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signalNumber), 0);
+        QVERIFY2(process.waitForFinished(30000), "the command did not end after the signal");
+        qInfo("answered the signal after %lld ms", static_cast<long long>(sinceSignal.elapsed()));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + signalNumber);
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("stopped by signal %1").arg(signalNumber)), qPrintable(errors));
+        QVERIFY(!QFile::exists(csv));
+        QVERIFY(QDir(m_out->path()).entryList({QStringLiteral("stopped*")}, QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(q.exec(QStringLiteral("select chr_group from temp_11004 where chr_hostname = '%1'").arg(Host)));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString();
+        QCOMPARE(rows, QStringList{QStringLiteral("kept")});
+        QVERIFY(q.exec(QStringLiteral("delete from temp_11004 where chr_hostname = '%1'").arg(Host)));
     }
 
     void onlyTheChosenValuesAreCounted()

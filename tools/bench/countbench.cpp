@@ -60,7 +60,7 @@ public:
         if (value == 1 && deleted == 0)
             deleted = now();
         else if (deleted > 0 && counted == 0 && m_state.ProgressTotal > 0 &&
-                 m_state.ProgressPos == 2 + countStatementTotal(m_state, m_env.countMethod()))
+                 m_state.ProgressPos == 2 + countStatementsOfRun(m_state))
             counted = now();
     }
     void setProgressLabel(const QString&) override {}

@@ -14,6 +14,7 @@
 #include "services/env.h"
 #include "shutdownbench.h"
 #include "startupbench.h"
+#include "stopbench.h"
 #include "suite/suite.h"
 #include "webbench.h"
 
@@ -93,8 +94,8 @@ int run(QApplication& app)
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
         QStringLiteral("parts"),
-        QStringLiteral("What to measure (counting,memory,pickers,startup,report,chart,samplelist,filter,web)."),
-        QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist"));
+        QStringLiteral("What to measure (counting,memory,pickers,startup,report,chart,samplelist,filter,stop,web)."),
+        QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist,stop"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
         QStringLiteral("The program whose start-up is measured (zks_11004 "
@@ -188,6 +189,11 @@ int run(QApplication& app)
             closeEnv(*suite);
         }
 
+    if (parts.contains(QLatin1String("stop")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            benchStop(root, counting.rounds, summary);
+        }
     if (parts.contains(QLatin1String("filter")))
         for (const BenchRoot& root : std::as_const(roots)) {
             print(QString());

@@ -49,7 +49,8 @@ QByteArray iniText(const CodePage& codePage, const QList<QPair<QString, QList<QP
     for (const auto& [name, keys] : sections) {
         text += QLatin1Char('[') + name + QStringLiteral("]\r\n");
         for (const auto& [key, value] : keys)
-            text += key + QLatin1Char('=') + value + QStringLiteral("\r\n");
+            text += key.startsWith(QLatin1Char(';')) ? key + QStringLiteral("\r\n") // a comment line
+                                                     : key + QLatin1Char('=') + value + QStringLiteral("\r\n");
         text += QStringLiteral("\r\n");
     }
     return codePage.encode(text);
@@ -344,14 +345,21 @@ bool writeRoot(const RootOptions& o, QString* error)
     }
 
     const QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
-    ok = writeFile(suiteFile(root, settings::SuiteFile),
-                   iniText(codePage, {{settings::LangId.sectionName(),
-                                       {{settings::LangType.keyName(), QStringLiteral("0")},
-                                        {settings::LangId.keyName(), QString::number(o.langId)},
-                                        {settings::CodePage.keyName(), o.codePage},
-                                        {settings::LogLevel.keyName(), QStringLiteral("1")}}},
-                                      {settings::Driver.sectionName(), database}}),
-                   {}, error) &&
+    ok = writeFile(
+             suiteFile(root, settings::SuiteFile),
+             iniText(codePage, {{settings::LangId.sectionName(),
+                                 {{settings::LangType.keyName(), QStringLiteral("0")},
+                                  {settings::LangId.keyName(), QString::number(o.langId)},
+                                  {settings::CodePage.keyName(), o.codePage},
+                                  {settings::LogLevel.keyName(), QStringLiteral("1")},
+                                  {QStringLiteral("; CountMethod: statements (one count statement per group "
+                                                  "and per cell, the default), grouped (one statement for the "
+                                                  "whole run, much faster), auto (grouped, unless an index "
+                                                  "leads with the pair's two columns)"),
+                                   {}},
+                                  {settings::CountMethod.keyName(), settings::fallbackText(settings::CountMethod)}}},
+                                {settings::Driver.sectionName(), database}}),
+             {}, error) &&
          writeFile(suiteFile(root, settings::ModuleFile), QByteArray(), {}, error) &&
          writeFile(suiteFile(root, settings::CredentialsFile),
                    iniText(codePage, {{settings::User.sectionName(),

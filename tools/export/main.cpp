@@ -10,6 +10,7 @@
 #include "chart/statpiclayout.h"
 #include "engine/resultexport.h"
 #include "engine/resultshape.h"
+#include "engine/runsession.h"
 #include "engine/samplelist.h"
 #include "engine/statisticsrun.h"
 #include "exports/exportformats.h"
@@ -21,6 +22,7 @@
 #include "lang/langmessages.h"
 #include "platform/chartkinds.h"
 #include "platform/entryenvironment.h"
+#include "platform/stoponsignal.h"
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 #include "platform/twips.h"
@@ -180,7 +182,10 @@ QSize windowChartSize()
     return {zks::twips::toPixels(layout.chart.width, 96.0), zks::twips::toPixels(layout.chart.height, 96.0)};
 }
 
-int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState& state, qint32 langId)
+/// Writes the files the request names, each whole or not at all; a stop asked for meanwhile writes
+/// none after the one under way and answers nullopt.
+std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState& state, qint32 langId,
+                                const zks::StopSignal& stop)
 {
     using namespace zks;
     const QString firstLabel = fieldLabel(suite.libs(), request.first);
@@ -212,11 +217,16 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
     sheetChart.valueTitle = valueTitle;
     const ResultsDocument results{exportTableOf(shown), exportTexts(suite.libs(), firstLabel, secondLabel, title),
                                   request.kind, sheetChart};
-    for (const auto& [file, name] : {std::pair{request.csv, "csv"}, std::pair{request.xlsx, "xlsx"}})
+    for (const auto& [file, name] : {std::pair{request.csv, "csv"}, std::pair{request.xlsx, "xlsx"}}) {
+        if (stop.requested())
+            return std::nullopt;
         if (!file.isEmpty())
             if (const int status = written(file, formats().named(QLatin1String(name))->runResults(file, results));
                 status != Ok)
                 return status;
+    }
+    if (stop.requested())
+        return std::nullopt;
     if (!request.pdf.isEmpty()) {
         ReportInputs inputs;
         inputs.hostName = suite.env().HostName();
@@ -238,6 +248,8 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
                 QStringLiteral("%1 cannot be written: %2").arg(request.pdf, asZksError(e).numberAndDescription()));
         }
     }
+    if (stop.requested())
+        return std::nullopt;
     if (!request.chart.isEmpty()) {
         shown.ChartType = request.kind;
         shown.ChartTitle = withFilterWords(
@@ -259,6 +271,8 @@ int writeOutputs(zks::Suite& suite, const Request& request, zks::SelectionState&
             status != Ok)
             return status;
     }
+    if (stop.requested())
+        return std::nullopt;
     if (!request.samples.isEmpty())
         return writeSampleList(suite, request, state);
     return Ok;
@@ -278,7 +292,9 @@ int main(int argc, char** argv)
         "Runs a statistic of zks_11004 on the suite root ($ZKS_ROOT) without a window, exactly as the report "
         "command of the window does on this computer's rows of temp_11004, and writes the results as files.\n"
         "Exit status: 0 success, 2 the environment cannot be initialised, 3 the run fails, 4 an output file "
-        "cannot be written, 64 a wrong command line. Each failure prints one line saying what and why."));
+        "cannot be written, 64 a wrong command line, 128 plus the signal's number (130, 143) when SIGINT or "
+        "SIGTERM stopped it: the statement under way is cancelled and no file is left half written. Each "
+        "failure prints one line saying what and why."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption pair(QStringLiteral("pair"),
                                   QStringLiteral("First-level and second-level field by display name (required)."),
@@ -427,6 +443,14 @@ int main(int argc, char** argv)
         return fail(Usage,
                     QStringLiteral("nothing to write: give --csv, --xlsx, --pdf, --chart or --samples (see --help)"));
 
+    // From here on a signal stops the run at its next statement, cancelling the one under way, and
+    // no file is begun after it.
+    zks::RunSession session;
+    const zks::StopOnSignal onSignal(session.stop);
+    const auto stoppedStatus = [&] {
+        return fail(onSignal.exitStatus(),
+                    QStringLiteral("stopped by signal %1; no file was begun after it").arg(onSignal.signalNumber()));
+    };
     const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
     zks::Suite suite(zks::suite::rootPath(environment.root), environment);
     if (const zks::Result<void> started = zks::batch::startUp(suite, request.langId); !started) {
@@ -514,6 +538,7 @@ int main(int argc, char** argv)
     // The run's messages come out in the one line of its failure.
     zks::batch::RunHooks hooks;
     hooks.echoMessages = false;
+    hooks.session = &session;
     hooks.prepare = [&](zks::SelectionState& state) {
         state.Filters = request.filters;
         state.Order = request.order;
@@ -537,7 +562,9 @@ int main(int argc, char** argv)
         outcome = zks::batch::runStatistics(suite, request.first, request.second, hooks);
     }
     int status = Ok;
-    if (!outcome.ok() || !mismatches.isEmpty()) {
+    if (onSignal.signalNumber() != 0) {
+        status = stoppedStatus();
+    } else if (!outcome.ok() || !mismatches.isEmpty()) {
         QStringList why = outcome.messages + mismatches;
         if (!outcome.failure.isEmpty())
             why.prepend(outcome.failure);
@@ -546,7 +573,8 @@ int main(int argc, char** argv)
         status = fail(RunFailed, QStringLiteral("the run of %1,%2 failed: %3")
                                      .arg(request.first, request.second, why.join(QStringLiteral("; "))));
     } else {
-        status = writeOutputs(suite, request, outcome.state, langId);
+        const std::optional<int> written = writeOutputs(suite, request, outcome.state, langId, session.stop);
+        status = written ? *written : stoppedStatus();
     }
     zks::batch::shutDown(suite);
     return status;

@@ -275,7 +275,9 @@ QString summaryLine(int run, const QString& host, const QString& firstField, con
         QStringLiteral("run=%1").arg(run),
         QStringLiteral("host=") + host,
         QStringLiteral("pair=%1,%2").arg(firstField, secondField),
-        QStringLiteral("result=") + (outcome.ok() ? QStringLiteral("ok") : QStringLiteral("failed")),
+        QStringLiteral("result=") + (outcome.ok()      ? QStringLiteral("ok")
+                                     : outcome.stopped ? QStringLiteral("stopped")
+                                                       : QStringLiteral("failed")),
         QStringLiteral("grand=%1").arg(outcome.grandTotal),
         QStringLiteral("written=%1:%2").arg(outcome.written.size()).arg(digest(outcome.written)),
     };

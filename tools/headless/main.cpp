@@ -4,7 +4,9 @@
 #include "headlessrun.h"
 
 #include "batch/batchstartup.h"
+#include "engine/runsession.h"
 #include "platform/entryenvironment.h"
+#include "platform/stoponsignal.h"
 #include "platform/suiteroot.h"
 #include "services/env.h"
 #include "suite/suite.h"
@@ -45,7 +47,8 @@ int main(int argc, char** argv)
         "values of a pair of fields, counts, writes this computer's rows of temp_11004 and reads them back "
         "through the report's data environment, checking every count against a GROUP BY of its own. Exit status 0 when "
         "everything agrees, 1 on a mismatch, 2 when "
-        "the environment cannot be initialised, 3 when a run fails."));
+        "the environment cannot be initialised, 3 when a run fails, 128 plus the signal's number (130, 143) when "
+        "SIGINT or SIGTERM stopped it: the statement under way is cancelled, nothing more is written."));
     parser.addHelpOption();
     const QCommandLineOption pair(QStringLiteral("pair"),
                                   QStringLiteral("First and second field by display name, as FIRST,SECOND; given "
@@ -82,6 +85,9 @@ int main(int argc, char** argv)
         return Usage;
     }
 
+    // From here on a signal stops the run at its next statement, cancelling the one under way.
+    zks::RunSession session;
+    const zks::StopOnSignal onSignal(session.stop);
     const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
     zks::Suite suite(zks::suite::rootPath(environment.root), environment);
     zks::Env& env = suite.env();
@@ -98,20 +104,28 @@ int main(int argc, char** argv)
     if (status == Ok && parser.isSet(startWhen)) {
         print(stdout, QStringLiteral("ready"));
         QDeadlineTimer deadline(std::chrono::minutes(1));
-        while (!QFileInfo::exists(parser.value(startWhen)) && !deadline.hasExpired())
+        while (!QFileInfo::exists(parser.value(startWhen)) && !deadline.hasExpired() && onSignal.signalNumber() == 0)
             QThread::msleep(5);
     }
     for (int run = 1; status == Ok && run <= runs; ++run) {
         const auto& [first, second] = pairs.at((run - 1) % pairs.size());
         const qint64 began = QDateTime::currentMSecsSinceEpoch();
-        const zks::headless::RunOutcome outcome = zks::headless::runStatistics(suite, first, second);
+        zks::batch::RunHooks hooks;
+        hooks.session = &session;
+        const zks::headless::RunOutcome outcome = zks::headless::runStatistics(suite, first, second, hooks);
         const qint64 ended = QDateTime::currentMSecsSinceEpoch();
         const QString line = zks::headless::summaryLine(run, env.HostName(), first, second, outcome) +
                              QStringLiteral("\tbegan=%1\tended=%2").arg(began).arg(ended);
         if (parser.isSet(digest) || !outcome.ok())
             print(outcome.ok() ? stdout : stderr, line);
+        if (onSignal.signalNumber() != 0)
+            break;
         if (!outcome.ok())
             status = outcome.mismatches.isEmpty() ? RunFailed : Mismatch;
+    }
+    if (onSignal.signalNumber() != 0) {
+        print(stderr, QStringLiteral("zks_headless: stopped by signal %1").arg(onSignal.signalNumber()));
+        status = onSignal.exitStatus();
     }
 
     zks::batch::shutDown(suite);
