@@ -48,24 +48,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-/// What a query asks for once its view is read and its filter options parsed, as zks_export resolves them.
-struct Resolved
+ChartValues chartValues(const batch::StatisticRequest& request)
 {
-    QString first;
-    QString second;
-    QStringList values;
-    StockFilters filters;
-    ResultOrder order = ResultOrder::List;
-    bool hideZero = false;
-    qint32 kind = ChartKind::Bar2d;
-    ChartValues values_as = ChartValues::Shares;
-};
+    return request.shares ? ChartValues::Shares : ChartValues::Counts;
+}
 
 /// A query counted: the state the counting left (in list order), the state as shown (order and zeros
 /// applied) and the words around it.
 struct Counted
 {
-    Resolved request;
+    batch::StatisticRequest request;
     SelectionState state;
     SelectionState shown;
     QString firstLabel;
@@ -74,51 +66,26 @@ struct Counted
     QString title;
 };
 
-/// A filter replaces any filter of its field.
-void putFilter(StockFilters& filters, const FieldFilter& filter)
-{
-    filters.remove(filter.fieldName);
-    filters.conditions << filter;
-}
-
-Result<Resolved> resolve(Suite& suite, const CountQuery& query)
+/// A query as zks_export resolves its options: the view's choices, then the filter options added.
+Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
 {
     const FieldCatalogue& catalogue = suite.catalogue();
-    Resolved r;
+    batch::StatisticRequest r;
     r.first = query.first;
     r.second = query.second;
     r.values = query.values;
+    r.kind = ChartKind::Bar2d;
     if (!query.view.isEmpty()) {
         // Looked up by name among the saved views only.
         const std::optional<SavedView> saved =
             ViewStore(suite.libs(), ViewStore::fileOf(suite.env().AppPath())).find(query.view);
         if (!saved)
             return fail(query.view, u"no such view"_s);
-        const Result<QStringList> names = batch::pairOf(catalogue, *saved);
-        if (!names)
-            return names.failure();
-        r.first = names->at(0);
-        r.second = names->at(1);
-        if (!saved->allChosen)
-            r.values = saved->chosen;
-        r.filters = saved->filters;
-        r.order = saved->order;
-        r.hideZero = saved->hideZero;
-        r.kind = chartTypeForPickerIndex(saved->chartPickerIndex);
-        r.values_as = saved->shares ? ChartValues::Shares : ChartValues::Counts;
+        if (const Result<void> applied = batch::applyView(catalogue, *saved, r); !applied)
+            return applied.failure();
     }
-    for (const QString& option : query.filters) {
-        const Result<FieldFilter> f = batch::valueFilterOf(catalogue, option);
-        if (!f)
-            return f.failure();
-        putFilter(r.filters, *f);
-    }
-    for (const QString& option : query.dates) {
-        const Result<FieldFilter> f = batch::dateFilterOf(catalogue, option);
-        if (!f)
-            return f.failure();
-        putFilter(r.filters, *f);
-    }
+    if (const Result<void> added = batch::addFilterOptions(catalogue, query.filters, query.dates, r); !added)
+        return added.failure();
     for (const QString& field : {r.first, r.second})
         if (catalogue.FindFieldByShowName(field) == 0)
             return fail(field, u"not a field that can be grouped by"_s);
@@ -129,13 +96,13 @@ Result<Resolved> resolve(Suite& suite, const CountQuery& query)
 
 Result<Counted> countQuery(Suite& suite, const CountQuery& query)
 {
-    const Result<Resolved> resolved = resolve(suite, query);
+    const Result<batch::StatisticRequest> resolved = resolve(suite, query);
     if (!resolved)
         return resolved.failure();
     const FieldCatalogue& catalogue = suite.catalogue();
     Counted c;
     c.request = *resolved;
-    const Resolved& r = c.request;
+    const batch::StatisticRequest& r = c.request;
     // The values load under the filters, as the window's pickers do.
     c.state.Filters = r.filters;
     c.state.Order = r.order;
@@ -209,7 +176,7 @@ QString today()
 /// The results as zks_export writes them: the table, its texts and the workbook's chart in the chosen colours.
 ResultsDocument resultsOf(Suite& suite, const Counted& c)
 {
-    const ChartValues values = c.request.values_as;
+    const ChartValues values = chartValues(c.request);
     SheetChartStyle sheetChart;
     sheetChart.shares = values == ChartValues::Shares;
     for (const ValueInfo& value : c.shown.SecondItems)
@@ -222,7 +189,7 @@ ResultsDocument resultsOf(Suite& suite, const Counted& c)
 
 QString chartSvgOf(const Counted& c, Suite& suite)
 {
-    const ChartValues values = c.request.values_as;
+    const ChartValues values = chartValues(c.request);
     SelectionState state = c.shown;
     state.ChartType = c.request.kind;
     state.ChartTitle =
