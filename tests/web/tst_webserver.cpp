@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -163,6 +164,7 @@ private slots:
     void aCrowdIsServedWithoutErrors();
     void stopsOnSigterm();
     void aSavedViewOpensWithItsFiltersAndCells();
+    void countsWithALoginThatMayOnlyRead();
     void pagesOpenInABrowser();
     void speaksTlsWithSecureCookies();
 
@@ -433,6 +435,58 @@ void TstWebServer::aSavedViewOpensWithItsFiltersAndCells()
     QCOMPARE(filtered->status, 200);
     QVERIFY(
         QString::fromUtf8(body(filtered)).contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(expected)));
+}
+
+void TstWebServer::countsWithALoginThatMayOnlyRead()
+{
+    if (!zks::test::PgDatabase::available())
+        ZKS_SKIP_OR_FAIL("no PostgreSQL server ($ZKS_TEST_PG)");
+    zks::test::PgDatabase pg;
+    QVERIFY(pg.isValid());
+    TestRoot root(zks::test::optionsFor(DbDriver::PostgreSql, &pg));
+    QVERIFY2(root.isValid(), qPrintable(root.error()));
+    // A role that may read the tables and nothing else, as a lab's database administrator gives a viewer.
+    const QString role = u"zks_reader_%1"_s.arg(QCoreApplication::applicationPid());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"admin"_s);
+        const QString info = pg.connInfo();
+        for (const QString& part : info.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString key = part.section(QLatin1Char('='), 0, 0);
+            const QString value = part.section(QLatin1Char('='), 1);
+            if (key == u"host"_s)
+                db.setHostName(value);
+            else if (key == u"port"_s)
+                db.setPort(value.toInt());
+            else if (key == u"dbname"_s)
+                db.setDatabaseName(value);
+            else if (key == u"user"_s)
+                db.setUserName(value);
+        }
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(u"drop role if exists %1"_s.arg(role)));
+        QVERIFY2(q.exec(u"create role %1 login password 'reader pass'"_s.arg(role)), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(u"grant usage on schema public to %1"_s.arg(role)));
+        QVERIFY(q.exec(u"grant select on all tables in schema public to %1"_s.arg(role)));
+        QVERIFY(q.exec(u"revoke create on schema public from public"_s));
+    }
+    QSqlDatabase::removeDatabase(u"admin"_s);
+    QFile credentials(root.file(u"etc/zks_db.ini"_s));
+    QVERIFY(credentials.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    credentials.write("[DATABASE]\r\nUser=" + role.toLatin1() + "\r\nPassword=reader pass\r\n");
+    credentials.close();
+    QCOMPARE(addUser(root.path(), u"alice"_s, "alice's password"), 0);
+
+    Server server(root.path());
+    QVERIFY2(server.port() > 0, qPrintable(server.errors()));
+    Browser browser(server.port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    for (const QString& target : {u"/count?pair=样品类型,容器"_s, u"/count?pair=样品类型,容器&format=pdf"_s,
+                                  u"/cell?pair=样品类型,容器&cell=血清"_s}) {
+        const auto r = browser.get(target);
+        QVERIFY(r);
+        QVERIFY2(r->status == 200, qPrintable(target + u": "_s + QString::fromUtf8(body(r)).right(300)));
+    }
 }
 
 void TstWebServer::pagesOpenInABrowser()
