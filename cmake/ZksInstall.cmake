@@ -3,7 +3,7 @@
 
 # Every program a user runs; a tool that is not part of this build is left out. The target
 # zks_programs builds just these, which is all that cmake --install and cpack need.
-set(ZKS_INSTALLED_PROGRAMS zks_11004 zks_mkroot zks_headless zks_export)
+set(ZKS_INSTALLED_PROGRAMS zks_11004 zks_mkroot zks_headless zks_export zks_serve)
 add_custom_target(zks_programs)
 foreach(program IN LISTS ZKS_INSTALLED_PROGRAMS)
     if(TARGET ${program})
@@ -30,6 +30,7 @@ set(zks_summary_zks_11004 "count the samples in stock by two fields, as a report
 set(zks_summary_zks_mkroot "create a suite root with a demo sample database")
 set(zks_summary_zks_headless "run and check the stock statistics without a window")
 set(zks_summary_zks_export "write the stock statistics as CSV, XLSX, PDF, PNG or SVG files")
+set(zks_summary_zks_serve "a read-only web view of the stock statistics for colleagues")
 foreach(program IN LISTS ZKS_INSTALLED_PROGRAMS)
     if(TARGET ${program})
         zks_add_manpage(${program} "${zks_summary_${program}}" $<TARGET_FILE:${program}> DEPENDS ${program})
@@ -38,6 +39,10 @@ endforeach()
 zks_add_manpage(zks_11004-launch "start zks_11004 on the user's own suite root"
     ${PROJECT_SOURCE_DIR}/data/zks_11004-launch DEPENDS ${PROJECT_SOURCE_DIR}/data/zks_11004-launch)
 add_dependencies(zks_programs zks_manpages)
+
+# The web view as a system service, installed but not enabled; its settings file is a sample under examples.
+install(FILES data/systemd/zks-serve@.service DESTINATION lib/systemd/system)
+install(FILES data/systemd/zks-serve.default DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zks-11004/examples)
 
 # The Debian package: cpack -G DEB in the release build folder. Debian wants a copyright file and
 # a changelog in the package's doc folder; the changelog is made here from the project's version.

@@ -4,22 +4,25 @@
 # Building and running the program (scripts/run). The Qt SQL drivers, the platform plugins, Qt's
 # own translations and the fonts are loaded at run time; xvfb-run gives a display when there is none.
 # zlib: libxlsxwriter's pkg-config file links it (and the tests read workbooks back with it). help2man makes the
-# manual pages from the programs' --help.
+# manual pages from the programs' --help. libsodium and cpp-httplib: the web view's password hashes and its HTTP
+# server.
 ZKS_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev
     qt6-qpa-plugins qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
     libsqlite3-dev libpq-dev unixodbc-dev libxlsxwriter-dev zlib1g-dev
+    libsodium-dev libcpp-httplib-dev
     fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core
     xvfb xauth help2man
 )
 
 # What the tests need on top (scripts/test): a PostgreSQL server and its ODBC driver, poppler for
 # the PDF checks, python3 for the CSV check, appstream and desktop-file-utils for the desktop
-# metadata, and clang with libFuzzer for the fuzz targets.
+# metadata, chromium to open the web view's pages, openssl for its test certificate, and clang with
+# libFuzzer for the fuzz targets.
 ZKS_TEST_PACKAGES=(
     postgresql odbc-postgresql
-    poppler-utils python3 appstream desktop-file-utils
+    poppler-utils python3 appstream desktop-file-utils chromium openssl
     clang-14 libclang-rt-14-dev
 )
 

@@ -1,6 +1,7 @@
 #include "viewoptions.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "engine/statisticsrun.h"
 #include "selection/stockfilter.h"
 #include "selection/valueloading.h"
 #include "services/apifunction.h"
@@ -100,6 +101,47 @@ Result<QStringList> pairOf(const FieldCatalogue& catalogue, const SavedView& vie
         names << catalogue.field(index).ShowName;
     }
     return names;
+}
+
+Result<void> applyView(const FieldCatalogue& catalogue, const SavedView& view, StatisticRequest& request)
+{
+    const Result<QStringList> names = pairOf(catalogue, view);
+    if (!names)
+        return names.failure();
+    if (request.first.isEmpty() && request.second.isEmpty()) {
+        request.first = names->at(0);
+        request.second = names->at(1);
+    }
+    if (request.values.isEmpty() && !view.allChosen)
+        request.values = view.chosen;
+    request.filters = view.filters;
+    request.order = view.order;
+    request.hideZero = view.hideZero;
+    request.kind = chartTypeForPickerIndex(view.chartPickerIndex);
+    request.shares = view.shares;
+    return {};
+}
+
+Result<void> addFilterOptions(const FieldCatalogue& catalogue, const QStringList& valueOptions,
+                              const QStringList& dateOptions, StatisticRequest& request)
+{
+    const auto put = [&](const FieldFilter& filter) {
+        request.filters.remove(filter.fieldName);
+        request.filters.conditions << filter;
+    };
+    for (const QString& option : valueOptions) {
+        const Result<FieldFilter> f = valueFilterOf(catalogue, option);
+        if (!f)
+            return fail(QStringLiteral("--filter"), f.failure().text());
+        put(*f);
+    }
+    for (const QString& option : dateOptions) {
+        const Result<FieldFilter> f = dateFilterOf(catalogue, option);
+        if (!f)
+            return fail(QStringLiteral("--date"), f.failure().text());
+        put(*f);
+    }
+    return {};
 }
 
 } // namespace zks::batch

@@ -26,4 +26,26 @@ Result<FieldFilter> dateFilterOf(const FieldCatalogue& catalogue, const QString&
 /// The display names of a view's two fields, "FIRST" and "SECOND"; a failure names a field the catalogue lacks.
 Result<QStringList> pairOf(const FieldCatalogue& catalogue, const SavedView& view);
 
+/// What a statistic asks for, from a saved view and the options that add to it.
+struct StatisticRequest
+{
+    QString first; ///< the two fields by their display names
+    QString second;
+    QStringList values; ///< the first-level values to count; empty: all
+    StockFilters filters;
+    ResultOrder order = ResultOrder::List;
+    bool hideZero = false;
+    qint32 kind = -1;   ///< the chart kind; negative: the command's own default
+    bool shares = true; ///< the chart shows shares (or counts)
+};
+
+/// A view's pair, counted values, filters, order, zeros, chart kind and counts/shares into the request; what the
+/// request names already (a pair, values) stays. A failure names a field the catalogue lacks.
+Result<void> applyView(const FieldCatalogue& catalogue, const SavedView& view, StatisticRequest& request);
+
+/// The --filter ("FIELD=V1,V2") and --date ("FIELD=FROM..TO") options into the request's filters, each replacing
+/// any filter of its field. A failure names the option that is wrong.
+Result<void> addFilterOptions(const FieldCatalogue& catalogue, const QStringList& valueOptions,
+                              const QStringList& dateOptions, StatisticRequest& request);
+
 } // namespace zks::batch

@@ -16,6 +16,7 @@
 #include "startupbench.h"
 #include "stopbench.h"
 #include "suite/suite.h"
+#include "webbench.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -93,7 +94,7 @@ int run(QApplication& app)
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
         QStringLiteral("parts"),
-        QStringLiteral("What to measure (counting,memory,pickers,startup,report,chart,samplelist,filter,stop)."),
+        QStringLiteral("What to measure (counting,memory,pickers,startup,report,chart,samplelist,filter,stop,web)."),
         QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist,stop"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
@@ -200,6 +201,13 @@ int run(QApplication& app)
             const std::unique_ptr<Suite> suite = openSuite(root);
             benchFilter(suite->catalogue(), root, counting.rounds, summary);
             closeEnv(*suite);
+        }
+
+    if (parts.contains(QLatin1String("web")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1: a crowd at the web view").arg(root.label()));
+            benchWeb(root, summary);
         }
 
     print(QString());

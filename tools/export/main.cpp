@@ -109,13 +109,6 @@ qint32 pickerIndexOfKind(qint32 kind)
     return 4;
 }
 
-/// The filter replaces any filter of its field.
-void putFilter(zks::StockFilters& filters, const zks::FieldFilter& filter)
-{
-    filters.remove(filter.fieldName);
-    filters.conditions << filter;
-}
-
 /// The group (index in FirstItems) and value (index in SecondItems, nullopt for the whole group) that `cell`
 /// names: the whole text as a counted group, else split at a comma into a counted group and a value, so that
 /// texts with commas of their own are found too.
@@ -479,39 +472,35 @@ int main(int argc, char** argv)
             std::printf("%s\n", name.toLocal8Bit().constData());
         return finish(Ok);
     }
+    // A view gives what the command line leaves open; the filter options add to its filters.
+    zks::batch::StatisticRequest wanted;
+    if (parser.isSet(pair)) {
+        wanted.first = request.first;
+        wanted.second = request.second;
+    }
+    if (parser.isSet(values))
+        wanted.values = request.values;
     if (fromView) {
         const std::optional<zks::SavedView> saved = views.find(parser.value(view));
         if (!saved)
             return finish(fail(RunFailed, QStringLiteral("--view: no view is named ") + parser.value(view)));
-        const zks::Result<QStringList> names = zks::batch::pairOf(suite.catalogue(), *saved);
-        if (!names)
-            return finish(fail(RunFailed, QStringLiteral("--view: ") + names.failure().text()));
-        if (!parser.isSet(pair)) {
-            request.first = names->at(0);
-            request.second = names->at(1);
-        }
-        if (!parser.isSet(values) && !saved->allChosen)
-            request.values = saved->chosen;
-        request.filters = saved->filters;
-        request.order = saved->order;
-        request.hideZero = saved->hideZero;
+        if (const zks::Result<void> applied = zks::batch::applyView(suite.catalogue(), *saved, wanted); !applied)
+            return finish(fail(RunFailed, QStringLiteral("--view: ") + applied.failure().text()));
+        request.first = wanted.first;
+        request.second = wanted.second;
+        request.values = wanted.values;
+        request.order = wanted.order;
+        request.hideZero = wanted.hideZero;
         if (!parser.isSet(kind))
-            request.kind = zks::chartTypeForPickerIndex(saved->chartPickerIndex);
+            request.kind = wanted.kind;
         if (!parser.isSet(valuesAs))
-            request.valuesAs = saved->shares ? zks::ChartValues::Shares : zks::ChartValues::Counts;
+            request.valuesAs = wanted.shares ? zks::ChartValues::Shares : zks::ChartValues::Counts;
     }
-    for (const QString& option : parser.values(filter)) {
-        const zks::Result<zks::FieldFilter> f = zks::batch::valueFilterOf(suite.catalogue(), option);
-        if (!f)
-            return finish(fail(Usage, QStringLiteral("--filter: ") + f.failure().text()));
-        putFilter(request.filters, *f);
-    }
-    for (const QString& option : parser.values(date)) {
-        const zks::Result<zks::FieldFilter> f = zks::batch::dateFilterOf(suite.catalogue(), option);
-        if (!f)
-            return finish(fail(Usage, QStringLiteral("--date: ") + f.failure().text()));
-        putFilter(request.filters, *f);
-    }
+    if (const zks::Result<void> added =
+            zks::batch::addFilterOptions(suite.catalogue(), parser.values(filter), parser.values(date), wanted);
+        !added)
+        return finish(fail(Usage, added.failure().text()));
+    request.filters = wanted.filters;
     if (parser.isSet(order))
         request.order =
             parser.value(order) == QLatin1String("count") ? zks::ResultOrder::CountDescending : zks::ResultOrder::List;

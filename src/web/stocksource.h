@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/result.h"
+#include "web/webtexts.h"
+#include "web/webtypes.h"
+
+#include <QStringList>
+
+namespace zks::web {
+
+/// What the pages read from the suite: the saved views, the fields that can be grouped by, counts, the
+/// samples of a cell and the files zks_export writes. The server's own source counts on the suite root;
+/// tests give one of their own. Calls may come from several request threads at once.
+class StockSource
+{
+public:
+    virtual ~StockSource() = default;
+
+    /// The names of the saved views, in their stored order.
+    virtual QStringList views() = 0;
+    /// The pickers' names of the fields that can be grouped by, in the pickers' order.
+    virtual QStringList fields() = 0;
+    /// Counts a query (a view or a pair with options).
+    virtual Result<CountTable> count(const CountQuery& query, WebLanguage language) = 0;
+    /// The CSV, XLSX or PDF file of a query, the same bytes as zks_export writes.
+    virtual Result<Download> download(const CountQuery& query, const QString& format, WebLanguage language) = 0;
+    /// One page of the samples of a cell ("GROUP" or "GROUP,VALUE"), sorted by a column ("2", "-2" descending;
+    /// empty: the list's own order).
+    virtual Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString& sort,
+                                       WebLanguage language) = 0;
+    /// The sample list of a cell as CSV or as a printable pick list (PDF).
+    virtual Result<Download> sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
+                                            WebLanguage language) = 0;
+};
+
+} // namespace zks::web

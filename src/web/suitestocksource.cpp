@@ -1,0 +1,506 @@
+#include "web/suitestocksource.h"
+
+#include "batch/batchrun.h"
+#include "batch/resultrows.h"
+#include "batch/viewoptions.h"
+#include "catalogue/fieldcatalogue.h"
+#include "chart/chartdrawing.h"
+#include "chart/chartgrid.h"
+#include "chart/chartpicture.h"
+#include "engine/resultexport.h"
+#include "engine/resultshape.h"
+#include "engine/samplecounts.h"
+#include "engine/samplelist.h"
+#include "engine/statisticsrun.h"
+#include "exports/exportformats.h"
+#include "exports/picklist.h"
+#include "exports/rowtable.h"
+#include "lang/exporttexts.h"
+#include "lang/filtertexts.h"
+#include "lang/langmessages.h"
+#include "platform/suitelibs.h"
+#include "platform/uiservices.h"
+#include "platform/zkserror.h"
+#include "report/reportpainter.h"
+#include "report/rptstorage.h"
+#include "report/shapeddata.h"
+#include "selection/fieldpickers.h"
+#include "selection/stockfilter.h"
+#include "selection/valueloading.h"
+#include "selection/viewstore.h"
+#include "services/env.h"
+#include "suite/suite.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+
+namespace zks::web {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+ChartValues chartValues(const batch::StatisticRequest& request)
+{
+    return request.shares ? ChartValues::Shares : ChartValues::Counts;
+}
+
+/// A query counted: the state the counting left (in list order), the state as shown (order and zeros
+/// applied) and the words around it.
+struct Counted
+{
+    batch::StatisticRequest request;
+    SelectionState state;
+    SelectionState shown;
+    QString firstLabel;
+    QString secondLabel;
+    QString filterWords;
+    QString title;
+};
+
+/// A query as zks_export resolves its options: the view's choices, then the filter options added.
+Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
+{
+    const FieldCatalogue& catalogue = suite.catalogue();
+    batch::StatisticRequest r;
+    r.first = query.first;
+    r.second = query.second;
+    r.values = query.values;
+    r.kind = ChartKind::Bar2d;
+    if (!query.view.isEmpty()) {
+        // Looked up by name among the saved views only.
+        const std::optional<SavedView> saved =
+            ViewStore(suite.libs(), ViewStore::fileOf(suite.env().AppPath())).find(query.view);
+        if (!saved)
+            return fail(query.view, u"no such view"_s);
+        if (const Result<void> applied = batch::applyView(catalogue, *saved, r); !applied)
+            return applied.failure();
+    }
+    if (const Result<void> added = batch::addFilterOptions(catalogue, query.filters, query.dates, r); !added)
+        return added.failure();
+    for (const QString& field : {r.first, r.second})
+        if (catalogue.FindFieldByShowName(field) == 0)
+            return fail(field, u"not a field that can be grouped by"_s);
+    if (r.first == r.second)
+        return fail(r.first, u"the two fields must differ"_s);
+    return r;
+}
+
+Result<Counted> countQuery(Suite& suite, const CountQuery& query)
+{
+    const Result<batch::StatisticRequest> resolved = resolve(suite, query);
+    if (!resolved)
+        return resolved.failure();
+    const FieldCatalogue& catalogue = suite.catalogue();
+    Counted c;
+    c.request = *resolved;
+    const batch::StatisticRequest& r = c.request;
+    // The values load under the filters, as the window's pickers do.
+    c.state.Filters = r.filters;
+    c.state.Order = r.order;
+    c.state.HideZero = r.hideZero;
+    const LoadReply first = loadFirstItems(c.state, catalogue, r.first);
+    const LoadReply second = first.status == 0 ? loadSecondItems(c.state, catalogue, r.second) : LoadReply{};
+    if (first.status != 0 || second.status != 0) {
+        const QStringList messages = first.messages + second.messages;
+        return fail(first.status != 0 ? r.first : r.second,
+                    messages.isEmpty() ? u"its values cannot be loaded"_s : messages.join(u"; "_s));
+    }
+    if (const Result<void> chosen = batch::chooseGroups(suite.libs(), c.state, r.values); !chosen)
+        return chosen.failure();
+    QStringList failures;
+    const CountStatus status = countGroupSamples(
+        c.state, catalogue, r.second, suite.env().Conn(),
+        [&](const ZksError& e) { failures << e.numberAndDescription(); }, CountMethod::Grouped);
+    if (status != CountStatus::Done)
+        return fail(r.first + u","_s + r.second,
+                    failures.isEmpty() ? u"the samples cannot be counted"_s : failures.join(u"; "_s));
+    c.shown = isShaped(c.state) ? shapedResults(c.state) : c.state;
+    const qint32 langId = zks_lang_getlangid(suite.libs());
+    c.firstLabel = fieldLabel(suite.libs(), r.first);
+    c.secondLabel = fieldLabel(suite.libs(), r.second);
+    c.filterWords = filterWords(r.filters, catalogue, suite.libs());
+    c.title = withFilterWords(suite.libs(),
+                              buildReportTitle(c.firstLabel, c.secondLabel, langId,
+                                               GetLangMsg(suite.libs(), u"zks_frmstat11004.report"_s, {})),
+                              c.filterWords);
+    return c;
+}
+
+/// Writes a file with one of the exports' writers into a folder of its own and reads it back: the bytes
+/// zks_export writes.
+Result<QByteArray> written(const QString& name, const std::function<Result<Written>(const QString& path)>& write)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return fail(name, u"no temporary folder"_s);
+    // The title may hold a slash ("A/B"): the file's name here is only the format's suffix.
+    const QString path = dir.filePath(u"download."_s + QFileInfo(name).suffix());
+    if (const Result<Written> done = write(path); !done)
+        return Failure{name, done.failure().why};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(name, file.errorString());
+    return file.readAll();
+}
+
+/// The chart's words as the chart window has them (the caption of one of its controls).
+QString statpicText(Suite& suite, const char* control, const char* fallback)
+{
+    return GetLangMsg(suite.libs(), u"zk_statpic."_s + QLatin1String(control) + u".Caption"_s,
+                      QString::fromUtf8(fallback))
+        .remove(u'&');
+}
+
+/// The value axis' title: the second field and what the values are.
+QString valueTitleOf(Suite& suite, const Counted& c, ChartValues values)
+{
+    const QString unit = values == ChartValues::Counts ? statpicText(suite, "mnuCounts", "数量")
+                                                       : statpicText(suite, "mnuShares", "百分比");
+    return c.secondLabel + u" · "_s + unit;
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+}
+
+/// The results as zks_export writes them: the table, its texts and the workbook's chart in the chosen colours.
+ResultsDocument resultsOf(Suite& suite, const Counted& c)
+{
+    const ChartValues values = chartValues(c.request);
+    SheetChartStyle sheetChart;
+    sheetChart.shares = values == ChartValues::Shares;
+    for (const ValueInfo& value : c.shown.SecondItems)
+        sheetChart.colours << colorFromSuite(value.Color);
+    sheetChart.date = today();
+    sheetChart.valueTitle = valueTitleOf(suite, c, values);
+    return ResultsDocument{exportTableOf(c.shown), exportTexts(suite.libs(), c.firstLabel, c.secondLabel, c.title),
+                           c.request.kind, sheetChart};
+}
+
+QString chartSvgOf(const Counted& c, Suite& suite)
+{
+    const ChartValues values = chartValues(c.request);
+    SelectionState state = c.shown;
+    state.ChartType = c.request.kind;
+    state.ChartTitle =
+        withFilterWords(suite.libs(), GetLangMsg(suite.libs(), u"zks_frmstat11004.SampleVSTitle"_s, {}), c.filterWords);
+    ChartGrid grid;
+    grid.setBackdrop(255, 255, 255);
+    grid.setAxisTitles(c.firstLabel, valueTitleOf(suite, c, values));
+    try {
+        drawStatisticsChart(state, grid, values);
+    } catch (const std::exception&) {
+        return {};
+    }
+    const ChartHeading heading{state.ChartTitle, chartDateLine(statpicText(suite, "lblJYRQ", "统计日期："), today())};
+    const ExportFormat& format = *ExportFormats::standard().named(u"svg"_s);
+    const Result<QByteArray> svg = written(u"chart.svg"_s, [&](const QString& path) {
+        return format.picture(path, chartPicture(grid, QSize(960, 600), heading));
+    });
+    if (!svg)
+        return {};
+    const QString text = QString::fromUtf8(*svg);
+    // Inline in the page: from the <svg element on, without the XML prolog.
+    const qsizetype start = text.indexOf(u"<svg"_s);
+    return start < 0 ? QString() : text.mid(start);
+}
+
+/// The report's two levels as the report reads them from temp_11004 (groups in the database's text order,
+/// each group's rows in num_sid order), made from the rows the run would write, without writing them.
+ShapedRecordset reportRows(const SelectionState& state, const QString& host, bool byCount)
+{
+    const QList<batch::ResultRow> rows = batch::expectedRows(state, host);
+    QStringList groups;
+    QHash<QString, qint64> sums;
+    for (const batch::ResultRow& row : rows) {
+        if (!groups.contains(row.group))
+            groups << row.group;
+        sums[row.group] += row.count;
+    }
+    // "order by [sum(num_storagenum) desc,] chr_group" on a UTF-8 database: the text by its bytes.
+    std::sort(groups.begin(), groups.end(), [&](const QString& a, const QString& b) {
+        if (byCount && sums.value(a) != sums.value(b))
+            return sums.value(a) > sums.value(b);
+        return a.toUtf8() < b.toUtf8();
+    });
+    ShapedRecordset data;
+    data.parentMember = u"temp_tj"_s;
+    data.childMember = u"temp_tjxxChild"_s;
+    for (const QString& group : groups) {
+        ParentRow parent;
+        parent.fields.set(u"chr_group"_s, group);
+        QList<batch::ResultRow> children;
+        for (const batch::ResultRow& row : rows)
+            if (row.group == group)
+                children << row;
+        std::stable_sort(children.begin(), children.end(), [&](const batch::ResultRow& a, const batch::ResultRow& b) {
+            if (byCount && a.count != b.count)
+                return a.count > b.count;
+            return a.sid < b.sid;
+        });
+        for (const batch::ResultRow& row : children) {
+            DataRow child;
+            child.set(u"chr_hostname"_s, row.host);
+            child.set(u"num_groupid"_s, row.groupId);
+            child.set(u"num_sid"_s, row.sid);
+            child.set(u"chr_group"_s, row.group);
+            child.set(u"chr_name"_s, row.name);
+            child.set(u"num_storagenum"_s, row.count);
+            child.set(u"num_rate"_s, double(row.rate));
+            parent.children << child;
+        }
+        data.rows << parent;
+    }
+    return data;
+}
+
+struct CellList
+{
+    RowTable table;
+};
+
+Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& cell)
+{
+    const Result<Counted> c = countQuery(suite, query);
+    if (!c)
+        return c.failure();
+    const SelectionState& state = c->state;
+    // "GROUP" or "GROUP,VALUE", the group's text found whole first so that commas of its own are kept.
+    std::optional<qint32> group;
+    std::optional<qint32> value;
+    const auto groupOf = [&](const QString& text) -> std::optional<qint32> {
+        for (qint32 i = 0; i < state.FirstItemCount(); ++i)
+            if (state.FirstItems.at(i).Selected == 1 && state.FirstItems.at(i).Value.Text == text)
+                return i;
+        return std::nullopt;
+    };
+    group = groupOf(cell);
+    for (qsizetype comma = cell.indexOf(QLatin1Char(',')); !group && comma >= 0;
+         comma = cell.indexOf(QLatin1Char(','), comma + 1)) {
+        const std::optional<qint32> g = groupOf(cell.left(comma));
+        if (!g)
+            continue;
+        for (qint32 v = 0; v < state.SecondItemCount(); ++v)
+            if (state.SecondItems.at(v).Text == cell.mid(comma + 1)) {
+                group = g;
+                value = v;
+            }
+    }
+    if (!group)
+        return fail(cell, u"no counted group, nor a counted group and a value of the second field"_s);
+    DbConnection& connection = suite.env().Conn();
+    const std::optional<SampleListRequest> list = sampleListRequest(state, suite.catalogue(), *group, value);
+    const std::optional<SampleListQuery> sql =
+        list ? sampleListQuery(*list, sampleTableColumns(connection), connection.backslashInLiteral()) : std::nullopt;
+    if (!sql)
+        return fail(cell, u"its samples cannot be listed"_s);
+    CellList out;
+    out.table.title = sampleListSubject(*list);
+    for (const SampleListColumn& column : sql->columns)
+        out.table.headings << sampleColumnHeading(suite.libs(), column);
+    try {
+        out.table.rows = readAllSamples(connection, *sql);
+    } catch (const std::exception& e) {
+        return fail(cell, asZksError(e).numberAndDescription());
+    }
+    return out;
+}
+
+template <typename T, typename F> Result<T> onMainThread(F&& call)
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        return call();
+    std::optional<Result<T>> answer;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { answer.emplace(call()); }, Qt::BlockingQueuedConnection);
+    if (!answer)
+        return fail(u"zks_serve"_s, u"the server is stopping"_s);
+    return std::move(*answer);
+}
+
+} // namespace
+
+SuiteStockSource::SuiteStockSource(Suite& suite) : m_suite(suite) {}
+
+QStringList SuiteStockSource::views()
+{
+    return ViewStore(m_suite.libs(), ViewStore::fileOf(m_suite.env().AppPath())).names();
+}
+
+QStringList SuiteStockSource::fields()
+{
+    return pickerEntries(m_suite.libs(), m_suite.catalogue().TableFields(), QString());
+}
+
+Result<CountTable> SuiteStockSource::count(const CountQuery& query, WebLanguage)
+{
+    const Result<Counted> c = countQuery(m_suite, query);
+    if (!c)
+        return c.failure();
+    const ExportTable table = exportTableOf(c->shown);
+    CountTable out;
+    out.title = c->title;
+    out.firstLabel = c->firstLabel;
+    out.secondLabel = c->secondLabel;
+    out.groups = table.groups();
+    out.values = table.values();
+    for (const QString& group : table.groups()) {
+        QList<qint64> row;
+        for (const QString& value : table.values())
+            row << table.count(group, value);
+        out.counts << row;
+        out.groupTotals << table.groupTotal(group);
+    }
+    out.total = table.grandTotal();
+    out.filtersInWords = c->filterWords;
+    out.chartSvg = chartSvgOf(*c, m_suite);
+    return out;
+}
+
+Result<Download> SuiteStockSource::download(const CountQuery& query, const QString& format, WebLanguage)
+{
+    const Result<Counted> c = countQuery(m_suite, query);
+    if (!c)
+        return c.failure();
+    const ExportFormat* exportFormat = ExportFormats::standard().named(format);
+    if (!exportFormat)
+        return fail(format, u"not a format of this address"_s);
+    const QString name = c->title + u"."_s + format;
+    Result<QByteArray> bytes = fail(format, u"not a format of this address"_s);
+    if (format == u"pdf"_s) {
+        ReportInputs inputs;
+        inputs.hostName = m_suite.env().HostName();
+        inputs.grandTotal = c->state.GrandTotal;
+        inputs.firstShowName = c->request.first;
+        inputs.secondShowName = c->request.second;
+        inputs.filterWords = c->filterWords;
+        inputs.byCount = c->request.order == ResultOrder::CountDescending;
+        inputs.langId = zks_lang_getlangid(m_suite.libs());
+        ReportDefinition report = makeRptStorage();
+        setStatisticsCaptions(m_suite.libs(), report, inputs);
+        try {
+            // The document paints from the rows when it is written: they must outlive it.
+            const ShapedRecordset rows = reportRows(c->shown, inputs.hostName, inputs.byCount);
+            const PagedDocument document = reportDocument(report, rows);
+            bytes = written(name, [&](const QString& path) { return exportFormat->report(path, document); });
+        } catch (const std::exception& e) {
+            return fail(name, asZksError(e).numberAndDescription());
+        }
+    } else if (exportFormat->runResults) {
+        const ResultsDocument results = resultsOf(m_suite, *c);
+        bytes = written(name, [&](const QString& path) { return exportFormat->runResults(path, results); });
+    }
+    const QByteArray type = format == u"csv"_s ? QByteArrayLiteral("text/csv; charset=utf-8")
+                            : format == u"xlsx"_s
+                                ? QByteArrayLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
+                                : QByteArrayLiteral("application/pdf");
+    if (!bytes)
+        return bytes.failure();
+    return Download{*bytes, type, name};
+}
+
+Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QString& cell, int page,
+                                             const QString& sort, WebLanguage)
+{
+    Result<CellList> list = cellList(m_suite, query, cell);
+    if (!list)
+        return list.failure();
+    QList<QStringList>& rows = list->table.rows;
+    bool descending = sort.startsWith(QLatin1Char('-'));
+    bool ok = false;
+    const int column = (descending ? sort.mid(1) : sort).toInt(&ok);
+    if (ok && column >= 0 && column < list->table.headings.size()) {
+        QCollator collator;
+        collator.setNumericMode(true);
+        std::stable_sort(rows.begin(), rows.end(), [&](const QStringList& a, const QStringList& b) {
+            const int order = collator.compare(a.value(column), b.value(column));
+            return descending ? order > 0 : order < 0;
+        });
+    }
+    SamplePage out;
+    out.title = list->table.title;
+    out.headings = list->table.headings;
+    out.total = rows.size();
+    out.page = page;
+    out.rows = rows.mid(qsizetype(page) * out.pageSize, out.pageSize);
+    return out;
+}
+
+Result<Download> SuiteStockSource::sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
+                                                  WebLanguage)
+{
+    const Result<CellList> list = cellList(m_suite, query, cell);
+    if (!list)
+        return list.failure();
+    const QString name = list->table.title + u"."_s + format;
+    if (format == u"csv"_s) {
+        const ExportFormat& csv = *ExportFormats::standard().named(u"csv"_s);
+        const Result<QByteArray> bytes =
+            written(name, [&](const QString& path) { return csv.sampleList(path, list->table); });
+        if (!bytes)
+            return bytes.failure();
+        return Download{*bytes, "text/csv; charset=utf-8", name};
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return fail(name, u"no temporary folder"_s);
+    const QString path = dir.filePath(u"picklist.pdf"_s);
+    {
+        QPdfWriter pdf(path);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setTitle(list->table.title);
+        PickListTexts texts;
+        texts.subtitle = QString::number(list->table.rows.size());
+        printPickList(pdf, list->table, texts, QFont(u"AR PL UMing CN"_s, 10));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(name, file.errorString());
+    return Download{file.readAll(), "application/pdf", name};
+}
+
+QStringList MainThreadSource::views()
+{
+    const Result<QStringList> r = onMainThread<QStringList>([&]() -> Result<QStringList> { return m_inner.views(); });
+    return r ? *r : QStringList();
+}
+
+QStringList MainThreadSource::fields()
+{
+    const Result<QStringList> r = onMainThread<QStringList>([&]() -> Result<QStringList> { return m_inner.fields(); });
+    return r ? *r : QStringList();
+}
+
+Result<CountTable> MainThreadSource::count(const CountQuery& query, WebLanguage language)
+{
+    return onMainThread<CountTable>([&] { return m_inner.count(query, language); });
+}
+
+Result<Download> MainThreadSource::download(const CountQuery& query, const QString& format, WebLanguage language)
+{
+    return onMainThread<Download>([&] { return m_inner.download(query, format, language); });
+}
+
+Result<SamplePage> MainThreadSource::samples(const CountQuery& query, const QString& cell, int page,
+                                             const QString& sort, WebLanguage language)
+{
+    return onMainThread<SamplePage>([&] { return m_inner.samples(query, cell, page, sort, language); });
+}
+
+Result<Download> MainThreadSource::sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
+                                                  WebLanguage language)
+{
+    return onMainThread<Download>([&] { return m_inner.sampleDownload(query, cell, format, language); });
+}
+
+} // namespace zks::web

@@ -1,0 +1,276 @@
+#include "web/webapp.h"
+
+#include "platform/suitelog.h"
+#include "web/htmltext.h"
+#include "web/stocksource.h"
+#include "web/webpages.h"
+#include "web/websessions.h"
+#include "web/webtexts.h"
+#include "web/webusers.h"
+
+#include <QUrl>
+
+namespace zks::web {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString LogSource = u"zks_serve"_s;
+
+WebResponse redirect(const QString& location)
+{
+    WebResponse r;
+    r.status = 303;
+    r.contentType = QByteArrayLiteral("text/plain; charset=utf-8");
+    r.headers << std::pair{QByteArrayLiteral("Location"), QUrl::toPercentEncoding(location, "/?&=%,.-_~:")};
+    return r;
+}
+
+WebResponse html(int status, QByteArray body)
+{
+    WebResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+// Only an address of this server may follow a sign-in ("/…", never "//host" or a scheme).
+QString safeNext(const QString& next)
+{
+    if (!next.startsWith(QLatin1Char('/')) || next.startsWith(u"//"_s) || next.contains(QLatin1Char('\\')))
+        return u"/"_s;
+    for (const QChar c : next)
+        if (c.unicode() < 0x20)
+            return u"/"_s;
+    return next;
+}
+
+// "F1,F2" into the two fields; false unless both are there.
+bool splitPair(const QString& pair, CountQuery& query)
+{
+    const qsizetype comma = pair.indexOf(QLatin1Char(','));
+    if (comma <= 0 || comma == pair.size() - 1)
+        return false;
+    query.first = pair.left(comma).trimmed();
+    query.second = pair.mid(comma + 1).trimmed();
+    return !query.first.isEmpty() && !query.second.isEmpty();
+}
+
+CountQuery queryOf(const WebRequest& request)
+{
+    CountQuery q;
+    if (request.hasParam(u"pair"_s)) {
+        splitPair(request.param(u"pair"_s), q);
+    } else {
+        q.first = request.param(u"first"_s).trimmed();
+        q.second = request.param(u"second"_s).trimmed();
+    }
+    const QString values = request.param(u"values"_s).trimmed();
+    if (!values.isEmpty())
+        q.values = values.split(QLatin1Char(','));
+    for (const QString& f : request.paramList(u"filter"_s))
+        if (!f.trimmed().isEmpty())
+            q.filters << f.trimmed();
+    for (const QString& d : request.paramList(u"date"_s))
+        if (!d.trimmed().isEmpty())
+            q.dates << d.trimmed();
+    return q;
+}
+
+WebResponse file(const Download& download)
+{
+    WebResponse r;
+    r.contentType = download.contentType;
+    r.body = download.bytes;
+    // The name in both forms: ASCII for old clients, UTF-8 (RFC 5987) for the Chinese titles.
+    QString ascii;
+    for (const QChar c : download.fileName)
+        ascii += (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\'))
+                     ? c
+                     : QLatin1Char('_');
+    r.headers << std::pair{QByteArrayLiteral("Content-Disposition"), "attachment; filename=\"" + ascii.toLatin1() +
+                                                                         "\"; filename*=UTF-8''" +
+                                                                         QUrl::toPercentEncoding(download.fileName)};
+    return r;
+}
+
+} // namespace
+
+WebApp::WebApp(Parts parts) : m_parts(parts) {}
+
+WebResponse WebApp::handle(const WebRequest& request) const
+{
+    WebResponse r = route(request);
+    // Pages carry no script and load only their own stylesheet; nothing is cached or framed elsewhere.
+    r.headers << std::pair{QByteArrayLiteral("Content-Security-Policy"),
+                           QByteArrayLiteral("default-src 'none'; style-src 'self'; img-src 'self' data:; "
+                                             "form-action 'self'; frame-ancestors 'none'; base-uri 'none'")}
+              << std::pair{QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")}
+              << std::pair{QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("no-referrer")}
+              << std::pair{QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")};
+    return r;
+}
+
+QString WebApp::sessionToken(const WebRequest& request) const
+{
+    const QString name = QString::fromLatin1(cookieName());
+    for (const QString& part : request.cookieHeader.split(QLatin1Char(';'))) {
+        const QString trimmed = part.trimmed();
+        if (trimmed.startsWith(name + QLatin1Char('=')))
+            return trimmed.mid(name.size() + 1);
+    }
+    return {};
+}
+
+WebResponse WebApp::route(const WebRequest& request) const
+{
+    const PageFrame anonymous{&m_parts.texts, m_parts.texts.languageFor(request.acceptLanguage), {}};
+    if (request.path == u"/style.css"_s) {
+        WebResponse r;
+        r.contentType = QByteArrayLiteral("text/css; charset=utf-8");
+        r.body = styleSheet();
+        return r;
+    }
+    if (request.path == u"/login"_s) {
+        if (request.method == u"POST"_s)
+            return signIn(request);
+        return html(200, loginPage(anonymous, {}, safeNext(request.param(u"next"_s))));
+    }
+    if (request.path == u"/logout"_s && request.method == u"POST"_s)
+        return signOut(request);
+
+    const std::optional<QString> user = m_parts.sessions.user(sessionToken(request));
+    if (!user) {
+        if (request.method == u"GET"_s && !request.hasParam(u"format"_s) && !request.path.contains(QLatin1Char('.'))) {
+            const QString next = request.target.isEmpty() ? request.path : request.target;
+            return redirect(u"/login?next="_s + urlPart(next));
+        }
+        WebResponse r = html(401, errorPage(anonymous, m_parts.texts.text(anonymous.language, u"NotSignedIn"_s)));
+        return r;
+    }
+    if (request.method != u"GET"_s)
+        return html(405, errorPage(anonymous, u"405"_s));
+    return signedIn(request, *user);
+}
+
+WebResponse WebApp::signIn(const WebRequest& request) const
+{
+    const PageFrame frame{&m_parts.texts, m_parts.texts.languageFor(request.acceptLanguage), {}};
+    const QString next = safeNext(request.param(u"next"_s));
+    if (const auto wait = m_parts.throttle.wait(request.remoteAddress); wait.count() > 0) {
+        WebResponse r = html(429, loginPage(frame, u"TooManyAttempts"_s, next));
+        r.headers << std::pair{QByteArrayLiteral("Retry-After"), QByteArray::number(qint64(wait.count()))};
+        return r;
+    }
+    const QString user = request.param(u"user"_s);
+    if (!m_parts.users.verify(user, request.param(u"password"_s))) {
+        m_parts.throttle.failed(request.remoteAddress);
+        if (m_parts.log)
+            m_parts.log->write(1, LogSource,
+                               u"sign-in refused for %1 from %2"_s.arg(user.left(64), request.remoteAddress));
+        return html(401, loginPage(frame, u"SignInFailed"_s, next));
+    }
+    m_parts.throttle.succeeded(request.remoteAddress);
+    const QString token = m_parts.sessions.open(user);
+    WebResponse r = redirect(next);
+    QByteArray cookie = cookieName() + '=' + token.toLatin1() + "; Path=/; HttpOnly; SameSite=Strict";
+    if (m_parts.secure)
+        cookie += "; Secure";
+    r.headers << std::pair{QByteArrayLiteral("Set-Cookie"), cookie};
+    return r;
+}
+
+WebResponse WebApp::signOut(const WebRequest& request) const
+{
+    m_parts.sessions.close(sessionToken(request));
+    WebResponse r = redirect(u"/login"_s);
+    QByteArray cookie = cookieName() + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0";
+    if (m_parts.secure)
+        cookie += "; Secure";
+    r.headers << std::pair{QByteArrayLiteral("Set-Cookie"), cookie};
+    return r;
+}
+
+WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) const
+{
+    const PageFrame frame{&m_parts.texts, m_parts.texts.languageFor(request.acceptLanguage), user};
+    const QString format = request.param(u"format"_s);
+    if (request.path == u"/"_s)
+        return html(200, homePage(frame, m_parts.source.views(), m_parts.source.fields()));
+
+    if (request.path == u"/count"_s) {
+        const CountQuery query = queryOf(request);
+        if (query.first.isEmpty() || query.second.isEmpty())
+            return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"NeedPair"_s)));
+        return countResponse(request, user, query, format, u"/count?"_s + queryString(query));
+    }
+
+    if (request.path.startsWith(u"/view/"_s)) {
+        // The name is only looked up among the saved views: it never reaches a path or a statement.
+        QString name = request.path.mid(6);
+        QString suffix;
+        const QStringList views = m_parts.source.views();
+        if (!views.contains(name)) {
+            for (const char* known : {"csv", "xlsx", "pdf"}) {
+                const QString dotted = u"."_s + QString::fromLatin1(known);
+                if (name.endsWith(dotted) && views.contains(name.chopped(dotted.size()))) {
+                    suffix = QString::fromLatin1(known);
+                    name.chop(dotted.size());
+                }
+            }
+        }
+        if (!views.contains(name))
+            return html(404, errorPage(frame, m_parts.texts.text(frame.language, u"NoSuchView"_s)));
+        CountQuery query;
+        query.view = name;
+        return countResponse(request, user, query, suffix, u"/view/"_s + urlPart(name));
+    }
+
+    if (request.path == u"/cell"_s) {
+        CountQuery query = queryOf(request);
+        query.view = request.param(u"view"_s);
+        const QString cell = request.param(u"cell"_s);
+        if ((query.view.isEmpty() && (query.first.isEmpty() || query.second.isEmpty())) || cell.isEmpty())
+            return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"NeedCell"_s)));
+        if (!format.isEmpty()) {
+            if (format != u"csv"_s && format != u"pdf"_s)
+                return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"BadFormat"_s)));
+            const Result<Download> d = m_parts.source.sampleDownload(query, cell, format, frame.language);
+            if (!d)
+                return html(400, errorPage(frame, d.failure().text()));
+            return file(*d);
+        }
+        const int page = qMax(1, request.param(u"page"_s).toInt()) - 1;
+        const QString sort = request.param(u"sort"_s);
+        const Result<SamplePage> samples = m_parts.source.samples(query, cell, page, sort, frame.language);
+        if (!samples)
+            return html(400, errorPage(frame, samples.failure().text()));
+        QString self = u"/cell?"_s + queryString(query);
+        if (!query.view.isEmpty())
+            self = u"/cell?view="_s + urlPart(query.view);
+        self += u"&cell="_s + urlPart(cell);
+        return html(200, cellPage(frame, *samples, self, sort));
+    }
+    return html(404, errorPage(frame, m_parts.texts.text(frame.language, u"NotFound"_s)));
+}
+
+WebResponse WebApp::countResponse(const WebRequest& request, const QString& user, const CountQuery& query,
+                                  const QString& format, const QString& self) const
+{
+    const PageFrame frame{&m_parts.texts, m_parts.texts.languageFor(request.acceptLanguage), user};
+    if (!format.isEmpty()) {
+        if (format != u"csv"_s && format != u"xlsx"_s && format != u"pdf"_s)
+            return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"BadFormat"_s)));
+        const Result<Download> d = m_parts.source.download(query, format, frame.language);
+        if (!d)
+            return html(400, errorPage(frame, d.failure().text()));
+        return file(*d);
+    }
+    const Result<CountTable> table = m_parts.source.count(query, frame.language);
+    if (!table)
+        return html(400, errorPage(frame, table.failure().text()));
+    return html(200, countPage(frame, *table, query, self));
+}
+
+} // namespace zks::web

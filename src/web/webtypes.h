@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+namespace zks::web {
+
+/// One request as the server library hands it over, reduced to what the pages need.
+struct WebRequest
+{
+    QString method; ///< "GET" or "POST"
+    QString path;   ///< decoded, without the query
+    QString target; ///< the path with its query as the client sent it (for the way back after sign-in)
+    QList<std::pair<QString, QString>> params; ///< query and form fields in their order, decoded
+    QString cookieHeader;
+    QString acceptLanguage;
+    QString remoteAddress;
+
+    /// The first value of a parameter, or empty.
+    QString param(const QString& name) const
+    {
+        for (const auto& [key, value] : params)
+            if (key == name)
+                return value;
+        return {};
+    }
+    /// Every value of a repeatable parameter.
+    QStringList paramList(const QString& name) const
+    {
+        QStringList out;
+        for (const auto& [key, value] : params)
+            if (key == name)
+                out << value;
+        return out;
+    }
+    bool hasParam(const QString& name) const
+    {
+        for (const auto& entry : params)
+            if (entry.first == name)
+                return true;
+        return false;
+    }
+};
+
+/// One response: the status, its type and body, and the headers beyond those every response carries.
+struct WebResponse
+{
+    int status = 200;
+    QByteArray contentType = QByteArrayLiteral("text/html; charset=utf-8");
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+};
+
+/// What to count: a saved view by name, or a pair with the options of zks_export's command line.
+struct CountQuery
+{
+    QString view;  ///< a saved view's name; the fields below are then taken from the view
+    QString first; ///< the pickers' names of the two fields
+    QString second;
+    QStringList values;  ///< first-level values to count; empty: all
+    QStringList filters; ///< "FIELD=V1,V2" as on the command line
+    QStringList dates;   ///< "FIELD=FROM..TO"
+};
+
+/// A counted table, as the pages show it.
+struct CountTable
+{
+    QString title;
+    QString firstLabel;
+    QString secondLabel;
+    QString filtersInWords;      ///< empty without filters
+    QStringList groups;          ///< shown texts of the counted first-level values
+    QStringList values;          ///< shown texts of the second-level values
+    QList<QList<qint64>> counts; ///< counts[group][value]
+    QList<qint64> groupTotals;
+    qint64 total = 0;
+    QString chartSvg; ///< the chart as an SVG document, in the view's kind and colours
+};
+
+/// One page of a cell's samples.
+struct SamplePage
+{
+    QString title;
+    QStringList headings;
+    QList<QStringList> rows;
+    qint64 total = 0; ///< samples in the cell
+    int page = 0;     ///< 0-based
+    int pageSize = 100;
+};
+
+/// A file for download: the same bytes zks_export writes.
+struct Download
+{
+    QByteArray bytes;
+    QByteArray contentType;
+    QString fileName;
+};
+
+} // namespace zks::web

@@ -1,0 +1,371 @@
+// The web view's routes over a stock source of the test's own: who may see what, and what a page shows.
+#include "platform/suitelibs.h"
+#include "web/cachedsource.h"
+#include "web/stocksource.h"
+#include "web/webapp.h"
+#include "web/websessions.h"
+#include "web/webtexts.h"
+#include "web/webusers.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace zks;
+using namespace zks::web;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString Hostile = u"<script>alert(\"x\")</script>&'\u0002"_s;
+
+/// A source that answers from fixed data and records what it was asked.
+class FixedSource final : public StockSource
+{
+public:
+    QStringList views() override { return {u"monthly freezer report"_s, Hostile}; }
+    QStringList fields() override { return {u"样品类型"_s, u"容器"_s}; }
+    Result<CountTable> count(const CountQuery& query, WebLanguage) override
+    {
+        asked << query;
+        if (query.first == u"nonsense"_s)
+            return fail(u"nonsense"_s, u"no such field"_s);
+        CountTable t;
+        t.title = u"样品类型-容器统计报表"_s;
+        t.firstLabel = u"样品类型"_s;
+        t.secondLabel = u"容器"_s;
+        t.groups = {u"血清"_s, Hostile};
+        t.values = {u"冻存管 2ml"_s, u"------"_s};
+        t.counts = {{35, 5}, {1, 0}};
+        t.groupTotals = {40, 1};
+        t.total = 41;
+        t.chartSvg = u"<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&lt;b&gt;</text></svg>"_s;
+        return t;
+    }
+    Result<Download> download(const CountQuery& query, const QString& format, WebLanguage) override
+    {
+        asked << query;
+        return Download{"bytes of " + format.toUtf8(), "text/csv", u"样品类型-容器统计报表.csv"_s};
+    }
+    Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString&,
+                               WebLanguage) override
+    {
+        asked << query;
+        cells << cell;
+        SamplePage p;
+        p.title = cell;
+        p.headings = {u"样品编号"_s};
+        p.rows = {{Hostile}};
+        p.total = 250;
+        p.page = page;
+        return p;
+    }
+    Result<Download> sampleDownload(const CountQuery&, const QString& cell, const QString& format, WebLanguage) override
+    {
+        cells << cell;
+        return Download{"pick list " + format.toUtf8(), "application/pdf", u"x.pdf"_s};
+    }
+
+    QList<CountQuery> asked;
+    QStringList cells;
+};
+
+struct Fixture
+{
+    Fixture(bool secure = false)
+        : libs(dir.path() + u"/root"_s), users(libs), texts({}, {}, WebLanguage::Chinese),
+          sessions(std::chrono::seconds(600)),
+          app(WebApp::Parts{source, users, texts, sessions, throttle, nullptr, secure})
+    {
+        QDir().mkpath(dir.path() + u"/root/etc"_s);
+        (void)users.add(u"alice"_s, u"alice's password"_s);
+    }
+
+    WebResponse get(const QString& path, const QList<std::pair<QString, QString>>& params = {},
+                    const QString& cookie = {})
+    {
+        WebRequest r;
+        r.method = u"GET"_s;
+        r.path = path;
+        r.params = params;
+        r.cookieHeader = cookie;
+        r.remoteAddress = u"127.0.0.1"_s;
+        return app.handle(r);
+    }
+    WebResponse post(const QString& path, const QList<std::pair<QString, QString>>& params, const QString& cookie = {})
+    {
+        WebRequest r;
+        r.method = u"POST"_s;
+        r.path = path;
+        r.params = params;
+        r.cookieHeader = cookie;
+        r.remoteAddress = u"127.0.0.1"_s;
+        return app.handle(r);
+    }
+    /// Signs alice in; the Cookie header to send from then on.
+    QString signIn()
+    {
+        const WebResponse r = post(u"/login"_s, {{u"user"_s, u"alice"_s}, {u"password"_s, u"alice's password"_s}});
+        const QByteArray cookie = header(r, "Set-Cookie");
+        return QString::fromLatin1(cookie.left(cookie.indexOf(';')));
+    }
+    static QByteArray header(const WebResponse& r, const QByteArray& name)
+    {
+        for (const auto& [key, value] : r.headers)
+            if (key == name)
+                return value;
+        return {};
+    }
+
+    QTemporaryDir dir;
+    SuiteLibs libs;
+    WebUsers users;
+    WebTexts texts;
+    WebSessions sessions;
+    LoginThrottle throttle;
+    FixedSource source;
+    WebApp app;
+};
+
+} // namespace
+
+class TstWebApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nothingIsServedWithoutASession_data();
+    void nothingIsServedWithoutASession();
+    void signInSetsAStrictCookieAndSignOutEndsIt();
+    void wrongPasswordsAreRefusedAndSlowed();
+    void theWayBackAfterSignInStaysOnThisServer_data();
+    void theWayBackAfterSignInStaysOnThisServer();
+    void pagesShowHostileValuesAsText();
+    void viewsAreLookedUpByName();
+    void queriesReachTheSourceAsGiven();
+    void aCrowdCostsOneCount();
+};
+
+void TstWebApp::nothingIsServedWithoutASession_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("status");
+    QTest::newRow("views") << u"/"_s << QString() << 303;
+    QTest::newRow("count") << u"/count"_s << QString() << 303;
+    QTest::newRow("count csv") << u"/count"_s << u"csv"_s << 401;
+    QTest::newRow("view") << u"/view/monthly freezer report"_s << QString() << 303;
+    QTest::newRow("view xlsx") << u"/view/monthly freezer report.xlsx"_s << QString() << 401;
+    QTest::newRow("cell pdf") << u"/cell"_s << u"pdf"_s << 401;
+}
+
+void TstWebApp::nothingIsServedWithoutASession()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, format);
+    QFETCH(int, status);
+    Fixture f;
+    QList<std::pair<QString, QString>> params{{u"pair"_s, u"样品类型,容器"_s}, {u"cell"_s, u"血清"_s}};
+    if (!format.isEmpty())
+        params << std::pair{u"format"_s, format};
+    for (const QString& cookie : {QString(), u"zks_session=forged"_s}) {
+        const WebResponse r = f.get(path, params, cookie);
+        QCOMPARE(r.status, status);
+        QVERIFY(!r.body.contains("35"));
+        QVERIFY(!r.body.contains("bytes of"));
+        QVERIFY(!Fixture::header(r, "Content-Security-Policy").isEmpty());
+    }
+    QVERIFY(f.source.asked.isEmpty());
+    QVERIFY(f.source.cells.isEmpty());
+}
+
+void TstWebApp::signInSetsAStrictCookieAndSignOutEndsIt()
+{
+    for (const bool secure : {false, true}) {
+        Fixture f(secure);
+        const WebResponse r = f.post(u"/login"_s, {{u"user"_s, u"alice"_s}, {u"password"_s, u"alice's password"_s}});
+        QCOMPARE(r.status, 303);
+        const QByteArray cookie = Fixture::header(r, "Set-Cookie");
+        QVERIFY(cookie.startsWith("zks_session="));
+        QVERIFY(cookie.contains("; HttpOnly"));
+        QVERIFY(cookie.contains("; SameSite=Strict"));
+        QCOMPARE(cookie.contains("; Secure"), secure);
+        const QString session = QString::fromLatin1(cookie.left(cookie.indexOf(';')));
+
+        QCOMPARE(f.get(u"/"_s, {}, session).status, 200);
+        QCOMPARE(f.post(u"/logout"_s, {}, session).status, 303);
+        QCOMPARE(f.get(u"/"_s, {}, session).status, 303);
+    }
+}
+
+void TstWebApp::wrongPasswordsAreRefusedAndSlowed()
+{
+    Fixture f;
+    for (int i = 0; i < 3; ++i) {
+        const WebResponse r = f.post(u"/login"_s, {{u"user"_s, u"alice"_s}, {u"password"_s, u"guess"_s}});
+        QCOMPARE(r.status, 401);
+        QVERIFY(Fixture::header(r, "Set-Cookie").isEmpty());
+    }
+    // Now even the right password waits.
+    const WebResponse held = f.post(u"/login"_s, {{u"user"_s, u"alice"_s}, {u"password"_s, u"alice's password"_s}});
+    QCOMPARE(held.status, 429);
+    QVERIFY(!Fixture::header(held, "Retry-After").isEmpty());
+    QVERIFY(Fixture::header(held, "Set-Cookie").isEmpty());
+    QCOMPARE(f.post(u"/login"_s, {{u"user"_s, u"nobody"_s}, {u"password"_s, u"x"_s}}).status, 429);
+}
+
+void TstWebApp::theWayBackAfterSignInStaysOnThisServer_data()
+{
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QByteArray>("location");
+    QTest::newRow("a page") << u"/view/monthly"_s << QByteArray("/view/monthly");
+    QTest::newRow("with its query") << u"/count?pair=a,b"_s << QByteArray("/count?pair=a,b");
+    QTest::newRow("another host") << u"//evil.example/"_s << QByteArray("/");
+    QTest::newRow("a scheme") << u"https://evil.example/"_s << QByteArray("/");
+    QTest::newRow("backslash") << u"/\\evil.example"_s << QByteArray("/");
+    QTest::newRow("header split") << u"/x\r\nSet-Cookie: a=b"_s << QByteArray("/");
+}
+
+void TstWebApp::theWayBackAfterSignInStaysOnThisServer()
+{
+    QFETCH(QString, next);
+    QFETCH(QByteArray, location);
+    Fixture f;
+    const WebResponse r =
+        f.post(u"/login"_s, {{u"user"_s, u"alice"_s}, {u"password"_s, u"alice's password"_s}, {u"next"_s, next}});
+    QCOMPARE(r.status, 303);
+    QCOMPARE(Fixture::header(r, "Location"), location);
+}
+
+void TstWebApp::pagesShowHostileValuesAsText()
+{
+    Fixture f;
+    const QString session = f.signIn();
+    for (const WebResponse& r :
+         {f.get(u"/"_s, {}, session), f.get(u"/count"_s, {{u"pair"_s, u"样品类型,容器"_s}}, session),
+          f.get(u"/cell"_s, {{u"pair"_s, u"样品类型,容器"_s}, {u"cell"_s, Hostile}}, session)}) {
+        QCOMPARE(r.status, 200);
+        QVERIFY(!r.body.contains("<script"));
+        QVERIFY(!r.body.contains("\x02"));
+        QVERIFY(r.body.contains("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&amp;&#39;"));
+        QVERIFY(Fixture::header(r, "Content-Security-Policy").contains("default-src 'none'"));
+    }
+    const WebResponse count = f.get(u"/count"_s, {{u"pair"_s, u"样品类型,容器"_s}}, session);
+    QVERIFY(count.body.contains("<svg"));
+    QVERIFY(count.body.contains(">41<"));  // the grand total
+    QVERIFY(count.body.contains("87.5%")); // 35 of the group's 40
+    QVERIFY(count.body.contains("97.6%")); // the group's 40 of 41
+}
+
+void TstWebApp::viewsAreLookedUpByName()
+{
+    Fixture f;
+    const QString session = f.signIn();
+    QCOMPARE(f.get(u"/view/monthly freezer report"_s, {}, session).status, 200);
+    const WebResponse download = f.get(u"/view/monthly freezer report.xlsx"_s, {}, session);
+    QCOMPARE(download.status, 200);
+    QCOMPARE(download.body, QByteArray("bytes of xlsx"));
+    QVERIFY(Fixture::header(download, "Content-Disposition").contains("filename*=UTF-8''"));
+    QCOMPARE(f.get(u"/view/../etc/zks_db.ini"_s, {}, session).status, 404);
+    QCOMPARE(f.get(u"/view/monthly"_s, {}, session).status, 404);
+    QCOMPARE(f.source.asked.size(), 2);
+    QCOMPARE(f.source.asked.first().view, u"monthly freezer report"_s);
+}
+
+void TstWebApp::queriesReachTheSourceAsGiven()
+{
+    Fixture f;
+    const QString session = f.signIn();
+    const WebResponse r = f.get(u"/count"_s,
+                                {{u"pair"_s, u"样品类型,容器"_s},
+                                 {u"values"_s, u"血清,DNA"_s},
+                                 {u"filter"_s, u"冰箱=-80℃ 冰箱 1"_s},
+                                 {u"filter"_s, u"项目=a'b"_s},
+                                 {u"date"_s, u"登记日期=2024-01-01..2024-12-31"_s}},
+                                session);
+    QCOMPARE(r.status, 200);
+    const CountQuery q = f.source.asked.last();
+    QCOMPARE(q.first, u"样品类型"_s);
+    QCOMPARE(q.second, u"容器"_s);
+    QCOMPARE(q.values, QStringList({u"血清"_s, u"DNA"_s}));
+    QCOMPARE(q.filters, QStringList({u"冰箱=-80℃ 冰箱 1"_s, u"项目=a'b"_s}));
+    QCOMPARE(q.dates, QStringList({u"登记日期=2024-01-01..2024-12-31"_s}));
+    QCOMPARE(f.get(u"/count"_s, {{u"pair"_s, u"样品类型"_s}}, session).status, 400);
+    QCOMPARE(f.get(u"/count"_s, {{u"pair"_s, u"nonsense,容器"_s}}, session).status, 400);
+    QCOMPARE(f.get(u"/count"_s, {{u"pair"_s, u"样品类型,容器"_s}, {u"format"_s, u"exe"_s}}, session).status, 400);
+    QCOMPARE(f.get(u"/nowhere"_s, {}, session).status, 404);
+}
+
+void TstWebApp::aCrowdCostsOneCount()
+{
+    struct SlowSource final : StockSource
+    {
+        QStringList views() override { return {}; }
+        QStringList fields() override { return {}; }
+        Result<CountTable> count(const CountQuery&, WebLanguage) override
+        {
+            ++counted;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            CountTable t;
+            t.total = 7;
+            return t;
+        }
+        Result<Download> download(const CountQuery&, const QString&, WebLanguage) override
+        {
+            return fail(u"download"_s, u"refused"_s);
+        }
+        Result<SamplePage> samples(const CountQuery&, const QString&, int, const QString&, WebLanguage) override
+        {
+            return SamplePage{};
+        }
+        Result<Download> sampleDownload(const CountQuery&, const QString&, const QString&, WebLanguage) override
+        {
+            return Download{};
+        }
+        std::atomic<int> counted{0};
+    } slow;
+    std::chrono::steady_clock::time_point now{};
+    std::mutex clockMutex;
+    CachedSource cache(slow, std::chrono::seconds(60), [&] {
+        std::lock_guard lock(clockMutex);
+        return now;
+    });
+    CountQuery query;
+    query.view = u"morning"_s;
+    std::vector<std::thread> crowd;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 50; ++i)
+        crowd.emplace_back([&] {
+            if (const Result<CountTable> r = cache.count(query, WebLanguage::Chinese); r && r->total == 7)
+                ++answered;
+        });
+    for (std::thread& t : crowd)
+        t.join();
+    QCOMPARE(answered.load(), 50);
+    QCOMPARE(slow.counted.load(), 1);
+    QVERIFY(cache.count(query, WebLanguage::English)); // another language is another page
+    QCOMPARE(slow.counted.load(), 2);
+    {
+        std::lock_guard lock(clockMutex);
+        now += std::chrono::seconds(61);
+    }
+    QVERIFY(cache.count(query, WebLanguage::Chinese));
+    QCOMPARE(slow.counted.load(), 3);
+    // Failures are not kept.
+    QVERIFY(!cache.download(query, u"csv"_s, WebLanguage::Chinese));
+    QVERIFY(!cache.download(query, u"csv"_s, WebLanguage::Chinese));
+    // Two queries whose parts join alike stay apart.
+    CountQuery a, b;
+    a.first = u"a,b"_s;
+    a.second = u"c"_s;
+    b.first = u"a"_s;
+    b.second = u"b,c"_s;
+    QVERIFY(cacheKey(a, WebLanguage::Chinese) != cacheKey(b, WebLanguage::Chinese));
+}
+
+QTEST_GUILESS_MAIN(TstWebApp)
+#include "tst_webapp.moc"

@@ -1,0 +1,541 @@
+// zks_serve as a colleague's browser meets it: over loopback HTTP on a demo root, signed in and not, with
+// numbers checked against a grouped query of the database and downloads against zks_export's files.
+#include "backends.h"
+#include "testroot.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace zks;
+using zks::test::TestRoot;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString Hostile = u"<script>alert('x')</script>&\"医院\"\u0002"_s;
+
+QString bin(const QString& program)
+{
+    return qEnvironmentVariable("ZKS_BIN_DIR") + u"/"_s + program;
+}
+
+/// A zks_serve process on a root, on a free loopback port.
+class Server final
+{
+public:
+    explicit Server(const QString& root, const QStringList& extra = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"ZKS_ROOT"_s, root);
+        m_process.setProcessEnvironment(env);
+        m_process.start(bin(u"zks_serve"_s), QStringList{u"--listen"_s, u"127.0.0.1:0"_s} + extra);
+        const QRegularExpression listening(u"listening on https?://127\\.0\\.0\\.1:(\\d+)/"_s);
+        QElapsedTimer timer;
+        timer.start();
+        while (m_port == 0 && timer.elapsed() < 30000 && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(200);
+            m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
+            if (const QRegularExpressionMatch m = listening.match(m_errors); m.hasMatch())
+                m_port = m.captured(1).toInt();
+        }
+    }
+    ~Server()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+    }
+    int port() const { return m_port; }
+    QString errors() const { return m_errors; }
+    /// Ends the server with SIGTERM; its exit status.
+    int stop()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+private:
+    QProcess m_process;
+    QString m_errors;
+    int m_port = 0;
+};
+
+int addUser(const QString& root, const QString& name, const QByteArray& password)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZKS_ROOT"_s, root);
+    p.setProcessEnvironment(env);
+    p.start(bin(u"zks_serve"_s), {u"--add-user"_s, name});
+    p.write(password + "\n");
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return p.exitCode();
+}
+
+std::string path(const QString& text)
+{
+    return QUrl(text).toString(QUrl::FullyEncoded).toStdString();
+}
+
+/// A signed-in client; the session cookie travels with each request.
+struct Browser
+{
+    explicit Browser(int port) : client("127.0.0.1", port) { client.set_read_timeout(60, 0); }
+    bool signIn(const std::string& user, const std::string& password)
+    {
+        const auto r = client.Post("/login", httplib::Params{{"user", user}, {"password", password}});
+        if (!r || r->status != 303)
+            return false;
+        const std::string cookie = r->get_header_value("Set-Cookie");
+        session = cookie.substr(0, cookie.find(';'));
+        return !session.empty();
+    }
+    httplib::Result get(const QString& target)
+    {
+        return client.Get(path(target), httplib::Headers{{"Cookie", session}, {"Accept-Language", "zh-CN"}});
+    }
+    httplib::Client client;
+    std::string session;
+};
+
+QByteArray body(const httplib::Result& r)
+{
+    return r ? QByteArray::fromStdString(r->body) : QByteArray();
+}
+
+qint64 independentCount(const QString& database, const QString& where)
+{
+    qint64 n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"oracle"_s);
+        db.setDatabaseName(database);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(u"select count(*) from sample_info where num_state in (2, 11) and num_deleted <> 1"_s +
+                       (where.isEmpty() ? QString() : u" and "_s + where)) &&
+                q.next())
+                n = q.value(0).toLongLong();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"oracle"_s);
+    return n;
+}
+
+bool execute(const QString& database, const QString& statement)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"writer"_s);
+        db.setDatabaseName(database);
+        ok = db.open() && QSqlQuery(db).exec(statement);
+    }
+    QSqlDatabase::removeDatabase(u"writer"_s);
+    return ok;
+}
+
+} // namespace
+
+class TstWebServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void refusesEverythingWithoutASession();
+    void countsAsTheDatabaseDoes();
+    void downloadsAreZksExportsFiles();
+    void cellsListTheirSamples();
+    void hostileValuesShowAsText();
+    void boundsWhatAClientMaySend();
+    void aCrowdIsServedWithoutErrors();
+    void stopsOnSigterm();
+    void aSavedViewOpensWithItsFiltersAndCells();
+    void countsWithALoginThatMayOnlyRead();
+    void pagesOpenInABrowser();
+    void speaksTlsWithSecureCookies();
+
+private:
+    std::unique_ptr<TestRoot> m_root;
+    std::unique_ptr<Server> m_server;
+    QString m_database;
+};
+
+void TstWebServer::initTestCase()
+{
+    m_root = std::make_unique<TestRoot>();
+    QVERIFY2(m_root->isValid(), qPrintable(m_root->error()));
+    m_database = m_root->file(u"data/zksamples.db"_s);
+    QVERIFY(execute(m_database, u"update sample_info set chr_hospital = '%1' where num_id in (3, 4)"_s.arg(
+                                    QString(Hostile).replace(u"'"_s, u"''"_s))));
+    QCOMPARE(addUser(m_root->path(), u"alice"_s, "alice's password"), 0);
+    m_server = std::make_unique<Server>(m_root->path());
+    QVERIFY2(m_server->port() > 0, qPrintable(m_server->errors()));
+}
+
+void TstWebServer::refusesEverythingWithoutASession()
+{
+    Browser anonymous(m_server->port());
+    for (const QString& target : {u"/"_s, u"/count?pair=样品类型,容器"_s, u"/count?pair=样品类型,容器&format=csv"_s,
+                                  u"/cell?pair=样品类型,容器&cell=血清"_s, u"/view/x.xlsx"_s}) {
+        const auto r = anonymous.get(target);
+        QVERIFY(r);
+        QVERIFY2(r->status == 303 || r->status == 401, qPrintable(target));
+        QVERIFY(!body(r).contains("血清"));
+    }
+    QVERIFY(!anonymous.signIn("alice", "wrong"));
+    QVERIFY(anonymous.signIn("alice", "alice's password"));
+    QCOMPARE(anonymous.get(u"/"_s)->status, 200);
+}
+
+void TstWebServer::countsAsTheDatabaseDoes()
+{
+    Browser browser(m_server->port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    const auto r = browser.get(u"/count?pair=样品类型,容器"_s);
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    QVERIFY(QByteArray::fromStdString(r->get_header_value("Content-Type")).startsWith("text/html"));
+    const QString html = QString::fromUtf8(body(r));
+    // The grand total is the last number of the total row.
+    const QRegularExpression total(u"<tr class=\"total\">.*<td class=\"n\">(\\d+)</td><td class=\"n\">100.0%"_s);
+    const QRegularExpressionMatch m = total.match(html);
+    QVERIFY2(m.hasMatch(), qPrintable(html.left(400)));
+    QCOMPARE(m.captured(1).toLongLong(), independentCount(m_database, {}));
+    // 血清 × 冻存管 2ml, by the lookup tables' keys.
+    const qint64 cell = independentCount(
+        m_database,
+        u"num_sampletype = (select num_typeid from sample_type where chr_typename = '血清') and "
+        "num_container = (select num_containerid from container_type where chr_containername = '冻存管 2ml')"_s);
+    QVERIFY(cell > 0);
+    QVERIFY(html.contains(u"%E8%A1%80%E6%B8%85%2C%E5%86%BB%E5%AD%98%E7%AE%A1%202ml\">%1</a>"_s.arg(cell)));
+    QVERIFY(html.contains(u"<svg"_s));
+}
+
+/// What a file holds that does not depend on the moment it was written: the text of a PDF's pages, the
+/// parts of a workbook but its dates.
+static QByteArray timeless(const QString& file)
+{
+    QProcess p;
+    if (file.endsWith(u".pdf"_s)) {
+        p.start(u"pdftotext"_s, {u"-layout"_s, file, u"-"_s});
+    } else if (file.endsWith(u".xlsx"_s)) {
+        p.start(u"python3"_s, {u"-c"_s,
+                               u"import sys, zipfile\n"
+                               "z = zipfile.ZipFile(sys.argv[1])\n"
+                               "for n in sorted(z.namelist()):\n"
+                               "    if n != 'docProps/core.xml': sys.stdout.buffer.write(n.encode() + z.read(n))\n"_s,
+                               file});
+    } else {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+void TstWebServer::downloadsAreZksExportsFiles()
+{
+    Browser browser(m_server->port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    for (const QString& format : {u"csv"_s, u"xlsx"_s, u"pdf"_s}) {
+        const auto r = browser.get(u"/count?pair=样品类型,容器&format="_s + format);
+        QVERIFY(r);
+        QCOMPARE(r->status, 200);
+        QVERIFY(QByteArray::fromStdString(r->get_header_value("Content-Disposition")).contains("attachment"));
+        const QString served = m_root->file(u"served."_s + format);
+        QFile file(served);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(body(r));
+        file.close();
+
+        const QString exported = m_root->file(u"exported."_s + format);
+        QProcess zksExport;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"ZKS_ROOT"_s, m_root->path());
+        zksExport.setProcessEnvironment(env);
+        zksExport.start(bin(u"zks_export"_s), {u"--pair"_s, u"样品类型,容器"_s, u"--"_s + format, exported});
+        QVERIFY(zksExport.waitForFinished(120000));
+        QCOMPARE(zksExport.exitCode(), 0);
+        const QByteArray expected = timeless(exported);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(timeless(served), expected);
+    }
+}
+
+void TstWebServer::cellsListTheirSamples()
+{
+    Browser browser(m_server->port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    const qint64 expected = independentCount(
+        m_database, u"num_sampletype = (select num_typeid from sample_type where chr_typename = '血清')"_s);
+    const auto page = browser.get(u"/cell?pair=样品类型,容器&cell=血清"_s);
+    QVERIFY(page);
+    QCOMPARE(page->status, 200);
+    QVERIFY(QString::fromUtf8(body(page)).contains(u"共 %1 个样品"_s.arg(expected)));
+    const auto csv = browser.get(u"/cell?pair=样品类型,容器&cell=血清&format=csv"_s);
+    QVERIFY(csv);
+    QCOMPARE(csv->status, 200);
+    // One heading line and one line a sample.
+    QCOMPARE(body(csv).trimmed().count('\n') + 1, expected + 1);
+    const auto pdf = browser.get(u"/cell?pair=样品类型,容器&cell=血清&format=pdf"_s);
+    QVERIFY(pdf);
+    QCOMPARE(pdf->status, 200);
+    QVERIFY(body(pdf).startsWith("%PDF"));
+}
+
+void TstWebServer::hostileValuesShowAsText()
+{
+    Browser browser(m_server->port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    const auto r = browser.get(u"/count?pair=来源医院,科室"_s);
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+    const QByteArray html = body(r);
+    QVERIFY(!html.contains("<script"));
+    QVERIFY(!html.contains('\x02'));
+    // The chart names the group too, as text of its inline SVG.
+    const qsizetype svg = html.indexOf("<svg");
+    QVERIFY(svg >= 0);
+    QVERIFY(html.indexOf("&lt;script&gt;", svg) > svg);
+    QVERIFY(html.contains("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;&quot;"));
+    QVERIFY(QByteArray::fromStdString(r->get_header_value("Content-Security-Policy")).contains("default-src 'none'"));
+}
+
+void TstWebServer::boundsWhatAClientMaySend()
+{
+    // A body far larger than a sign-in form is refused unread.
+    httplib::Client client("127.0.0.1", m_server->port());
+    const auto big = client.Post("/login", std::string(100000, 'a'), "application/x-www-form-urlencoded");
+    QVERIFY(big);
+    QCOMPARE(big->status, 413);
+    // A client that sends half a request line and waits holds one thread, not the server.
+    QTcpSocket slow;
+    slow.connectToHost(u"127.0.0.1"_s, quint16(m_server->port()));
+    QVERIFY(slow.waitForConnected(5000));
+    slow.write("GET /style");
+    slow.flush();
+    QElapsedTimer timer;
+    timer.start();
+    const auto css = client.Get("/style.css");
+    QVERIFY(css);
+    QCOMPARE(css->status, 200);
+    QVERIFY(timer.elapsed() < 3000);
+}
+
+void TstWebServer::aCrowdIsServedWithoutErrors()
+{
+    // 50 colleagues open the morning's table twenty times each.
+    std::atomic<int> errors{0};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> crowd;
+    for (int i = 0; i < 50; ++i)
+        crowd.emplace_back([&] {
+            Browser browser(m_server->port());
+            if (!browser.signIn("alice", "alice's password")) {
+                ++errors;
+                return;
+            }
+            for (int j = 0; j < 20; ++j) {
+                const auto r = browser.get(u"/count?pair=样品类型,容器"_s);
+                (r && r->status == 200) ? ++answered : ++errors;
+            }
+        });
+    for (std::thread& t : crowd)
+        t.join();
+    QCOMPARE(errors.load(), 0);
+    QCOMPARE(answered.load(), 1000);
+}
+
+void TstWebServer::stopsOnSigterm()
+{
+    Server server(m_root->path());
+    QVERIFY2(server.port() > 0, qPrintable(server.errors()));
+    QCOMPARE(server.stop(), 0);
+}
+
+/// Runs zks_export on the test's root; its exit status.
+static int zksExport(const QString& root, const QStringList& arguments)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZKS_ROOT"_s, root);
+    p.setProcessEnvironment(env);
+    p.start(bin(u"zks_export"_s), arguments);
+    return p.waitForFinished(120000) ? p.exitCode() : -1;
+}
+
+void TstWebServer::aSavedViewOpensWithItsFiltersAndCells()
+{
+    // The morning's view, saved on a workstation: DNA and RNA in freezer 2, registered in 2024, by container.
+    const QString name = u"DNA 与 RNA，冰箱 2，2024"_s;
+    QCOMPARE(
+        zksExport(m_root->path(), {u"--pair"_s, u"样品类型,容器"_s, u"--values"_s, u"DNA,RNA"_s, u"--filter"_s,
+                                   u"num_freezer=-80℃冰箱 2号"_s, u"--date"_s, u"登记日期=2024-01-01..2024-12-31"_s,
+                                   u"--order"_s, u"count"_s, u"--save-view"_s, name}),
+        0);
+    Browser browser(m_server->port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    const auto home = browser.get(u"/"_s);
+    QVERIFY(home);
+    QVERIFY(QString::fromUtf8(body(home)).contains(u"/view/"_s + QString::fromLatin1(QUrl::toPercentEncoding(name))));
+
+    const auto page = browser.get(u"/view/"_s + name);
+    QVERIFY(page);
+    QCOMPARE(page->status, 200);
+    const QString html = QString::fromUtf8(body(page));
+    QVERIFY2(html.contains(u"2024-01-01"_s) && html.contains(u"冰箱 2号"_s), qPrintable(html.left(600)));
+    const qint64 expected = independentCount(
+        m_database, u"num_freezer = 2 and num_sampletype in (select num_typeid from sample_type where chr_typename in "
+                    "('DNA', 'RNA')) and dat_registerdate >= '2024-01-01' and dat_registerdate < '2025-01-01'"_s);
+    QVERIFY(expected > 0);
+    QVERIFY2(html.contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(expected)), qPrintable(html));
+
+    // Its CSV is zks_export's for the view.
+    const QString exported = m_root->file(u"view.csv"_s);
+    QCOMPARE(zksExport(m_root->path(), {u"--view"_s, name, u"--csv"_s, exported}), 0);
+    const auto csv = browser.get(u"/view/"_s + name + u".csv"_s);
+    QVERIFY(csv);
+    QCOMPARE(csv->status, 200);
+    QFile file(exported);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(body(csv), file.readAll());
+
+    // A cell of the view lists the samples it counts, filters included, and prints its pick list.
+    const qint64 dna = independentCount(
+        m_database, u"num_freezer = 2 and num_sampletype = (select num_typeid from sample_type where chr_typename = "
+                    "'DNA') and dat_registerdate >= '2024-01-01' and dat_registerdate < '2025-01-01'"_s);
+    const auto cell = browser.get(u"/cell?view="_s + name + u"&cell=DNA"_s);
+    QVERIFY(cell);
+    QCOMPARE(cell->status, 200);
+    QVERIFY2(QString::fromUtf8(body(cell)).contains(u"共 %1 个样品"_s.arg(dna)),
+             qPrintable(QString::fromUtf8(body(cell))));
+    const auto pick = browser.get(u"/cell?view="_s + name + u"&cell=DNA&format=pdf"_s);
+    QVERIFY(pick);
+    QCOMPARE(pick->status, 200);
+    QVERIFY(body(pick).startsWith("%PDF"));
+
+    // The same filter given in the address counts alike.
+    const auto filtered = browser.get(u"/count?pair=样品类型,容器&values=DNA,RNA&filter=num_freezer=-80℃冰箱 2号"
+                                      "&date=登记日期=2024-01-01..2024-12-31"_s);
+    QVERIFY(filtered);
+    QCOMPARE(filtered->status, 200);
+    QVERIFY(
+        QString::fromUtf8(body(filtered)).contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(expected)));
+}
+
+void TstWebServer::countsWithALoginThatMayOnlyRead()
+{
+    if (!zks::test::PgDatabase::available())
+        ZKS_SKIP_OR_FAIL("no PostgreSQL server ($ZKS_TEST_PG)");
+    zks::test::PgDatabase pg;
+    QVERIFY(pg.isValid());
+    TestRoot root(zks::test::optionsFor(DbDriver::PostgreSql, &pg));
+    QVERIFY2(root.isValid(), qPrintable(root.error()));
+    // A role that may read the tables and nothing else, as a lab's database administrator gives a viewer.
+    const QString role = u"zks_reader_%1"_s.arg(QCoreApplication::applicationPid());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"admin"_s);
+        const QString info = pg.connInfo();
+        for (const QString& part : info.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString key = part.section(QLatin1Char('='), 0, 0);
+            const QString value = part.section(QLatin1Char('='), 1);
+            if (key == u"host"_s)
+                db.setHostName(value);
+            else if (key == u"port"_s)
+                db.setPort(value.toInt());
+            else if (key == u"dbname"_s)
+                db.setDatabaseName(value);
+            else if (key == u"user"_s)
+                db.setUserName(value);
+        }
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(u"drop role if exists %1"_s.arg(role)));
+        QVERIFY2(q.exec(u"create role %1 login password 'reader pass'"_s.arg(role)), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(u"grant usage on schema public to %1"_s.arg(role)));
+        QVERIFY(q.exec(u"grant select on all tables in schema public to %1"_s.arg(role)));
+        QVERIFY(q.exec(u"revoke create on schema public from public"_s));
+    }
+    QSqlDatabase::removeDatabase(u"admin"_s);
+    QFile credentials(root.file(u"etc/zks_db.ini"_s));
+    QVERIFY(credentials.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    credentials.write("[DATABASE]\r\nUser=" + role.toLatin1() + "\r\nPassword=reader pass\r\n");
+    credentials.close();
+    QCOMPARE(addUser(root.path(), u"alice"_s, "alice's password"), 0);
+
+    Server server(root.path());
+    QVERIFY2(server.port() > 0, qPrintable(server.errors()));
+    Browser browser(server.port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    for (const QString& target : {u"/count?pair=样品类型,容器"_s, u"/count?pair=样品类型,容器&format=pdf"_s,
+                                  u"/cell?pair=样品类型,容器&cell=血清"_s}) {
+        const auto r = browser.get(target);
+        QVERIFY(r);
+        QVERIFY2(r->status == 200, qPrintable(target + u": "_s + QString::fromUtf8(body(r)).right(300)));
+    }
+}
+
+void TstWebServer::pagesOpenInABrowser()
+{
+    const QString chromium = QStandardPaths::findExecutable(u"chromium"_s);
+    if (chromium.isEmpty())
+        ZKS_SKIP_OR_FAIL("no chromium to open the pages in");
+    // Debian's own python: the script needs nothing beyond its standard library.
+    const QString python = QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
+    const QString out = qEnvironmentVariable("ZKS_WEB_SCREENSHOTS", m_root->file(u"shots"_s));
+    QProcess shots;
+    shots.start(python, {qEnvironmentVariable("ZKS_SOURCE_DIR") + u"/tests/web/webshots.py"_s,
+                         u"http://127.0.0.1:%1"_s.arg(m_server->port()), u"alice"_s, u"alice's password"_s, out,
+                         u"DNA 与 RNA，冰箱 2，2024"_s});
+    QVERIFY(shots.waitForFinished(180000));
+    const QString said = QString::fromUtf8(shots.readAllStandardOutput() + shots.readAllStandardError());
+    QVERIFY2(shots.exitCode() == 0, qPrintable(said));
+    for (const QString& page : {u"login"_s, u"views"_s, u"count"_s, u"cell"_s, u"view"_s})
+        for (const QString& language : {u"zh"_s, u"en"_s})
+            QVERIFY(QImage(out + u"/web-%1-%2.png"_s.arg(page, language)).width() >= 1280);
+}
+
+void TstWebServer::speaksTlsWithSecureCookies()
+{
+    const QString cert = m_root->file(u"etc/web.pem"_s);
+    const QString key = m_root->file(u"etc/web.key"_s);
+    QProcess openssl;
+    openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"1"_s,
+                                 u"-subj"_s, u"/CN=127.0.0.1"_s, u"-keyout"_s, key, u"-out"_s, cert});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        ZKS_SKIP_OR_FAIL("openssl cannot make a test certificate");
+    Server server(m_root->path(), {u"--cert"_s, cert, u"--key"_s, key});
+    QVERIFY2(server.port() > 0, qPrintable(server.errors()));
+    QVERIFY(server.errors().contains(u"https://"_s));
+    httplib::SSLClient client("127.0.0.1", server.port());
+    client.enable_server_certificate_verification(false);
+    const auto r = client.Post("/login", httplib::Params{{"user", "alice"}, {"password", "alice's password"}});
+    QVERIFY(r);
+    QCOMPARE(r->status, 303);
+    QVERIFY(QByteArray::fromStdString(r->get_header_value("Set-Cookie")).contains("; Secure"));
+    // Plain HTTP on the TLS port gets no page.
+    httplib::Client plain("127.0.0.1", server.port());
+    const auto refused = plain.Get("/login");
+    QVERIFY(!refused || refused->status != 200);
+    // A certificate that is not there is refused at start.
+    Server broken(m_root->path(), {u"--cert"_s, cert + u".missing"_s, u"--key"_s, key});
+    QCOMPARE(broken.port(), 0);
+    QCOMPARE(broken.stop(), 4);
+}
+
+QTEST_GUILESS_MAIN(TstWebServer)
+#include "tst_webserver.moc"

@@ -1,0 +1,232 @@
+// zks_serve: a read-only web view of the stock of a suite root ($ZKS_ROOT) for colleagues without the
+// desktop program: saved views, counts of any pair, the samples of a cell and the export files, behind a
+// sign-in.
+#include "batch/batchstartup.h"
+#include "platform/entryenvironment.h"
+#include "platform/programhelp.h"
+#include "platform/suitelog.h"
+#include "platform/suiteroot.h"
+#include "suite/suite.h"
+#include "web/cachedsource.h"
+#include "web/httpserver.h"
+#include "web/suitestocksource.h"
+#include "web/webapp.h"
+#include "web/websessions.h"
+#include "web/webtexts.h"
+#include "web/webusers.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <pthread.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Exit statuses.
+constexpr int Ok = 0;
+constexpr int EnvFailed = 2;
+constexpr int UsersFailed = 3;
+constexpr int ListenFailed = 4;
+constexpr int Usage = 64;
+
+void say(const QString& text)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "zks_serve: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+int fail(int status, const QString& text)
+{
+    say(text);
+    return status;
+}
+
+/// A password from the terminal without echo, or the first line of standard input when that is no terminal.
+QString readPassword(const char* prompt)
+{
+    const bool tty = ::isatty(STDIN_FILENO) == 1;
+    termios saved{};
+    if (tty) {
+        std::fprintf(stderr, "%s", prompt);
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (tty) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const QString password = QString::fromUtf8(line.data(), qsizetype(line.size()));
+    std::fill(line.begin(), line.end(), '\0');
+    return password;
+}
+
+int manageUsers(zks::SuiteLibs& libs, const QString& add, const QString& remove)
+{
+    zks::web::WebUsers users(libs);
+    if (!remove.isEmpty()) {
+        if (const zks::Result<void> r = users.remove(remove); !r)
+            return fail(UsersFailed, r.failure().text());
+        say(QStringLiteral("%1 removed from %2").arg(remove, users.file()));
+        return Ok;
+    }
+    if (const QString problem = zks::web::WebUsers::nameProblem(add); !problem.isEmpty())
+        return fail(Usage, problem);
+    const QString password = readPassword("Password: ");
+    if (::isatty(STDIN_FILENO) == 1 && readPassword("Again: ") != password)
+        return fail(UsersFailed, QStringLiteral("the two passwords differ; nothing was stored"));
+    if (const zks::Result<void> r = users.add(add, password); !r)
+        return fail(UsersFailed, r.failure().text());
+    say(QStringLiteral("%1 can sign in now (%2)").arg(add, users.file()));
+    return Ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The server draws its charts off screen; it never shows a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // SIGINT and SIGTERM are taken by one thread of ours (below), never by the request threads.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zks_serve"));
+    QCommandLineParser parser;
+    zks::ProgramHelp help;
+    help.description = QStringLiteral(
+        "A read-only web view of the stock of the suite root: saved views, counts of any pair of fields, the samples "
+        "of a cell and the same files as zks_export, for the users of etc/zks_web_users.ini. It counts with one "
+        "statement and writes nothing to the database. Each failure prints one line saying what and why.");
+    help.environment = {
+        {QStringLiteral("ZKS_ROOT"), QStringLiteral("The suite root (default: the parent of the program's folder).")}};
+    help.exitStatuses = {
+        {Ok, QStringLiteral("Stopped by SIGINT or SIGTERM, or a user was added or removed.")},
+        {EnvFailed, QStringLiteral("The environment cannot be initialised.")},
+        {UsersFailed, QStringLiteral("The users file cannot be used (missing, open to others, not writable).")},
+        {ListenFailed, QStringLiteral("The address cannot be listened on, or the certificate cannot be used.")},
+        {Usage, QStringLiteral("A wrong command line.")}};
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("The address and port to listen on (default 127.0.0.1:8011)."),
+                                    QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8011"));
+    const QCommandLineOption cert(QStringLiteral("cert"), QStringLiteral("Serve HTTPS with this certificate (PEM)."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("The certificate's private key (PEM)."),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption cacheSeconds(
+        QStringLiteral("cache-seconds"),
+        QStringLiteral("How long the counts of a view or query are kept before they are counted again (default 60)."),
+        QStringLiteral("N"), QStringLiteral("60"));
+    const QCommandLineOption idleMinutes(QStringLiteral("idle-minutes"),
+                                         QStringLiteral("A session without a request for this long ends (default 30)."),
+                                         QStringLiteral("N"), QStringLiteral("30"));
+    const QCommandLineOption addUser(QStringLiteral("add-user"),
+                                     QStringLiteral("Add a user (or give one a new password) and end; the password "
+                                                    "is asked for, or read from standard input when that is no "
+                                                    "terminal."),
+                                     QStringLiteral("NAME"));
+    const QCommandLineOption removeUser(QStringLiteral("remove-user"), QStringLiteral("Remove a user and end."),
+                                        QStringLiteral("NAME"));
+    parser.addOptions({listen, cert, key, cacheSeconds, idleMinutes, addUser, removeUser});
+    if (const std::optional<int> end = zks::parseProgramArguments(parser, QApplication::arguments(), help))
+        return *end;
+    if (!parser.positionalArguments().isEmpty())
+        return fail(Usage,
+                    QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
+
+    zks::web::ListenOptions options;
+    const QRegularExpressionMatch where =
+        QRegularExpression(QStringLiteral("^\\[?([^\\]]*)\\]?:(\\d{1,5})$")).match(parser.value(listen));
+    if (!where.hasMatch() || where.captured(1).isEmpty() || where.captured(2).toInt() > 65535)
+        return fail(Usage, QStringLiteral("--listen wants ADDR:PORT, not ") + parser.value(listen));
+    options.address = where.captured(1);
+    options.port = where.captured(2).toInt();
+    if (parser.isSet(cert) != parser.isSet(key))
+        return fail(Usage, QStringLiteral("--cert and --key go together"));
+    options.certificateFile = parser.value(cert);
+    options.keyFile = parser.value(key);
+    bool ok = false;
+    const int keep = parser.value(cacheSeconds).toInt(&ok);
+    if (!ok || keep < 0)
+        return fail(Usage,
+                    QStringLiteral("--cache-seconds wants a number of seconds, not ") + parser.value(cacheSeconds));
+    const int idle = parser.value(idleMinutes).toInt(&ok);
+    if (!ok || idle <= 0)
+        return fail(Usage,
+                    QStringLiteral("--idle-minutes wants a number of minutes, not ") + parser.value(idleMinutes));
+
+    const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
+    zks::Suite suite(zks::suite::rootPath(environment.root), environment);
+    if (parser.isSet(addUser) || parser.isSet(removeUser))
+        return manageUsers(suite.libs(), parser.value(addUser), parser.value(removeUser));
+
+    if (const zks::Result<void> started = zks::batch::startUp(suite, -1); !started)
+        return fail(EnvFailed, started.failure().text());
+    zks::web::WebUsers users(suite.libs());
+    if (const zks::Result<void> usable = users.usable(); !usable) {
+        zks::batch::shutDown(suite);
+        return fail(UsersFailed, usable.failure().text());
+    }
+    const zks::web::WebTexts texts(suite.libs());
+    zks::web::SuiteStockSource stock(suite);
+    zks::web::MainThreadSource crossThreads(stock);
+    zks::web::CachedSource cached(crossThreads, std::chrono::seconds(keep));
+    zks::web::WebSessions sessions{std::chrono::minutes(idle)};
+    zks::web::LoginThrottle throttle;
+    const zks::web::WebApp web(zks::web::WebApp::Parts{cached, users, texts, sessions, throttle, &suite.libs().log(),
+                                                       !options.certificateFile.isEmpty()});
+    zks::web::HttpServer server(web, options);
+    server.setAccessLog([](const QString& line) { say(line); });
+    const zks::Result<int> port = server.bind();
+    if (!port) {
+        zks::batch::shutDown(suite);
+        return fail(ListenFailed, port.failure().text());
+    }
+    say(QStringLiteral("listening on %1://%2:%3/")
+            .arg(server.secure() ? QStringLiteral("https") : QStringLiteral("http"), options.address)
+            .arg(*port));
+
+    std::atomic<bool> served{false};
+    std::thread serving([&] {
+        server.serve();
+        served = true;
+    });
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        say(QStringLiteral("stopping on signal %1").arg(signal));
+        server.stop();
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    app.exec();
+    // Requests under way may still wait for this thread: answer them until the server has ended.
+    while (!served)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    serving.join();
+    stopper.join();
+    zks::batch::shutDown(suite);
+    return Ok;
+}
