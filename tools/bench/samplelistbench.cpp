@@ -119,9 +119,9 @@ void benchSampleList(FieldCatalogue& catalogue, const BenchRoot& root, int round
     Unused unused;
     const UiServices services{unused, unused, unused, unused, unused};
 
-    for (const ListSpec& spec : listSpecs()) {
+    for (const ListSpec& list : listSpecs()) {
         const SampleListRequest request =
-            groupRequest(catalogue, QLatin1String(spec.field), QString::fromUtf8(spec.value));
+            groupRequest(catalogue, QLatin1String(list.field), QString::fromUtf8(list.value));
         const std::optional<SampleListQuery> query =
             sampleListQuery(request, sampleTableColumns(db), db.backslashInLiteral());
         if (!query)
@@ -154,7 +154,7 @@ void benchSampleList(FieldCatalogue& catalogue, const BenchRoot& root, int round
         QProcess child;
         child.start(
             QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--probe-list"), root.path, QLatin1String(spec.field), QString::fromUtf8(spec.value), csv});
+            {QStringLiteral("--probe-list"), root.path, QLatin1String(list.field), QString::fromUtf8(list.value), csv});
         QString memory = QStringLiteral("?");
         if (child.waitForFinished(30 * 60 * 1000) && child.exitCode() == 0) {
             const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("peak ([0-9.]+) MiB"))
@@ -167,7 +167,7 @@ void benchSampleList(FieldCatalogue& catalogue, const BenchRoot& root, int round
         const QString what = QStringLiteral("%1, %2 = %3, %4 samples")
                                  .arg(root.label(), request.first.ShowName, request.group.Text)
                                  .arg(listed);
-        print(QStringLiteral("-- sample list of %1 (%2)").arg(what, QLatin1String(spec.label)));
+        print(QStringLiteral("-- sample list of %1 (%2)").arg(what, QLatin1String(list.label)));
         print(QStringLiteral("   window: first rows shown  ") + shown.text());
         print(QStringLiteral("   window: whole list read   ") + filled.text());
         print(QStringLiteral("   program, list to CSV      ") + program.text());
