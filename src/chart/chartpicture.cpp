@@ -4,7 +4,10 @@
 #include "chart/chartgrid.h"
 #include "chart/chartrenderer.h"
 #include "exports/picturefile.h"
+#include "lang/langmessages.h"
 #include "platform/suitefonts.h"
+#include "platform/uiservices.h"
+#include "selection/selectionstate.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -54,6 +57,32 @@ PictureDocument chartPicture(const ChartGrid& grid, const QSize& size, const Cha
         paintHeadedChart(painter, grid, rect, heading);
     };
     return picture;
+}
+
+QString statpicCaption(SuiteLibs& libs, const char* control, const char* fallbackUtf8)
+{
+    return GetLangMsg(libs, QStringLiteral("zk_statpic.") + QLatin1String(control) + QStringLiteral(".Caption"),
+                      QString::fromUtf8(fallbackUtf8))
+        .remove(u'&');
+}
+
+QString chartValueTitle(SuiteLibs& libs, const QString& secondLabel, ChartValues values)
+{
+    const QString unit = values == ChartValues::Counts ? statpicCaption(libs, "mnuCounts", "数量")
+                                                       : statpicCaption(libs, "mnuShares", "百分比");
+    return secondLabel + QStringLiteral(" · ") + unit;
+}
+
+SheetChartStyle sheetChartStyle(SuiteLibs& libs, const SelectionState& state, const QString& secondLabel,
+                                ChartValues values, const QString& date)
+{
+    SheetChartStyle style;
+    style.shares = values == ChartValues::Shares;
+    for (const ValueInfo& value : state.SecondItems)
+        style.colours << colorFromSuite(value.Color);
+    style.date = date;
+    style.valueTitle = chartValueTitle(libs, secondLabel, values);
+    return style;
 }
 
 } // namespace zks

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chart/chartdrawing.h"
+#include "exports/exporttable.h"
 #include "exports/picturefile.h"
 
 #include <QRectF>
@@ -11,6 +13,8 @@ class QPainter;
 namespace zks {
 
 class ChartGrid;
+class SuiteLibs;
+struct SelectionState;
 
 /// What a saved picture of the chart carries above it: the title and the date line ("统计日期：2026-12-25").
 struct ChartHeading
@@ -29,5 +33,17 @@ void paintHeadedChart(QPainter& painter, const ChartGrid& grid, const QRectF& re
 /// The chart under its heading as a picture of `size` logical pixels for the export formats (an SVG keeps it
 /// vector), titled with the heading's title; it refers to the grid, which must outlive it.
 PictureDocument chartPicture(const ChartGrid& grid, const QSize& size, const ChartHeading& heading);
+
+/// A caption of one of the chart window's controls ("zk_statpic.<control>.Caption") without its access key, for
+/// the words an exported chart carries.
+QString statpicCaption(SuiteLibs& libs, const char* control, const char* fallbackUtf8);
+
+/// The value axis' title: the second field's label and what the values are ("容器 · 百分比").
+QString chartValueTitle(SuiteLibs& libs, const QString& secondLabel, ChartValues values);
+
+/// The workbook's chart in the chart window's style: counts or shares, the second-level values' colours as the
+/// state has them, the date and the value axis' title.
+SheetChartStyle sheetChartStyle(SuiteLibs& libs, const SelectionState& state, const QString& secondLabel,
+                                ChartValues values, const QString& date);
 
 } // namespace zks

@@ -19,7 +19,6 @@
 #include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
-#include "platform/uiservices.h"
 #include "platform/zkserror.h"
 #include "report/reportpainter.h"
 #include "report/rptstorage.h"
@@ -152,22 +151,6 @@ Result<QByteArray> written(const QString& name, const std::function<Result<Writt
     return file.readAll();
 }
 
-/// The chart's words as the chart window has them (the caption of one of its controls).
-QString statpicText(Suite& suite, const char* control, const char* fallback)
-{
-    return GetLangMsg(suite.libs(), u"zk_statpic."_s + QLatin1String(control) + u".Caption"_s,
-                      QString::fromUtf8(fallback))
-        .remove(u'&');
-}
-
-/// The value axis' title: the second field and what the values are.
-QString valueTitleOf(Suite& suite, const Counted& c, ChartValues values)
-{
-    const QString unit = values == ChartValues::Counts ? statpicText(suite, "mnuCounts", "数量")
-                                                       : statpicText(suite, "mnuShares", "百分比");
-    return c.secondLabel + u" · "_s + unit;
-}
-
 QString today()
 {
     return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
@@ -176,15 +159,9 @@ QString today()
 /// The results as zks_export writes them: the table, its texts and the workbook's chart in the chosen colours.
 ResultsDocument resultsOf(Suite& suite, const Counted& c)
 {
-    const ChartValues values = chartValues(c.request);
-    SheetChartStyle sheetChart;
-    sheetChart.shares = values == ChartValues::Shares;
-    for (const ValueInfo& value : c.shown.SecondItems)
-        sheetChart.colours << colorFromSuite(value.Color);
-    sheetChart.date = today();
-    sheetChart.valueTitle = valueTitleOf(suite, c, values);
     return ResultsDocument{exportTableOf(c.shown), exportTexts(suite.libs(), c.firstLabel, c.secondLabel, c.title),
-                           c.request.kind, sheetChart};
+                           c.request.kind,
+                           sheetChartStyle(suite.libs(), c.shown, c.secondLabel, chartValues(c.request), today())};
 }
 
 QString chartSvgOf(const Counted& c, Suite& suite)
@@ -196,13 +173,14 @@ QString chartSvgOf(const Counted& c, Suite& suite)
         withFilterWords(suite.libs(), GetLangMsg(suite.libs(), u"zks_frmstat11004.SampleVSTitle"_s, {}), c.filterWords);
     ChartGrid grid;
     grid.setBackdrop(255, 255, 255);
-    grid.setAxisTitles(c.firstLabel, valueTitleOf(suite, c, values));
+    grid.setAxisTitles(c.firstLabel, chartValueTitle(suite.libs(), c.secondLabel, values));
     try {
         drawStatisticsChart(state, grid, values);
     } catch (const std::exception&) {
         return {};
     }
-    const ChartHeading heading{state.ChartTitle, chartDateLine(statpicText(suite, "lblJYRQ", "统计日期："), today())};
+    const ChartHeading heading{state.ChartTitle,
+                               chartDateLine(statpicCaption(suite.libs(), "lblJYRQ", "统计日期："), today())};
     const ExportFormat& format = *ExportFormats::standard().named(u"svg"_s);
     const Result<QByteArray> svg = written(u"chart.svg"_s, [&](const QString& path) {
         return format.picture(path, chartPicture(grid, QSize(960, 600), heading));

@@ -27,7 +27,6 @@
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 #include "platform/twips.h"
-#include "platform/uiservices.h"
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
 #include "selection/stockfilter.h"
@@ -193,22 +192,9 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
     // The files show the results in the run's order and without its hidden zeros, as the window does.
     SelectionState shown = isShaped(state) ? shapedResults(state) : state;
     // The chart's words as the chart window has them: counts or shares on the value axis, the statistics date.
-    const auto statpicText = [&](const char* control, const char* fallback) {
-        return GetLangMsg(suite.libs(),
-                          QStringLiteral("zk_statpic.") + QLatin1String(control) + QStringLiteral(".Caption"),
-                          QString::fromUtf8(fallback))
-            .remove(u'&');
-    };
-    const QString unit =
-        request.valuesAs == ChartValues::Counts ? statpicText("mnuCounts", "数量") : statpicText("mnuShares", "百分比");
-    const QString valueTitle = secondLabel + QStringLiteral(" · ") + unit;
+    const QString valueTitle = chartValueTitle(suite.libs(), secondLabel, request.valuesAs);
     const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    SheetChartStyle sheetChart;
-    sheetChart.shares = request.valuesAs == ChartValues::Shares;
-    for (const ValueInfo& value : shown.SecondItems)
-        sheetChart.colours << colorFromSuite(value.Color);
-    sheetChart.date = date;
-    sheetChart.valueTitle = valueTitle;
+    const SheetChartStyle sheetChart = sheetChartStyle(suite.libs(), shown, secondLabel, request.valuesAs, date);
     const ResultsDocument results{exportTableOf(shown), exportTexts(suite.libs(), firstLabel, secondLabel, title),
                                   request.kind, sheetChart};
     for (const auto& [file, name] : {std::pair{request.csv, "csv"}, std::pair{request.xlsx, "xlsx"}}) {
@@ -258,7 +244,8 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
                         QStringLiteral("the chart cannot be drawn: ") + asZksError(e).numberAndDescription());
         }
         const QSize size = request.size.isEmpty() ? windowChartSize() : request.size;
-        const ChartHeading heading{shown.ChartTitle, chartDateLine(statpicText("lblJYRQ", "统计日期："), date)};
+        const ChartHeading heading{shown.ChartTitle,
+                                   chartDateLine(statpicCaption(suite.libs(), "lblJYRQ", "统计日期："), date)};
         const ExportFormat* format = formats().forFile(request.chart, Exportable::Picture);
         if (const int status =
                 written(request.chart, format->picture(request.chart, chartPicture(grid, size, heading)));
