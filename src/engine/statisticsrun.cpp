@@ -105,8 +105,12 @@ void StatisticsRun::noteNullDeleted()
 
 QString nullDeletedCountSql()
 {
-    return QStringLiteral("select count(*) as num_num from sample_info where (num_state = 2 or num_state = 11) and "
-                          "num_deleted is null");
+    // Asked first whether any flag is NULL at all, which the flag's own index answers at once: told by
+    // its statistics that half the table shares a flag, SQLite's planner would read a whole index for
+    // the count itself, an extra pass over the stock in every run of a database without NULL flags.
+    return QStringLiteral("select case when exists (select 1 from sample_info where num_deleted is null) then "
+                          "(select count(*) from sample_info where (num_state = 2 or num_state = 11) and "
+                          "num_deleted is null) else 0 end as num_num");
 }
 
 void StatisticsRun::showStep(qint32 barValue)
