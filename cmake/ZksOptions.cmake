@@ -20,6 +20,36 @@ if(ZKS_SANITIZE)
     target_link_options(zks_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Precompiled headers: most of a translation unit's time here is parsing Qt's headers, the same in
+# every file. Two headers are compiled once and reused by every target of their kind: one of Qt
+# Core, Gui and Sql and the standard library for the layers and the tools (Widgets stays out, so
+# that a layer below ui still cannot reach a widget class), and one with Qt Test and Widgets for the
+# tests. Their contents test no macro that differs between the targets that reuse them; a
+# precompiled header that does not fit a target would fail its build (-Winvalid-pch with the
+# warnings as errors) rather than quietly cost the time again. The fuzz build goes without them,
+# which keeps every layer's own includes complete.
+option(ZKS_PCH "Compile the common headers once" ON)
+set(zks_pch_core
+    <algorithm> <functional> <memory> <optional> <utility> <vector>
+    <QByteArray> <QCoreApplication> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject>
+    <QRegularExpression> <QSet> <QString> <QStringList> <QVariant>
+    <QColor> <QFont> <QFontMetricsF> <QImage> <QPainter>
+    <QSqlDatabase> <QSqlError> <QSqlQuery> <QSqlRecord>)
+# The header is compiled as the targets that reuse it are: a library's for the layers, an
+# executable's (position-independent as executables are) for the tests.
+if(ZKS_PCH)
+    add_library(zks_pch_core STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+    target_link_libraries(zks_pch_core PRIVATE zks_options Qt6::Core Qt6::Gui Qt6::Sql Qt6::Network)
+    target_precompile_headers(zks_pch_core PRIVATE ${zks_pch_core})
+endif()
+# zks_reuse_pch(target KIND): the target compiles with the precompiled header of that kind (core, test).
+function(zks_reuse_pch target kind)
+    if(ZKS_PCH)
+        target_precompile_headers(${target} REUSE_FROM zks_pch_${kind})
+        target_compile_options(${target} PRIVATE -Winvalid-pch)
+    endif()
+endfunction()
+
 # zks_add_layer(name SOURCES... DEPENDS...) builds one layer as the static library zks_<name>.
 # DEPENDS names the layers (zks_<layer>) whose headers the layer includes, and the libraries it
 # uses. A layer's headers are addressed as "<name>/x.h" from an include root of its own under the
@@ -34,6 +64,7 @@ function(zks_add_layer name)
     file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
     target_include_directories(zks_${name} PUBLIC ${root})
     target_link_libraries(zks_${name} PUBLIC zks_options ${ARG_DEPENDS})
+    zks_reuse_pch(zks_${name} core)
 endfunction()
 
 # zks_add_test(name [ODBC] SOURCES... LIBS...) registers one Qt Test executable with CTest.
@@ -42,6 +73,7 @@ function(zks_add_test name)
     cmake_parse_arguments(ARG "ODBC" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE zks_options zks_testsupport Qt6::Test ${ARG_LIBS})
+    zks_reuse_pch(${name} test)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES

@@ -1,0 +1,1 @@
+// The translation unit in which the layers' common headers are precompiled.
