@@ -8,6 +8,7 @@
 #include "exports/rowstream.h"
 #include "lang/langmessages.h"
 #include "platform/database.h"
+#include "platform/stopsignal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -374,7 +375,7 @@ QString unknownCodeFormat(SuiteLibs& libs)
 }
 
 Result<Written> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, const QString& title,
-                                 const QString& path)
+                                 const QString& path, const StopSignal* stop)
 {
     const ExportFormat* format = ExportFormats::standard().forFile(path, Exportable::SampleList);
     if (!format)
@@ -385,7 +386,19 @@ Result<Written> exportSampleList(SuiteLibs& libs, DbConnection& connection, Samp
     for (const SampleListColumn& c : query.columns)
         headings << sampleColumnHeading(libs, c);
     SamplePageReader reader(connection, query);
-    return writeRowBatches(*format, path, title, headings, [&reader] { return reader.next(SamplePageSize); });
+    // Thrown through the writer, which then leaves the file as it was; a page takes milliseconds.
+    struct Stopped
+    {
+    };
+    try {
+        return writeRowBatches(*format, path, title, headings, [&reader, stop] {
+            if (stop && stop->requested())
+                throw Stopped{};
+            return reader.next(SamplePageSize);
+        });
+    } catch (const Stopped&) {
+        return fail(path, QStringLiteral("stopped before the list was read whole"));
+    }
 }
 
 } // namespace zks

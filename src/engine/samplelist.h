@@ -15,6 +15,8 @@
 
 namespace zks {
 
+class StopSignal;
+
 class DbConnection;
 class FieldCatalogue;
 class SuiteLibs;
@@ -153,7 +155,8 @@ QString unknownCodeFormat(SuiteLibs& libs);
 /// Writes the list to a file in the format of its name (writeRowBatches(): CSV a page at a time, so that its
 /// length costs no memory): the headings in the interface language, then the rows in read order. The file
 /// appears whole or not at all; throws ZksError when the rows cannot be read, which leaves the file as it was.
+/// A stop asked for meanwhile ends the reading before the next page and fails the export, the file as it was.
 Result<Written> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, const QString& title,
-                                 const QString& path);
+                                 const QString& path, const StopSignal* stop = nullptr);
 
 } // namespace zks

@@ -611,6 +611,61 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("delete from temp_11004 where chr_hostname = '%1'").arg(Host)));
     }
 
+    // A signal while a sample list is being read ends it before its next page: exit 128 plus the
+    // signal's number, neither the list nor its temporary file left. Each row's remark costs a wait
+    // here, which the counting never reads, so the list is read page by page for seconds.
+    void aSignalStopsASampleListBetweenItsPages()
+    {
+        test::TestRoot big(test::optionsFor(DbDriver::Sqlite, nullptr, 8000));
+        QVERIFY2(big.isValid(), qPrintable(big.error()));
+        const auto backToTheSharedRoot =
+            qScopeGuard([this] { qputenv("ZKS_ROOT", QFile::encodeName(m_root->path())); });
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("slowremarks"));
+            db.setDatabaseName(big.file(QStringLiteral("data/zksamples.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select name from pragma_table_info('sample_info') order by cid")));
+            QStringList columns;
+            while (q.next())
+                columns << q.value(0).toString();
+            QVERIFY(columns.contains(QStringLiteral("chr_remark")));
+            columns.replaceInStrings(QRegularExpression(QStringLiteral("^chr_remark$")),
+                                     QStringLiteral("case when (with recursive n(i) as (select 1 union all select i "
+                                                    "+ 1 from n where i < 20000 + 0 * num_id) select count(*) from "
+                                                    "n) > 0 then chr_remark end as chr_remark"));
+            QVERIFY(q.exec(QStringLiteral("alter table sample_info rename to sample_kept")));
+            QVERIFY(q.exec(QStringLiteral("create view sample_info as select %1 from sample_kept")
+                               .arg(columns.join(QStringLiteral(", ")))));
+            QVERIFY(q.exec(QStringLiteral("select count(*) from sample_kept where chr_sex = '男' and num_state in "
+                                          "(2, 11) and num_deleted <> 1")));
+            QVERIFY(q.next());
+            QVERIFY2(q.value(0).toInt() > 2000, "the list must take several pages");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("slowremarks"));
+
+        const QTemporaryDir out;
+        const QString csv = out.filePath(QStringLiteral("men.csv"));
+        QProcess process;
+        process.start(qEnvironmentVariable("ZKS_BIN_DIR") + QStringLiteral("/zks_export"),
+                      {QStringLiteral("--pair"), QStringLiteral("性别,样品类型"), QStringLiteral("--cell"),
+                       QStringLiteral("男"), QStringLiteral("--samples"), csv});
+        QVERIFY(process.waitForStarted());
+        // The list's temporary file shows that the counting is through and the reading has begun.
+        const auto anyFile = [&out] { return !QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty(); };
+        QTRY_VERIFY_WITH_TIMEOUT(anyFile() || process.state() != QProcess::Running, 60000);
+        QCOMPARE(process.state(), QProcess::Running);
+        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+        QVERIFY2(process.waitForFinished(30000), "the command did not end after the signal");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 128 + SIGINT);
+        QVERIFY2(errors.contains(QStringLiteral("stopped by signal %1").arg(SIGINT)), qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("cannot be written")), qPrintable(errors));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     void onlyTheChosenValuesAreCounted()
     {
         const QString csv = m_out->filePath(QStringLiteral("chosen.csv"));

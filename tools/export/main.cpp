@@ -137,8 +137,10 @@ std::optional<std::pair<qint32, std::optional<qint32>>> findCell(const zks::Sele
 }
 #pragma GCC diagnostic pop
 
-/// Writes the list of the samples of the cell that the request names, as the sample-list window exports it.
-int writeSampleList(zks::Suite& suite, const Request& request, const zks::SelectionState& state)
+/// Writes the list of the samples of the cell that the request names, as the sample-list window exports it;
+/// a stop asked for meanwhile ends it before its next page, without the file, and answers nullopt.
+std::optional<int> writeSampleList(zks::Suite& suite, const Request& request, const zks::SelectionState& state,
+                                   const zks::StopSignal& stop)
 {
     using namespace zks;
     DbConnection& connection = suite.env().Conn();
@@ -156,9 +158,11 @@ int writeSampleList(zks::Suite& suite, const Request& request, const zks::Select
         if (!query)
             return fail(RunFailed, QStringLiteral("--cell: the samples of %1 cannot be listed").arg(request.cell));
         // Page by page into the file, in the order the rows are read: a CSV list's length costs no memory.
-        if (const int status = written(request.samples, exportSampleList(suite.libs(), connection, *query,
-                                                                         sampleListSubject(*list), request.samples));
-            status != Ok)
+        const Result<Written> listed =
+            exportSampleList(suite.libs(), connection, *query, sampleListSubject(*list), request.samples, &stop);
+        if (stop.requested())
+            return std::nullopt;
+        if (const int status = written(request.samples, listed); status != Ok)
             return status;
     } catch (const std::exception& e) {
         return fail(RunFailed, QStringLiteral("the samples of %1 cannot be read: %2")
@@ -255,7 +259,7 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
     if (stop.requested())
         return std::nullopt;
     if (!request.samples.isEmpty())
-        return writeSampleList(suite, request, state);
+        return writeSampleList(suite, request, state, stop);
     return Ok;
 }
 
