@@ -22,9 +22,8 @@ endif()
 
 # Precompiled headers: most of a translation unit's time here is parsing Qt's headers, the same in
 # every file. Two headers are compiled once and reused by every target of their kind: one of Qt
-# Core, Gui and Sql and the standard library for the layers and the tools (Widgets stays out, so
-# that a layer below ui still cannot reach a widget class), and one with Qt Test and Widgets for the
-# tests. Their contents test no macro that differs between the targets that reuse them; a
+# Core, Gui and Sql and the standard library for the layers (Widgets stays out, so that a layer
+# below ui still cannot reach a widget class), and one with Qt Test and Widgets for the tests. Their contents test no macro that differs between the targets that reuse them; a
 # precompiled header that does not fit a target would fail its build (-Winvalid-pch with the
 # warnings as errors) rather than quietly cost the time again. The fuzz build goes without them,
 # which keeps every layer's own includes complete.
@@ -35,8 +34,6 @@ set(zks_pch_core
     <QRegularExpression> <QSet> <QString> <QStringList> <QVariant>
     <QColor> <QFont> <QFontMetricsF> <QImage> <QPainter>
     <QSqlDatabase> <QSqlError> <QSqlQuery> <QSqlRecord>)
-# The header is compiled as the targets that reuse it are: a library's for the layers, an
-# executable's (position-independent as executables are) for the tests.
 if(ZKS_PCH)
     add_library(zks_pch_core STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
     target_link_libraries(zks_pch_core PRIVATE zks_options Qt6::Core Qt6::Gui Qt6::Sql Qt6::Network)

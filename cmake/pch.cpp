@@ -1,1 +1,1 @@
-// The translation unit in which the layers' common headers are precompiled.
+// The translation unit in which the common headers are precompiled.
