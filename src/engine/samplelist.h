@@ -15,10 +15,9 @@
 
 namespace zks {
 
-class StopSignal;
-
 class DbConnection;
 class FieldCatalogue;
+class StopSignal;
 class SuiteLibs;
 
 /// What a column of a sample list shows.
