@@ -612,7 +612,7 @@ private slots:
     }
 
     // A signal while a sample list is being read ends it before its next page: exit 128 plus the
-    // signal's number, neither the list nor its temporary file left. Each row's remark costs a wait
+    // signal's number, neither the list nor its temporary file left. Each row's barcode costs a wait
     // here, which the counting never reads, so the list is read page by page for seconds.
     void aSignalStopsASampleListBetweenItsPages()
     {
@@ -629,11 +629,11 @@ private slots:
             QStringList columns;
             while (q.next())
                 columns << q.value(0).toString();
-            QVERIFY(columns.contains(QStringLiteral("chr_remark")));
-            columns.replaceInStrings(QRegularExpression(QStringLiteral("^chr_remark$")),
+            QVERIFY(columns.contains(QStringLiteral("chr_barcode")));
+            columns.replaceInStrings(QRegularExpression(QStringLiteral("^chr_barcode$")),
                                      QStringLiteral("case when (with recursive n(i) as (select 1 union all select i "
-                                                    "+ 1 from n where i < 20000 + 0 * num_id) select count(*) from "
-                                                    "n) > 0 then chr_remark end as chr_remark"));
+                                                    "+ 1 from n where i < 5000 + 0 * num_id) select count(*) from "
+                                                    "n) > 0 then chr_barcode end as chr_barcode"));
             QVERIFY(q.exec(QStringLiteral("alter table sample_info rename to sample_kept")));
             QVERIFY(q.exec(QStringLiteral("create view sample_info as select %1 from sample_kept")
                                .arg(columns.join(QStringLiteral(", ")))));
