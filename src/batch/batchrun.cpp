@@ -106,4 +106,26 @@ Result<void> chooseGroups(SuiteLibs& libs, SelectionState& state, const QStringL
     return {};
 }
 
+std::optional<NamedCell> findCell(const SelectionState& state, const QString& cell)
+{
+    const auto group = [&](const QString& text) {
+        for (qint32 i = 0; i < state.FirstItemCount(); ++i)
+            if (state.FirstItems.at(i).Selected == 1 && valueNamedBy(state.FirstItems.at(i).Value, text))
+                return i;
+        return -1;
+    };
+    if (const qint32 g = group(cell); g >= 0)
+        return NamedCell{g, std::nullopt};
+    for (qsizetype comma = cell.indexOf(QLatin1Char(',')); comma >= 0;
+         comma = cell.indexOf(QLatin1Char(','), comma + 1)) {
+        const qint32 g = group(cell.left(comma));
+        if (g < 0)
+            continue;
+        for (qint32 v = 0; v < state.SecondItemCount(); ++v)
+            if (valueNamedBy(state.SecondItems.at(v), cell.mid(comma + 1)))
+                return NamedCell{g, v};
+    }
+    return std::nullopt;
+}
+
 } // namespace zks::batch

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace zks {
 struct RunSession;
@@ -69,5 +70,18 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
 /// Moves the named first-level values to the counted list, in the order given, as the window's ">" would;
 /// with no values named, every value stays counted. A value the first field does not list fails, as `what`.
 Result<void> chooseGroups(SuiteLibs& libs, SelectionState& state, const QStringList& values);
+
+/// A cell of counted results: a counted group (index in FirstItems) and a value (index in SecondItems), or
+/// the group alone for all of it.
+struct NamedCell
+{
+    qint32 group = -1;
+    std::optional<qint32> value;
+};
+
+/// The cell that `cell` names, "GROUP" or "GROUP,VALUE", each as its list shows it or as stored: the whole
+/// text as a counted group first, else split at a comma into a counted group and a value, so that texts with
+/// commas of their own are found too; nullopt when it names none.
+std::optional<NamedCell> findCell(const SelectionState& state, const QString& cell);
 
 } // namespace zks::batch

@@ -253,31 +253,12 @@ Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& 
     if (!c)
         return c.failure();
     const SelectionState& state = c->state;
-    // "GROUP" or "GROUP,VALUE", the group's text found whole first so that commas of its own are kept.
-    std::optional<qint32> group;
-    std::optional<qint32> value;
-    const auto groupOf = [&](const QString& text) -> std::optional<qint32> {
-        for (qint32 i = 0; i < state.FirstItemCount(); ++i)
-            if (state.FirstItems.at(i).Selected == 1 && state.FirstItems.at(i).Value.Text == text)
-                return i;
-        return std::nullopt;
-    };
-    group = groupOf(cell);
-    for (qsizetype comma = cell.indexOf(QLatin1Char(',')); !group && comma >= 0;
-         comma = cell.indexOf(QLatin1Char(','), comma + 1)) {
-        const std::optional<qint32> g = groupOf(cell.left(comma));
-        if (!g)
-            continue;
-        for (qint32 v = 0; v < state.SecondItemCount(); ++v)
-            if (state.SecondItems.at(v).Text == cell.mid(comma + 1)) {
-                group = g;
-                value = v;
-            }
-    }
-    if (!group)
+    const std::optional<batch::NamedCell> named = batch::findCell(state, cell);
+    if (!named)
         return fail(cell, u"no counted group, nor a counted group and a value of the second field"_s);
     DbConnection& connection = suite.env().Conn();
-    const std::optional<SampleListRequest> list = sampleListRequest(state, suite.catalogue(), *group, value);
+    const std::optional<SampleListRequest> list =
+        sampleListRequest(state, suite.catalogue(), named->group, named->value);
     const std::optional<SampleListQuery> sql =
         list ? sampleListQuery(*list, sampleTableColumns(connection), connection.backslashInLiteral()) : std::nullopt;
     if (!sql)

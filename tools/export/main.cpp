@@ -30,7 +30,6 @@
 #include "platform/zkserror.h"
 #include "report/reportexport.h"
 #include "selection/stockfilter.h"
-#include "selection/valuetext.h"
 #include "selection/viewstore.h"
 #include "services/env.h"
 #include "suite/suite.h"
@@ -108,35 +107,6 @@ qint32 pickerIndexOfKind(qint32 kind)
     return 4;
 }
 
-/// The group (index in FirstItems) and value (index in SecondItems, nullopt for the whole group) that `cell`
-/// names: the whole text as a counted group, else split at a comma into a counted group and a value, so that
-/// texts with commas of their own are found too.
-// GCC 12 at -O2 reads the empty optional inside the returned pair as used before it is set.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-std::optional<std::pair<qint32, std::optional<qint32>>> findCell(const zks::SelectionState& state, const QString& cell)
-{
-    const auto group = [&](const QString& text) {
-        for (qint32 i = 0; i < state.FirstItemCount(); ++i)
-            if (state.FirstItems.at(i).Selected == 1 && zks::valueNamedBy(state.FirstItems.at(i).Value, text))
-                return i;
-        return -1;
-    };
-    if (const qint32 g = group(cell); g >= 0)
-        return std::pair{g, std::optional<qint32>()};
-    for (qsizetype comma = cell.indexOf(QLatin1Char(',')); comma >= 0;
-         comma = cell.indexOf(QLatin1Char(','), comma + 1)) {
-        const qint32 g = group(cell.left(comma));
-        if (g < 0)
-            continue;
-        for (qint32 v = 0; v < state.SecondItemCount(); ++v)
-            if (zks::valueNamedBy(state.SecondItems.at(v), cell.mid(comma + 1)))
-                return std::pair{g, std::optional<qint32>(v)};
-    }
-    return std::nullopt;
-}
-#pragma GCC diagnostic pop
-
 /// Writes the list of the samples of the cell that the request names, as the sample-list window exports it;
 /// a stop asked for meanwhile ends it before its next page, without the file, and answers nullopt.
 std::optional<int> writeSampleList(zks::Suite& suite, const Request& request, const zks::SelectionState& state,
@@ -144,14 +114,14 @@ std::optional<int> writeSampleList(zks::Suite& suite, const Request& request, co
 {
     using namespace zks;
     DbConnection& connection = suite.env().Conn();
-    const auto cell = findCell(state, request.cell);
+    const std::optional<batch::NamedCell> cell = batch::findCell(state, request.cell);
     if (!cell)
         return fail(RunFailed, QStringLiteral("--cell: %1 is no counted group, nor a counted group and a "
                                               "second-level value")
                                    .arg(request.cell));
     try {
         const std::optional<SampleListRequest> list =
-            sampleListRequest(state, suite.catalogue(), cell->first, cell->second);
+            sampleListRequest(state, suite.catalogue(), cell->group, cell->value);
         const std::optional<SampleListQuery> query =
             list ? sampleListQuery(*list, sampleTableColumns(connection), connection.backslashInLiteral())
                  : std::nullopt;
