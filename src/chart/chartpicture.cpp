@@ -4,6 +4,7 @@
 #include "chart/chartgrid.h"
 #include "chart/chartrenderer.h"
 #include "exports/picturefile.h"
+#include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitefonts.h"
 #include "platform/uiservices.h"
@@ -71,6 +72,21 @@ QString chartValueTitle(SuiteLibs& libs, const QString& secondLabel, ChartValues
     const QString unit = values == ChartValues::Counts ? statpicCaption(libs, "mnuCounts", "数量")
                                                        : statpicCaption(libs, "mnuShares", "百分比");
     return secondLabel + QStringLiteral(" · ") + unit;
+}
+
+ExportedChart exportedChart(SuiteLibs& libs, SelectionState state, qint32 kind, const QString& firstLabel,
+                            const QString& secondLabel, const QString& filterWords, ChartValues values,
+                            const QString& date)
+{
+    state.ChartType = kind;
+    state.ChartTitle =
+        withFilterWords(libs, GetLangMsg(libs, QStringLiteral("zks_frmstat11004.SampleVSTitle"), {}), filterWords);
+    ExportedChart chart;
+    chart.grid.setBackdrop(255, 255, 255);
+    chart.grid.setAxisTitles(firstLabel, chartValueTitle(libs, secondLabel, values));
+    drawStatisticsChart(state, chart.grid, values);
+    chart.heading = {state.ChartTitle, chartDateLine(statpicCaption(libs, "lblJYRQ", "统计日期："), date)};
+    return chart;
 }
 
 SheetChartStyle sheetChartStyle(SuiteLibs& libs, const SelectionState& state, const QString& secondLabel,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chart/chartdrawing.h"
+#include "chart/chartgrid.h"
 #include "exports/exporttable.h"
 #include "exports/picturefile.h"
 
@@ -12,7 +13,6 @@ class QPainter;
 
 namespace zks {
 
-class ChartGrid;
 class SuiteLibs;
 struct SelectionState;
 
@@ -40,6 +40,20 @@ QString statpicCaption(SuiteLibs& libs, const char* control, const char* fallbac
 
 /// The value axis' title: the second field's label and what the values are ("容器 · 百分比").
 QString chartValueTitle(SuiteLibs& libs, const QString& secondLabel, ChartValues values);
+
+/// The statistics chart as an exported picture shows it, with the heading above it.
+struct ExportedChart
+{
+    ChartGrid grid;
+    ChartHeading heading;
+};
+
+/// Draws the results of `state` as chart `kind` for a picture file or a page: a white backdrop, the first field's
+/// label and the value axis' title on the axes, under the chart window's title with the filters in words and the
+/// date line. Throws ZksError as drawStatisticsChart() does.
+ExportedChart exportedChart(SuiteLibs& libs, SelectionState state, qint32 kind, const QString& firstLabel,
+                            const QString& secondLabel, const QString& filterWords, ChartValues values,
+                            const QString& date);
 
 /// The workbook's chart in the chart window's style: counts or shares, the second-level values' colours as the
 /// state has them, the date and the value axis' title.

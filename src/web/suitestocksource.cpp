@@ -5,7 +5,6 @@
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
 #include "chart/chartdrawing.h"
-#include "chart/chartgrid.h"
 #include "chart/chartpicture.h"
 #include "engine/resultexport.h"
 #include "engine/resultshape.h"
@@ -166,24 +165,16 @@ ResultsDocument resultsOf(Suite& suite, const Counted& c)
 
 QString chartSvgOf(const Counted& c, Suite& suite)
 {
-    const ChartValues values = chartValues(c.request);
-    SelectionState state = c.shown;
-    state.ChartType = c.request.kind;
-    state.ChartTitle =
-        withFilterWords(suite.libs(), GetLangMsg(suite.libs(), u"zks_frmstat11004.SampleVSTitle"_s, {}), c.filterWords);
-    ChartGrid grid;
-    grid.setBackdrop(255, 255, 255);
-    grid.setAxisTitles(c.firstLabel, chartValueTitle(suite.libs(), c.secondLabel, values));
+    std::optional<ExportedChart> chart;
     try {
-        drawStatisticsChart(state, grid, values);
+        chart = exportedChart(suite.libs(), c.shown, c.request.kind, c.firstLabel, c.secondLabel, c.filterWords,
+                              chartValues(c.request), today());
     } catch (const std::exception&) {
         return {};
     }
-    const ChartHeading heading{state.ChartTitle,
-                               chartDateLine(statpicCaption(suite.libs(), "lblJYRQ", "统计日期："), today())};
     const ExportFormat& format = *ExportFormats::standard().named(u"svg"_s);
     const Result<QByteArray> svg = written(u"chart.svg"_s, [&](const QString& path) {
-        return format.picture(path, chartPicture(grid, QSize(960, 600), heading));
+        return format.picture(path, chartPicture(chart->grid, QSize(960, 600), chart->heading));
     });
     if (!svg)
         return {};

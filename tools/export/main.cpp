@@ -5,7 +5,6 @@
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
 #include "chart/chartdrawing.h"
-#include "chart/chartgrid.h"
 #include "chart/chartpicture.h"
 #include "chart/statpiclayout.h"
 #include "engine/resultexport.h"
@@ -164,9 +163,7 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
                                          GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.report"), {})),
                         words);
     // The files show the results in the run's order and without its hidden zeros, as the window does.
-    SelectionState shown = isShaped(state) ? shapedResults(state) : state;
-    // The chart's words as the chart window has them: counts or shares on the value axis, the statistics date.
-    const QString valueTitle = chartValueTitle(suite.libs(), secondLabel, request.valuesAs);
+    const SelectionState shown = isShaped(state) ? shapedResults(state) : state;
     const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const SheetChartStyle sheetChart = sheetChartStyle(suite.libs(), shown, secondLabel, request.valuesAs, date);
     const ResultsDocument results{exportTableOf(shown), exportTexts(suite.libs(), firstLabel, secondLabel, title),
@@ -205,24 +202,18 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
     if (stop.requested())
         return std::nullopt;
     if (!request.chart.isEmpty()) {
-        shown.ChartType = request.kind;
-        shown.ChartTitle = withFilterWords(
-            suite.libs(), GetLangMsg(suite.libs(), QStringLiteral("zks_frmstat11004.SampleVSTitle"), {}), words);
-        ChartGrid grid;
-        grid.setBackdrop(255, 255, 255);
-        grid.setAxisTitles(firstLabel, valueTitle);
+        std::optional<ExportedChart> chart;
         try {
-            drawStatisticsChart(shown, grid, request.valuesAs);
+            chart = exportedChart(suite.libs(), shown, request.kind, firstLabel, secondLabel, words, request.valuesAs,
+                                  date);
         } catch (const std::exception& e) {
             return fail(RunFailed,
                         QStringLiteral("the chart cannot be drawn: ") + asZksError(e).numberAndDescription());
         }
         const QSize size = request.size.isEmpty() ? windowChartSize() : request.size;
-        const ChartHeading heading{shown.ChartTitle,
-                                   chartDateLine(statpicCaption(suite.libs(), "lblJYRQ", "统计日期："), date)};
         const ExportFormat* format = formats().forFile(request.chart, Exportable::Picture);
         if (const int status =
-                written(request.chart, format->picture(request.chart, chartPicture(grid, size, heading)));
+                written(request.chart, format->picture(request.chart, chartPicture(chart->grid, size, chart->heading)));
             status != Ok)
             return status;
     }
