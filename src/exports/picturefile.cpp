@@ -1,6 +1,7 @@
 #include "exports/picturefile.h"
 
 #include "exports/wholefile.h"
+#include "exports/xmlchars.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -10,12 +11,6 @@
 
 namespace zks {
 namespace {
-
-bool xmlAllows(uint c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
 
 /// The generator copies texts into the document as they are. A control character is one byte in UTF-8 and
 /// never part of the generator's own markup, so each can be replaced where it stands, as can a character

@@ -1,5 +1,7 @@
 #include "exports/workbookparts.h"
 
+#include "exports/xmlchars.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
@@ -13,12 +15,6 @@
 
 namespace zks {
 namespace {
-
-bool xmlAllows(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
 
 /// The text as a cell's string keeps it: characters XML does not allow as the escape _xHHHH_ that spreadsheets
 /// read back as the character, a text that itself looks like that escape with its "_" escaped, so that it reads

@@ -1,19 +1,10 @@
 #include "web/htmltext.h"
 
+#include "exports/xmlchars.h"
+
 #include <QUrl>
 
 namespace zks::web {
-
-namespace {
-
-// XML 1.0: TAB, LF, CR, U+0020..U+D7FF, U+E000..U+FFFD and the planes above; surrogates only in pairs.
-bool allowedInXml(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-} // namespace
 
 QString htmlText(const QString& text)
 {
@@ -37,7 +28,7 @@ QString htmlText(const QString& text)
             out += QLatin1String("&#39;");
             break;
         default:
-            if (allowedInXml(c))
+            if (xmlAllows(c))
                 out += QString::fromUcs4(&c, 1);
             else
                 out += QChar(0xFFFD);
