@@ -51,6 +51,10 @@ WebRequest toWebRequest(const httplib::Request& req)
     r.cookieHeader = fromStd(req.get_header_value("Cookie"));
     r.acceptLanguage = fromStd(req.get_header_value("Accept-Language"));
     r.remoteAddress = fromStd(req.remote_addr);
+    r.forwardedFor = fromStd(req.get_header_value("X-Forwarded-For"));
+    r.origin = fromStd(req.get_header_value("Origin"));
+    r.referer = fromStd(req.get_header_value("Referer"));
+    r.host = fromStd(req.get_header_value("Host"));
     return r;
 }
 

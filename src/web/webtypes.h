@@ -18,7 +18,11 @@ struct WebRequest
     QList<std::pair<QString, QString>> params; ///< query and form fields in their order, decoded
     QString cookieHeader;
     QString acceptLanguage;
-    QString remoteAddress;
+    QString remoteAddress; ///< the peer of the connection
+    QString forwardedFor;  ///< the X-Forwarded-For header as sent (trusted only from a configured proxy)
+    QString origin;        ///< the Origin header, or empty
+    QString referer;       ///< the Referer header, or empty
+    QString host;          ///< the Host header, or empty
 
     /// The first value of a parameter, or empty.
     QString param(const QString& name) const
