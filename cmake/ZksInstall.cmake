@@ -41,7 +41,19 @@ zks_add_manpage(zks_11004-launch "start zks_11004 on the user's own suite root"
 add_dependencies(zks_programs zks_manpages)
 
 # The web view as a system service, installed but not enabled; its settings file is a sample under examples.
-install(FILES data/systemd/zks-serve@.service DESTINATION lib/systemd/system)
+# The service names the program where it is installed: the prefix is known only when installing (cpack installs
+# under /usr, `cmake --install --prefix` elsewhere), so the file is made then.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+    set(zks_service_bindir "${CMAKE_INSTALL_BINDIR}")
+else()
+    set(zks_service_bindir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
+endif()
+install(CODE "
+    set(zks_bindir \"${zks_service_bindir}\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/data/systemd/zks-serve@.service\"
+                   \"${CMAKE_BINARY_DIR}/systemd/zks-serve@.service\" @ONLY)
+    file(INSTALL \"${CMAKE_BINARY_DIR}/systemd/zks-serve@.service\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")")
 install(FILES data/systemd/zks-serve.default DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zks-11004/examples)
 
 # The Debian package: cpack -G DEB in the release build folder. Debian wants a copyright file and
@@ -60,7 +72,7 @@ find_program(ZKS_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
     COMMAND ${ZKS_GZIP} -9nc ${CMAKE_BINARY_DIR}/debian/changelog > ${CMAKE_BINARY_DIR}/debian/changelog.gz
     DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog)
-add_custom_target(zks_changelog DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+add_custom_target(zks_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
 add_dependencies(zks_programs zks_changelog)
 install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz ${CMAKE_BINARY_DIR}/debian/copyright DESTINATION ${zks_doc_dir})
 

@@ -3,6 +3,8 @@
 find_program(ZKS_HELP2MAN help2man REQUIRED)
 find_program(ZKS_GZIP gzip REQUIRED)
 add_custom_target(zks_manpages ALL)
+# Ninja makes the folders of its outputs, Make does not.
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
 
 # zks_add_manpage(NAME SUMMARY PROGRAM [DEPENDS target]): the page NAME.1 of the executable PROGRAM (a file
 # or a generator expression), installed into section 1.

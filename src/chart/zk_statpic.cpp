@@ -86,7 +86,7 @@ void zk_statpic::buildMenus()
     menuBar->setObjectName(QStringLiteral("menuBar"));
     mnuFile = menuBar->addMenu(QStringLiteral("文件(&F)"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    const auto item = [this](QMenu* menu, const QString& name, const QString& caption) {
+    const auto item = [](QMenu* menu, const QString& name, const QString& caption) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(name);
         return action;

@@ -140,7 +140,7 @@ private slots:
 
         query->condition += QStringLiteral(" and no_such_column = 1");
         QVERIFY_THROWS_EXCEPTION(
-            ZksError, exportSampleList(fx.root().libs(), fx.env().Conn(), *query, QStringLiteral("t"), path));
+            ZksError, (void)exportSampleList(fx.root().libs(), fx.env().Conn(), *query, QStringLiteral("t"), path));
         QFile kept(path);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), whole);

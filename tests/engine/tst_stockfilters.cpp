@@ -178,8 +178,13 @@ private slots:
         const QList<std::pair<QString, QString>> pairs = {
             {QStringLiteral("num_sampletype"), QStringLiteral("chr_sex")},
             {QStringLiteral("chr_disease"), QStringLiteral("num_container")}};
-        for (const auto& [name, filters] : filterCases())
-            for (const auto& [firstName, secondName] : pairs) {
+        // Named copies rather than structured bindings: the lambdas below capture them, which clang 14 refuses.
+        for (const auto& filterCase : filterCases())
+            for (const auto& pair : pairs) {
+                const auto& name = filterCase.first;
+                const auto& filters = filterCase.second;
+                const QString& firstName = pair.first;
+                const QString& secondName = pair.second;
                 const QString what = QStringLiteral("%1, %2 x %3").arg(QLatin1String(name), firstName, secondName);
                 const Result<QString> condition =
                     stockFilterCondition(filters, fx.catalogue(), env.Conn().backslashInLiteral());

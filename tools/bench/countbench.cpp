@@ -35,10 +35,7 @@ constexpr int Values = 20;
 class BenchView final : public RunView
 {
 public:
-    BenchView(QString secondText, const SelectionState& state, const Env& env)
-        : m_second(std::move(secondText)), m_state(state), m_env(env)
-    {
-    }
+    BenchView(QString secondText, const SelectionState& state) : m_second(std::move(secondText)), m_state(state) {}
 
     void reset()
     {
@@ -80,7 +77,6 @@ public:
 private:
     QString m_second;
     const SelectionState& m_state;
-    const Env& m_env;
 };
 
 struct Statements
@@ -197,7 +193,7 @@ Figures measurePhase(DirectDb& db, SelectionState& state, const FieldCatalogue& 
                      int rounds, bool withStatements, bool covered)
 {
     Env& env = catalogue.env();
-    BenchView view(pair.second, state, env);
+    BenchView view(pair.second, state);
     StatisticsRun run(state, catalogue, env, view);
     Figures f;
 
@@ -540,7 +536,7 @@ int probeRun(const QString& rootPath, int pairIndex, const QString& method)
         const PairSpec pair = benchPairs().value(pairIndex);
         SelectionState state = pairState(catalogue, pair, nullptr);
         const double before = ownPeakMemoryMiB();
-        BenchView view(pair.second, state, env);
+        BenchView view(pair.second, state);
         StatisticsRun run(state, catalogue, env, view);
         run.run(RunCommand::Report);
         if (!view.reported)
