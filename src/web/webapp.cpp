@@ -196,7 +196,9 @@ WebResponse WebApp::signIn(const WebRequest& request) const
     if (!m_parts.users.verify(user, request.param(u"password"_s), &stamp)) {
         turn.failed();
         if (m_parts.log)
-            m_parts.log->write(1, LogSource, u"sign-in refused for %1 from %2"_s.arg(user.left(64), client));
+            m_parts.log->write(1, LogSource,
+                               u"sign-in refused for %1 from %2"_s.arg(user.left(64), client) +
+                                   (client != request.remoteAddress ? u" via "_s + request.remoteAddress : QString()));
         return html(401, loginPage(frame, u"SignInFailed"_s, next));
     }
     turn.succeeded();
