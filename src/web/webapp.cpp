@@ -102,12 +102,14 @@ WebApp::WebApp(Parts parts) : m_parts(parts) {}
 WebResponse WebApp::handle(const WebRequest& request) const
 {
     WebResponse r = route(request);
-    // Pages carry no script and load only their own stylesheet; nothing is cached or framed elsewhere.
+    // Pages carry no script and load only their own stylesheet; nothing is cached or framed elsewhere. The
+    // address of a page goes to no other site; forms sent to this one carry their Origin, which sign-in checks
+    // (with no referrer at all, browsers send "Origin: null").
     r.headers << std::pair{QByteArrayLiteral("Content-Security-Policy"),
                            QByteArrayLiteral("default-src 'none'; style-src 'self'; img-src 'self' data:; "
                                              "form-action 'self'; frame-ancestors 'none'; base-uri 'none'")}
               << std::pair{QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")}
-              << std::pair{QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("no-referrer")}
+              << std::pair{QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("same-origin")}
               << std::pair{QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")};
     return r;
 }
@@ -140,7 +142,17 @@ WebResponse WebApp::route(const WebRequest& request) const
     if (request.path == u"/logout"_s && request.method == u"POST"_s)
         return signOut(request);
 
-    const std::optional<QString> user = m_parts.sessions.user(sessionToken(request));
+    const QString token = sessionToken(request);
+    std::optional<WebSessions::Session> session = m_parts.sessions.find(token);
+    if (session && m_parts.users.stamp(session->user) != session->stamp) {
+        // Removed, or given a new password since: the session ends here, whoever changed the file.
+        m_parts.sessions.close(token);
+        if (m_parts.log)
+            m_parts.log->write(1, LogSource,
+                               u"session of %1 ended: no longer a user with that password"_s.arg(session->user));
+        session.reset();
+    }
+    const std::optional<QString> user = session ? std::optional<QString>(session->user) : std::nullopt;
     if (!user) {
         if (request.method == u"GET"_s && !request.hasParam(u"format"_s) && !request.path.contains(QLatin1Char('.'))) {
             const QString next = request.target.isEmpty() ? request.path : request.target;
@@ -154,25 +166,43 @@ WebResponse WebApp::route(const WebRequest& request) const
     return signedIn(request, *user);
 }
 
-WebResponse WebApp::signIn(const WebRequest& request) const
+WebResponse WebApp::forbidden(const WebRequest& request) const
 {
     const PageFrame frame{&m_parts.texts, m_parts.texts.languageFor(request.acceptLanguage), {}};
+    if (m_parts.log)
+        m_parts.log->write(1, LogSource,
+                           u"%1 %2 refused from %3: Origin %4, Referer %5, Host %6"_s.arg(
+                               request.method, request.path, request.remoteAddress, request.origin.left(200),
+                               request.referer.left(200), request.host.left(200)));
+    return html(403, errorPage(frame, m_parts.texts.text(frame.language, u"NotFromThisSite"_s)));
+}
+
+WebResponse WebApp::signIn(const WebRequest& request) const
+{
+    if (!fromOwnPage(request, m_parts.secure, m_parts.proxies.contains(request.remoteAddress)))
+        return forbidden(request);
+    const PageFrame frame{&m_parts.texts, m_parts.texts.languageFor(request.acceptLanguage), {}};
     const QString next = safeNext(request.param(u"next"_s));
-    if (const auto wait = m_parts.throttle.wait(request.remoteAddress); wait.count() > 0) {
+    const QString user = request.param(u"user"_s);
+    const QString client = m_parts.proxies.clientOf(request);
+    // The brake and the turn to check, per name and address; unknown names cost one check as well.
+    LoginThrottle::Turn turn = m_parts.throttle.enter(user, client);
+    if (!turn) {
         WebResponse r = html(429, loginPage(frame, u"TooManyAttempts"_s, next));
-        r.headers << std::pair{QByteArrayLiteral("Retry-After"), QByteArray::number(qint64(wait.count()))};
+        r.headers << std::pair{QByteArrayLiteral("Retry-After"), QByteArray::number(qint64(turn.retryAfter().count()))};
         return r;
     }
-    const QString user = request.param(u"user"_s);
-    if (!m_parts.users.verify(user, request.param(u"password"_s))) {
-        m_parts.throttle.failed(request.remoteAddress);
+    QByteArray stamp;
+    if (!m_parts.users.verify(user, request.param(u"password"_s), &stamp)) {
+        turn.failed();
         if (m_parts.log)
             m_parts.log->write(1, LogSource,
-                               u"sign-in refused for %1 from %2"_s.arg(user.left(64), request.remoteAddress));
+                               u"sign-in refused for %1 from %2"_s.arg(user.left(64), client) +
+                                   (client != request.remoteAddress ? u" via "_s + request.remoteAddress : QString()));
         return html(401, loginPage(frame, u"SignInFailed"_s, next));
     }
-    m_parts.throttle.succeeded(request.remoteAddress);
-    const QString token = m_parts.sessions.open(user);
+    turn.succeeded();
+    const QString token = m_parts.sessions.open(user, stamp);
     WebResponse r = redirect(next);
     QByteArray cookie = cookieName() + '=' + token.toLatin1() + "; Path=/; HttpOnly; SameSite=Strict";
     if (m_parts.secure)
@@ -183,6 +213,8 @@ WebResponse WebApp::signIn(const WebRequest& request) const
 
 WebResponse WebApp::signOut(const WebRequest& request) const
 {
+    if (!fromOwnPage(request, m_parts.secure, m_parts.proxies.contains(request.remoteAddress)))
+        return forbidden(request);
     m_parts.sessions.close(sessionToken(request));
     WebResponse r = redirect(u"/login"_s);
     QByteArray cookie = cookieName() + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0";

@@ -1,5 +1,6 @@
 #include "web/websessions.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 #include <sodium.h>
@@ -11,9 +12,33 @@ namespace zks::web {
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 
+namespace {
+
+// A short digest stands for a name or a pair in the tables, so that a long name costs no more memory than a
+// short one.
+QByteArray digestOf(const QByteArray& bytes)
+{
+    unsigned char digest[16];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                       static_cast<unsigned long long>(bytes.size()), nullptr, 0);
+    return QByteArray(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+QByteArray nameKey(const QString& user)
+{
+    return digestOf(user.toUtf8());
+}
+
+QByteArray pairKey(const QString& user, const QString& address)
+{
+    return digestOf(user.toUtf8() + '\0' + address.toUtf8());
+}
+
+} // namespace
+
 WebSessions::WebSessions(seconds idle, Clock clock) : m_idle(idle), m_clock(std::move(clock)) {}
 
-QString WebSessions::open(const QString& user)
+QString WebSessions::open(const QString& user, const QByteArray& stamp)
 {
     unsigned char bytes[32];
     randombytes_buf(bytes, sizeof bytes);
@@ -22,11 +47,11 @@ QString WebSessions::open(const QString& user)
     QMutexLocker lock(&m_mutex);
     const steady_clock::time_point now = m_clock();
     dropIdleLocked(now);
-    m_sessions.insert(token, Session{user, now});
+    m_sessions.insert(token, Entry{Session{user, stamp}, now});
     return token;
 }
 
-std::optional<QString> WebSessions::user(const QString& token)
+std::optional<WebSessions::Session> WebSessions::find(const QString& token)
 {
     QMutexLocker lock(&m_mutex);
     const steady_clock::time_point now = m_clock();
@@ -38,7 +63,14 @@ std::optional<QString> WebSessions::user(const QString& token)
         return std::nullopt;
     }
     it->lastSeen = now;
-    return it->user;
+    return it->session;
+}
+
+std::optional<QString> WebSessions::user(const QString& token)
+{
+    if (const std::optional<Session> session = find(token))
+        return session->user;
+    return std::nullopt;
 }
 
 void WebSessions::close(const QString& token)
@@ -52,7 +84,16 @@ void WebSessions::dropIdleLocked(steady_clock::time_point now)
     m_sessions.removeIf([&](const auto& entry) { return now - entry.value().lastSeen > m_idle; });
 }
 
-LoginThrottle::LoginThrottle(Clock clock) : m_clock(std::move(clock)) {}
+int LoginThrottle::checksFitting(qint64 checkMemoryBytes)
+{
+    return int(std::clamp<qint64>(CheckMemoryBudget / std::max<qint64>(checkMemoryBytes, 1), 1, 4));
+}
+
+LoginThrottle::LoginThrottle(Clock clock, Limits limits) : m_clock(std::move(clock)), m_limits(limits)
+{
+    m_limits.checksAtOnce = std::max(1, m_limits.checksAtOnce);
+    m_limits.trackedPairs = std::max(1, m_limits.trackedPairs);
+}
 
 seconds LoginThrottle::delayAfter(int count) const
 {
@@ -61,31 +102,149 @@ seconds LoginThrottle::delayAfter(int count) const
     return seconds(std::min<qint64>(qint64(1) << std::min(count - 3, 20), 300));
 }
 
-seconds LoginThrottle::wait(const QString& address)
+seconds LoginThrottle::waitLocked(const QByteArray& pair)
 {
-    QMutexLocker lock(&m_mutex);
-    const auto it = m_failures.constFind(address);
-    if (it == m_failures.cend())
+    const auto it = m_failures.find(pair);
+    if (it == m_failures.end())
         return seconds(0);
-    const auto ready = it->last + delayAfter(it->count);
     const auto now = m_clock();
+    if (now - it->last >= m_limits.forgetAfter) {
+        m_failures.erase(it);
+        return seconds(0);
+    }
+    const auto ready = it->last + delayAfter(it->count);
     if (now >= ready)
         return seconds(0);
     return std::max(seconds(1), std::chrono::ceil<seconds>(ready - now));
 }
 
-void LoginThrottle::failed(const QString& address)
+void LoginThrottle::failedLocked(const QByteArray& pair)
 {
-    QMutexLocker lock(&m_mutex);
-    Failures& f = m_failures[address];
+    const auto now = m_clock();
+    if (!m_failures.contains(pair) && m_failures.size() >= m_limits.trackedPairs) {
+        m_failures.removeIf([&](const auto& entry) { return now - entry.value().last >= m_limits.forgetAfter; });
+        if (m_failures.size() >= m_limits.trackedPairs) {
+            const auto oldest = std::min_element(m_failures.begin(), m_failures.end(),
+                                                 [](const Failures& a, const Failures& b) { return a.last < b.last; });
+            m_failures.erase(oldest);
+        }
+    }
+    Failures& f = m_failures[pair];
+    if (now - f.last >= m_limits.forgetAfter)
+        f.count = 0;
     ++f.count;
-    f.last = m_clock();
+    f.last = now;
 }
 
-void LoginThrottle::succeeded(const QString& address)
+seconds LoginThrottle::wait(const QString& user, const QString& address)
 {
     QMutexLocker lock(&m_mutex);
-    m_failures.remove(address);
+    return waitLocked(pairKey(user, address));
+}
+
+void LoginThrottle::failed(const QString& user, const QString& address)
+{
+    QMutexLocker lock(&m_mutex);
+    failedLocked(pairKey(user, address));
+}
+
+void LoginThrottle::succeeded(const QString& user, const QString& address)
+{
+    QMutexLocker lock(&m_mutex);
+    m_failures.remove(pairKey(user, address));
+}
+
+LoginThrottle::Turn LoginThrottle::enter(const QString& user, const QString& address)
+{
+    const QByteArray name = nameKey(user);
+    const QByteArray pair = pairKey(user, address);
+    const QDeadlineTimer deadline(m_limits.turnWait);
+    QMutexLocker lock(&m_mutex);
+    // The turn of the name first: whoever waited for it sees what the check before found.
+    ++m_names[name].waiting;
+    while (m_names[name].checking) {
+        if (!m_turns.wait(&m_mutex, deadline)) {
+            --m_names[name].waiting;
+            leaveLocked(name, false);
+            return Turn(nullptr, {}, {}, seconds(1));
+        }
+    }
+    Name& mine = m_names[name];
+    --mine.waiting;
+    mine.checking = true;
+    if (const seconds wait = waitLocked(pair); wait.count() > 0) {
+        leaveLocked(name, true);
+        return Turn(nullptr, {}, {}, wait);
+    }
+    while (m_checking >= m_limits.checksAtOnce) {
+        if (!m_turns.wait(&m_mutex, deadline)) {
+            leaveLocked(name, true);
+            return Turn(nullptr, {}, {}, seconds(1));
+        }
+    }
+    ++m_checking;
+    m_mostChecking = std::max(m_mostChecking, m_checking);
+    return Turn(this, name, pair, seconds(0));
+}
+
+void LoginThrottle::leaveLocked(const QByteArray& name, bool checked)
+{
+    const auto it = m_names.find(name);
+    if (it == m_names.end())
+        return;
+    if (checked)
+        it->checking = false;
+    if (!it->checking && it->waiting == 0)
+        m_names.erase(it);
+    m_turns.wakeAll();
+}
+
+int LoginThrottle::mostChecksAtOnce() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_mostChecking;
+}
+
+int LoginThrottle::trackedPairs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_failures.size());
+}
+
+LoginThrottle::Turn::Turn(LoginThrottle* throttle, QByteArray name, QByteArray pair, seconds retryAfter)
+    : m_throttle(throttle), m_name(std::move(name)), m_pair(std::move(pair)), m_retryAfter(retryAfter)
+{
+}
+
+LoginThrottle::Turn::Turn(Turn&& other) noexcept
+    : m_throttle(std::exchange(other.m_throttle, nullptr)), m_name(std::move(other.m_name)),
+      m_pair(std::move(other.m_pair)), m_retryAfter(other.m_retryAfter)
+{
+}
+
+LoginThrottle::Turn::~Turn()
+{
+    if (!m_throttle)
+        return;
+    QMutexLocker lock(&m_throttle->m_mutex);
+    --m_throttle->m_checking;
+    m_throttle->leaveLocked(m_name, true);
+}
+
+void LoginThrottle::Turn::failed()
+{
+    if (!m_throttle)
+        return;
+    QMutexLocker lock(&m_throttle->m_mutex);
+    m_throttle->failedLocked(m_pair);
+}
+
+void LoginThrottle::Turn::succeeded()
+{
+    if (!m_throttle)
+        return;
+    QMutexLocker lock(&m_throttle->m_mutex);
+    m_throttle->m_failures.remove(m_pair);
 }
 
 } // namespace zks::web

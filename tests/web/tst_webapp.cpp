@@ -8,6 +8,7 @@
 #include "web/webusers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,34 +77,42 @@ public:
 
 struct Fixture
 {
-    Fixture(bool secure = false)
+    explicit Fixture(bool secure = false, const QStringList& proxies = {}, LoginLimits limits = {})
         : libs(dir.path() + u"/root"_s), users(libs), texts({}, {}, WebLanguage::Chinese),
-          sessions(std::chrono::seconds(600)),
-          app(WebApp::Parts{source, users, texts, sessions, throttle, nullptr, secure})
+          sessions(std::chrono::seconds(600)), throttle(limits),
+          app(WebApp::Parts{source, users, texts, sessions, throttle, nullptr, secure, *TrustedProxies::parse(proxies)})
     {
         QDir().mkpath(dir.path() + u"/root/etc"_s);
         (void)users.add(u"alice"_s, u"alice's password"_s);
     }
 
+    static WebRequest request(const QString& method, const QString& path,
+                              const QList<std::pair<QString, QString>>& params, const QString& cookie)
+    {
+        WebRequest r;
+        r.method = method;
+        r.path = path;
+        r.params = params;
+        r.cookieHeader = cookie;
+        r.remoteAddress = u"127.0.0.1"_s;
+        return r;
+    }
     WebResponse get(const QString& path, const QList<std::pair<QString, QString>>& params = {},
                     const QString& cookie = {})
     {
-        WebRequest r;
-        r.method = u"GET"_s;
-        r.path = path;
-        r.params = params;
-        r.cookieHeader = cookie;
-        r.remoteAddress = u"127.0.0.1"_s;
-        return app.handle(r);
+        return app.handle(request(u"GET"_s, path, params, cookie));
     }
     WebResponse post(const QString& path, const QList<std::pair<QString, QString>>& params, const QString& cookie = {})
     {
-        WebRequest r;
-        r.method = u"POST"_s;
-        r.path = path;
-        r.params = params;
-        r.cookieHeader = cookie;
-        r.remoteAddress = u"127.0.0.1"_s;
+        return app.handle(request(u"POST"_s, path, params, cookie));
+    }
+    /// A sign-in attempt from a peer, with the X-Forwarded-For it sends.
+    WebResponse signInFrom(const QString& user, const QString& password, const QString& peer,
+                           const QString& forwardedFor = {})
+    {
+        WebRequest r = request(u"POST"_s, u"/login"_s, {{u"user"_s, user}, {u"password"_s, password}}, {});
+        r.remoteAddress = peer;
+        r.forwardedFor = forwardedFor;
         return app.handle(r);
     }
     /// Signs alice in; the Cookie header to send from then on.
@@ -142,6 +151,13 @@ private slots:
     void nothingIsServedWithoutASession();
     void signInSetsAStrictCookieAndSignOutEndsIt();
     void wrongPasswordsAreRefusedAndSlowed();
+    void theBrakeHoldsTheClientBehindATrustedProxy();
+    void aBurstOfGuessesGetsTheAllowedChecks();
+    void passwordChecksAtOnceAreBounded();
+    void signInAndOutComeFromOwnPages_data();
+    void signInAndOutComeFromOwnPages();
+    void sessionsEndWhenTheirUserChanges_data();
+    void sessionsEndWhenTheirUserChanges();
     void theWayBackAfterSignInStaysOnThisServer_data();
     void theWayBackAfterSignInStaysOnThisServer();
     void pagesShowHostileValuesAsText();
@@ -215,7 +231,187 @@ void TstWebApp::wrongPasswordsAreRefusedAndSlowed()
     QCOMPARE(held.status, 429);
     QVERIFY(!Fixture::header(held, "Retry-After").isEmpty());
     QVERIFY(Fixture::header(held, "Set-Cookie").isEmpty());
-    QCOMPARE(f.post(u"/login"_s, {{u"user"_s, u"nobody"_s}, {u"password"_s, u"x"_s}}).status, 429);
+    // Neither another name from here nor this name from elsewhere is held back: nobody locks others out.
+    QCOMPARE(f.post(u"/login"_s, {{u"user"_s, u"nobody"_s}, {u"password"_s, u"x"_s}}).status, 401);
+    QCOMPARE(f.signInFrom(u"alice"_s, u"alice's password"_s, u"192.0.2.8"_s).status, 303);
+}
+
+void TstWebApp::theBrakeHoldsTheClientBehindATrustedProxy()
+{
+    Fixture f(false, {u"10.0.0.1"_s});
+    // An untrusted peer cannot step out of its brake by naming another address.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(f.signInFrom(u"alice"_s, u"guess"_s, u"192.0.2.7"_s, u"198.51.100.%1"_s.arg(i)).status, 401);
+    QCOMPARE(f.signInFrom(u"alice"_s, u"guess"_s, u"192.0.2.7"_s, u"198.51.100.9"_s).status, 429);
+    // Behind the proxy, each client has a brake of its own, and the proxy none: others still get in.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(f.signInFrom(u"alice"_s, u"guess"_s, u"10.0.0.1"_s, u"203.0.113.5"_s).status, 401);
+    QCOMPARE(f.signInFrom(u"alice"_s, u"guess"_s, u"10.0.0.1"_s, u"203.0.113.5"_s).status, 429);
+    QCOMPARE(f.signInFrom(u"alice"_s, u"guess"_s, u"10.0.0.1"_s, u"6.6.6.6, 203.0.113.5"_s).status, 429);
+    QCOMPARE(f.signInFrom(u"alice"_s, u"alice's password"_s, u"10.0.0.1"_s, u"203.0.113.6"_s).status, 303);
+    QCOMPARE(f.signInFrom(u"alice"_s, u"alice's password"_s, u"10.0.0.1"_s).status, 303);
+}
+
+void TstWebApp::aBurstOfGuessesGetsTheAllowedChecks()
+{
+    Fixture f;
+    std::atomic<int> checked{0};
+    std::atomic<int> held{0};
+    std::atomic<int> other{0};
+    std::vector<std::thread> burst;
+    for (int i = 0; i < 32; ++i)
+        burst.emplace_back([&] {
+            const int status = f.signInFrom(u"alice"_s, u"guess"_s, u"192.0.2.7"_s).status;
+            ++(status == 401 ? checked : status == 429 ? held : other);
+        });
+    for (std::thread& t : burst)
+        t.join();
+    // The checks of one name wait for each other, so the third failure holds back all the rest.
+    QCOMPARE(checked.load(), 3);
+    QCOMPARE(held.load(), 29);
+    QCOMPARE(other.load(), 0);
+    QCOMPARE(f.throttle.mostChecksAtOnce(), 1);
+}
+
+void TstWebApp::passwordChecksAtOnceAreBounded()
+{
+    // Unknown names from many addresses cost one check each, never more than the limit at once.
+    LoginLimits limits;
+    limits.checksAtOnce = 2;
+    limits.turnWait = std::chrono::seconds(60);
+    Fixture f(false, {}, limits);
+    std::atomic<int> refused{0};
+    std::vector<std::thread> crowd;
+    for (int i = 0; i < 12; ++i)
+        crowd.emplace_back([&, i] {
+            if (f.signInFrom(u"nobody %1"_s.arg(i), u"guess"_s, u"192.0.2.%1"_s.arg(i)).status == 401)
+                ++refused;
+        });
+    for (std::thread& t : crowd)
+        t.join();
+    QCOMPARE(refused.load(), 12);
+    QCOMPARE(f.throttle.mostChecksAtOnce(), 2);
+}
+
+void TstWebApp::signInAndOutComeFromOwnPages_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("referer");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<bool>("allowed");
+    const QString local = u"127.0.0.1"_s;
+    QTest::newRow("neither header") << QString() << QString() << u"zks.lab:8011"_s << false << local << true;
+    QTest::newRow("own page") << u"http://zks.lab:8011"_s << QString() << u"zks.lab:8011"_s << false << local << true;
+    QTest::newRow("host in capitals") << u"http://ZKS.lab:8011"_s << QString() << u"zks.LAB:8011"_s << false << local
+                                      << true;
+    QTest::newRow("default port") << u"http://zks.lab"_s << QString() << u"zks.lab:80"_s << false << local << true;
+    QTest::newRow("ipv6") << u"http://[::1]:8011"_s << QString() << u"[::1]:8011"_s << false << local << true;
+    QTest::newRow("another site") << u"http://evil.example"_s << QString() << u"zks.lab:8011"_s << false << local
+                                  << false;
+    QTest::newRow("a longer host") << u"http://zks.lab.evil.example:8011"_s << QString() << u"zks.lab:8011"_s << false
+                                   << local << false;
+    QTest::newRow("another port") << u"http://zks.lab:8012"_s << QString() << u"zks.lab:8011"_s << false << local
+                                  << false;
+    QTest::newRow("null") << u"null"_s << QString() << u"zks.lab:8011"_s << false << local << false;
+    QTest::newRow("no host") << u"http://zks.lab:8011"_s << QString() << QString() << false << local << false;
+    QTest::newRow("origin wins over referer")
+        << u"http://evil.example"_s << u"http://zks.lab:8011/login"_s << u"zks.lab:8011"_s << false << local << false;
+    QTest::newRow("own referer") << QString() << u"http://zks.lab:8011/login?next=/"_s << u"zks.lab:8011"_s << false
+                                 << local << true;
+    QTest::newRow("foreign referer") << QString() << u"http://evil.example/zks.lab:8011"_s << u"zks.lab:8011"_s << false
+                                     << local << false;
+    QTest::newRow("https to a plain server")
+        << u"https://zks.lab:8011"_s << QString() << u"zks.lab:8011"_s << false << local << false;
+    QTest::newRow("plain to a tls server")
+        << u"http://zks.lab:8443"_s << QString() << u"zks.lab:8443"_s << true << local << false;
+    QTest::newRow("tls") << u"https://zks.lab:8443"_s << QString() << u"zks.lab:8443"_s << true << local << true;
+    QTest::newRow("tls ended by the trusted proxy")
+        << u"https://zks.lab"_s << QString() << u"zks.lab"_s << false << u"10.0.0.1"_s << true;
+    QTest::newRow("another site through the proxy")
+        << u"https://evil.example"_s << QString() << u"zks.lab"_s << false << u"10.0.0.1"_s << false;
+}
+
+void TstWebApp::signInAndOutComeFromOwnPages()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, referer);
+    QFETCH(QString, host);
+    QFETCH(bool, secure);
+    QFETCH(QString, peer);
+    QFETCH(bool, allowed);
+    Fixture f(secure, {u"10.0.0.1"_s});
+    const auto withHeaders = [&](WebRequest r) {
+        r.origin = origin;
+        r.referer = referer;
+        r.host = host;
+        r.remoteAddress = peer;
+        return r;
+    };
+    const WebResponse in = f.app.handle(withHeaders(Fixture::request(
+        u"POST"_s, u"/login"_s, {{u"user"_s, u"alice"_s}, {u"password"_s, u"alice's password"_s}}, {})));
+    QCOMPARE(in.status, allowed ? 303 : 403);
+    QCOMPARE(Fixture::header(in, "Set-Cookie").isEmpty(), !allowed);
+
+    const QString session = f.signIn();
+    const WebResponse out = f.app.handle(withHeaders(Fixture::request(u"POST"_s, u"/logout"_s, {}, session)));
+    QCOMPARE(out.status, allowed ? 303 : 403);
+    QCOMPARE(f.get(u"/"_s, {}, session).status, allowed ? 303 : 200);
+}
+
+void TstWebApp::sessionsEndWhenTheirUserChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("removed") << u"remove"_s << false;
+    QTest::newRow("a new password") << u"password"_s << false;
+    QTest::newRow("the same password anew") << u"same password"_s << false;
+    QTest::newRow("removed and added again") << u"remove and add"_s << false;
+    QTest::newRow("the file opened to others") << u"chmod"_s << false;
+    QTest::newRow("another user added") << u"other"_s << true;
+    QTest::newRow("ALICE added") << u"capitals"_s << true;
+}
+
+void TstWebApp::sessionsEndWhenTheirUserChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    Fixture f;
+    const QString session = f.signIn();
+    QCOMPARE(f.get(u"/"_s, {}, session).status, 200);
+
+    // The change comes from another process: a context and a users file object of its own.
+    SuiteLibs otherLibs(f.dir.path() + u"/root"_s);
+    WebUsers other(otherLibs);
+    const auto replace = WebUsers::Existing::Replace;
+    if (change == u"remove"_s) {
+        QVERIFY(other.remove(u"alice"_s));
+    } else if (change == u"password"_s) {
+        QVERIFY(other.add(u"alice"_s, u"a new password"_s, replace));
+    } else if (change == u"same password"_s) {
+        QVERIFY(other.add(u"alice"_s, u"alice's password"_s, replace));
+    } else if (change == u"remove and add"_s) {
+        QVERIFY(other.remove(u"alice"_s));
+        QVERIFY(other.add(u"alice"_s, u"alice's password"_s));
+    } else if (change == u"chmod"_s) {
+        QVERIFY(QFile::setPermissions(other.file(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    } else if (change == u"other"_s) {
+        QVERIFY(other.add(u"bob"_s, u"bob's password"_s));
+    } else {
+        QVERIFY(other.add(u"ALICE"_s, u"another alice"_s));
+    }
+
+    const QList<std::pair<QString, QString>> csv{{u"pair"_s, u"样品类型,容器"_s}, {u"format"_s, u"csv"_s}};
+    QCOMPARE(f.get(u"/count"_s, csv, session).status, kept ? 200 : 401);
+    QCOMPARE(f.get(u"/"_s, {}, session).status, kept ? 200 : 303);
+    if (!kept && change != u"chmod"_s && change != u"remove"_s) {
+        // Signing in again with the password the file has now opens a new session; the old one stays ended.
+        const QString password = change == u"password"_s ? u"a new password"_s : u"alice's password"_s;
+        const WebResponse again = f.post(u"/login"_s, {{u"user"_s, u"alice"_s}, {u"password"_s, password}});
+        QCOMPARE(again.status, 303);
+        QCOMPARE(f.get(u"/"_s, {}, session).status, 303);
+    }
 }
 
 void TstWebApp::theWayBackAfterSignInStaysOnThisServer_data()

@@ -49,7 +49,9 @@ void benchWeb(const BenchRoot& root, QStringList& summary)
 {
     QProcess add;
     add.setProcessEnvironment(rootEnvironment(root));
-    add.start(serveProgram(), {QStringLiteral("--add-user"), QStringLiteral("bench")});
+    // The bench roots are reused: the user may be there from an earlier run.
+    add.start(serveProgram(),
+              {QStringLiteral("--add-user"), QStringLiteral("bench"), QStringLiteral("--replace-password")});
     add.write(QByteArray(Password) + '\n');
     add.closeWriteChannel();
     if (!add.waitForFinished(60000) || add.exitCode() != 0) {

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -79,23 +80,35 @@ QString readPassword(const char* prompt)
     return password;
 }
 
-int manageUsers(zks::SuiteLibs& libs, const QString& add, const QString& remove)
+int manageUsers(zks::SuiteLibs& libs, const QString& add, const QString& remove, bool replace)
 {
     zks::web::WebUsers users(libs);
     if (!remove.isEmpty()) {
         if (const zks::Result<void> r = users.remove(remove); !r)
             return fail(UsersFailed, r.failure().text());
-        say(QStringLiteral("%1 removed from %2").arg(remove, users.file()));
+        say(QStringLiteral("%1 removed from %2; their sessions have ended").arg(remove, users.file()));
         return Ok;
     }
+    // Whatever can be refused is refused before the password is asked for.
     if (const QString problem = zks::web::WebUsers::nameProblem(add); !problem.isEmpty())
         return fail(Usage, problem);
+    if (const zks::Result<void> usable = users.usable(); !usable && QFileInfo::exists(users.file()))
+        return fail(UsersFailed, usable.failure().text());
+    const bool known = users.exists(add);
+    if (known && !replace)
+        return fail(UsersFailed,
+                    QStringLiteral("%1 is a user already; nothing was stored (--replace-password gives a new password)")
+                        .arg(add));
     const QString password = readPassword("Password: ");
+    if (const QString problem = zks::web::WebUsers::passwordProblem(password); !problem.isEmpty())
+        return fail(UsersFailed, problem + QStringLiteral("; nothing was stored"));
     if (::isatty(STDIN_FILENO) == 1 && readPassword("Again: ") != password)
         return fail(UsersFailed, QStringLiteral("the two passwords differ; nothing was stored"));
-    if (const zks::Result<void> r = users.add(add, password); !r)
+    const auto existing = replace ? zks::web::WebUsers::Existing::Replace : zks::web::WebUsers::Existing::Refuse;
+    if (const zks::Result<void> r = users.add(add, password, existing); !r)
         return fail(UsersFailed, r.failure().text());
-    say(QStringLiteral("%1 can sign in now (%2)").arg(add, users.file()));
+    say(known ? QStringLiteral("%1 has a new password; their sessions have ended (%2)").arg(add, users.file())
+              : QStringLiteral("%1 can sign in now (%2)").arg(add, users.file()));
     return Ok;
 }
 
@@ -120,13 +133,25 @@ int main(int argc, char** argv)
     help.description = QStringLiteral(
         "A read-only web view of the stock of the suite root: saved views, counts of any pair of fields, the samples "
         "of a cell and the same files as zks_export, for the users of etc/zks_web_users.ini. It counts with one "
-        "statement and writes nothing to the database. Each failure prints one line saying what and why.");
+        "statement and writes nothing to the database. Each failure prints one line saying what and why.\n\n"
+        "Sign-in: after three failed attempts of one user name from one client address each further one waits "
+        "twice as long (up to 5 minutes). Passwords are checked one at a time per user name and at most %1 at "
+        "once in all (each check takes %2 MiB, so at most %3 MiB). Sign-in and sign-out are refused (403) unless "
+        "their Origin, else Referer, names the Host the request was sent to. Removing a user or giving a new "
+        "password ends that user's sessions at once, also while the server runs.");
+    {
+        const qint64 mib = zks::web::WebUsers::checkMemoryBytes() / (1024 * 1024);
+        const int atOnce = zks::web::LoginThrottle::checksFitting(zks::web::WebUsers::checkMemoryBytes());
+        help.description = help.description.arg(atOnce).arg(mib).arg(mib * atOnce);
+    }
     help.environment = {
         {QStringLiteral("ZKS_ROOT"), QStringLiteral("The suite root (default: the parent of the program's folder).")}};
     help.exitStatuses = {
         {Ok, QStringLiteral("Stopped by SIGINT or SIGTERM, or a user was added or removed.")},
         {EnvFailed, QStringLiteral("The environment cannot be initialised.")},
-        {UsersFailed, QStringLiteral("The users file cannot be used (missing, open to others, not writable).")},
+        {UsersFailed, QStringLiteral("The users file cannot be used (missing, open to others, not writable), the "
+                                     "name to add is a user already (without --replace-password), the name to "
+                                     "remove is none, or the password is refused.")},
         {ListenFailed, QStringLiteral("The address cannot be listened on, or the certificate cannot be used.")},
         {Usage, QStringLiteral("A wrong command line.")}};
     const QCommandLineOption listen(QStringLiteral("listen"),
@@ -143,14 +168,29 @@ int main(int argc, char** argv)
     const QCommandLineOption idleMinutes(QStringLiteral("idle-minutes"),
                                          QStringLiteral("A session without a request for this long ends (default 30)."),
                                          QStringLiteral("N"), QStringLiteral("30"));
-    const QCommandLineOption addUser(QStringLiteral("add-user"),
-                                     QStringLiteral("Add a user (or give one a new password) and end; the password "
-                                                    "is asked for, or read from standard input when that is no "
-                                                    "terminal."),
-                                     QStringLiteral("NAME"));
-    const QCommandLineOption removeUser(QStringLiteral("remove-user"), QStringLiteral("Remove a user and end."),
+    const QCommandLineOption addUser(
+        QStringLiteral("add-user"),
+        QStringLiteral("Add a user and end; the password (at least 8 characters) is asked for, or read from standard "
+                       "input when that is no terminal. A name is taken exactly as given, in UTF-8: Wang and wang "
+                       "are two users. A name that is a user already is refused (exit 3) before the password is "
+                       "asked for."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption replacePassword(
+        QStringLiteral("replace-password"),
+        QStringLiteral("With --add-user: give a user who is there already a new password (without it such a name is "
+                       "refused). Their sessions end."));
+    const QCommandLineOption removeUser(QStringLiteral("remove-user"),
+                                        QStringLiteral("Remove a user and end; their sessions end."),
                                         QStringLiteral("NAME"));
-    parser.addOptions({listen, cert, key, cacheSeconds, idleMinutes, addUser, removeUser});
+    const QCommandLineOption trustedProxy(
+        QStringLiteral("trusted-proxy"),
+        QStringLiteral("A reverse proxy in front of the server (an address or ADDR/BITS; repeatable or a comma "
+                       "list): only for requests from it is the client taken from X-Forwarded-For (its right-most "
+                       "address that is no trusted proxy), for the sign-in brake and the log. Others' "
+                       "X-Forwarded-For is ignored. The proxy must pass the browser's Host header on."),
+        QStringLiteral("ADDR"));
+    parser.addOptions(
+        {listen, cert, key, cacheSeconds, idleMinutes, trustedProxy, addUser, replacePassword, removeUser});
     if (const std::optional<int> end = zks::parseProgramArguments(parser, QApplication::arguments(), help))
         return *end;
     if (!parser.positionalArguments().isEmpty())
@@ -178,10 +218,19 @@ int main(int argc, char** argv)
         return fail(Usage,
                     QStringLiteral("--idle-minutes wants a number of minutes, not ") + parser.value(idleMinutes));
 
+    const zks::Result<zks::web::TrustedProxies> proxies = zks::web::TrustedProxies::parse(parser.values(trustedProxy));
+    if (!proxies)
+        return fail(Usage, QStringLiteral("--trusted-proxy: ") + proxies.failure().text());
+    if (parser.isSet(replacePassword) && !parser.isSet(addUser))
+        return fail(Usage, QStringLiteral("--replace-password goes with --add-user NAME"));
+    if (parser.isSet(addUser) && parser.isSet(removeUser))
+        return fail(Usage, QStringLiteral("--add-user and --remove-user go one at a time"));
+
     const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
     zks::Suite suite(zks::suite::rootPath(environment.root), environment);
     if (parser.isSet(addUser) || parser.isSet(removeUser))
-        return manageUsers(suite.libs(), parser.value(addUser), parser.value(removeUser));
+        return manageUsers(suite.libs(), parser.value(addUser), parser.value(removeUser),
+                           parser.isSet(replacePassword));
 
     if (const zks::Result<void> started = zks::batch::startUp(suite, -1); !started)
         return fail(EnvFailed, started.failure().text());
@@ -195,9 +244,11 @@ int main(int argc, char** argv)
     zks::web::MainThreadSource crossThreads(stock);
     zks::web::CachedSource cached(crossThreads, std::chrono::seconds(keep));
     zks::web::WebSessions sessions{std::chrono::minutes(idle)};
-    zks::web::LoginThrottle throttle;
+    zks::web::LoginThrottle::Limits limits;
+    limits.checksAtOnce = zks::web::LoginThrottle::checksFitting(zks::web::WebUsers::checkMemoryBytes());
+    zks::web::LoginThrottle throttle(limits);
     const zks::web::WebApp web(zks::web::WebApp::Parts{cached, users, texts, sessions, throttle, &suite.libs().log(),
-                                                       !options.certificateFile.isEmpty()});
+                                                       !options.certificateFile.isEmpty(), *proxies});
     zks::web::HttpServer server(web, options);
     server.setAccessLog([](const QString& line) { say(line); });
     const zks::Result<int> port = server.bind();
