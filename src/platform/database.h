@@ -116,6 +116,7 @@ public:
     /// interrupts the query under way with the engine's own cancel (sqlite3_interrupt, a cancel request to the
     /// server; through ODBC only runEach's), and no further statement is sent until it is reset. Null: none.
     void setStop(StopSignal* stop) { m_stop = stop; }
+    StopSignal* stop() const { return m_stop; }
     /// True when the server went away or could not be reached again: the next statement tries to reconnect.
     bool isLost() const { return m_connectionLost || (m_backend && !isOpen()); }
 

@@ -119,7 +119,8 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
     QStringList failures;
     const CountStatus status = countGroupSamples(
         c.state, catalogue, r.second, suite.env().Conn(),
-        [&](const ZksError& e) { failures << e.numberAndDescription(); }, CountMethod::Grouped);
+        [&](const ZksError& e) { failures << e.numberAndDescription(); }, CountMethod::Grouped,
+        CountCallbacks{{}, {}, suite.env().Conn().stop()});
     if (status != CountStatus::Done)
         return fail(r.first + u","_s + r.second,
                     failures.isEmpty() ? u"the samples cannot be counted"_s : failures.join(u"; "_s));

@@ -246,9 +246,9 @@ template <typename T> Result<T> WorkerSource::call(std::function<Result<T>(Stock
         } catch (const std::exception& e) {
             result.emplace(fail(u"zks_serve"_s, QString::fromLocal8Bit(e.what())));
         }
-        if (!*result)
-            if (std::optional<Failure> why = reason())
-                result.emplace(std::move(*why));
+        // A call its stop ended fails whatever it made of it: what it read may be incomplete.
+        if (std::optional<Failure> why = reason(); why && (!*result || unavailableReason(*why) == Unavailable::Slow))
+            result.emplace(std::move(*why));
         promise->set_value(std::move(*result));
     };
     job.refuse = [promise](const Failure& failure) { promise->set_value(failure); };
