@@ -300,7 +300,8 @@ Result<int> HttpServer::bind()
                                                       : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
 
     m_impl->answering = std::make_unique<TaskPool>(m_options.threads);
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    // No error log: a line for each client that went away or sent too much would let anyone fill the journal.
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
     if (secure())
         flags |= MHD_USE_TLS;
     std::vector<MHD_OptionItem> items{
