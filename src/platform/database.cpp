@@ -161,6 +161,8 @@ void DbConnection::runEach(const QStringList& statements, const StatementDone& d
                            const std::function<void()>& waiting, bool stopAtFailure, StopSignal* stop)
 {
     requireIdle();
+    if (!stop)
+        stop = m_stop;
     if (statements.isEmpty())
         return;
     // The caller's waiting function runs while the connection is marked busy.
@@ -240,11 +242,19 @@ QSqlQuery DbConnection::runQuery(const QString& sql)
     requireIdle();
     const QString text = adaptSql(sql);
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_stop && m_stop->requested())
+            throw ZksError(ErrorNumber::Unspecified, QStringLiteral("the statement was cancelled"));
         if ((m_connectionLost || !isOpen()) && !reopen())
             throw ZksError(ErrorNumber::Unspecified, m_lastError);
         QSqlQuery query(database());
         query.setForwardOnly(true);
-        if (query.exec(text))
+        bool ran = false;
+        {
+            const std::function<void()> interrupt = m_stop ? m_backend->interrupter(database()) : nullptr;
+            const StopSignal::Armed armed(interrupt ? m_stop : nullptr, interrupt);
+            ran = query.exec(text);
+        }
+        if (ran)
             return query;
         const QSqlError error = query.lastError();
         if (m_backend->isServer() && dbfailure::isConnectionLoss(error)) {

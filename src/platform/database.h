@@ -112,6 +112,14 @@ public:
 
     QSqlDatabase database() const;
 
+    /// A stop that ends every statement of this connection, not only runEach's: while it is set, a request
+    /// interrupts the query under way with the engine's own cancel (sqlite3_interrupt, a cancel request to the
+    /// server; through ODBC only runEach's), and no further statement is sent until it is reset. Null: none.
+    void setStop(StopSignal* stop) { m_stop = stop; }
+    StopSignal* stop() const { return m_stop; }
+    /// True when the server went away or could not be reached again: the next statement tries to reconnect.
+    bool isLost() const { return m_connectionLost || (m_backend && !isOpen()); }
+
     /// How the server of this session reads a backslash in a string literal. Every PostgreSQL
     /// session, direct or through ODBC, turns standard_conforming_strings on when it connects; this
     /// says Escape where the server kept it off, so that literals double their backslashes too.
@@ -127,6 +135,7 @@ private:
     DbSettings m_settings;
     bool m_running = false; ///< runEach's statements are under way
     bool m_waiting = false; ///< runEach is in its caller's waiting function
+    StopSignal* m_stop = nullptr;
     BackslashInLiteral m_backslash = BackslashInLiteral::Literal;
 };
 

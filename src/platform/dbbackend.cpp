@@ -33,4 +33,9 @@ DbBackend::EachRun DbBackend::runEach(const QSqlDatabase&, const QStringList&, c
     return EachRun::NotRun;
 }
 
+std::function<void()> DbBackend::interrupter(const QSqlDatabase&) const
+{
+    return {};
+}
+
 } // namespace zks

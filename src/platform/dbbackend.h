@@ -44,6 +44,10 @@ public:
     virtual EachRun runEach(const QSqlDatabase& db, const QStringList& statements, const StatementDone& done,
                             const std::function<void()>& waiting, bool stopAtFailure, StopSignal* stop);
 
+    /// What ends the statement under way on the open session from any thread (sqlite3_interrupt, a cancel
+    /// request to the server); empty when the engine's statements can only be ended inside runEach.
+    virtual std::function<void()> interrupter(const QSqlDatabase& db) const;
+
     /// The key columns of every index on the table, each in key order; empty when it has none or
     /// they cannot be read.
     virtual QList<QStringList> indexColumns(const QSqlDatabase& db, const QString& table) const = 0;

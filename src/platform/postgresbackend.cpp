@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <cerrno>
+#include <memory>
 #include <poll.h>
 
 namespace zks {
@@ -131,6 +132,21 @@ public:
         QSqlQuery setting(db);
         setting.exec(QStringLiteral("SET synchronous_commit TO OFF"));
         return {};
+    }
+
+    std::function<void()> interrupter(const QSqlDatabase& db) const override
+    {
+        PGconn* pg = driverhandle::postgres(db);
+        if (!pg || PQstatus(pg) != CONNECTION_OK)
+            return {};
+        // Made on the connection's own thread; the request itself may be sent from any thread.
+        const std::shared_ptr<PGcancel> cancel(PQgetCancel(pg), &PQfreeCancel);
+        if (!cancel)
+            return {};
+        return [cancel] {
+            char error[256];
+            PQcancel(cancel.get(), error, sizeof error);
+        };
     }
 
     EachRun runEach(const QSqlDatabase& db, const QStringList& statements, const StatementDone& done,

@@ -142,6 +142,14 @@ public:
         return EachRun::Ran;
     }
 
+    std::function<void()> interrupter(const QSqlDatabase& db) const override
+    {
+        sqlite3* const lite = driverhandle::sqlite(db);
+        if (!lite)
+            return {};
+        return [lite] { sqlite3_interrupt(lite); };
+    }
+
     QList<QStringList> indexColumns(const QSqlDatabase& db, const QString& table) const override
     {
         QSqlQuery query(db);

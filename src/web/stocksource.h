@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace zks::web {
 
 /// What the pages read from the suite: the saved views, the fields that can be grouped by, counts, the
@@ -32,5 +34,20 @@ public:
     virtual Result<Download> sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
                                             WebLanguage language) = 0;
 };
+
+/// Why the stock cannot be read at the moment, whatever was asked: the server answers 503 for these, and a later
+/// request tries again.
+enum class Unavailable {
+    Slow, ///< a statement ran past the statement timeout and was cancelled (the detail: the seconds)
+    Down, ///< the database cannot be reached
+    Busy, ///< too many requests wait for the database already
+};
+
+/// A failure for one of those reasons.
+Failure unavailable(Unavailable reason, const QString& detail = {});
+/// The reason of a failure made by unavailable(); none for a failure of the query itself.
+std::optional<Unavailable> unavailableReason(const Failure& failure);
+/// The detail given to unavailable().
+QString unavailableDetail(const Failure& failure);
 
 } // namespace zks::web

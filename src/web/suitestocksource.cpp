@@ -1,6 +1,7 @@
 #include "web/suitestocksource.h"
 
 #include "batch/batchrun.h"
+#include "batch/batchstartup.h"
 #include "batch/resultrows.h"
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
@@ -17,6 +18,7 @@
 #include "lang/exporttexts.h"
 #include "lang/filtertexts.h"
 #include "lang/langmessages.h"
+#include "platform/stopsignal.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "report/reportpainter.h"
@@ -117,7 +119,8 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
     QStringList failures;
     const CountStatus status = countGroupSamples(
         c.state, catalogue, r.second, suite.env().Conn(),
-        [&](const ZksError& e) { failures << e.numberAndDescription(); }, CountMethod::Grouped);
+        [&](const ZksError& e) { failures << e.numberAndDescription(); }, CountMethod::Grouped,
+        CountCallbacks{{}, {}, suite.env().Conn().stop()});
     if (status != CountStatus::Done)
         return fail(r.first + u","_s + r.second,
                     failures.isEmpty() ? u"the samples cannot be counted"_s : failures.join(u"; "_s));
@@ -163,7 +166,9 @@ ResultsDocument resultsOf(Suite& suite, const Counted& c)
                            sheetChartStyle(suite.libs(), c.shown, c.secondLabel, chartValues(c.request), today())};
 }
 
-QString chartSvgOf(const Counted& c, Suite& suite)
+template <typename T, typename F> Result<T> onMainThread(F&& call);
+
+QString drawnChartSvg(const Counted& c, Suite& suite)
 {
     std::optional<ExportedChart> chart;
     try {
@@ -182,6 +187,13 @@ QString chartSvgOf(const Counted& c, Suite& suite)
     // Inline in the page: from the <svg element on, without the XML prolog.
     const qsizetype start = text.indexOf(u"<svg"_s);
     return start < 0 ? QString() : text.mid(start);
+}
+
+/// The chart layer draws the 2D kinds in a graphics scene, which belongs to the application's thread.
+QString chartSvgOf(const Counted& c, Suite& suite)
+{
+    const Result<QString> svg = onMainThread<QString>([&]() -> Result<QString> { return drawnChartSvg(c, suite); });
+    return svg ? *svg : QString();
 }
 
 /// The report's two levels as the report reads them from temp_11004 (groups in the database's text order,
@@ -268,7 +280,7 @@ Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& 
 
 template <typename T, typename F> Result<T> onMainThread(F&& call)
 {
-    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+    if (!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread())
         return call();
     std::optional<Result<T>> answer;
     QMetaObject::invokeMethod(
@@ -419,38 +431,44 @@ Result<Download> SuiteStockSource::sampleDownload(const CountQuery& query, const
     return Download{file.readAll(), "application/pdf", name};
 }
 
-QStringList MainThreadSource::views()
-{
-    const Result<QStringList> r = onMainThread<QStringList>([&]() -> Result<QStringList> { return m_inner.views(); });
-    return r ? *r : QStringList();
-}
+namespace {
 
-QStringList MainThreadSource::fields()
+class SuiteWorker final : public StockWorker
 {
-    const Result<QStringList> r = onMainThread<QStringList>([&]() -> Result<QStringList> { return m_inner.fields(); });
-    return r ? *r : QStringList();
-}
+public:
+    SuiteWorker(const QString& root, const EntryEnvironment& environment) : m_suite(root, environment) {}
+    ~SuiteWorker() override
+    {
+        m_suite.env().Conn().setStop(nullptr);
+        batch::shutDown(m_suite);
+    }
+    Q_DISABLE_COPY_MOVE(SuiteWorker)
 
-Result<CountTable> MainThreadSource::count(const CountQuery& query, WebLanguage language)
-{
-    return onMainThread<CountTable>([&] { return m_inner.count(query, language); });
-}
+    Result<void> start()
+    {
+        if (const Result<void> started = batch::startUp(m_suite, -1); !started)
+            return started;
+        m_suite.env().Conn().setStop(&m_stop);
+        return {};
+    }
+    StockSource& source() override { return m_source; }
+    StopSignal& stop() override { return m_stop; }
+    bool connectionLost() override { return m_suite.env().Conn().isLost(); }
 
-Result<Download> MainThreadSource::download(const CountQuery& query, const QString& format, WebLanguage language)
-{
-    return onMainThread<Download>([&] { return m_inner.download(query, format, language); });
-}
+private:
+    Suite m_suite;
+    SuiteStockSource m_source{m_suite};
+    StopSignal m_stop;
+};
 
-Result<SamplePage> MainThreadSource::samples(const CountQuery& query, const QString& cell, int page,
-                                             const QString& sort, WebLanguage language)
-{
-    return onMainThread<SamplePage>([&] { return m_inner.samples(query, cell, page, sort, language); });
-}
+} // namespace
 
-Result<Download> MainThreadSource::sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
-                                                  WebLanguage language)
+Result<std::unique_ptr<StockWorker>> startSuiteWorker(const QString& root, const EntryEnvironment& environment)
 {
-    return onMainThread<Download>([&] { return m_inner.sampleDownload(query, cell, format, language); });
+    auto worker = std::make_unique<SuiteWorker>(root, environment);
+    if (const Result<void> started = worker->start(); !started)
+        return started.failure();
+    return std::unique_ptr<StockWorker>(std::move(worker));
 }
 
 } // namespace zks::web

@@ -1,16 +1,21 @@
 #pragma once
 
 #include "web/stocksource.h"
+#include "web/workersource.h"
+
+#include <memory>
 
 namespace zks {
 class Suite;
-}
+struct EntryEnvironment;
+} // namespace zks
 
 namespace zks::web {
 
 /// The stock of a started suite context: the program's value loading and its one-statement count, with no
 /// row written anywhere (the web view only reads), and the exports' own writers for the downloads. Lives on
-/// the thread that made the context: give it to other threads through MainThreadSource.
+/// the thread that made the context (its connection is that thread's); the charts are drawn on the application's
+/// thread, where the chart layer's scenes belong.
 class SuiteStockSource final : public StockSource
 {
 public:
@@ -29,24 +34,8 @@ private:
     Suite& m_suite;
 };
 
-/// Hands every call of a source to the thread of the application object and waits for its answer, so that
-/// one thread owns the suite's connection and draws the charts while many threads take requests.
-class MainThreadSource final : public StockSource
-{
-public:
-    explicit MainThreadSource(StockSource& inner) : m_inner(inner) {}
-
-    QStringList views() override;
-    QStringList fields() override;
-    Result<CountTable> count(const CountQuery& query, WebLanguage language) override;
-    Result<Download> download(const CountQuery& query, const QString& format, WebLanguage language) override;
-    Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString& sort,
-                               WebLanguage language) override;
-    Result<Download> sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
-                                    WebLanguage language) override;
-
-private:
-    StockSource& m_inner;
-};
+/// A worker for WorkerSource on a suite root, made on the worker's thread: a suite context of its own started as
+/// zks_export starts one (its own connection), its statements under the worker's stop.
+Result<std::unique_ptr<StockWorker>> startSuiteWorker(const QString& root, const EntryEnvironment& environment);
 
 } // namespace zks::web

@@ -78,6 +78,22 @@ CountQuery queryOf(const WebRequest& request)
     return q;
 }
 
+/// A failure of the stock as a page: 503 when the database is the cause (down, too slow, too busy), which a later
+/// request may not meet; 400 for a failure of the query itself.
+WebResponse failed(const PageFrame& frame, const WebTexts& texts, const Failure& failure)
+{
+    const std::optional<Unavailable> reason = unavailableReason(failure);
+    if (!reason)
+        return html(400, errorPage(frame, failure.text()));
+    const QString message = *reason == Unavailable::Slow
+                                ? texts.text(frame.language, u"DatabaseSlow"_s).arg(unavailableDetail(failure))
+                            : *reason == Unavailable::Down ? texts.text(frame.language, u"DatabaseDown"_s)
+                                                           : texts.text(frame.language, u"ServerBusy"_s);
+    WebResponse r = html(503, errorPage(frame, message));
+    r.headers << std::pair{QByteArrayLiteral("Retry-After"), QByteArrayLiteral("10")};
+    return r;
+}
+
 WebResponse file(const Download& download)
 {
     WebResponse r;
@@ -270,14 +286,14 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
                 return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"BadFormat"_s)));
             const Result<Download> d = m_parts.source.sampleDownload(query, cell, format, frame.language);
             if (!d)
-                return html(400, errorPage(frame, d.failure().text()));
+                return failed(frame, m_parts.texts, d.failure());
             return file(*d);
         }
         const int page = qMax(1, request.param(u"page"_s).toInt()) - 1;
         const QString sort = request.param(u"sort"_s);
         const Result<SamplePage> samples = m_parts.source.samples(query, cell, page, sort, frame.language);
         if (!samples)
-            return html(400, errorPage(frame, samples.failure().text()));
+            return failed(frame, m_parts.texts, samples.failure());
         QString self = u"/cell?"_s + queryString(query);
         if (!query.view.isEmpty())
             self = u"/cell?view="_s + urlPart(query.view);
@@ -296,12 +312,12 @@ WebResponse WebApp::countResponse(const WebRequest& request, const QString& user
             return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"BadFormat"_s)));
         const Result<Download> d = m_parts.source.download(query, format, frame.language);
         if (!d)
-            return html(400, errorPage(frame, d.failure().text()));
+            return failed(frame, m_parts.texts, d.failure());
         return file(*d);
     }
     const Result<CountTable> table = m_parts.source.count(query, frame.language);
     if (!table)
-        return html(400, errorPage(frame, table.failure().text()));
+        return failed(frame, m_parts.texts, table.failure());
     return html(200, countPage(frame, *table, query, self));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 #include <sodium.h>
 
@@ -160,6 +161,10 @@ LoginThrottle::Turn LoginThrottle::enter(const QString& user, const QString& add
     const QByteArray pair = pairKey(user, address);
     const QDeadlineTimer deadline(m_limits.turnWait);
     QMutexLocker lock(&m_mutex);
+    if (m_waiting >= m_limits.waitingAtOnce)
+        return Turn(nullptr, {}, {}, seconds(1));
+    ++m_waiting;
+    const auto done = qScopeGuard([this] { --m_waiting; });
     // The turn of the name first: whoever waited for it sees what the check before found.
     ++m_names[name].waiting;
     while (m_names[name].checking) {

@@ -59,8 +59,10 @@ struct LoginLimits
 {
     int checksAtOnce = 4;                      ///< password checks at once, of all names
     std::chrono::milliseconds turnWait{10000}; ///< how long an attempt waits for its turn
-    int trackedPairs = 10000;                  ///< (name, address) pairs whose failures are kept
-    std::chrono::seconds forgetAfter{3600};    ///< failures are forgotten this long after the last one
+    int waitingAtOnce = 32;   ///< attempts waiting for their turn, of all names: the others are refused at once, so
+                              ///< that a burst of sign-ins never holds the threads that answer the other pages
+    int trackedPairs = 10000; ///< (name, address) pairs whose failures are kept
+    std::chrono::seconds forgetAfter{3600}; ///< failures are forgotten this long after the last one
 };
 
 /// The brake on sign-in, per user name and client address: from the third failed attempt of one name from
@@ -70,7 +72,8 @@ struct LoginLimits
 ///
 /// The password checks themselves are few: one at a time per user name, the others of that name wait their
 /// turn (and then see the failures before them), and at most Limits::checksAtOnce in all, since each takes
-/// WebUsers::checkMemoryBytes(). An attempt that cannot have its turn within Limits::turnWait is refused.
+/// WebUsers::checkMemoryBytes(). An attempt that cannot have its turn within Limits::turnWait is refused, and so is
+/// one that finds Limits::waitingAtOnce attempts waiting already.
 class LoginThrottle final
 {
 public:
@@ -154,6 +157,7 @@ private:
     QHash<QByteArray, Name> m_names;
     int m_checking = 0;
     int m_mostChecking = 0;
+    int m_waiting = 0; ///< attempts in enter(), of all names
 };
 
 } // namespace zks::web

@@ -154,6 +154,7 @@ private slots:
     void theBrakeHoldsTheClientBehindATrustedProxy();
     void aBurstOfGuessesGetsTheAllowedChecks();
     void passwordChecksAtOnceAreBounded();
+    void signInsWaitingAreBounded();
     void signInAndOutComeFromOwnPages_data();
     void signInAndOutComeFromOwnPages();
     void sessionsEndWhenTheirUserChanges_data();
@@ -291,6 +292,29 @@ void TstWebApp::passwordChecksAtOnceAreBounded()
         t.join();
     QCOMPARE(refused.load(), 12);
     QCOMPARE(f.throttle.mostChecksAtOnce(), 2);
+}
+
+void TstWebApp::signInsWaitingAreBounded()
+{
+    // A flood of sign-ins must not hold every thread that answers pages: past the bound they are refused at once.
+    LoginLimits limits;
+    limits.checksAtOnce = 1;
+    limits.waitingAtOnce = 3;
+    limits.turnWait = std::chrono::seconds(60);
+    Fixture f(false, {}, limits);
+    std::atomic<int> checked{0};
+    std::atomic<int> held{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 16; ++i)
+        flood.emplace_back([&, i] {
+            const int status = f.signInFrom(u"nobody %1"_s.arg(i), u"guess"_s, u"192.0.2.%1"_s.arg(i)).status;
+            ++(status == 429 ? held : checked);
+        });
+    for (std::thread& t : flood)
+        t.join();
+    QVERIFY2(held.load() > 0, "every attempt of the flood waited");
+    QCOMPARE(checked.load() + held.load(), 16);
+    QCOMPARE(f.throttle.mostChecksAtOnce(), 1);
 }
 
 void TstWebApp::signInAndOutComeFromOwnPages_data()

@@ -97,7 +97,13 @@ struct Browser
     explicit Browser(int port) : client("127.0.0.1", port) { client.set_read_timeout(60, 0); }
     bool signIn(const std::string& user, const std::string& password)
     {
-        const auto r = client.Post("/login", httplib::Params{{"user", user}, {"password", password}});
+        // A crowd signing in at once is partly asked to wait (429): as a person would, try again after the wait.
+        auto r = client.Post("/login", httplib::Params{{"user", user}, {"password", password}});
+        for (int again = 0; again < 20 && r && r->status == 429; ++again) {
+            std::this_thread::sleep_for(
+                std::chrono::seconds(std::max(1, std::stoi(r->get_header_value("Retry-After", 0)))));
+            r = client.Post("/login", httplib::Params{{"user", user}, {"password", password}});
+        }
         if (!r || r->status != 303)
             return false;
         const std::string cookie = r->get_header_value("Set-Cookie");

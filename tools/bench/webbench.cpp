@@ -87,9 +87,16 @@ void benchWeb(const BenchRoot& root, QStringList& summary)
     std::vector<std::thread> crowd;
     for (int c = 0; c < Clients; ++c)
         crowd.emplace_back([&, c] {
+            // As a browser keeps its connection for the next page.
             httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(true);
             client.set_read_timeout(120, 0);
-            const auto login = client.Post("/login", httplib::Params{{"user", "bench"}, {"password", Password}});
+            // Sign-ins of a crowd at once are partly asked to wait (429); a person tries again after the wait.
+            auto login = client.Post("/login", httplib::Params{{"user", "bench"}, {"password", Password}});
+            for (int again = 0; again < 20 && login && login->status == 429; ++again) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                login = client.Post("/login", httplib::Params{{"user", "bench"}, {"password", Password}});
+            }
             if (!login || login->status != 303) {
                 errors += RequestsEach;
                 return;
@@ -116,7 +123,8 @@ void benchWeb(const BenchRoot& root, QStringList& summary)
     server.waitForFinished(10000);
 
     const QList<double> all = first + kept;
-    print(QStringLiteral("  %1 clients x %2 requests of one count page: %3 answered, %4 errors, %5 requests/s")
+    print(QStringLiteral("  %1 keep-alive clients x %2 requests of one count page: %3 answered, %4 errors, %5 "
+                         "requests/s")
               .arg(Clients)
               .arg(RequestsEach)
               .arg(all.size())

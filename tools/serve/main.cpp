@@ -14,6 +14,7 @@
 #include "web/websessions.h"
 #include "web/webtexts.h"
 #include "web/webusers.h"
+#include "web/workersource.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -133,7 +134,12 @@ int main(int argc, char** argv)
     help.description = QStringLiteral(
         "A read-only web view of the stock of the suite root: saved views, counts of any pair of fields, the samples "
         "of a cell and the same files as zks_export, for the users of etc/zks_web_users.ini. It counts with one "
-        "statement and writes nothing to the database. Each failure prints one line saying what and why.\n\n"
+        "statement and writes nothing to the database. Each failure prints one line saying what and why. A few "
+        "threads read and write the connections and never wait for a page; pages are answered by a pool of threads, "
+        "and counts, lists and files by --workers threads with a database connection each. Limits: request line and "
+        "headers 32 KiB and 64 lines, a body 16 KiB (413 past it), --max-connections and --max-per-address, a "
+        "connection idle for 5 s is closed. A statement that runs past --statement-timeout is cancelled, and the "
+        "page answers 503; so does a page while the database cannot be reached, until it can again.\n\n"
         "Sign-in: after three failed attempts of one user name from one client address each further one waits "
         "twice as long (up to 5 minutes). Passwords are checked one at a time per user name and at most %1 at "
         "once in all (each check takes %2 MiB, so at most %3 MiB). Sign-in and sign-out are refused (403) unless "
@@ -165,6 +171,30 @@ int main(int argc, char** argv)
         QStringLiteral("cache-seconds"),
         QStringLiteral("How long the counts of a view or query are kept before they are counted again (default 60)."),
         QStringLiteral("N"), QStringLiteral("60"));
+    const QCommandLineOption workers(
+        QStringLiteral("workers"),
+        QStringLiteral("Threads that count, list and write files, each with a database connection of its own "
+                       "(default 3)."),
+        QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption statementTimeout(
+        QStringLiteral("statement-timeout"),
+        QStringLiteral("A count, list or file whose statement runs longer is cancelled and answers 503 (default 60)."),
+        QStringLiteral("SECONDS"), QStringLiteral("60"));
+    const QCommandLineOption cacheEntries(
+        QStringLiteral("cache-entries"),
+        QStringLiteral("Counts and files kept at most; the least recently used goes first (default 256)."),
+        QStringLiteral("N"), QStringLiteral("256"));
+    const QCommandLineOption cacheMegabytes(
+        QStringLiteral("cache-megabytes"),
+        QStringLiteral("Memory the kept counts and files may take, in MiB (default 64); a larger file is not kept."),
+        QStringLiteral("N"), QStringLiteral("64"));
+    const QCommandLineOption maxConnections(QStringLiteral("max-connections"),
+                                            QStringLiteral("Connections open at once; more are refused (default 512)."),
+                                            QStringLiteral("N"), QStringLiteral("512"));
+    const QCommandLineOption maxPerAddress(
+        QStringLiteral("max-per-address"),
+        QStringLiteral("Connections open at once from one address (default 128; a proxy in front is one address)."),
+        QStringLiteral("N"), QStringLiteral("128"));
     const QCommandLineOption idleMinutes(QStringLiteral("idle-minutes"),
                                          QStringLiteral("A session without a request for this long ends (default 30)."),
                                          QStringLiteral("N"), QStringLiteral("30"));
@@ -189,8 +219,8 @@ int main(int argc, char** argv)
                        "address that is no trusted proxy), for the sign-in brake and the log. Others' "
                        "X-Forwarded-For is ignored. The proxy must pass the browser's Host header on."),
         QStringLiteral("ADDR"));
-    parser.addOptions(
-        {listen, cert, key, cacheSeconds, idleMinutes, trustedProxy, addUser, replacePassword, removeUser});
+    parser.addOptions({listen, cert, key, cacheSeconds, workers, statementTimeout, cacheEntries, cacheMegabytes,
+                       maxConnections, maxPerAddress, idleMinutes, trustedProxy, addUser, replacePassword, removeUser});
     if (const std::optional<int> end = zks::parseProgramArguments(parser, QApplication::arguments(), help))
         return *end;
     if (!parser.positionalArguments().isEmpty())
@@ -217,6 +247,23 @@ int main(int argc, char** argv)
     if (!ok || idle <= 0)
         return fail(Usage,
                     QStringLiteral("--idle-minutes wants a number of minutes, not ") + parser.value(idleMinutes));
+    // The counts given as positive whole numbers, each with what it is.
+    int numbers[6] = {};
+    const std::pair<const QCommandLineOption*, const char*> counted[6] = {
+        {&workers, "threads"},    {&statementTimeout, "seconds"},   {&cacheEntries, "entries"},
+        {&cacheMegabytes, "MiB"}, {&maxConnections, "connections"}, {&maxPerAddress, "connections"}};
+    for (int i = 0; i < 6; ++i) {
+        numbers[i] = parser.value(*counted[i].first).toInt(&ok);
+        if (!ok || numbers[i] <= 0)
+            return fail(Usage, QStringLiteral("--%1 wants a number of %2 above 0, not %3")
+                                   .arg(counted[i].first->names().constFirst(), QLatin1String(counted[i].second),
+                                        parser.value(*counted[i].first)));
+    }
+    options.maxConnections = numbers[4];
+    options.maxConnectionsPerAddress = numbers[5];
+    zks::web::WorkerOptions workerOptions;
+    workerOptions.workers = numbers[0];
+    workerOptions.statementTimeout = std::chrono::seconds(numbers[1]);
 
     const zks::Result<zks::web::TrustedProxies> proxies = zks::web::TrustedProxies::parse(parser.values(trustedProxy));
     if (!proxies)
@@ -240,9 +287,17 @@ int main(int argc, char** argv)
         return fail(UsersFailed, usable.failure().text());
     }
     const zks::web::WebTexts texts(suite.libs());
-    zks::web::SuiteStockSource stock(suite);
-    zks::web::MainThreadSource crossThreads(stock);
-    zks::web::CachedSource cached(crossThreads, std::chrono::seconds(keep));
+    // The views and fields come from this context; counts, lists and files from the workers' own.
+    zks::web::SuiteStockSource directory(suite);
+    const QString root = zks::suite::rootPath(environment.root);
+    zks::web::WorkerSource pool(
+        directory, [&] { return zks::web::startSuiteWorker(root, environment); }, workerOptions);
+    if (const zks::Result<void> started = pool.start(); !started) {
+        zks::batch::shutDown(suite);
+        return fail(EnvFailed, started.failure().text());
+    }
+    zks::web::CachedSource cached(pool, std::chrono::seconds(keep), &std::chrono::steady_clock::now,
+                                  zks::web::CacheLimits{numbers[2], qint64(numbers[3]) * 1024 * 1024});
     zks::web::WebSessions sessions{std::chrono::minutes(idle)};
     zks::web::LoginThrottle::Limits limits;
     limits.checksAtOnce = zks::web::LoginThrottle::checksFitting(zks::web::WebUsers::checkMemoryBytes());
@@ -253,6 +308,7 @@ int main(int argc, char** argv)
     server.setAccessLog([](const QString& line) { say(line); });
     const zks::Result<int> port = server.bind();
     if (!port) {
+        pool.stop();
         zks::batch::shutDown(suite);
         return fail(ListenFailed, port.failure().text());
     }
@@ -263,6 +319,7 @@ int main(int argc, char** argv)
     std::atomic<bool> served{false};
     std::thread serving([&] {
         server.serve();
+        pool.stop();
         served = true;
     });
     std::thread stopper([&] {
@@ -273,7 +330,8 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     app.exec();
-    // Requests under way may still wait for this thread: answer them until the server has ended.
+    // Requests under way may still wait for this thread (it draws the charts): answer them until the server and
+    // the workers have ended.
     while (!served)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     serving.join();
