@@ -3,6 +3,7 @@
 // and the cache within its bounds. Clients of the test's own, each bounded in bytes and time.
 #include "backends.h"
 #include "platform/stopsignal.h"
+#include "serveprocess.h"
 #include "testroot.h"
 #include "web/cachedsource.h"
 #include "web/workersource.h"
@@ -26,62 +27,13 @@
 
 using namespace zks;
 using namespace zks::web;
+using zks::test::addUser;
+using zks::test::bin;
+using zks::test::Server;
 using zks::test::TestRoot;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString bin(const QString& program)
-{
-    return qEnvironmentVariable("ZKS_BIN_DIR") + u"/"_s + program;
-}
-
-/// A zks_serve process on a root, on a free loopback port.
-class Server final
-{
-public:
-    explicit Server(const QString& root, const QStringList& extra = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"ZKS_ROOT"_s, root);
-        m_process.setProcessEnvironment(env);
-        m_process.start(bin(u"zks_serve"_s), QStringList{u"--listen"_s, u"127.0.0.1:0"_s} + extra);
-        const QRegularExpression listening(u"listening on http://127\\.0\\.0\\.1:(\\d+)/"_s);
-        QElapsedTimer timer;
-        timer.start();
-        while (m_port == 0 && timer.elapsed() < 30000 && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(200);
-            m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
-            if (const QRegularExpressionMatch m = listening.match(m_errors); m.hasMatch())
-                m_port = m.captured(1).toInt();
-        }
-    }
-    ~Server()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(10000);
-    }
-    int port() const { return m_port; }
-    QString errors() const { return m_errors; }
-
-private:
-    QProcess m_process;
-    QString m_errors;
-    int m_port = 0;
-};
-
-int addUser(const QString& root)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"ZKS_ROOT"_s, root);
-    p.setProcessEnvironment(env);
-    p.start(bin(u"zks_serve"_s), {u"--add-user"_s, u"alice"_s});
-    p.write("alice's password\n");
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    return p.exitCode();
-}
 
 /// A loopback connection that sends what it is given and reads at most a bounded answer before a deadline.
 class RawClient final

@@ -1,6 +1,7 @@
 // zks_serve as a colleague's browser meets it: over loopback HTTP on a demo root, signed in and not, with
 // numbers checked against a grouped query of the database and downloads against zks_export's files.
 #include "backends.h"
+#include "serveprocess.h"
 #include "testroot.h"
 
 #include <QDir>
@@ -20,71 +21,15 @@
 #include <thread>
 
 using namespace zks;
+using zks::test::addUser;
+using zks::test::bin;
+using zks::test::Server;
 using zks::test::TestRoot;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString Hostile = u"<script>alert('x')</script>&\"医院\"\u0002"_s;
-
-QString bin(const QString& program)
-{
-    return qEnvironmentVariable("ZKS_BIN_DIR") + u"/"_s + program;
-}
-
-/// A zks_serve process on a root, on a free loopback port.
-class Server final
-{
-public:
-    explicit Server(const QString& root, const QStringList& extra = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"ZKS_ROOT"_s, root);
-        m_process.setProcessEnvironment(env);
-        m_process.start(bin(u"zks_serve"_s), QStringList{u"--listen"_s, u"127.0.0.1:0"_s} + extra);
-        const QRegularExpression listening(u"listening on https?://127\\.0\\.0\\.1:(\\d+)/"_s);
-        QElapsedTimer timer;
-        timer.start();
-        while (m_port == 0 && timer.elapsed() < 30000 && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(200);
-            m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
-            if (const QRegularExpressionMatch m = listening.match(m_errors); m.hasMatch())
-                m_port = m.captured(1).toInt();
-        }
-    }
-    ~Server()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(10000);
-    }
-    int port() const { return m_port; }
-    QString errors() const { return m_errors; }
-    /// Ends the server with SIGTERM; its exit status.
-    int stop()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(10000);
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-private:
-    QProcess m_process;
-    QString m_errors;
-    int m_port = 0;
-};
-
-int addUser(const QString& root, const QString& name, const QByteArray& password)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"ZKS_ROOT"_s, root);
-    p.setProcessEnvironment(env);
-    p.start(bin(u"zks_serve"_s), {u"--add-user"_s, name});
-    p.write(password + "\n");
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    return p.exitCode();
-}
 
 std::string path(const QString& text)
 {
