@@ -1,5 +1,6 @@
 #include "web/webusers.h"
 
+#include "platform/ownedfile.h"
 #include "platform/profilefile.h"
 #include "platform/regularfile.h"
 #include "platform/suitelibs.h"
@@ -81,11 +82,11 @@ Result<void> WebUsers::add(const QString& name, const QString& password)
     if (!sodiumReady())
         return fail(m_file, QStringLiteral("the password library cannot be started"));
     // Made here with mode 0600 when missing: a replace through the settings layer keeps the mode it finds.
-    const QByteArray path = QFile::encodeName(m_file);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fail(m_file, QString::fromLocal8Bit(strerror(errno)));
-    ::close(fd);
+    // Never through a link, nor over a FIFO or a device (ownedfile.h).
+    const Result<int> made = openOwnedFile(m_file, O_WRONLY | O_CREAT, 0600);
+    if (!made)
+        return made.failure();
+    ::close(*made);
     if (const Result<void> ok = usable(); !ok)
         return ok;
     const QByteArray hash = hashOf(password);
