@@ -66,6 +66,12 @@ QList<const ExportFormat*> ExportFormats::able(Exportables what) const
 
 const ExportFormat* ExportFormats::forFile(const QString& path, Exportables what) const
 {
+    // Standard output without a suffix: the text format that is written as it is made.
+    if (path == QLatin1String("-")) {
+        const ExportFormat* streamed =
+            named(what & Exportable::Picture ? QStringLiteral("svg") : QStringLiteral("csv"));
+        return streamed && able(what).contains(streamed) ? streamed : nullptr;
+    }
     for (const ExportFormat* format : able(what))
         if (format->isFormatOf(path))
             return format;

@@ -59,7 +59,8 @@ public:
     const QList<ExportFormat>& all() const { return m_formats; }
     /// The formats that can export any of `what`, in the order they are offered.
     QList<const ExportFormat*> able(Exportables what) const;
-    /// The format among those of able(what) that the file's suffix names; null when none.
+    /// The format among those of able(what) that the file's suffix names; null when none. Standard output named
+    /// "-" alone (see wholefile.h) gets SVG for a picture and CSV for a table or a list.
     const ExportFormat* forFile(const QString& path, Exportables what) const;
     /// The format of that name; null when none.
     const ExportFormat* named(const QString& name) const;

@@ -1,10 +1,14 @@
 #include "exports/wholefile.h"
 
+#include "platform/ownedfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,14 +22,61 @@ QString reason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-/// A link is followed, so that the file it names is replaced and the link stays.
-QByteArray targetOf(const QString& path)
+std::atomic<bool> g_standardOutputClosed{false};
+
+QString notRegular(unsigned mode, bool throughLink)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() && info.exists())
-        return QFile::encodeName(info.canonicalFilePath());
-    return QFile::encodeName(path);
+    return (throughLink ? QStringLiteral("it is a symbolic link to %1, not a regular file")
+                        : QStringLiteral("it is %1, not a regular file"))
+        .arg(fileKindName(mode));
 }
+
+/// A link that anyone could have put there for someone else to follow: in a sticky world-writable folder, owned
+/// neither by the user nor by the folder's owner (the rule of the kernel's fs.protected_symlinks, which a name
+/// resolved by the program itself would pass by).
+bool plantedLink(const QString& path, const struct stat& link)
+{
+    struct stat folder = {};
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
+        return true;
+    const bool open = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return open && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
+}
+
+/// The file that a write of the path replaces: the path, or the regular file a link names; a refusal for what is
+/// not a regular file. A name that cannot be looked at is left to the write, which then says why.
+Result<QByteArray> targetOf(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st = {};
+    if (::lstat(name.constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return name;
+    if (!S_ISLNK(st.st_mode))
+        return fail(path, notRegular(st.st_mode, false));
+    struct stat named = {};
+    if (::stat(name.constData(), &named) != 0)
+        return name; // a link to nothing: the file takes the link's place
+    if (!S_ISREG(named.st_mode))
+        return fail(path, notRegular(named.st_mode, true));
+    if (plantedLink(path, st))
+        return fail(path, QStringLiteral("it is a symbolic link that someone else made in a folder open to all"));
+    return QFile::encodeName(QFileInfo(path).canonicalFilePath());
+}
+
+} // namespace
+
+bool isStandardOutput(const QString& path)
+{
+    return path == QLatin1String("-") ||
+           (path.startsWith(QLatin1String("-.")) && path.size() > 2 && !path.contains(QLatin1Char('/')));
+}
+
+bool standardOutputClosed()
+{
+    return g_standardOutputClosed.load();
+}
+
+namespace {
 
 QByteArray folderOf(const QByteArray& file)
 {
@@ -46,7 +97,7 @@ void syncFolder(const QByteArray& folder)
 
 } // namespace
 
-WholeFile::WholeFile(const QString& path) : m_path(path), m_target(targetOf(path)) {}
+WholeFile::WholeFile(const QString& path) : m_path(path), m_standardOutput(isStandardOutput(path)) {}
 
 WholeFile::~WholeFile()
 {
@@ -56,20 +107,28 @@ WholeFile::~WholeFile()
 
 Result<void> WholeFile::create()
 {
-    if (!m_temporary.isEmpty())
+    if (!m_temporary.isEmpty() || (m_standardOutput && m_fd >= 0))
         return fail(m_path, QStringLiteral("the file is already being written"));
+    if (m_standardOutput) {
+        // What the program printed before comes first.
+        std::fflush(stdout);
+        m_fd = STDOUT_FILENO;
+        return {};
+    }
+    const Result<QByteArray> target = targetOf(m_path);
+    if (!target)
+        return target.failure();
+    m_target = *target;
     const QByteArray folder = folderOf(m_target);
     // The temporary name stays within a file name's 255 bytes however long the target's is.
     const QByteArray name = m_target.mid(m_target.lastIndexOf('/') + 1).left(200);
     struct stat old = {};
-    const bool exists = ::stat(m_target.constData(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode))
-        return failure(EISDIR);
+    const bool exists = ::stat(m_target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = folder + '/' + '.' + name + '.' +
                                      QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".part";
         // The mode new files get (0666 less the umask), or the old file's, which the new one replaces.
-        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
@@ -93,6 +152,8 @@ Result<void> WholeFile::open()
 
 Result<QString> WholeFile::openForLibrary()
 {
+    if (m_standardOutput)
+        return fail(m_path, QStringLiteral("this kind of file cannot be written to standard output"));
     if (Result<void> made = create(); !made)
         return made.failure();
     m_byLibrary = true;
@@ -115,6 +176,8 @@ Result<void> WholeFile::write(QByteArrayView bytes)
             continue;
         if (n <= 0) {
             m_writeError = n < 0 ? errno : ENOSPC;
+            if (m_standardOutput && m_writeError == EPIPE)
+                g_standardOutputClosed = true;
             return failure(m_writeError);
         }
         at += n;
@@ -128,6 +191,14 @@ Result<void> WholeFile::commit()
     if (m_writeError != 0) {
         discard();
         return failure(m_writeError);
+    }
+    if (m_standardOutput) {
+        if (m_fd < 0)
+            return fail(m_path, QStringLiteral("the file was never opened"));
+        // Standard output stays open for what the program writes after; it is not this file's to close.
+        m_fd = -1;
+        m_committed = true;
+        return {};
     }
     if (m_temporary.isEmpty())
         return fail(m_path, QStringLiteral("the file was never opened"));
@@ -146,9 +217,17 @@ Result<void> WholeFile::commit()
     m_fd = -1;
     if (!closed && error == 0)
         error = errno;
-    if (error == 0 && ::rename(m_temporary.constData(), m_target.constData()) != 0)
-        error = errno;
     if (error != 0) {
+        discard();
+        return failure(error);
+    }
+    // A rename replaces whatever has the name: what was put there since the file was begun is looked at again.
+    if (const Result<QByteArray> target = targetOf(m_path); !target || *target != m_target) {
+        discard();
+        return target ? fail(m_path, QStringLiteral("it was replaced while the file was written")) : target.failure();
+    }
+    if (::rename(m_temporary.constData(), m_target.constData()) != 0) {
+        error = errno;
         discard();
         return failure(error);
     }
@@ -164,7 +243,7 @@ Failure WholeFile::failure(int error) const
 
 void WholeFile::discard()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 && !m_standardOutput)
         ::close(m_fd);
     m_fd = -1;
     if (!m_temporary.isEmpty())

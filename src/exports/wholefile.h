@@ -8,10 +8,26 @@
 
 namespace zks {
 
+/// True for the names that stand for standard output: "-", and "-." with a suffix that names the format ("-.svg").
+bool isStandardOutput(const QString& path);
+
+/// True once a write to standard output found no one reading it any more (a closed pipe, EPIPE): the failure of
+/// that write is the reader's choice to stop and needs no message.
+bool standardOutputClosed();
+
 /// A file written whole or not at all. The bytes go to a temporary file beside the target, which replaces the
 /// target in one rename only when every write, the flush to disk and the close have worked; until then, and after
 /// any failure, the old file stays as it was. Dropped without a successful commit(), it removes its temporary file.
 /// Two writers of one path end with one of their files, complete.
+///
+/// Only a regular file is replaced: a target that is a device, a FIFO, a socket or a folder is refused, and so is a
+/// symbolic link to one of them. A link to a regular file is followed (the file it names is replaced, the link
+/// stays), except where anyone may make links (a world-writable folder with the sticky bit, as /tmp) and the link
+/// is neither the user's own nor the folder owner's: the kernel would not follow it either. A link to nothing is
+/// replaced by the file.
+///
+/// The path "-" (isStandardOutput()) is standard output: the bytes go there as they are written, with no temporary
+/// file, so that what failed part way has been sent already; a library cannot write there (openForLibrary()).
 class WholeFile final
 {
 public:
@@ -39,6 +55,7 @@ private:
 
     QString m_path;
     QByteArray m_target;
+    bool m_standardOutput = false;
     QByteArray m_temporary;
     int m_fd = -1;
     bool m_byLibrary = false;

@@ -1,21 +1,19 @@
 #include "platform/profilefile.h"
 
 #include "platform/codepage.h"
+#include "platform/ownedfile.h"
 #include "platform/regularfile.h"
 #include "platform/suitelibs.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zks::profile {
@@ -131,7 +129,7 @@ void logRefusal(const SuiteLibs& libs, const QString& reason)
 
 ParsedFile parse(const SuiteLibs& libs, const QString& path)
 {
-    const RegularFile file = RegularFile::read(path);
+    const RegularFile file = RegularFile::readOwned(path);
     if (file.status == RegularFile::Status::Refused)
         logRefusal(libs, file.reason);
     return parseBytes(libs.codePage(), file.bytes, file.isRead(), file.byteOrderMark);
@@ -307,71 +305,6 @@ QByteArray contentOf(const ParsedFile& parsed)
     return bytes;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= n;
-    }
-    return ::fdatasync(fd) == 0;
-}
-
-const QLatin1String TemporaryInfix(".zkstmp.");
-
-// Temporary files are made only under the file's lock: one found while holding it is what a
-// writer that was killed left behind.
-void removeStaleTemporaries(const QString& target)
-{
-    const QFileInfo info(target);
-    QDir dir = info.absoluteDir();
-    const QStringList stale =
-        dir.entryList({info.fileName() + TemporaryInfix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : stale)
-        dir.remove(name);
-}
-
-// Writes the bytes to a new file beside the target and renames it over the target, so that a
-// reader sees the old file or the new one, never a part. The new file has no name until it is
-// complete (O_TMPFILE), where the file system allows, so that a writer killed on the way leaves
-// nothing behind.
-bool replaceAtomically(const QString& target, const QByteArray& bytes, std::optional<unsigned> mode)
-{
-    removeStaleTemporaries(target);
-    const QFileInfo info(target);
-    const QByteArray dir = QFile::encodeName(info.absolutePath());
-    const QString temporary = target + TemporaryInfix + QString::number(QRandomGenerator::global()->generate64(), 36);
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-    const mode_t createMode = mode ? static_cast<mode_t>(*mode) : 0666;
-
-    bool named = false;
-    int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
-    if (fd < 0) {
-        fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
-        named = true;
-    }
-    if (fd < 0)
-        return false;
-    // The umask applies at creation; a file that existed keeps its own permissions.
-    bool ok = (!mode || ::fchmod(fd, static_cast<mode_t>(*mode)) == 0) && writeAll(fd, bytes);
-    if (ok && !named) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        ok = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporaryName.constData(), AT_SYMLINK_FOLLOW) == 0;
-        named = ok;
-    }
-    ::close(fd);
-    ok = ok && ::rename(temporaryName.constData(), QFile::encodeName(target).constData()) == 0;
-    if (!ok && named)
-        ::unlink(temporaryName.constData());
-    return ok;
-}
-
 struct HeldLock
 {
     int fd = -1;
@@ -391,21 +324,13 @@ FileLock::FileLock(const QString& file) : m_key(QFileInfo(file).absoluteFilePath
         m_locked = true;
         return;
     }
-    const int fd =
-        ::open(QFile::encodeName(m_key).constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        m_error =
-            QStringLiteral("cannot open the lock file %1: %2").arg(m_key, QString::fromLocal8Bit(std::strerror(errno)));
+    // The lock file is the suite's own too: a link there would make the lock take a file the suite does not own.
+    const Result<int> opened = openOwnedFile(m_key, O_RDWR | O_CREAT);
+    if (!opened) {
+        m_error = QStringLiteral("cannot use the lock file ") + opened.failure().text();
         return;
     }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        m_error = QStringLiteral("refused the lock file %1: not a regular file").arg(m_key);
-        return;
-    }
+    const int fd = *opened;
     int rc = 0;
     while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
@@ -470,7 +395,7 @@ bool writeStrings(const SuiteLibs& libs, const QString& section, const QList<std
         libs.log().write(1, QStringLiteral("zks_profile-WriteFile"), lock.error());
         return false;
     }
-    const RegularFile current = RegularFile::read(file);
+    const RegularFile current = RegularFile::readOwned(file);
     if (current.status == RegularFile::Status::Refused) {
         // A file that cannot be read whole is never replaced by what little this write knows.
         libs.log().write(1, QStringLiteral("zks_profile-WriteFile"), current.reason);
@@ -480,11 +405,15 @@ bool writeStrings(const SuiteLibs& libs, const QString& section, const QList<std
     for (const auto& [key, value] : values)
         if (!setKey(libs.codePage(), parsed, section, key, value))
             return false;
-    // A link is followed: the file it points at is replaced, not the link.
-    const QFileInfo info(file);
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : file;
-    return replaceAtomically(target, contentOf(parsed),
-                             current.isRead() ? std::optional<unsigned>(current.mode) : std::nullopt);
+    // Temporary files are made only under the file's lock: one found while holding it is what a
+    // writer that was killed left behind.
+    removeLeftTemporaries(file);
+    // The file keeps its permissions; a link or anything else put in its place meanwhile is refused, not replaced.
+    if (const Result<void> replaced = replaceOwnedFile(file, contentOf(parsed)); !replaced) {
+        libs.log().write(1, QStringLiteral("zks_profile-WriteFile"), replaced.failure().text());
+        return false;
+    }
+    return true;
 }
 
 struct Snapshot::Parsed
@@ -494,7 +423,7 @@ struct Snapshot::Parsed
 
 Snapshot::Snapshot(const SuiteLibs& libs, const QString& file) : m_codePage(&libs.codePage())
 {
-    const RegularFile read = RegularFile::read(file);
+    const RegularFile read = RegularFile::readOwned(file);
     if (read.status == RegularFile::Status::Refused) {
         m_refusal = read.reason;
         logRefusal(libs, read.reason);

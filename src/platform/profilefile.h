@@ -19,8 +19,9 @@ class SuiteLibs;
 /// default, and a write rewrites the file atomically, keeping every other line and comment.
 /// Files are in the code page of the suite context given, which also logs the refusals; paths are
 /// local file paths. A UTF-8 byte-order mark at the start is ignored (and kept by a write). Only
-/// regular files of at most 4 MiB are read: anything else reads as defaults, is never written
-/// over, and leaves a log entry naming it. Writes take an advisory lock (FileLock), so that writers
+/// regular files of at most 4 MiB are read, and only as the suite's own files (ownedfile.h): a name
+/// that is a symbolic link, a device, a FIFO or anything else reads as defaults, is never written
+/// through or over, and leaves a log entry naming it. Writes take an advisory lock (FileLock), so that writers
 /// in several programs never lose each other's keys.
 namespace zks::profile {
 
@@ -53,9 +54,9 @@ bool writeStrings(const SuiteLibs& libs, const QString& section, const QList<std
 std::optional<QByteArray> rewrite(const SuiteLibs& libs, const QByteArray& content, const QString& section,
                                   const QList<std::pair<QString, QString>>& values);
 
-/// An exclusive advisory lock (flock) on "<file>.lock" beside a settings file, held for the
-/// object's life, for a read-modify-write of the file. Nested locks of one thread on the same file
-/// share the outer one. Readers need none: a write replaces the file atomically.
+/// An exclusive advisory lock (flock) on "<file>.lock" beside a settings file, a regular file that
+/// is no link (made when missing), held for the object's life, for a read-modify-write of the file. Nested locks of one
+/// thread on the same file share the outer one. Readers need none: a write replaces the file atomically.
 class FileLock final
 {
 public:

@@ -1,5 +1,7 @@
 #include "platform/regularfile.h"
 
+#include "platform/ownedfile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -11,19 +13,6 @@
 namespace zks {
 namespace {
 
-QString kindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a directory");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("a special file");
-}
-
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -31,18 +20,26 @@ QString systemError(int error)
 
 } // namespace
 
-RegularFile RegularFile::read(const QString& path, qint64 maxBytes)
+RegularFile RegularFile::read(const QString& path, qint64 maxBytes, Links links)
 {
     RegularFile file;
     // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer; the
     // kind of file is then taken from the descriptor itself, not from the name, which may change.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return file;
         file.status = Status::Refused;
-        file.reason = QStringLiteral("cannot open %1: %2").arg(path, systemError(error));
+        struct stat st
+        {
+        };
+        if (error == ELOOP && noFollow != 0 && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+            S_ISLNK(st.st_mode))
+            file.reason = QStringLiteral("refused %1: it is a symbolic link, not a regular file").arg(path);
+        else
+            file.reason = QStringLiteral("cannot open %1: %2").arg(path, systemError(error));
         return file;
     }
     struct stat st
@@ -53,7 +50,7 @@ RegularFile RegularFile::read(const QString& path, qint64 maxBytes)
         file.reason = QStringLiteral("cannot read %1: %2").arg(path, systemError(errno));
     } else if (!S_ISREG(st.st_mode)) {
         file.status = Status::Refused;
-        file.reason = QStringLiteral("refused %1: it is %2, not a regular file").arg(path, kindOf(st.st_mode));
+        file.reason = QStringLiteral("refused %1: it is %2, not a regular file").arg(path, fileKindName(st.st_mode));
     } else if (st.st_size > maxBytes) {
         file.status = Status::Refused;
         file.reason = QStringLiteral("refused %1: %2 bytes, more than the %3 that the suite reads of such a file")

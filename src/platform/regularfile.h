@@ -7,12 +7,16 @@ namespace zks {
 
 /// The whole content of a small regular file, read without ever blocking: a FIFO, a device, a
 /// directory or a file larger than the limit is refused unread, with a reason that names it.
+/// A file the suite owns and writes (Links::Refuse) is refused when its name is a symbolic link.
 struct RegularFile
 {
     /// The largest settings, language or credentials file the suite reads.
     static constexpr qint64 DefaultMaxBytes = 4 * 1024 * 1024;
 
     enum class Status { Read, Missing, Refused };
+    /// Whether a name that is a symbolic link is read through (a file the site may place anywhere) or refused
+    /// (a file the suite writes itself, see ownedfile.h).
+    enum class Links { Follow, Refuse };
 
     Status status = Status::Missing;
     /// The content, without a leading UTF-8 byte-order mark.
@@ -26,7 +30,9 @@ struct RegularFile
 
     bool isRead() const { return status == Status::Read; }
 
-    static RegularFile read(const QString& path, qint64 maxBytes = DefaultMaxBytes);
+    static RegularFile read(const QString& path, qint64 maxBytes = DefaultMaxBytes, Links links = Links::Follow);
+    /// A file the suite owns: a link is refused.
+    static RegularFile readOwned(const QString& path) { return read(path, DefaultMaxBytes, Links::Refuse); }
 };
 
 /// The bytes of a UTF-8 byte-order mark.

@@ -1,11 +1,13 @@
 #include "platform/suitelog.h"
 
+#include "platform/ownedfile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -95,10 +97,16 @@ void SuiteLog::write(int level, const QString& source, const QString& message) c
                          QLatin1Char('\t') + QString::number(level) + QLatin1Char('\t') + QString::number(::getpid()) +
                          QLatin1Char('\t') + escape(maskLocked(source)) + QLatin1Char('\t') +
                          escape(maskLocked(message)) + QLatin1Char('\n');
-    QFile file(currentFile());
-    // Appending with O_APPEND keeps the lines of several processes whole.
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(line.toUtf8());
+    // Appending with O_APPEND keeps the lines of several processes whole; a log file that is a link or
+    // no regular file is written neither through nor over.
+    const QString file = currentFile();
+    if (const Result<void> appended = appendToOwnedFile(file, line.toUtf8()); !appended) {
+        // The log cannot tell of itself: standard error does, once a file.
+        if (m_refusedFile != file) {
+            m_refusedFile = file;
+            std::fprintf(stderr, "zks: the suite log %s\n", appended.failure().text().toLocal8Bit().constData());
+        }
+    }
 }
 
 } // namespace zks

@@ -9,6 +9,8 @@ namespace zks {
 /// The suite log: one file a day under <root>/log, one line an entry (time, level, process id,
 /// source, message, tab-separated). Line breaks and tabs inside a message are escaped so that an
 /// entry never spans lines. Entries above the configured level are dropped before any formatting.
+/// A log file that is a symbolic link or no regular file is written neither through nor over (see
+/// ownedfile.h); standard error says so once a file.
 class SuiteLog final
 {
 public:
@@ -38,6 +40,7 @@ private:
     mutable QMutex m_mutex;
     QString m_folder;
     QStringList m_secrets;
+    mutable QString m_refusedFile;
     int m_maxLevel = 1;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/relabel.h"
 
 #include "lang/langmessages.h"
+#include "platform/ownedfile.h"
 #include "platform/suitelibs.h"
 #include "platform/suiteroot.h"
 #include "platform/zkserror.h"
@@ -22,7 +23,9 @@
 #include <QWidget>
 
 #include <exception>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 namespace zks {
 namespace {
@@ -271,10 +274,17 @@ void collect(SuiteLibs& libs, QWidget* window, const QString& prefix, const QStr
         // Without a root the relative path would land at the top of the file system.
         if (rootPath.isEmpty())
             throw ZksError(ErrorNumber::FileNotFound, QStringLiteral("no application root path"));
-        file.setFileName(suite::localPath(rootPath, QStringLiteral("/language/zkslang.txt")));
-        open = file.open(QIODevice::WriteOnly | QIODevice::Append);
-        if (!open)
-            throw ZksError(ErrorNumber::FileAccess, file.fileName() + QStringLiteral(": ") + file.errorString());
+        const QString path = suite::localPath(rootPath, QStringLiteral("/language/zkslang.txt"));
+        // The suite's own file: appended to only as a regular file, never through a link (ownedfile.h).
+        const Result<int> opened = openOwnedFile(path, O_WRONLY | O_APPEND | O_CREAT);
+        if (!opened)
+            throw ZksError(ErrorNumber::FileAccess, opened.failure().text());
+        file.setFileName(path);
+        open = file.open(*opened, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle);
+        if (!open) {
+            ::close(*opened);
+            throw ZksError(ErrorNumber::FileAccess, path + QStringLiteral(": ") + file.errorString());
+        }
     });
     QByteArray lines;
     auto write = [&libs, &lines](const QString& key, const QString& text) {

@@ -1,5 +1,6 @@
 #include "web/webusers.h"
 
+#include "platform/ownedfile.h"
 #include "platform/profilefile.h"
 #include "platform/regularfile.h"
 #include "platform/suitelibs.h"
@@ -8,18 +9,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutexLocker>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <sodium.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace zks::web {
 
@@ -149,54 +145,6 @@ QList<std::pair<QString, QString>> olderEntries(const CodePage& codePage, const 
             entries << std::pair{name, hash};
     }
     return entries;
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// Puts a whole new file in place of the old one (or where none was), mode 0600: written beside it under a
-// temporary name that the settings layer clears away after a writer that was killed, then renamed over it,
-// so that a reader sees the old file or the new one. A symbolic link or anything but a regular file is never
-// written through.
-Result<void> replaceWhole(const QString& file, const QByteArray& bytes)
-{
-    const QByteArray path = QFile::encodeName(file);
-    struct stat st
-    {
-    };
-    if (::lstat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return fail(file, QStringLiteral("is not a regular file (a link?); nothing was written"));
-    const QString temporary =
-        file + QStringLiteral(".zkstmp.") + QString::number(QRandomGenerator::global()->generate64(), 36);
-    const QByteArray temporaryPath = QFile::encodeName(temporary);
-    const int fd = ::open(temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fail(file, systemError());
-    bool ok = ::fchmod(fd, 0600) == 0;
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        data += n;
-        left -= n;
-    }
-    ok = ok && ::fdatasync(fd) == 0;
-    QString why = ok ? QString() : systemError();
-    ::close(fd);
-    if (ok && ::rename(temporaryPath.constData(), path.constData()) != 0) {
-        ok = false;
-        why = systemError();
-    }
-    if (!ok) {
-        ::unlink(temporaryPath.constData());
-        return fail(file, why);
-    }
-    return {};
 }
 
 struct FileKey
@@ -439,7 +387,7 @@ Result<void> WebUsers::store(const QString& name, const QString& hash, bool must
             content = profile::rewrite(*m_utf8, *content, Section, entries);
         if (!content)
             return fail(m_file, QStringLiteral("cannot be written"));
-        if (const Result<void> replaced = replaceWhole(m_file, *content); !replaced)
+        if (const Result<void> replaced = replaceOwnedFile(m_file, *content, 0600u); !replaced)
             return replaced;
         written = true;
     }

@@ -22,8 +22,14 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace zks;
 
@@ -328,6 +334,106 @@ private slots:
         QVERIFY(writeWholeFile(longName, "bytes"));
         QCOMPARE(contents(longName), QByteArray("bytes"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".part")), QStringList());
+    }
+
+    // Only a regular file is replaced, by every format's writer (the windows' and zks_export's): a device, a FIFO,
+    // a socket, a folder or a link to one of them is refused with what it is and left as it was; a link to a regular
+    // file is followed and stays, one that someone else planted where anyone may make links is refused.
+    void onlyARegularFileIsReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says"); // empty: written
+        QTest::newRow("FIFO") << u"fifo"_qs << u"it is a FIFO"_qs;
+        QTest::newRow("device") << u"device"_qs << u"a device, not a regular file"_qs;
+        QTest::newRow("socket") << u"socket"_qs << u"it is a socket"_qs;
+        QTest::newRow("directory") << u"directory"_qs << u"it is a directory"_qs;
+        QTest::newRow("link to a FIFO") << u"link to fifo"_qs << u"it is a symbolic link to a FIFO"_qs;
+        QTest::newRow("link to a directory") << u"link to directory"_qs << u"symbolic link to a directory"_qs;
+        QTest::newRow("someone else's link in an open folder") << u"planted link"_qs << u"someone else"_qs;
+        QTest::newRow("link to a regular file") << u"link to file"_qs << QString();
+        QTest::newRow("link to nothing") << u"dangling link"_qs << QString();
+    }
+
+    void onlyARegularFileIsReplaced()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        if (kind == u"planted link"_qs && ::geteuid() != 0)
+            QSKIP("a link of another user's can only be made as root");
+        for (const ExportFormat& format : ExportFormats::standard().all()) {
+            for (const Exportable what :
+                 {Exportable::RunResults, Exportable::Report, Exportable::Picture, Exportable::SampleList}) {
+                if (!(format.exportables() & what))
+                    continue;
+                QTemporaryDir dir;
+                const QString folder = dir.filePath(u"open"_qs);
+                QVERIFY(QDir().mkpath(folder));
+                QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+                const QString target = folder + u"/out."_qs + format.suffixes.first();
+                const QString elsewhere = dir.filePath(u"elsewhere"_qs);
+                const QByteArray name = QFile::encodeName(target);
+                const QByteArray old = "the old file";
+                if (kind == u"fifo"_qs) {
+                    QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+                } else if (kind == u"device"_qs) {
+                    if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                        QVERIFY(QFile::link(u"/dev/null"_qs, target));
+                } else if (kind == u"socket"_qs) {
+                    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                    sockaddr_un address = {};
+                    address.sun_family = AF_UNIX;
+                    QVERIFY(name.size() < qsizetype(sizeof address.sun_path));
+                    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+                    QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+                    ::close(fd);
+                } else if (kind == u"directory"_qs) {
+                    QVERIFY(QDir().mkpath(target));
+                } else if (kind == u"link to fifo"_qs) {
+                    QCOMPARE(::mkfifo(QFile::encodeName(elsewhere).constData(), 0600), 0);
+                    QVERIFY(QFile::link(elsewhere, target));
+                } else if (kind == u"link to directory"_qs) {
+                    QVERIFY(QDir().mkpath(elsewhere));
+                    QVERIFY(QFile::link(elsewhere, target));
+                } else if (kind == u"dangling link"_qs) {
+                    QVERIFY(QFile::link(elsewhere, target));
+                } else {
+                    QFile file(elsewhere);
+                    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+                    file.close();
+                    QVERIFY(QFile::link(elsewhere, target));
+                    if (kind == u"planted link"_qs)
+                        QCOMPARE(::lchown(name.constData(), 65534, 65534), 0);
+                }
+                struct stat before = {};
+                QCOMPARE(::lstat(name.constData(), &before), 0);
+                const Result<Written> written = writeSome(format, what, target);
+                struct stat after = {};
+                QCOMPARE(::lstat(name.constData(), &after), 0);
+                if (says.isEmpty()) {
+                    QVERIFY2(written, qPrintable(written ? QString() : written.failure().text()));
+                    if (kind == u"link to file"_qs) {
+                        // The file the link names is replaced; the link stays.
+                        QCOMPARE(QFile::symLinkTarget(target), elsewhere);
+                        QVERIFY(contents(elsewhere).size() > 0 && contents(elsewhere) != old);
+                    } else {
+                        // A link to nothing gives way to the file.
+                        QVERIFY(S_ISREG(after.st_mode));
+                        QVERIFY(!QFileInfo::exists(elsewhere));
+                    }
+                } else {
+                    QVERIFY(!written);
+                    QCOMPARE(written.failure().what, target);
+                    QVERIFY2(written.failure().why.contains(says), qPrintable(written.failure().text()));
+                    QCOMPARE(after.st_mode, before.st_mode);
+                    QCOMPARE(after.st_ino, before.st_ino);
+                    QCOMPARE(after.st_rdev, before.st_rdev);
+                    if (kind == u"planted link"_qs)
+                        QCOMPARE(contents(elsewhere), old);
+                }
+                QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(u".part"_qs),
+                         QStringList());
+            }
+        }
     }
 
     // kill -9 at random moments of a large workbook's write: the file is always the old workbook or the new one.

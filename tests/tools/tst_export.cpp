@@ -530,6 +530,17 @@ private slots:
         QTest::newRow("no picture format")
             << pair + QStringList{QStringLiteral("--chart"), QStringLiteral("/tmp/x.gif")} << false << 64
             << QStringLiteral("*.png, *.svg");
+        // Standard output takes one output, and only one that is written as it is made.
+        QTest::newRow("two outputs to standard output")
+            << pair + QStringList{csv, QStringLiteral("-"), QStringLiteral("--chart"), QStringLiteral("-")} << false
+            << 64 << QStringLiteral("--csv and --chart go to standard output");
+        QTest::newRow("a workbook to standard output")
+            << pair + QStringList{QStringLiteral("--xlsx"), QStringLiteral("-")} << false << 64
+            << QStringLiteral("--xlsx -");
+        QTest::newRow("an XLSX list to standard output")
+            << pair + QStringList{QStringLiteral("--cell"), QStringLiteral("血清"), QStringLiteral("--samples"),
+                                  QStringLiteral("-.xlsx")}
+            << false << 64 << QStringLiteral("--samples -.xlsx");
     }
 
     void failuresSayWhatAndExitWithTheirStatus()

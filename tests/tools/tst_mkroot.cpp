@@ -330,6 +330,56 @@ private slots:
         QCOMPARE(samples(), 20);
     }
 
+    // A root's files are written only as regular files: one that is a link is neither written through (the
+    // password would land in what it names) nor replaced, nor is a FIFO; the command says which and fails.
+    void refusesRootFilesThatAreNoRegularFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("credentials, link to a file") << u"etc/zks_db.ini"_qs << u"link"_qs;
+        QTest::newRow("credentials, dangling link") << u"etc/zks_db.ini"_qs << u"dangling"_qs;
+        QTest::newRow("settings, link to a file") << u"etc/zksamples.ini"_qs << u"link"_qs;
+        QTest::newRow("language file, FIFO") << u"language/1/zks_11004.txt"_qs << u"fifo"_qs;
+    }
+
+    void refusesRootFilesThatAreNoRegularFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        const QString root = m_dir.filePath(QStringLiteral("planted-") + QString::number(qHash(file + kind)));
+        const QString planted = root + u'/' + file;
+        const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere-") + QString::number(qHash(file + kind)));
+        QVERIFY(QDir().mkpath(QFileInfo(planted).absolutePath()));
+        const QByteArray old = QByteArrayLiteral("root:x:0:0:root:/root:/bin/bash\n");
+        if (kind == u"fifo"_qs) {
+            QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0600), 0);
+        } else {
+            if (kind == u"link"_qs) {
+                QFile target(elsewhere);
+                QVERIFY(target.open(QIODevice::WriteOnly) && target.write(old) == old.size());
+            }
+            QVERIFY(QFile::link(elsewhere, planted));
+        }
+        QString output;
+        QCOMPARE(mkroot({QStringLiteral("--root"), root, QStringLiteral("--rows"), QStringLiteral("10")}, &output), 1);
+        QVERIFY2(output.contains(planted) && output.contains(kind == u"fifo"_qs ? u"FIFO"_qs : u"symbolic link"_qs),
+                 qPrintable(output));
+        if (kind == u"fifo"_qs) {
+            struct stat st = {};
+            QCOMPARE(::lstat(QFile::encodeName(planted).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+        } else {
+            QCOMPARE(QFile::symLinkTarget(planted), elsewhere);
+            QFile target(elsewhere);
+            if (kind == u"link"_qs) {
+                QVERIFY(target.open(QIODevice::ReadOnly));
+                QCOMPARE(target.readAll(), old);
+            } else {
+                QVERIFY(!target.exists());
+            }
+        }
+    }
+
     void refusesBadArguments_data()
     {
         QTest::addColumn<QStringList>("arguments");

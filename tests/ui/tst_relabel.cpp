@@ -345,6 +345,32 @@ private slots:
         QVERIFY2(log.at(1).contains(QStringLiteral("zkslang.txt")), qPrintable(log.at(1)));
     }
 
+    // The collect file is the suite's own: one that is a link is refused, named in the log, and what it names is
+    // left as it was.
+    void collectFileThatIsALinkIsRefused()
+    {
+        startLanguage({});
+        const QString collect = m_root->file(QStringLiteral("language/zkslang.txt"));
+        const QString elsewhere = m_root->file(QStringLiteral("elsewhere.txt"));
+        QFile::remove(collect);
+        {
+            QFile target(elsewhere);
+            QVERIFY(target.open(QIODevice::WriteOnly) && target.write("kept\n") == 5);
+        }
+        QVERIFY(QFile::link(elsewhere, collect));
+        Fixture f;
+        FlushFormByLang(m_root->libs(), &f.window, m_root->path(), -1);
+        const QStringList log = flushLog();
+        QVERIFY(log.size() >= 2);
+        QVERIFY2(log.at(1).contains(collect) && log.at(1).contains(QStringLiteral("symbolic link")),
+                 qPrintable(log.at(1)));
+        QCOMPARE(QFile::symLinkTarget(collect), elsewhere);
+        QFile target(elsewhere);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("kept\n"));
+        QFile::remove(collect);
+    }
+
     void controlIndex()
     {
         QObject plain;

@@ -2,6 +2,7 @@
 
 #include "demoschema.h"
 #include "platform/codepage.h"
+#include "platform/ownedfile.h"
 #include "platform/profilefile.h"
 #include "platform/settingkeys.h"
 
@@ -25,15 +26,14 @@ bool setError(QString* error, const QString& text)
     return false;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions permissions, QString* error)
+/// A root's files are the suite's own: written whole, never through a link or over what is no regular file. A private
+/// file has its mode from the start, so that no one can read it in between.
+bool writeFile(const QString& path, const QByteArray& bytes, bool privateFile, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return setError(error, QStringLiteral("cannot write ") + path);
-    file.write(bytes);
-    file.close();
-    if (permissions && !file.setPermissions(permissions))
-        return setError(error, QStringLiteral("cannot set permissions of ") + path);
+    const Result<void> written =
+        replaceOwnedFile(path, bytes, privateFile ? std::optional<unsigned>(0600) : std::nullopt);
+    if (!written)
+        return setError(error, QStringLiteral("cannot write ") + written.failure().text());
     return true;
 }
 
@@ -344,7 +344,7 @@ bool writeRoot(const RootOptions& o, QString* error)
         break;
     }
 
-    const QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
+    const bool privateFile = true;
     ok = writeFile(
              suiteFile(root, settings::SuiteFile),
              iniText(codePage, {{settings::LangId.sectionName(),
@@ -359,18 +359,18 @@ bool writeRoot(const RootOptions& o, QString* error)
                                    {}},
                                   {settings::CountMethod.keyName(), settings::fallbackText(settings::CountMethod)}}},
                                 {settings::Driver.sectionName(), database}}),
-             {}, error) &&
-         writeFile(suiteFile(root, settings::ModuleFile), QByteArray(), {}, error) &&
+             false, error) &&
+         writeFile(suiteFile(root, settings::ModuleFile), QByteArray(), false, error) &&
          writeFile(suiteFile(root, settings::CredentialsFile),
                    iniText(codePage, {{settings::User.sectionName(),
                                        {{settings::User.keyName(), user}, {settings::Password.keyName(), password}}}}),
                    privateFile, error) &&
-         writeFile(root.filePath(QStringLiteral("pic/zksamples.ico")), shippedFile(QStringLiteral("zksamples.ico")), {},
-                   error) &&
-         writeFile(root.filePath(QStringLiteral("language/0/zks_11004.txt")), languageFileInCodePage(codePage, 0), {},
-                   error) &&
-         writeFile(root.filePath(QStringLiteral("language/1/zks_11004.txt")), languageFileInCodePage(codePage, 1), {},
-                   error);
+         writeFile(root.filePath(QStringLiteral("pic/zksamples.ico")), shippedFile(QStringLiteral("zksamples.ico")),
+                   false, error) &&
+         writeFile(root.filePath(QStringLiteral("language/0/zks_11004.txt")), languageFileInCodePage(codePage, 0),
+                   false, error) &&
+         writeFile(root.filePath(QStringLiteral("language/1/zks_11004.txt")), languageFileInCodePage(codePage, 1),
+                   false, error);
     if (!ok || !o.createDatabase)
         return ok;
     switch (o.driver) {

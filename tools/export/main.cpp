@@ -15,6 +15,7 @@
 #include "exports/exportformats.h"
 #include "exports/picturefile.h"
 #include "exports/rowtable.h"
+#include "exports/wholefile.h"
 #include "headlessrun.h"
 #include "lang/exporttexts.h"
 #include "lang/filtertexts.h"
@@ -39,6 +40,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -63,16 +65,42 @@ int fail(int status, const QString& text)
 /// cut or spread to fit the format.
 int written(const QString& file, const zks::Result<zks::Written>& result)
 {
+    const bool toStandardOutput = zks::isStandardOutput(file);
+    // A reader that stopped reading (head) has what it wanted: that ends the command quietly.
+    if (!result && toStandardOutput && zks::standardOutputClosed())
+        return WriteFailed;
+    const QString name = toStandardOutput ? QStringLiteral("standard output") : file;
     if (!result)
-        return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(file, result.failure().why));
+        return fail(WriteFailed, QStringLiteral("%1 cannot be written: %2").arg(name, result.failure().why));
     for (const QString& warning : result->warnings)
-        fail(Ok, QStringLiteral("warning: %1: %2").arg(file, warning));
+        fail(Ok, QStringLiteral("warning: %1: %2").arg(name, warning));
     return Ok;
 }
 
 const zks::ExportFormats& formats()
 {
     return zks::ExportFormats::standard();
+}
+
+/// Why the outputs cannot go where the command line sends them, or "": only one of them to standard output, and
+/// only one that is written as it is made (CSV, a picture, a CSV list of samples).
+QString standardOutputProblem(const QList<std::pair<QString, QString>>& outputs)
+{
+    QStringList streamed;
+    for (const auto& [option, file] : outputs) {
+        if (!zks::isStandardOutput(file))
+            continue;
+        if (option == QLatin1String("--xlsx") || option == QLatin1String("--pdf") ||
+            (option == QLatin1String("--samples") &&
+             formats().forFile(file, zks::Exportable::SampleList) != formats().named(QStringLiteral("csv"))))
+            return QStringLiteral("%1 %2: only CSV and the chart's picture can go to standard output; give a file")
+                .arg(option, file);
+        streamed << option;
+    }
+    if (streamed.size() > 1)
+        return QStringLiteral("%1 go to standard output at once: only one output can")
+            .arg(streamed.join(QStringLiteral(" and ")));
+    return {};
 }
 
 /// What the command line asks for.
@@ -228,6 +256,9 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
 
 int main(int argc, char** argv)
 {
+    // A reader of standard output that goes away (zks_export --csv - | head) fails the write with EPIPE, which ends
+    // the command with its status, instead of a signal that kills it.
+    std::signal(SIGPIPE, SIG_IGN);
     // A batch command never shows a window, and a timer runs it without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -246,8 +277,10 @@ int main(int argc, char** argv)
     help.exitStatuses = {{Ok, QStringLiteral("The files were written.")},
                          {EnvFailed, QStringLiteral("The environment cannot be initialised.")},
                          {RunFailed, QStringLiteral("The run fails, or with --verify a check disagrees.")},
-                         {WriteFailed, QStringLiteral("An output file cannot be written.")},
-                         {Usage, QStringLiteral("A wrong command line.")},
+                         {WriteFailed, QStringLiteral("An output file cannot be written, or it is a device, a FIFO, a "
+                                                      "socket or a folder, which are left untouched; also, without a "
+                                                      "message, when the reader of standard output stops reading.")},
+                         {Usage, QStringLiteral("A wrong command line, or more than one output to standard output.")},
                          {130, QStringLiteral("Stopped by SIGINT (143: by SIGTERM): the statement under way is "
                                               "cancelled and no file is left half written.")}};
     help.usageStatus = Usage;
@@ -258,8 +291,10 @@ int main(int argc, char** argv)
                                     QStringLiteral("The first-level values to count (default: all)."),
                                     QStringLiteral("V1,V2,..."));
     const QCommandLineOption csv(
-        QStringLiteral("csv"), QStringLiteral("Write the results as CSV (UTF-8 with byte-order mark), one row a cell."),
-        QStringLiteral("FILE"));
+        QStringLiteral("csv"),
+        QStringLiteral("Write the results as CSV (UTF-8 with byte-order mark), one row a cell; - writes them to "
+                       "standard output."),
+        QStringLiteral("FILE|-"));
     const QCommandLineOption xlsx(QStringLiteral("xlsx"),
                                   QStringLiteral("Write a workbook: the flat table, the cross table and its chart."),
                                   QStringLiteral("FILE"));
@@ -267,8 +302,10 @@ int main(int argc, char** argv)
         QStringLiteral("pdf"),
         QStringLiteral("Write the banded report as PDF, page for page what the preview exports."),
         QStringLiteral("FILE"));
-    const QCommandLineOption chart(QStringLiteral("chart"), QStringLiteral("Write the chart as a PNG or SVG picture."),
-                                   QStringLiteral("FILE.png|FILE.svg"));
+    const QCommandLineOption chart(QStringLiteral("chart"),
+                                   QStringLiteral("Write the chart as a PNG or SVG picture; - (or -.svg) writes the "
+                                                  "SVG picture to standard output, -.png the PNG one."),
+                                   QStringLiteral("FILE.png|FILE.svg|-"));
     const QCommandLineOption kind(QStringLiteral("kind"),
                                   QStringLiteral("The chart kind by its chart-type number: %1 (default 1). Also "
                                                  "picks the workbook's chart.")
@@ -293,8 +330,9 @@ int main(int argc, char** argv)
     const QCommandLineOption samples(QStringLiteral("samples"),
                                      QStringLiteral("Write the in-stock samples of --cell (code, barcode, freezer, "
                                                     "position, register date, the two fields), sorted by freezer "
-                                                    "and position, as CSV or XLSX."),
-                                     QStringLiteral("FILE.csv|FILE.xlsx"));
+                                                    "and position, as CSV or XLSX; - writes the CSV list to standard "
+                                                    "output."),
+                                     QStringLiteral("FILE.csv|FILE.xlsx|-"));
     const QCommandLineOption verify(QStringLiteral("verify"),
                                     QStringLiteral("Check every count against a GROUP BY of its own and the rows "
                                                    "written against what the database and the report read back; "
@@ -389,6 +427,13 @@ int main(int argc, char** argv)
     if (!request.samples.isEmpty() && !formats().forFile(request.samples, zks::Exportable::SampleList))
         return fail(Usage, QStringLiteral("--samples wants a file of %1: %2")
                                .arg(formats().suffixList(zks::Exportable::SampleList), request.samples));
+    if (const QString problem = standardOutputProblem({{QStringLiteral("--csv"), request.csv},
+                                                       {QStringLiteral("--xlsx"), request.xlsx},
+                                                       {QStringLiteral("--pdf"), request.pdf},
+                                                       {QStringLiteral("--chart"), request.chart},
+                                                       {QStringLiteral("--samples"), request.samples}});
+        !problem.isEmpty())
+        return fail(Usage, problem);
     const bool writesFiles = !request.csv.isEmpty() || !request.xlsx.isEmpty() || !request.pdf.isEmpty() ||
                              !request.chart.isEmpty() || !request.samples.isEmpty();
     if (!writesFiles && !listing && !parser.isSet(saveView))
