@@ -256,6 +256,7 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
 
 int main(int argc, char** argv)
 {
+    zks::EntryEnvironment::provideRuntimeFolder();
     // A reader of standard output that goes away (zks_export --csv - | head) fails the write with EPIPE, which ends
     // the command with its status, instead of a signal that kills it.
     std::signal(SIGPIPE, SIG_IGN);
