@@ -479,9 +479,11 @@ int main(int argc, char** argv)
     if (parser.isSet(values))
         wanted.values = request.values;
     if (fromView) {
-        const std::optional<zks::SavedView> saved = views.find(parser.value(view));
-        if (!saved)
+        if (!views.names().contains(parser.value(view)))
             return finish(fail(RunFailed, QStringLiteral("--view: no view is named ") + parser.value(view)));
+        const zks::Result<zks::SavedView> saved = views.find(parser.value(view), suite.catalogue());
+        if (!saved)
+            return finish(fail(RunFailed, QStringLiteral("--view: ") + saved.failure().text()));
         if (const zks::Result<void> applied = zks::batch::applyView(suite.catalogue(), *saved, wanted); !applied)
             return finish(fail(RunFailed, QStringLiteral("--view: ") + applied.failure().text()));
         request.first = wanted.first;
