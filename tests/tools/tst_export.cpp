@@ -558,6 +558,10 @@ private slots:
         QTest::newRow("missing value") << pair + QStringList{csv} << false << 64 << QStringLiteral("see --help");
         QTest::newRow("extra argument") << pair + QStringList{csv, QStringLiteral("/tmp/x.csv"), QStringLiteral("more")}
                                         << false << 64 << QStringLiteral("more");
+        QTest::newRow("reversed date range")
+            << pair + QStringList{QStringLiteral("--date"), QStringLiteral("登记日期=2024-12-31..2024-01-01"), csv,
+                                  QStringLiteral("/tmp/x.csv")}
+            << false << 64 << QStringLiteral("ends before it starts");
         QTest::newRow("picture too large")
             << pair + QStringList{QStringLiteral("--chart"), QStringLiteral("/tmp/x.png"), QStringLiteral("--size"),
                                   QStringLiteral("99999x99999")}
