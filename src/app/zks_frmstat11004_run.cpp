@@ -161,8 +161,7 @@ void zks_frmstat11004::setRunInProgress(bool running)
 
 QString zks_frmstat11004::filterSql() const
 {
-    const Result<QString> condition =
-        stockFilterCondition(m_state.Filters, m_suite.catalogue(), m_env.Conn().backslashInLiteral());
+    const Result<QString> condition = stockFilterCondition(m_state.Filters, m_suite.catalogue(), m_env.Conn());
     if (condition)
         return *condition;
     m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-filterSql()"), condition.failure().text());
@@ -232,7 +231,7 @@ void zks_frmstat11004::openSampleList(qint32 groupIndex, std::optional<qint32> v
 {
     try {
         const std::optional<SampleListRequest> request =
-            sampleListRequest(m_state, m_suite.catalogue(), groupIndex, valueIndex);
+            sampleListRequest(m_state, m_suite.catalogue(), m_env.Conn(), groupIndex, valueIndex);
         if (!request)
             return;
         const std::optional<SampleListQuery> query =

@@ -163,6 +163,14 @@ void zks_frmstat11004::cmdAddFilter_Click()
                 edit->setFocus();
                 return;
             }
+        // A range that ends before it starts would count nothing, as if the stock held nothing in it.
+        if (from && to && *from > *to) {
+            m_services.messageBox.information(
+                filterText(m_suite.libs(), "RangeReversed", "起始日期晚于截止日期：%1 至 %2")
+                    .arg(txtDateFrom->text().trimmed(), txtDateTo->text().trimmed()));
+            txtDateTo->setFocus();
+            return;
+        }
         m_state.Filters.setRange(field.FieldName, from, to);
     } else {
         const int value = cmbFilterValue->currentIndex();

@@ -33,7 +33,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     SelectionState state;
     if (hooks.prepare)
         hooks.prepare(state);
-    const Result<QString> filter = stockFilterCondition(state.Filters, catalogue, env.Conn().backslashInLiteral());
+    const Result<QString> filter = stockFilterCondition(state.Filters, catalogue, env.Conn());
     if (!filter) {
         out.failure = filter.failure().text();
         return out;

@@ -88,6 +88,8 @@ Result<FieldFilter> dateFilterOf(const FieldCatalogue& catalogue, const QString&
         return fail(parts->second, QStringLiteral("wants days as yyyy-MM-dd"));
     if (!filter.isDateRange())
         return fail(parts->second, QStringLiteral("leaves both ends open"));
+    if (filter.from && filter.to && *filter.from > *filter.to)
+        return fail(parts->second, QStringLiteral("ends before it starts"));
     return filter;
 }
 

@@ -3,36 +3,48 @@
 #include "catalogue/fieldcatalogue.h"
 #include "catalogue/sqlidentifier.h"
 #include "engine/countqueries.h"
+#include "platform/database.h"
 
 namespace zks {
 namespace {
 
-QString valueCondition(const TableFieldInfo& field, const ValueInfo& value, BackslashInLiteral backslash)
+/// A value list as one condition: the special entries by their own conditions, the other values each once
+/// in "in (...)" lists. A chain of "or"s would stop SQLite at its expression depth of 1000.
+QString valueSetCondition(const TableFieldInfo& field, const QList<ValueInfo>& values, BackslashInLiteral backslash)
 {
-    if (const std::optional<QString> special = specialEntryCondition(field, value))
-        return *special;
-    if (countsById(field))
-        return field.FieldName + QStringLiteral(" = ") + numberLiteral(value);
-    return field.FieldName + QStringLiteral(" = ") + textLiteral(value, backslash);
-}
-
-// Days as literals that every engine compares with its dates: text dates sort as their digits, and
-// a typed date column converts the literal. The last day counts whole, up to the next midnight.
-QString rangeCondition(const TableFieldInfo& field, const FieldFilter& filter)
-{
-    QStringList parts;
-    // A day outside the years 1 to 9999, which no engine's dates take, is compared with null: nothing passes.
-    const auto day = [](const QDate& d) { return sqlDayLiteral(d).value_or(QStringLiteral("null")); };
-    if (filter.from)
-        parts << field.FieldName + QStringLiteral(" >= ") + day(*filter.from);
-    if (filter.to)
-        parts << field.FieldName + QStringLiteral(" < ") + day(filter.to->addDays(1));
-    return QLatin1Char('(') + parts.join(QStringLiteral(" and ")) + QLatin1Char(')');
+    QStringList specials;
+    QStringList literals;
+    for (const ValueInfo& value : values) {
+        if (const std::optional<QString> special = specialEntryCondition(field, value))
+            specials << *special;
+        else
+            literals << (countsById(field) ? numberLiteral(value) : textLiteral(value, backslash));
+    }
+    specials.removeDuplicates();
+    literals.removeDuplicates();
+    QStringList alternatives = specials;
+    if (literals.size() == 1)
+        alternatives << field.FieldName + QStringLiteral(" = ") + literals.first();
+    else
+        for (qsizetype i = 0; i < literals.size(); i += FilterValuesPerList)
+            alternatives << field.FieldName + QStringLiteral(" in (") +
+                                literals.mid(i, FilterValuesPerList).join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QLatin1Char('(') + alternatives.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
 } // namespace
 
-Result<QList<BoundFilter>> bindFilters(const StockFilters& filters, const FieldCatalogue& catalogue)
+std::optional<Failure> reversedRange(const FieldFilter& filter)
+{
+    if (!filter.from || !filter.to || *filter.from <= *filter.to)
+        return std::nullopt;
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    return fail(filter.fieldName, QStringLiteral("the range %1..%2 ends before it starts")
+                                      .arg(filter.from->toString(format), filter.to->toString(format)));
+}
+
+Result<QList<BoundFilter>> bindFilters(const StockFilters& filters, const FieldCatalogue& catalogue,
+                                       DbConnection& connection)
 {
     QList<BoundFilter> bound;
     for (const FieldFilter& filter : filters.conditions) {
@@ -48,7 +60,16 @@ Result<QList<BoundFilter>> bindFilters(const StockFilters& filters, const FieldC
             return fail(filter.fieldName, QStringLiteral("a date range on a field that holds no dates"));
         if (!filter.isDateRange() && !countsById(*found) && found->TypeWord != QLatin1String("string"))
             return fail(filter.fieldName, QStringLiteral("values of a field whose type cannot be compared"));
-        bound << BoundFilter{*found, filter};
+        if (const std::optional<Failure> reversed = reversedRange(filter))
+            return *reversed;
+        BoundFilter b{*found, filter};
+        if (filter.isDateRange()) {
+            Result<DateColumn> dates = readDateColumn(connection, found->FieldName);
+            if (!dates)
+                return dates.failure();
+            b.dates = std::move(dates).value();
+        }
+        bound << b;
     }
     return bound;
 }
@@ -57,26 +78,21 @@ QString filterCondition(const QList<BoundFilter>& filters, BackslashInLiteral ba
 {
     QStringList parts;
     for (const BoundFilter& f : filters) {
-        if (f.filter.isDateRange()) {
-            parts << rangeCondition(f.field, f.filter);
-            continue;
-        }
-        QStringList alternatives;
-        for (const ValueInfo& value : f.filter.values)
-            alternatives << valueCondition(f.field, value, backslash);
-        if (!alternatives.isEmpty())
-            parts << QLatin1Char('(') + alternatives.join(QStringLiteral(" or ")) + QLatin1Char(')');
+        if (f.filter.isDateRange())
+            parts << dayRangeCondition(f.dates, f.filter.from, f.filter.to);
+        else if (!f.filter.values.isEmpty())
+            parts << valueSetCondition(f.field, f.filter.values, backslash);
     }
     return parts.join(QStringLiteral(" and "));
 }
 
 Result<QString> stockFilterCondition(const StockFilters& filters, const FieldCatalogue& catalogue,
-                                     BackslashInLiteral backslash)
+                                     DbConnection& connection)
 {
-    const Result<QList<BoundFilter>> bound = bindFilters(filters, catalogue);
+    const Result<QList<BoundFilter>> bound = bindFilters(filters, catalogue, connection);
     if (!bound)
         return bound.failure();
-    return filterCondition(*bound, backslash);
+    return filterCondition(*bound, connection.backslashInLiteral());
 }
 
 QString withFilter(const QString& condition, const QString& filter)

@@ -260,7 +260,7 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
     // The progress display runs over the whole run: deleting and counting, then writing each cell.
     state.ProgressTotal = 2 + countStatementTotal(state, method) + static_cast<qint32>(counted.size()) * secondCount;
     // A filter that cannot be stated (a field this database lacks) would count the whole stock as if filtered.
-    const Result<QString> filter = stockFilterCondition(state.Filters, catalogue, connection.backslashInLiteral());
+    const Result<QString> filter = stockFilterCondition(state.Filters, catalogue, connection);
     if (!filter) {
         logFailure(ZksError(ErrorNumber::NotFound, filter.failure().text()));
         return CountStatus::CountFailed;

@@ -146,7 +146,8 @@ QString keyLiteral(const QVariant& key, BackslashInLiteral backslash)
 } // namespace
 
 std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, const FieldCatalogue& catalogue,
-                                                   qint32 groupIndex, std::optional<qint32> valueIndex)
+                                                   DbConnection& connection, qint32 groupIndex,
+                                                   std::optional<qint32> valueIndex)
 {
     const auto inRange = [](qint32 i, qint32 count) { return i >= 0 && i < count; };
     if (!inRange(groupIndex, state.FirstItemCount()) || (valueIndex && !inRange(*valueIndex, state.SecondItemCount())))
@@ -166,7 +167,7 @@ std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, 
         if (field.FieldName.compare(QLatin1String("num_sampletype"), Qt::CaseInsensitive) == 0)
             request.sampleType = field;
     }
-    Result<QList<BoundFilter>> filters = bindFilters(state.Filters, catalogue);
+    Result<QList<BoundFilter>> filters = bindFilters(state.Filters, catalogue, connection);
     if (!filters)
         return std::nullopt;
     request.filters = std::move(filters).value();

@@ -59,10 +59,11 @@ struct SampleListRequest
 
 /// The request for a cell of the state's last run: the group at `groupIndex` of FirstItems and, unless
 /// nullopt, the value at `valueIndex` of SecondItems (both from 0); nullopt when an index or a field is
-/// out of range or a filter names no usable field. The freezer's and the sample type's records are taken from the
-/// catalogue when it lists them.
+/// out of range or a filter names no usable field (its date columns read on the connection). The freezer's and the
+/// sample type's records are taken from the catalogue when it lists them.
 std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, const FieldCatalogue& catalogue,
-                                                   qint32 groupIndex, std::optional<qint32> valueIndex);
+                                                   DbConnection& connection, qint32 groupIndex,
+                                                   std::optional<qint32> valueIndex);
 /// "group / value", or the group alone, as the list's window and files name the cell.
 QString sampleListSubject(const SampleListRequest& request);
 

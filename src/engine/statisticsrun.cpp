@@ -2,6 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "engine/failurelog.h"
+#include "engine/filtercondition.h"
 #include "engine/resultshape.h"
 #include "engine/resulttable.h"
 #include "engine/runsession.h"
@@ -103,6 +104,42 @@ void StatisticsRun::noteNullDeleted()
     m_view.showNotice(text);
 }
 
+void StatisticsRun::noteUnreadableDates()
+{
+    // A value that is no date stays outside every range; whoever reads the filtered counts must hear that
+    // such values were there. A filter that cannot be bound is the counting's to report.
+    const Result<QList<BoundFilter>> bound = bindFilters(m_state.Filters, m_catalogue, m_env.Conn());
+    if (!bound)
+        return;
+    for (const BoundFilter& f : *bound) {
+        if (!f.filter.isDateRange() || unreadableCondition(f.dates).isEmpty())
+            continue;
+        StatementOutcome counted;
+        m_env.Conn().runEach(
+            {unreadableDateCountSql(f.dates)}, [&counted](qsizetype, StatementOutcome& outcome) { counted = outcome; },
+            [this] { m_view.processEvents(); }, false, m_session ? &m_session->stop : nullptr);
+        if (counted.failed()) {
+            m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"),
+                           ZksError(counted.errorNumber, counted.errorDescription).numberAndDescription());
+            continue;
+        }
+        const qint64 left =
+            counted.rows.isEmpty() || counted.rows.first().isEmpty() ? 0 : counted.rows.first().first().toLongLong();
+        if (left <= 0)
+            continue;
+        QString text = message(m_env.libs(), "UnreadableDatesLeftOut");
+        text.replace(QStringLiteral("%2"), QString::number(left)).replace(QStringLiteral("%1"), f.field.ShowName);
+        m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"), text);
+        m_view.showNotice(text);
+    }
+}
+
+QString unreadableDateCountSql(const DateColumn& date)
+{
+    return QStringLiteral("select count(*) as num_num from sample_info where ") + inStockCondition() +
+           QStringLiteral(" and ") + unreadableCondition(date);
+}
+
 QString nullDeletedCountSql()
 {
     // Asked first whether any flag is NULL at all, which the flag's own index answers at once: told by
@@ -156,6 +193,7 @@ void StatisticsRun::run(RunCommand command)
         QElapsedTimer counting;
         counting.start();
         noteNullDeleted();
+        noteUnreadableDates();
         const qint16 countStatus = GetGroupSampleInfo();
         const qint64 countMs = counting.elapsed();
         m_view.setStoppable(false);

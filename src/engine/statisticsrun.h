@@ -6,6 +6,7 @@
 
 namespace zks {
 
+struct DateColumn;
 class Env;
 class FieldCatalogue;
 class RunView;
@@ -55,6 +56,9 @@ private:
     void offerFastMethod(qint64 countMs);
     /// Tells the view and the log how many in-stock samples the stock condition leaves out for a NULL deleted flag.
     void noteNullDeleted();
+    /// Tells the view and the log, once a field, how many in-stock samples a date range leaves out because their
+    /// stored date cannot be read.
+    void noteUnreadableDates();
 
     SelectionState& m_state;
     const FieldCatalogue& m_catalogue;
@@ -67,6 +71,9 @@ private:
 
 /// The statement that counts the samples of state 2 or 11 whose deleted flag is NULL.
 QString nullDeletedCountSql();
+
+/// The statement that counts the samples in stock whose stored date the column's reader cannot read.
+QString unreadableDateCountSql(const DateColumn& date);
 
 /// The chart-type code for a list index of cmbPictype.
 qint32 chartTypeForPickerIndex(qint32 index);

@@ -33,7 +33,9 @@ Result<Written> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& data, co
                                       const ExportFormat& format, const QString& fileName)
 {
     DataCommand& command = data.command(QStringLiteral("temp_tj"));
-    command.setCommandText(buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral()));
+    // The groups and their lines in the run's order, as the preview and the CSV have them.
+    command.setCommandText(
+        buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral(), inputs.byCount));
     ReportDefinition report = makeRptStorage();
     setStatisticsCaptions(libs, report, inputs);
     try {

@@ -261,7 +261,7 @@ Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& 
         return fail(cell, u"no counted group, nor a counted group and a value of the second field"_s);
     DbConnection& connection = suite.env().Conn();
     const std::optional<SampleListRequest> list =
-        sampleListRequest(state, suite.catalogue(), named->group, named->value);
+        sampleListRequest(state, suite.catalogue(), connection, named->group, named->value);
     const std::optional<SampleListQuery> sql =
         list ? sampleListQuery(*list, sampleTableColumns(connection), connection.backslashInLiteral()) : std::nullopt;
     if (!sql)

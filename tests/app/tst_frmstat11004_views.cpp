@@ -256,6 +256,27 @@ private slots:
         QVERIFY(counted > 0);
     }
 
+    // A range whose first day comes after its last is refused with a message, and the filters stay as they were.
+    void aReversedRangeIsRefused()
+    {
+        test::TestRoot root(options(0));
+        test::FakeUiServices ui(root.file(QStringLiteral("print")));
+        Station station(root, ui, QStringLiteral("ws-a"), QStringLiteral("33"));
+        zks_frmstat11004& w = *station.window;
+        QString registered;
+        for (const TableFieldInfo& f : root.suite().catalogue().TableFields())
+            if (f.FieldName == QLatin1String("dat_registerdate"))
+                registered = f.ShowName;
+        QVERIFY(chooseText(w.cmbFilterField, registered));
+        w.txtDateFrom->setText(QStringLiteral("2024-12-31"));
+        w.txtDateTo->setText(QStringLiteral("2024-01-01"));
+        w.cmdAddFilter->click();
+        QCOMPARE(ui.messageBox.messages.size(), 1);
+        QVERIFY2(ui.messageBox.messages.first().contains(QStringLiteral("2024-12-31 至 2024-01-01")),
+                 qPrintable(ui.messageBox.messages.first()));
+        QVERIFY(w.state().Filters.isEmpty());
+    }
+
     void stripScreenshots_data()
     {
         QTest::addColumn<int>("langId");

@@ -423,7 +423,8 @@ private slots:
         for (qint32 g = 0; g < state.FirstItemCount(); ++g)
             if (state.FirstItems.at(g).Value.Text == QStringLiteral("男"))
                 male = g;
-        const std::optional<SampleListRequest> request = sampleListRequest(state, catalogue, male, std::nullopt);
+        const std::optional<SampleListRequest> request =
+            sampleListRequest(state, catalogue, root.env().Conn(), male, std::nullopt);
         QVERIFY(request);
         DbConnection& db = root.env().Conn();
         const std::optional<SampleListQuery> query =

@@ -352,7 +352,8 @@ private:
         for (qint32 g = 0; g < state.FirstItemCount(); ++g)
             for (qint32 j = 0; j < state.SecondItemCount(); ++j) {
                 const qint32 counted = state.FirstItems.at(g).Items.at(j).Count;
-                const std::optional<SampleListRequest> request = sampleListRequest(state, catalogue, g, j);
+                const std::optional<SampleListRequest> request =
+                    sampleListRequest(state, catalogue, fx.env().Conn(), g, j);
                 QVERIFY(request);
                 const std::optional<SampleListQuery> query =
                     sampleListQuery(*request, columns, fx.env().Conn().backslashInLiteral());

@@ -73,8 +73,8 @@ bool passes(const EngineFixture& fx, const FieldFilter& filter, const QVariant& 
 const QStringList& filteredColumns()
 {
     static const QStringList columns = {QStringLiteral("num_sampletype"), QStringLiteral("num_container"),
-                                        QStringLiteral("chr_disease"), QStringLiteral("chr_sex"),
-                                        QStringLiteral("dat_intime")};
+                                        QStringLiteral("chr_disease"),    QStringLiteral("chr_sex"),
+                                        QStringLiteral("dat_intime"),     QStringLiteral("num_age")};
     return columns;
 }
 
@@ -186,8 +186,7 @@ private slots:
                 const QString& firstName = pair.first;
                 const QString& secondName = pair.second;
                 const QString what = QStringLiteral("%1, %2 x %3").arg(QLatin1String(name), firstName, secondName);
-                const Result<QString> condition =
-                    stockFilterCondition(filters, fx.catalogue(), env.Conn().backslashInLiteral());
+                const Result<QString> condition = stockFilterCondition(filters, fx.catalogue(), env.Conn());
                 QVERIFY2(condition && !condition->isEmpty(), qPrintable(what));
                 const TableFieldInfo& first = fx.catalogue().field(fx.index(firstName));
                 const TableFieldInfo& second = fx.catalogue().field(fx.index(secondName));
@@ -271,13 +270,82 @@ private slots:
                             if (counted == 0)
                                 continue;
                             const std::optional<SampleListRequest> request =
-                                sampleListRequest(state, fx.catalogue(), i, j);
+                                sampleListRequest(state, fx.catalogue(), env.Conn(), i, j);
                             QVERIFY(request);
                             const std::optional<SampleListQuery> query = sampleListQuery(
                                 *request, sampleTableColumns(env.Conn()), env.Conn().backslashInLiteral());
                             QVERIFY(query);
                             QCOMPARE(countListedSamples(env.Conn(), *query), counted);
                         }
+                }
+            }
+    }
+
+    // A filter of any length, its values given more than once, counts by both methods what the GROUP BY of the
+    // stock counts with the filter applied here: no engine meets a limit of its expressions.
+    void longValueListsCountLikeShortOnes_data() { addDriverRows(); }
+    void longValueListsCountLikeShortOnes()
+    {
+        QFETCH(int, driver);
+        EngineFixture fx(static_cast<DbDriver>(driver));
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        const QList<StoredGroup> stored = storedGroups(fx);
+        QList<ValueInfo> ages;
+        for (const QVariantList& r : fx.rows(QStringLiteral("select distinct num_age from sample_info where num_age is "
+                                                            "not null order by num_age")))
+            ages << ValueInfo{r.at(0).toInt(), QString::number(r.at(0).toInt()), 0, {}};
+        QList<ValueInfo> diseases;
+        for (const QVariantList& r : fx.rows(QStringLiteral("select distinct chr_disease from sample_info where "
+                                                            "chr_disease like '%_%' order by chr_disease")))
+            diseases << text(r.at(0).toString());
+        QVERIFY(ages.size() > 2 && diseases.size() > 2);
+
+        for (const qsizetype size : {1, 999, 1000, 5000})
+            for (const QString& column : {QStringLiteral("num_age"), QStringLiteral("chr_disease")}) {
+                // Half of the stored values (at most), made-up ones up to the size, then the stored ones again.
+                const QList<ValueInfo>& real = column == QLatin1String("num_age") ? ages : diseases;
+                QList<ValueInfo> values = real.mid(0, qMax<qsizetype>(1, qMin(real.size(), size / 2)));
+                const qsizetype taken = values.size();
+                for (qsizetype i = 0; values.size() < size; ++i)
+                    values << (column == QLatin1String("num_age")
+                                   ? ValueInfo{100000 + qint32(i), QString::number(100000 + i), 0, {}}
+                                   : text(QStringLiteral("病 %1 ' or '1'='1").arg(i)));
+                values << values.mid(0, taken);
+                StockFilters filters;
+                filters.conditions << FieldFilter{column, values, std::nullopt, std::nullopt};
+                const QString what = QStringLiteral("%1 values of %2").arg(size).arg(column);
+
+                SelectionState base =
+                    fx.stateFor(QStringLiteral("num_sampletype"), fx.codedValues(QStringLiteral("num_sampletype")),
+                                QStringLiteral("num_container"), fx.codedValues(QStringLiteral("num_container")));
+                base.Filters = filters;
+                const TableFieldInfo& first = fx.catalogue().field(fx.index(QStringLiteral("num_sampletype")));
+                const EntryMatcher matcher(fx, first);
+                QList<qint64> totals(base.FirstItemCount(), 0);
+                for (const StoredGroup& g : stored)
+                    if (g.inStock && passesAll(fx, filters, g))
+                        for (qint32 i = 0; i < base.FirstItemCount(); ++i)
+                            if (matcher.holds(base.FirstItems.at(i).Value, g.values.value(first.FieldName)))
+                                totals[i] += g.count;
+                QVERIFY2(std::accumulate(totals.cbegin(), totals.cend(), qint64(0)) > 0, qPrintable(what));
+
+                for (const CountMethod method : {CountMethod::Statements, CountMethod::Grouped}) {
+                    SelectionState state = base;
+                    QStringList failures;
+                    const QString second = fx.catalogue().field(fx.index(QStringLiteral("num_container"))).ShowName;
+                    QCOMPARE(countGroupSamples(
+                                 state, fx.catalogue(), second, fx.env().Conn(),
+                                 [&](const ZksError& e) { failures << e.numberAndDescription(); }, method),
+                             CountStatus::Done);
+                    QVERIFY2(failures.isEmpty(), qPrintable(what + u'\n' + failures.join(u'\n')));
+                    for (qint32 i = 0; i < state.FirstItemCount(); ++i)
+                        QVERIFY2(state.FirstItems.at(i).Total == totals.at(i),
+                                 qPrintable(QStringLiteral("%1, method %2, group %3: %4, expected %5")
+                                                .arg(what)
+                                                .arg(int(method))
+                                                .arg(state.FirstItems.at(i).Value.Text)
+                                                .arg(state.FirstItems.at(i).Total)
+                                                .arg(totals.at(i))));
                 }
             }
     }
@@ -325,7 +393,7 @@ private slots:
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
         StockFilters filters;
         filters.addValue(QStringLiteral("num_state) or (1=1"), ValueInfo{1, QStringLiteral("1"), 0, {}});
-        QVERIFY(!stockFilterCondition(filters, fx.catalogue(), BackslashInLiteral::Literal));
+        QVERIFY(!stockFilterCondition(filters, fx.catalogue(), fx.env().Conn()));
 
         SelectionState state =
             fx.stateFor(QStringLiteral("num_sampletype"), fx.codedValues(QStringLiteral("num_sampletype")),

@@ -112,8 +112,7 @@ private slots:
                  qPrintable(log.join(u'\n')));
 
         Env& env = fx.env();
-        const Result<QString> condition =
-            stockFilterCondition(mixed->filters, fx.catalogue(), env.Conn().backslashInLiteral());
+        const Result<QString> condition = stockFilterCondition(mixed->filters, fx.catalogue(), env.Conn());
         QVERIFY(condition);
         QCOMPARE(*condition, QStringLiteral("(num_age = 30)"));
 
@@ -174,10 +173,10 @@ private slots:
             if (!value.at(2).isEmpty())
                 filters.addValue(QStringLiteral("num_age"), ValueInfo{0, QLatin1String(name), 0, value.at(2)});
         Env& env = fx.env();
-        const Result<QString> condition =
-            stockFilterCondition(filters, fx.catalogue(), env.Conn().backslashInLiteral());
+        const Result<QString> condition = stockFilterCondition(filters, fx.catalogue(), env.Conn());
         QVERIFY(condition);
-        QCOMPARE(*condition, QStringLiteral("(num_age = null or num_age = null or num_age = null or num_age = null)"));
+        // The hostile values are one value that is none, written once.
+        QCOMPARE(*condition, QStringLiteral("(num_age = null)"));
         const TableFieldInfo& second = fx.catalogue().field(fx.index(QStringLiteral("chr_sex")));
         for (const CountMethod method : {CountMethod::Statements, CountMethod::Grouped}) {
             SelectionState state =

@@ -446,6 +446,41 @@ private slots:
                  qPrintable(fonts));
     }
 
+    // --order count puts the report's groups largest first, as a GROUP BY of this test orders them.
+    void thePdfKeepsTheCountOrder()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            ZKS_SKIP_OR_FAIL("poppler-utils are not installed");
+        const QString pdf = m_out->filePath(QStringLiteral("by-count.pdf"));
+        const Ran ran = zksExport({QStringLiteral("--pair"), QStringLiteral("样品类型,容器"), QStringLiteral("--order"),
+                                   QStringLiteral("count"), QStringLiteral("--pdf"), pdf});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+
+        const QString connection = QStringLiteral("pdf-order");
+        QStringList expected;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral(
+                "select t.chr_typename from sample_info s join sample_type t on s.num_sampletype = t.num_typeid "
+                "where s.num_state in (2, 11) and s.num_deleted <> 1 group by t.chr_typename "
+                "order by count(*) desc, t.chr_typename")));
+            while (q.next())
+                expected << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        QVERIFY(expected.size() > 2);
+
+        const QString text = QString::fromUtf8(output(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+        QStringList shown = expected;
+        std::sort(shown.begin(), shown.end(),
+                  [&](const QString& a, const QString& b) { return text.indexOf(a) < text.indexOf(b); });
+        QVERIFY(text.indexOf(expected.last()) >= 0);
+        QCOMPARE(shown, expected);
+    }
+
     void theSvgDrawsTheSeriesOfThePng()
     {
         const QString svg = m_out->filePath(QStringLiteral("chart.svg"));
@@ -523,6 +558,10 @@ private slots:
         QTest::newRow("missing value") << pair + QStringList{csv} << false << 64 << QStringLiteral("see --help");
         QTest::newRow("extra argument") << pair + QStringList{csv, QStringLiteral("/tmp/x.csv"), QStringLiteral("more")}
                                         << false << 64 << QStringLiteral("more");
+        QTest::newRow("reversed date range")
+            << pair + QStringList{QStringLiteral("--date"), QStringLiteral("登记日期=2024-12-31..2024-01-01"), csv,
+                                  QStringLiteral("/tmp/x.csv")}
+            << false << 64 << QStringLiteral("ends before it starts");
         QTest::newRow("picture too large")
             << pair + QStringList{QStringLiteral("--chart"), QStringLiteral("/tmp/x.png"), QStringLiteral("--size"),
                                   QStringLiteral("99999x99999")}

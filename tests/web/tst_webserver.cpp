@@ -386,6 +386,11 @@ void TstWebServer::aSavedViewOpensWithItsFiltersAndCells()
     QCOMPARE(filtered->status, 200);
     QVERIFY(
         QString::fromUtf8(body(filtered)).contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(expected)));
+
+    // A range that ends before it starts is refused rather than counted as an empty stock.
+    const auto reversed = browser.get(u"/count?pair=样品类型,容器&date=登记日期=2024-12-31..2024-01-01"_s);
+    QVERIFY(reversed);
+    QCOMPARE(reversed->status, 400);
 }
 
 void TstWebServer::countsWithALoginThatMayOnlyRead()

@@ -86,7 +86,8 @@ SampleListRequest groupRequest(const FieldCatalogue& catalogue, const QString& f
             state.SecondFieldIndex = i;
     for (qint32 g = 0; g < state.FirstItemCount(); ++g)
         if (state.FirstItems.at(g).Value.Text == value) {
-            const std::optional<SampleListRequest> request = sampleListRequest(state, catalogue, g, std::nullopt);
+            const std::optional<SampleListRequest> request =
+                sampleListRequest(state, catalogue, catalogue.env().Conn(), g, std::nullopt);
             if (request)
                 return *request;
         }

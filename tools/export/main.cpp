@@ -148,7 +148,7 @@ std::optional<int> writeSampleList(zks::Suite& suite, const Request& request, co
                                    .arg(request.cell));
     try {
         const std::optional<SampleListRequest> list =
-            sampleListRequest(state, suite.catalogue(), cell->group, cell->value);
+            sampleListRequest(state, suite.catalogue(), connection, cell->group, cell->value);
         const std::optional<SampleListQuery> query =
             list ? sampleListQuery(*list, sampleTableColumns(connection), connection.backslashInLiteral())
                  : std::nullopt;
