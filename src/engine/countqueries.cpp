@@ -82,7 +82,7 @@ QString blankTextCondition(const QString& column, const std::optional<QStringLis
             return nullNumberCondition(column);
         QStringList literals;
         for (const QString& form : *forms)
-            literals << QLatin1Char('\'') + sqlStringBody(form, BackslashInLiteral::Literal) + QLatin1Char('\'');
+            literals << sqlStringLiteral(form, BackslashInLiteral::Literal);
         return QLatin1Char('(') + column + QStringLiteral(" is null or ") + column + QStringLiteral(" in (") +
                literals.join(QStringLiteral(", ")) + QStringLiteral("))");
     }
@@ -160,11 +160,10 @@ QString sqlLiteralText(const QString& text, BackslashInLiteral backslash)
 
 QString textLiteral(const ValueInfo& value, BackslashInLiteral backslash)
 {
-    // Bytes that no text literal carries (not UTF-8, a NUL) are named by their hexadecimal form.
-    if (!value.StoredBytes.isEmpty())
-        return QStringLiteral("cast(x'") + QString::fromLatin1(value.StoredBytes.toHex()) +
-               QStringLiteral("' as text)");
-    return QLatin1Char('\'') + sqlLiteralText(storedText(value), backslash) + QLatin1Char('\'');
+    // Bytes that no text literal carries (not UTF-8, a NUL, a BLOB) are named by their hexadecimal form.
+    if (value.storedAsBytes())
+        return sqliteBytesLiteral(value.StoredBytes, value.StoredBlob ? StoredBytesKind::Blob : StoredBytesKind::Text);
+    return sqlStringLiteral(storedText(value), backslash);
 }
 
 QString numberLiteral(const ValueInfo& value)

@@ -4,6 +4,7 @@
 #include "platform/dbfailure.h"
 #include "platform/driverhandle.h"
 #include "platform/stopsignal.h"
+#include "platform/storedtext.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -36,7 +37,7 @@ QVariant pgValue(const PGresult* result, int row, int column)
     case 1700: // numeric
         return QVariant(QByteArray(text).toDouble());
     default:
-        return QVariant(QString::fromUtf8(text));
+        return storedTextValue(QByteArrayView(text, PQgetlength(result, row, column)));
     }
 }
 
