@@ -76,6 +76,7 @@ QVariant odbcValue(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT sqlType, bool
         *ok = SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_SBIGINT, &n, sizeof n, &indicator));
         return !*ok || indicator == SQL_NULL_DATA ? QVariant() : QVariant(static_cast<qlonglong>(n));
     }
+    case SQL_REAL:
     case SQL_FLOAT:
     case SQL_DOUBLE:
     case SQL_NUMERIC:
@@ -113,8 +114,7 @@ QVariant odbcValue(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT sqlType, bool
     default:
         break;
     }
-    // Text of any length, read in pieces; the Qt driver gives a single-precision number (SQL_REAL)
-    // as its text too.
+    // Text of any length, read in pieces.
     QString text;
     SQLWCHAR piece[512];
     for (;;) {

@@ -21,7 +21,7 @@ namespace {
 // How long a stopped pipeline waits on one statement before it asks the server to cancel again.
 constexpr int CancelAgainMs = 40;
 
-/// A PostgreSQL value of the text format as the Qt driver would give it.
+/// A PostgreSQL value of the text format as the Qt driver would type it; a text character for character.
 QVariant pgValue(const PGresult* result, int row, int column)
 {
     if (PQgetisnull(result, row, column))

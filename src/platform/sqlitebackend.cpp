@@ -14,7 +14,7 @@
 namespace zks {
 namespace {
 
-/// A SQLite value as the Qt driver gives it.
+/// A SQLite value as the Qt driver types it; a text character for character (storedTextValue()).
 QVariant sqliteValue(sqlite3_stmt* stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
