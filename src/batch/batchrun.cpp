@@ -95,10 +95,10 @@ Result<void> chooseGroups(SuiteLibs& libs, SelectionState& state, const QStringL
     ValueLists lists = valueListsAfterLoad(state);
     moveAllToLeft(libs, lists, state);
     for (const QString& value : values) {
-        // The value as listed, found by its shown or its stored text.
-        const auto named = std::find_if(state.FirstItems.cbegin(), state.FirstItems.cend(),
-                                        [&](const GroupInfo& g) { return valueNamedBy(g.Value, value); });
-        lists.leftCurrent = named == state.FirstItems.cend() ? -1 : lists.left.indexOf(named->Value.Text);
+        // The value as listed, found by its label, its stored text or, alone in looking so, its shown text.
+        const NamedEntry named = namedEntry(
+            state.FirstItemCount(), [&](qint32 i) { return &state.FirstItems.at(i).Value; }, value);
+        lists.leftCurrent = named.index < 0 ? -1 : lists.left.indexOf(state.FirstItems.at(named.index).Value.Text);
         if (lists.leftCurrent < 0)
             return fail(value, QStringLiteral("is not a value of the first-level field"));
         moveOneToSelect(libs, lists, state);
@@ -109,23 +109,36 @@ Result<void> chooseGroups(SuiteLibs& libs, SelectionState& state, const QStringL
 std::optional<NamedCell> findCell(const SelectionState& state, const QString& cell)
 {
     const auto group = [&](const QString& text) {
-        for (qint32 i = 0; i < state.FirstItemCount(); ++i)
-            if (state.FirstItems.at(i).Selected == 1 && valueNamedBy(state.FirstItems.at(i).Value, text))
-                return i;
-        return -1;
+        return namedEntry(
+            state.FirstItemCount(),
+            [&](qint32 i) { return state.FirstItems.at(i).Selected == 1 ? &state.FirstItems.at(i).Value : nullptr; },
+            text);
     };
-    if (const qint32 g = group(cell); g >= 0)
-        return NamedCell{g, std::nullopt};
-    for (qsizetype comma = cell.indexOf(QLatin1Char(',')); comma >= 0;
-         comma = cell.indexOf(QLatin1Char(','), comma + 1)) {
-        const qint32 g = group(cell.left(comma));
-        if (g < 0)
-            continue;
-        for (qint32 v = 0; v < state.SecondItemCount(); ++v)
-            if (valueNamedBy(state.SecondItems.at(v), cell.mid(comma + 1)))
-                return NamedCell{g, v};
+    const auto value = [&](const QString& text) {
+        return namedEntry(
+            state.SecondItemCount(), [&](qint32 i) { return &state.SecondItems.at(i); }, text);
+    };
+    // Of the readings of the text (a group, or a group and a value at each comma), the one that names
+    // its entries most closely: a cell is found by its entries' labels before any cleaned text.
+    std::optional<NamedCell> best;
+    NameMatch bestMatch = NameMatch::None;
+    if (const NamedEntry g = group(cell); g.match != NameMatch::None) {
+        best = NamedCell{g.index, std::nullopt};
+        bestMatch = g.match;
     }
-    return std::nullopt;
+    for (qsizetype comma = cell.indexOf(QLatin1Char(',')); comma >= 0 && bestMatch != NameMatch::Label;
+         comma = cell.indexOf(QLatin1Char(','), comma + 1)) {
+        const NamedEntry g = group(cell.left(comma));
+        if (g.match <= bestMatch)
+            continue;
+        const NamedEntry v = value(cell.mid(comma + 1));
+        const NameMatch match = std::min(g.match, v.match);
+        if (match > bestMatch) {
+            best = NamedCell{g.index, v.index};
+            bestMatch = match;
+        }
+    }
+    return best;
 }
 
 } // namespace zks::batch

@@ -155,9 +155,9 @@ QString storedText(const ValueInfo& value)
 
 QString textLiteral(const ValueInfo& value, BackslashInLiteral backslash)
 {
-    // Bytes that no text literal carries (not UTF-8, a NUL) are named by their hexadecimal form.
-    if (!value.StoredBytes.isEmpty())
-        return sqlBytesLiteral(value.StoredBytes);
+    // Bytes that no text literal carries (not UTF-8, a NUL, a BLOB) are named by their hexadecimal form.
+    if (value.storedAsBytes())
+        return sqliteBytesLiteral(value.StoredBytes, value.StoredBlob ? StoredBytesKind::Blob : StoredBytesKind::Text);
     return sqlTextLiteral(storedText(value), backslash);
 }
 

@@ -79,10 +79,12 @@ bool equalsNumberOf(const QVariant& stored, const ValueInfo& entry)
 }
 
 // "column = 'T'": the stored text equal to T, character for character, or the stored bytes equal to the
-// entry's where they are no UTF-8 text; NULL equals nothing.
+// entry's where they are no UTF-8 text or a BLOB, each only with its own storage class; NULL equals nothing.
 bool equalsText(const QVariant& stored, const ValueInfo& entry)
 {
-    if (!entry.StoredBytes.isEmpty())
+    if (entry.StoredBlob)
+        return stored.typeId() == QMetaType::QByteArray && stored.toByteArray() == entry.StoredBytes;
+    if (entry.storedAsBytes())
         return isUndecoded(stored) && stored.value<UndecodedText>().bytes == entry.StoredBytes;
     return isPlainText(stored) && stored.toString() == storedText(entry);
 }

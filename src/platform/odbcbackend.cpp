@@ -35,8 +35,10 @@ QString odbcTypeName(SQLHSTMT stmt, int position)
 
 QString fromWide(const SQLWCHAR* text, qsizetype length)
 {
-    static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
+    // Taken as it stands: QString::fromUtf16 would read a U+FEFF or U+FFFE at the start of a piece as
+    // a byte-order mark, dropping it or swapping the bytes of the rest.
+    static_assert(sizeof(SQLWCHAR) == sizeof(QChar));
+    return QString(reinterpret_cast<const QChar*>(text), length);
 }
 
 /// The first diagnostic record of a handle as an outcome's failure.
@@ -74,6 +76,7 @@ QVariant odbcValue(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT sqlType, bool
         *ok = SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_SBIGINT, &n, sizeof n, &indicator));
         return !*ok || indicator == SQL_NULL_DATA ? QVariant() : QVariant(static_cast<qlonglong>(n));
     }
+    case SQL_REAL:
     case SQL_FLOAT:
     case SQL_DOUBLE:
     case SQL_NUMERIC:
@@ -111,8 +114,7 @@ QVariant odbcValue(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT sqlType, bool
     default:
         break;
     }
-    // Text of any length, read in pieces; the Qt driver gives a single-precision number (SQL_REAL)
-    // as its text too.
+    // Text of any length, read in pieces.
     QString text;
     SQLWCHAR piece[512];
     for (;;) {
@@ -190,13 +192,12 @@ public:
 
     // An ODBC call blocks until the statement is done. For a caller that waits or may stop, each
     // statement runs on a thread of its own over the connection's handle, while the caller's thread
-    // looks after its window and can cancel it (SQLCancel from another thread). Without either, the
-    // statements take the Qt SQL path.
+    // looks after its window and can cancel it (SQLCancel from another thread). Without either, they
+    // run on the caller's thread. Either way the texts are read here, not by the Qt driver, which
+    // takes a U+FEFF at the start of a text for a byte-order mark.
     EachRun runEach(const QSqlDatabase& db, const QStringList& statements, const StatementDone& done,
                     const std::function<void()>& waiting, bool stopAtFailure, StopSignal* stop) override
     {
-        if (!waiting && !stop)
-            return EachRun::NotRun;
         SQLHDBC dbc = driverhandle::odbc(db);
         if (!dbc)
             return EachRun::NotRun;
@@ -211,11 +212,15 @@ public:
                 const auto release = qScopeGuard([stmt] { SQLFreeHandle(SQL_HANDLE_STMT, stmt); });
                 const StopSignal::Armed armed(stop, [stmt] { SQLCancel(stmt); });
                 const QString& sql = statements.at(i);
-                std::future<void> running =
-                    std::async(std::launch::async, [stmt, &sql, &out] { runOnOdbc(stmt, sql, out); });
-                while (running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-                    ticker.tick();
-                running.get();
+                if (waiting || stop) {
+                    std::future<void> running =
+                        std::async(std::launch::async, [stmt, &sql, &out] { runOnOdbc(stmt, sql, out); });
+                    while (running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+                        ticker.tick();
+                    running.get();
+                } else {
+                    runOnOdbc(stmt, sql, out);
+                }
             }
             if (stopped())
                 break;

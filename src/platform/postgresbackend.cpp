@@ -4,6 +4,7 @@
 #include "platform/dbfailure.h"
 #include "platform/driverhandle.h"
 #include "platform/stopsignal.h"
+#include "platform/storedtext.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -20,7 +21,7 @@ namespace {
 // How long a stopped pipeline waits on one statement before it asks the server to cancel again.
 constexpr int CancelAgainMs = 40;
 
-/// A PostgreSQL value of the text format as the Qt driver would give it.
+/// A PostgreSQL value of the text format as the Qt driver would type it; a text character for character.
 QVariant pgValue(const PGresult* result, int row, int column)
 {
     if (PQgetisnull(result, row, column))
@@ -36,7 +37,7 @@ QVariant pgValue(const PGresult* result, int row, int column)
     case 1700: // numeric
         return QVariant(QByteArray(text).toDouble());
     default:
-        return QVariant(QString::fromUtf8(text));
+        return storedTextValue(QByteArrayView(text, PQgetlength(result, row, column)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/dbfailure.h"
 #include "platform/driverhandle.h"
 #include "platform/stopsignal.h"
+#include "platform/storedtext.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -13,7 +14,7 @@
 namespace zks {
 namespace {
 
-/// A SQLite value as the Qt driver gives it.
+/// A SQLite value as the Qt driver types it; a text character for character (storedTextValue()).
 QVariant sqliteValue(sqlite3_stmt* stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
@@ -23,17 +24,14 @@ QVariant sqliteValue(sqlite3_stmt* stmt, int column)
         return QVariant(sqlite3_column_double(stmt, column));
     case SQLITE_NULL:
         return QVariant();
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
-                                   sqlite3_column_bytes(stmt, column)));
+    case SQLITE_BLOB: {
+        // An empty BLOB is a value too, never NULL.
+        const char* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        return QVariant(QByteArray(blob ? blob : "", sqlite3_column_bytes(stmt, column)));
+    }
     default: {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const QByteArrayView bytes(text, sqlite3_column_bytes(stmt, column));
-        // An older program may have written its own code page, and a NUL cuts a statement's text:
-        // such a value stays bytes, so that it can be counted as stored.
-        if (!bytes.isValidUtf8() || bytes.contains('\0'))
-            return QVariant::fromValue(UndecodedText{bytes.toByteArray()});
-        return QVariant(QString::fromUtf8(bytes));
+        return storedTextValue(QByteArrayView(text, sqlite3_column_bytes(stmt, column)));
     }
     }
 }

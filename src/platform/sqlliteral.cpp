@@ -19,11 +19,6 @@ QString sqlTextLiteral(const QString& text, BackslashInLiteral backslash)
     return QLatin1Char('\'') + sqlStringBody(text, backslash) + QLatin1Char('\'');
 }
 
-QString sqlBytesLiteral(const QByteArray& bytes)
-{
-    return QStringLiteral("cast(x'") + QString::fromLatin1(bytes.toHex()) + QStringLiteral("' as text)");
-}
-
 std::optional<QString> sqlDayLiteral(const QDate& day)
 {
     if (!day.isValid() || day.year() < 1 || day.year() > 9999)
@@ -96,6 +91,13 @@ QString sqlNumberLiteral(const SqlNumber& number)
     if (text.contains(QLatin1Char('.')))
         return QStringLiteral("cast(") + text + QStringLiteral(" as real)");
     return text;
+}
+
+QString sqliteBytesLiteral(const QByteArray& bytes, StoredBytesKind kind)
+{
+    // Hexadecimal digits only: nothing of the value reaches the statement's text as it stands.
+    const QString blob = QStringLiteral("x'") + QString::fromLatin1(bytes.toHex()) + QLatin1Char('\'');
+    return kind == StoredBytesKind::Blob ? blob : QStringLiteral("cast(") + blob + QStringLiteral(" as text)");
 }
 
 } // namespace zks

@@ -28,9 +28,6 @@ QString sqlStringBody(const QString& text, BackslashInLiteral backslash);
 /// A text as an SQL string literal: sqlStringBody() between apostrophes.
 QString sqlTextLiteral(const QString& text, BackslashInLiteral backslash);
 
-/// Bytes that are no text a statement can carry (not UTF-8, a NUL), as the text they are: "cast(x'C4E3' as text)".
-QString sqlBytesLiteral(const QByteArray& bytes);
-
 /// A day as the literal every engine compares its dates with: 'yyyy-MM-dd'; nullopt for an invalid date.
 std::optional<QString> sqlDayLiteral(const QDate& day);
 
@@ -69,5 +66,15 @@ private:
 /// The number as an SQL literal: text(), and a number written with a point as cast(... as real), so that it
 /// compares as the column's own kind of number holds it, also in a single-precision column.
 QString sqlNumberLiteral(const SqlNumber& number);
+
+/// The storage class of stored bytes that no string literal carries.
+enum class StoredBytesKind {
+    Text, ///< a text value of bytes that are no UTF-8, or hold a NUL
+    Blob, ///< a BLOB in a text column
+};
+
+/// Stored bytes as an SQLite literal that compares equal with exactly that value: x'..' for a BLOB,
+/// cast(x'..' as text) for a text. Only SQLite stores such values in a text column.
+QString sqliteBytesLiteral(const QByteArray& bytes, StoredBytesKind kind);
 
 } // namespace zks

@@ -21,14 +21,20 @@ struct ValueInfo
     /// ("0.1", "40.5"), compared as it stands; empty for whole numbers, which compare by Id.
     QString Stored{};
     /// Text fields: the stored bytes of a value that is no text the statements can carry (bytes that
-    /// are not UTF-8, a NUL); compared byte for byte. Empty for every other value.
+    /// are not UTF-8, a NUL, a BLOB); compared byte for byte, Stored then holds their reading. Empty for
+    /// every other value, whose Stored is the stored text character for character.
     QByteArray StoredBytes{};
+    /// StoredBytes are a BLOB (an empty one too), not a text.
+    bool StoredBlob = false;
     /// The blank entry "------" of a text field: the stored blank texts (NULL aside) the load found;
     /// nullopt when the entry was not made by a load, and then it stands for every blank text.
     std::optional<QStringList> BlankForms{};
     /// "_Other" of a coded field: the keys of the entries listed before it; nullopt when the entry
     /// was not made by a load, and then every code outside the link table is "_Other".
     std::optional<QList<qint32>> ListedKeys{};
+
+    /// True when the value is compared by StoredBytes.
+    bool storedAsBytes() const { return StoredBlob || !StoredBytes.isEmpty(); }
 };
 
 } // namespace zks

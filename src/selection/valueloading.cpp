@@ -222,7 +222,7 @@ private:
                 break;
             QVariant name;
             step([&] { name = rows.field(m_field.LinkShowField); });
-            const QString text = name.isNull() ? QStringLiteral(" ") : name.toString();
+            const QString text = name.isNull() ? QStringLiteral(" ") : labelText(name.toString());
             if (key.isNull()) {
                 // Its samples could not be told from those of no code: they stay in "_Other".
                 m_droppedRows << QStringLiteral("a row without key (%1)").arg(text);
@@ -264,7 +264,9 @@ private:
     void readText(const QVariant& stored)
     {
         ValueInfo value;
-        if (stored.metaType() != QMetaType::fromType<UndecodedText>() && isBlankStoredText(stored)) {
+        const bool undecoded = stored.metaType() == QMetaType::fromType<UndecodedText>();
+        const bool blob = stored.typeId() == QMetaType::QByteArray;
+        if (!undecoded && !blob && isBlankStoredText(stored)) {
             // Every blank form is one entry, which counts them all.
             if (!stored.isNull() && !m_blankForms.contains(stored.toString()))
                 m_blankForms << stored.toString();
@@ -272,13 +274,15 @@ private:
                 return;
             m_blankEntry = static_cast<qint32>(m_values.size());
             value.Text = blankValueText();
-        } else if (stored.metaType() == QMetaType::fromType<UndecodedText>()) {
-            value.StoredBytes = stored.value<UndecodedText>().bytes;
+        } else if (undecoded || blob) {
+            // A BLOB in a text column equals no text, however it reads: an entry of its own.
+            value.StoredBytes = undecoded ? stored.value<UndecodedText>().bytes : stored.toByteArray();
+            value.StoredBlob = blob;
             value.Stored = textOfBytes(m_libs, value.StoredBytes);
-            value.Text = shownText(value.Stored);
+            value.Text = shownText(value);
         } else {
             value.Stored = stored.toString();
-            value.Text = shownText(value.Stored);
+            value.Text = shownText(value);
         }
         value.Id = static_cast<qint32>(m_values.size() + 1);
         m_values.append(value);
@@ -294,12 +298,13 @@ private:
                        .arg(m_field.LinkTable, m_field.LinkField, m_droppedRows.join(QStringLiteral("; "))));
     }
 
-    /// The text shown for a stored value that is not blank; the stored text itself when cleaning leaves nothing.
-    QString shownText(const QString& stored) const
+    /// The text shown for a stored value that is not blank; its stored form as a suffix shows it when
+    /// cleaning leaves nothing.
+    static QString shownText(const ValueInfo& value)
     {
         // Every load shows a value alike, so the start-up lists and a picker's reload agree.
-        const QString cleaned = valueShownText(stored);
-        return cleaned.isEmpty() ? stored : cleaned;
+        const QString cleaned = labelText(valueShownText(value.Stored));
+        return cleaned.isEmpty() ? visibleStoredForm(value) : cleaned;
     }
 
     const SuiteLibs& m_libs;

@@ -84,12 +84,44 @@ QString gTrimDataPro(const SuiteLibs& libs, const QVariant& value)
     return valueShownText(text);
 }
 
+NameMatch valueNameMatch(const ValueInfo& value, const QString& text)
+{
+    if (text == value.Text)
+        return NameMatch::Label;
+    if (!value.Stored.isEmpty() && text == value.Stored)
+        return NameMatch::Stored;
+    const QString shown = valueShownText(text);
+    if (!shown.isEmpty() && (shown == value.Text || shown == valueShownText(value.Stored)))
+        return NameMatch::Shown;
+    return NameMatch::None;
+}
+
 bool valueNamedBy(const ValueInfo& value, const QString& text)
 {
-    if (text == value.Text || (!value.Stored.isEmpty() && text == value.Stored))
-        return true;
-    const QString shown = valueShownText(text);
-    return !shown.isEmpty() && (shown == value.Text || shown == valueShownText(value.Stored));
+    return valueNameMatch(value, text) != NameMatch::None;
+}
+
+NamedEntry namedEntry(qint32 count, const std::function<const ValueInfo*(qint32)>& at, const QString& text)
+{
+    // A cleaned text may fit several entries that look alike: it names none of them, since the
+    // first one found would list another entry's samples.
+    NamedEntry best;
+    bool ambiguous = false;
+    for (qint32 i = 0; i < count; ++i) {
+        const ValueInfo* value = at(i);
+        if (!value)
+            continue;
+        const NameMatch match = valueNameMatch(*value, text);
+        if (match > best.match) {
+            best = {i, match};
+            ambiguous = false;
+        } else if (match == best.match && match != NameMatch::None) {
+            ambiguous = true;
+        }
+    }
+    if (ambiguous && best.match == NameMatch::Shown)
+        return {};
+    return best;
 }
 
 QString GetShowString(const SuiteLibs& libs, const QVariant& value)

@@ -99,6 +99,10 @@ private slots:
         undecodable.StoredBytes = QByteArray("\xC4\xE3\xBA\xC3");
         cell("cell-D-exact", txt1, num2, undecodable, value(0, QStringLiteral("0.1"), QStringLiteral("0.1")),
              CellQueryCase::D);
+        // A BLOB in a text column equals only that BLOB, an empty one too.
+        ValueInfo blob = value(3, QStringLiteral("x''"), QString());
+        blob.StoredBlob = true;
+        cell("cell-F-blob", txt1, txt2, undecodable, blob, CellQueryCase::F);
         // A coded field's own "------" is a link row like any other.
         cell("cell-A-coded-blank", coded1, num2, value(5, QStringLiteral("------")), itemNum, CellQueryCase::A);
 

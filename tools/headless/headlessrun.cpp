@@ -117,11 +117,14 @@ private:
                    stored.toDouble() == (entry.Stored.isEmpty() ? double(entry.Id) : entry.Stored.toDouble());
         if (entry.Text == blankValueText() && entry.Stored.isEmpty()) {
             const QString text = stored.toString();
-            return stored.isNull() || (!undecoded && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            const bool blob = stored.typeId() == QMetaType::QByteArray;
+            return stored.isNull() || (!undecoded && !blob && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
                        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
                               c == QLatin1Char('\n');
                    }));
         }
+        if (entry.StoredBlob)
+            return stored.typeId() == QMetaType::QByteArray && stored.toByteArray() == entry.StoredBytes;
         if (!entry.StoredBytes.isEmpty())
             return undecoded && stored.value<UndecodedText>().bytes == entry.StoredBytes;
         return stored.typeId() == QMetaType::QString &&
@@ -138,6 +141,8 @@ QString shownValue(const QVariant& v)
 {
     if (v.metaType() == QMetaType::fromType<UndecodedText>())
         return QStringLiteral("x'") + QString::fromLatin1(v.value<UndecodedText>().bytes.toHex()) + QLatin1Char('\'');
+    if (v.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("blob x'") + QString::fromLatin1(v.toByteArray().toHex()) + QLatin1Char('\'');
     return v.isNull() ? QStringLiteral("NULL") : v.toString();
 }
 
