@@ -50,4 +50,15 @@ std::optional<Unavailable> unavailableReason(const Failure& failure);
 /// The detail given to unavailable().
 QString unavailableDetail(const Failure& failure);
 
+/// A failure of the server's own rather than of the query or the database: a file or chart it could not make.
+enum class ServerFault {
+    Own,  ///< the server answers 500
+    Disk, ///< its temporary folder cannot be written (missing, full): 503, a later request may find room
+};
+
+/// The cause, marked as a failure of the server's own.
+Failure serverFault(ServerFault kind, const Failure& cause);
+/// The kind of a failure made by serverFault(); none for any other.
+std::optional<ServerFault> serverFaultOf(const Failure& failure);
+
 } // namespace zks::web

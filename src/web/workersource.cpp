@@ -58,6 +58,28 @@ QString unavailableDetail(const Failure& failure)
 
 namespace {
 
+// The cause's own text stays whole in `why`, for the log.
+const QString OwnFaultWhat = u"the server"_s;
+const QString DiskFaultWhat = u"the server's temporary folder"_s;
+
+} // namespace
+
+Failure serverFault(ServerFault kind, const Failure& cause)
+{
+    return fail(kind == ServerFault::Disk ? DiskFaultWhat : OwnFaultWhat, cause.text());
+}
+
+std::optional<ServerFault> serverFaultOf(const Failure& failure)
+{
+    if (failure.what == DiskFaultWhat)
+        return ServerFault::Disk;
+    if (failure.what == OwnFaultWhat)
+        return ServerFault::Own;
+    return std::nullopt;
+}
+
+namespace {
+
 using Clock = std::chrono::steady_clock;
 /// Tells a job that failed why, when the reason is the database's rather than the query's.
 using FailureReason = std::function<std::optional<Failure>()>;
@@ -224,7 +246,7 @@ void WorkerSource::stop()
             }
     }
     for (Job& job : waiting)
-        job.refuse(fail(u"zks_serve"_s, u"the server is stopping"_s));
+        job.refuse(unavailable(Unavailable::Busy, u"(stopping)"_s));
     m_impl->wake.notify_all();
     m_impl->watchdogTick.notify_all();
     for (std::thread& t : m_impl->threads)
@@ -244,7 +266,7 @@ template <typename T> Result<T> WorkerSource::call(std::function<Result<T>(Stock
         try {
             result.emplace(work(worker.source()));
         } catch (const std::exception& e) {
-            result.emplace(fail(u"zks_serve"_s, QString::fromLocal8Bit(e.what())));
+            result.emplace(serverFault(ServerFault::Own, fail(u"a worker"_s, QString::fromLocal8Bit(e.what()))));
         }
         // A call its stop ended fails whatever it made of it: what it read may be incomplete.
         if (std::optional<Failure> why = reason(); why && (!*result || unavailableReason(*why) == Unavailable::Slow))
