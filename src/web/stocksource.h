@@ -38,9 +38,10 @@ public:
 /// Why the stock cannot be read at the moment, whatever was asked: the server answers 503 for these, and a later
 /// request tries again.
 enum class Unavailable {
-    Slow, ///< a statement ran past the statement timeout and was cancelled (the detail: the seconds)
-    Down, ///< the database cannot be reached
-    Busy, ///< too many requests wait for the database already
+    Slow,   ///< a statement ran past the statement timeout and was cancelled (the detail: the seconds)
+    Down,   ///< the database cannot be reached
+    Busy,   ///< too many requests wait for the database already
+    Failed, ///< the database answered a statement of a sound query with an error (the detail: its words)
 };
 
 /// A failure for one of those reasons.

@@ -123,9 +123,11 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
         c.state, catalogue, r.second, suite.env().Conn(),
         [&](const ZksError& e) { failures << e.numberAndDescription(); }, CountMethod::Grouped,
         CountCallbacks{{}, {}, suite.env().Conn().stop()});
+    // What the database said of a statement of a sound query is the database's failure.
+    if (status != CountStatus::Done && !failures.isEmpty())
+        return unavailable(Unavailable::Failed, failures.join(u"; "_s));
     if (status != CountStatus::Done)
-        return fail(r.first + u","_s + r.second,
-                    failures.isEmpty() ? u"the samples cannot be counted"_s : failures.join(u"; "_s));
+        return fail(r.first + u","_s + r.second, u"the samples cannot be counted"_s);
     c.shown = isShaped(c.state) ? shapedResults(c.state) : c.state;
     const qint32 langId = zks_lang_getlangid(suite.libs());
     c.firstLabel = fieldLabel(suite.libs(), r.first);
@@ -227,7 +229,7 @@ Result<qint64> nullDeletedCount(DbConnection& connection)
         rs.open(nullDeletedCountSql(), connection);
         return rs.eof() ? qint64(0) : rs.value(0).toLongLong();
     } catch (const std::exception& e) {
-        return fail(u"the samples with a NULL deleted flag"_s, asZksError(e).numberAndDescription());
+        return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
     }
 }
 
@@ -308,7 +310,7 @@ Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& 
     try {
         out.table.rows = readAllSamples(connection, *sql);
     } catch (const std::exception& e) {
-        return fail(cell, asZksError(e).numberAndDescription());
+        return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
     }
     return out;
 }

@@ -79,8 +79,9 @@ CountQuery queryOf(const WebRequest& request)
 }
 
 /// A failure of the stock as a page: 400 for a failure of the query itself; 503 when the database is the cause
-/// (down, too slow, too busy) or the server's temporary folder (missing, full), which a later request may not
-/// meet; 500 with its cause for a file or page the server could not make. The server's causes go to the log too.
+/// (down, too slow, too busy, an error of its own) or the server's temporary folder (missing, full), which a later
+/// request may not meet; 500 with its cause for a file or page the server could not make. The server's causes go to the
+/// log too.
 WebResponse failed(const PageFrame& frame, const WebTexts& texts, const SuiteLog* log, const Failure& failure)
 {
     const std::optional<Unavailable> reason = unavailableReason(failure);
@@ -95,7 +96,9 @@ WebResponse failed(const PageFrame& frame, const WebTexts& texts, const SuiteLog
                             : *reason == Unavailable::Slow
                                 ? texts.text(frame.language, u"DatabaseSlow"_s).arg(unavailableDetail(failure))
                             : *reason == Unavailable::Down ? texts.text(frame.language, u"DatabaseDown"_s)
-                                                           : texts.text(frame.language, u"ServerBusy"_s);
+                            : *reason == Unavailable::Failed
+                                ? texts.text(frame.language, u"DatabaseFailed"_s).arg(unavailableDetail(failure))
+                                : texts.text(frame.language, u"ServerBusy"_s);
     WebResponse r = html(503, errorPage(frame, message));
     r.headers << std::pair{QByteArrayLiteral("Retry-After"), QByteArrayLiteral("10")};
     return r;

@@ -27,6 +27,8 @@ const char* reasonWord(Unavailable reason)
         return "slow";
     case Unavailable::Down:
         return "down";
+    case Unavailable::Failed:
+        return "failed";
     case Unavailable::Busy:
         break;
     }
@@ -45,7 +47,7 @@ std::optional<Unavailable> unavailableReason(const Failure& failure)
     if (failure.what != UnavailableWhat)
         return std::nullopt;
     const QString word = failure.why.section(QLatin1Char(' '), 0, 0);
-    for (const Unavailable reason : {Unavailable::Slow, Unavailable::Down, Unavailable::Busy})
+    for (const Unavailable reason : {Unavailable::Slow, Unavailable::Down, Unavailable::Busy, Unavailable::Failed})
         if (word == QLatin1String(reasonWord(reason)))
             return reason;
     return std::nullopt;

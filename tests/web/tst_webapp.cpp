@@ -81,7 +81,9 @@ public:
 struct Fixture
 {
     explicit Fixture(bool secure = false, const QStringList& proxies = {}, LoginLimits limits = {})
-        : libs(dir.path() + u"/root"_s), users(libs), texts({}, {}, WebLanguage::Chinese),
+        : libs(dir.path() + u"/root"_s), users(libs),
+          texts({{u"zks_11004.web.databasefailed"_s, u"The database could not answer: %1"_s}}, {},
+                WebLanguage::Chinese),
           sessions(std::chrono::seconds(600)), throttle(limits),
           app(WebApp::Parts{source, users, texts, sessions, throttle, nullptr, secure, *TrustedProxies::parse(proxies)})
     {
@@ -601,6 +603,7 @@ void TstWebApp::failuresAnswerByTheirCause_data()
     QTest::addColumn<bool>("shown"); // the cause's own words on the page
     QTest::newRow("the query") << u"query"_s << 400 << false << true;
     QTest::newRow("the database down") << u"database"_s << 503 << true << false;
+    QTest::newRow("a statement the database refused") << u"statement"_s << 503 << true << true;
     QTest::newRow("the server's temporary folder") << u"disk"_s << 503 << true << false;
     QTest::newRow("a file the server could not make") << u"own"_s << 500 << false << true;
 }
@@ -613,10 +616,11 @@ void TstWebApp::failuresAnswerByTheirCause()
     QFETCH(bool, shown);
     Fixture f;
     const Failure why = fail(u"/tmp/qt-xyz/download.pdf"_s, u"No space left on device"_s);
-    f.source.downloadFailure = cause == u"query"_s      ? why
-                               : cause == u"database"_s ? unavailable(Unavailable::Down)
-                               : cause == u"disk"_s     ? serverFault(ServerFault::Disk, why)
-                                                        : serverFault(ServerFault::Own, why);
+    f.source.downloadFailure = cause == u"query"_s       ? why
+                               : cause == u"database"_s  ? unavailable(Unavailable::Down)
+                               : cause == u"statement"_s ? unavailable(Unavailable::Failed, why.text())
+                               : cause == u"disk"_s      ? serverFault(ServerFault::Disk, why)
+                                                         : serverFault(ServerFault::Own, why);
     const QString session = f.signIn();
     const WebResponse r = f.get(u"/count"_s, {{u"pair"_s, u"样品类型,容器"_s}, {u"format"_s, u"pdf"_s}}, session);
     QCOMPARE(r.status, status);

@@ -266,6 +266,14 @@ void TstWebServer::cellsListTheirSamples()
     QVERIFY(pdf);
     QCOMPARE(pdf->status, 200);
     QVERIFY(body(pdf).startsWith("%PDF"));
+    // Whole: its pages read, the number of samples under the title.
+    const QString pickList = m_root->file(u"picklist.pdf"_s);
+    QFile file(pickList);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(body(pdf)) == qint64(pdf->body.size()));
+    file.close();
+    const QStringList lines = QString::fromUtf8(timeless(pickList)).split(u'\n');
+    QVERIFY(std::any_of(lines.begin(), lines.end(),
+                        [&](const QString& l) { return l.trimmed() == QString::number(expected); }));
 }
 
 void TstWebServer::hostileValuesShowAsText()
