@@ -5,13 +5,13 @@
 # own translations and the fonts are loaded at run time; xvfb-run gives a display when there is none.
 # zlib: libxlsxwriter's pkg-config file links it (and the tests read workbooks back with it). help2man makes the
 # manual pages from the programs' --help. libsodium and libmicrohttpd (with GnuTLS): the web view's password hashes
-# and its HTTP server; cpp-httplib: the HTTP client of the web view's tests and benchmark.
+# and its HTTP server, GnuTLS also the certificate's end date it warns of; cpp-httplib: the HTTP client of the web view's tests and benchmark.
 ZKS_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev
     qt6-qpa-plugins qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
     libsqlite3-dev libpq-dev unixodbc-dev libxlsxwriter-dev zlib1g-dev
-    libsodium-dev libmicrohttpd-dev libcpp-httplib-dev
+    libsodium-dev libmicrohttpd-dev libgnutls28-dev libcpp-httplib-dev
     fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core
     xvfb xauth help2man
 )

@@ -47,6 +47,8 @@ qreal naturalWidth(const RowTable& table, const QFont& font, QPaintDevice* devic
 int printPickList(QPagedPaintDevice& device, const RowTable& table, const PickListTexts& texts, const QFont& font)
 {
     QPainter painter(&device);
+    if (!painter.isActive())
+        return 0;
     const QRectF page = QRectF(0, 0, device.width(), device.height());
     QFont bodyFont = font;
     bodyFont.setPointSizeF(9);
@@ -158,6 +160,20 @@ int printPickList(QPagedPaintDevice& device, const RowTable& table, const PickLi
                          Qt::AlignRight | Qt::AlignVCenter, texts.pageFormat.arg(p).arg(pages));
     }
     return pages;
+}
+
+PagedDocument pickListDocument(const RowTable& table, const PickListTexts& texts, const QFont& font)
+{
+    PagedDocument document;
+    document.title = table.title;
+    document.pageLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10));
+    // The document is painted when it is written, after the caller's table may be gone.
+    document.paint = [table, texts, font](QPagedPaintDevice& device) -> Result<void> {
+        if (printPickList(device, table, texts, font) == 0)
+            return fail(table.title, QStringLiteral("the pick list cannot be painted"));
+        return {};
+    };
+    return document;
 }
 
 } // namespace zks

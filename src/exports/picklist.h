@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exports/pageddocument.h"
 #include "exports/rowtable.h"
 
 #include <QFont>
@@ -21,7 +22,11 @@ struct PickListTexts
 /// Prints the table as a pick list: the title and subtitle on the first page, then the table with an empty
 /// box to tick in front of every row and its heading row again on every page, "page X of Y" at the foot of
 /// each. Columns share the page's width by their texts. With a group column, each run of rows with the same value
-/// in it starts with a heading line, which never stands alone at the foot of a page. Returns the number of pages.
+/// in it starts with a heading line, which never stands alone at the foot of a page. Returns the number of pages, 0
+/// when the device cannot be painted on.
 int printPickList(QPagedPaintDevice& device, const RowTable& table, const PickListTexts& texts, const QFont& font);
+
+/// The pick list as a document of A4 pages, for the PDF format's writer (the file whole or not at all).
+PagedDocument pickListDocument(const RowTable& table, const PickListTexts& texts, const QFont& font);
 
 } // namespace zks

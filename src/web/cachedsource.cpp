@@ -27,7 +27,7 @@ qint64 textBytes(const QStringList& list)
 qint64 sizeOf(const CountTable& t)
 {
     qint64 n = textBytes(t.title) + textBytes(t.firstLabel) + textBytes(t.secondLabel) + textBytes(t.filtersInWords) +
-               textBytes(t.groups) + textBytes(t.values) + textBytes(t.chartSvg);
+               textBytes(t.groups) + textBytes(t.values) + textBytes(t.chartSvg) + textBytes(t.chartProblem);
     for (const QList<qint64>& row : t.counts)
         n += qint64(row.size()) * 8 + 32;
     return n + qint64(t.groupTotals.size()) * 8;
@@ -41,6 +41,22 @@ qint64 sizeOf(const Download& d)
 qint64 sizeOf(const QStringList& list)
 {
     return textBytes(list);
+}
+
+/// A page without its chart is not kept: the next request draws it again.
+bool whole(const CountTable& t)
+{
+    return t.chartProblem.isEmpty();
+}
+
+bool whole(const Download&)
+{
+    return true;
+}
+
+bool whole(const QStringList&)
+{
+    return true;
 }
 
 } // namespace
@@ -160,9 +176,10 @@ Result<T> CachedSource::cached(QHash<QString, Entry<T>>& entries, const QString&
         QMutexLocker lock(&m_mutex);
         const auto it = entries.find(key);
         if (it != entries.end() && !it->ready) {
-            // A failure is not kept (the next request tries again), nor a result larger than the whole budget.
+            // A failure is not kept (the next request tries again), nor a page without its chart, nor a result
+            // larger than the whole budget.
             const qint64 bytes = result ? sizeOf(*result) : 0;
-            if (!result || bytes > m_limits.bytes) {
+            if (!result || !whole(*result) || bytes > m_limits.bytes) {
                 entries.erase(it);
             } else {
                 it->bytes = bytes;

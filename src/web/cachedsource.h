@@ -20,8 +20,9 @@ struct CacheLimits
 
 /// Keeps the counts and files of each query for a while, so that a crowd opening the morning's view costs
 /// one count: requests for the same query while it is being counted wait for that one count. Sample pages
-/// are not kept (they are read a page at a time anyway). Bounded in entries and bytes: past either the least
-/// recently used go first, and a result larger than the whole budget is answered but not kept.
+/// are not kept (they are read a page at a time anyway), nor a count whose chart could not be drawn. Bounded in entries
+/// and bytes: past either the least recently used go first, and a result larger than the whole budget is answered but
+/// not kept.
 class CachedSource final : public StockSource
 {
 public:

@@ -38,9 +38,10 @@ public:
 /// Why the stock cannot be read at the moment, whatever was asked: the server answers 503 for these, and a later
 /// request tries again.
 enum class Unavailable {
-    Slow, ///< a statement ran past the statement timeout and was cancelled (the detail: the seconds)
-    Down, ///< the database cannot be reached
-    Busy, ///< too many requests wait for the database already
+    Slow,   ///< a statement ran past the statement timeout and was cancelled (the detail: the seconds)
+    Down,   ///< the database cannot be reached
+    Busy,   ///< too many requests wait for the database already
+    Failed, ///< the database answered a statement of a sound query with an error (the detail: its words)
 };
 
 /// A failure for one of those reasons.
@@ -49,5 +50,16 @@ Failure unavailable(Unavailable reason, const QString& detail = {});
 std::optional<Unavailable> unavailableReason(const Failure& failure);
 /// The detail given to unavailable().
 QString unavailableDetail(const Failure& failure);
+
+/// A failure of the server's own rather than of the query or the database: a file or chart it could not make.
+enum class ServerFault {
+    Own,  ///< the server answers 500
+    Disk, ///< its temporary folder cannot be written (missing, full): 503, a later request may find room
+};
+
+/// The cause, marked as a failure of the server's own.
+Failure serverFault(ServerFault kind, const Failure& cause);
+/// The kind of a failure made by serverFault(); none for any other.
+std::optional<ServerFault> serverFaultOf(const Failure& failure);
 
 } // namespace zks::web

@@ -15,9 +15,11 @@
 #include "exports/exportformats.h"
 #include "exports/picklist.h"
 #include "exports/rowtable.h"
+#include "exports/wholefile.h"
 #include "lang/exporttexts.h"
 #include "lang/filtertexts.h"
 #include "lang/langmessages.h"
+#include "platform/database.h"
 #include "platform/stopsignal.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
@@ -34,9 +36,9 @@
 #include <QCollator>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -121,9 +123,11 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
         c.state, catalogue, r.second, suite.env().Conn(),
         [&](const ZksError& e) { failures << e.numberAndDescription(); }, CountMethod::Grouped,
         CountCallbacks{{}, {}, suite.env().Conn().stop()});
+    // What the database said of a statement of a sound query is the database's failure.
+    if (status != CountStatus::Done && !failures.isEmpty())
+        return unavailable(Unavailable::Failed, failures.join(u"; "_s));
     if (status != CountStatus::Done)
-        return fail(r.first + u","_s + r.second,
-                    failures.isEmpty() ? u"the samples cannot be counted"_s : failures.join(u"; "_s));
+        return fail(r.first + u","_s + r.second, u"the samples cannot be counted"_s);
     c.shown = isShaped(c.state) ? shapedResults(c.state) : c.state;
     const qint32 langId = zks_lang_getlangid(suite.libs());
     c.firstLabel = fieldLabel(suite.libs(), r.first);
@@ -136,21 +140,40 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
     return c;
 }
 
-/// Writes a file with one of the exports' writers into a folder of its own and reads it back: the bytes
-/// zks_export writes.
+/// True when the folder still takes a file written whole: a writer that failed in a folder that does not is
+/// out of room, not out of order.
+bool folderTakesFiles(const QString& folder)
+{
+    const QString probe = QDir(folder).filePath(u"probe"_s);
+    const bool taken = bool(writeWholeFile(probe, QByteArray(64 * 1024, '\0')));
+    QFile::remove(probe);
+    return taken;
+}
+
+/// Writes a file with one of the exports' writers into a folder of its own and reads it back whole: the bytes
+/// zks_export writes. A folder that cannot be made or written is the disk's failure, the writer's own is the
+/// server's.
 Result<QByteArray> written(const QString& name, const std::function<Result<Written>(const QString& path)>& write)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
-        return fail(name, u"no temporary folder"_s);
+        return serverFault(ServerFault::Disk,
+                           fail(QDir::tempPath(), u"no folder can be made there: "_s + dir.errorString()));
     // The title may hold a slash ("A/B"): the file's name here is only the format's suffix.
     const QString path = dir.filePath(u"download."_s + QFileInfo(name).suffix());
     if (const Result<Written> done = write(path); !done)
-        return Failure{name, done.failure().why};
+        return serverFault(folderTakesFiles(dir.path()) ? ServerFault::Own : ServerFault::Disk,
+                           Failure{name, done.failure().why});
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(name, file.errorString());
-    return file.readAll();
+        return serverFault(ServerFault::Disk, fail(path, file.errorString()));
+    const qint64 size = file.size();
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || bytes.size() != size || bytes.isEmpty())
+        return serverFault(
+            ServerFault::Disk,
+            fail(path, u"read back %1 of %2 bytes: %3"_s.arg(bytes.size()).arg(size).arg(file.errorString())));
+    return bytes;
 }
 
 QString today()
@@ -168,32 +191,46 @@ ResultsDocument resultsOf(Suite& suite, const Counted& c)
 
 template <typename T, typename F> Result<T> onMainThread(F&& call);
 
-QString drawnChartSvg(const Counted& c, Suite& suite)
+Result<QString> drawnChartSvg(const Counted& c, Suite& suite)
 {
     std::optional<ExportedChart> chart;
     try {
         chart = exportedChart(suite.libs(), c.shown, c.request.kind, c.firstLabel, c.secondLabel, c.filterWords,
                               chartValues(c.request), today());
-    } catch (const std::exception&) {
-        return {};
+    } catch (const std::exception& e) {
+        return serverFault(ServerFault::Own, fail(u"the chart"_s, QString::fromLocal8Bit(e.what())));
     }
     const ExportFormat& format = *ExportFormats::standard().named(u"svg"_s);
     const Result<QByteArray> svg = written(u"chart.svg"_s, [&](const QString& path) {
         return format.picture(path, chartPicture(chart->grid, QSize(960, 600), chart->heading));
     });
     if (!svg)
-        return {};
+        return svg.failure();
     const QString text = QString::fromUtf8(*svg);
     // Inline in the page: from the <svg element on, without the XML prolog.
     const qsizetype start = text.indexOf(u"<svg"_s);
-    return start < 0 ? QString() : text.mid(start);
+    if (start < 0)
+        return serverFault(ServerFault::Own, fail(u"the chart"_s, u"the picture holds no <svg> element"_s));
+    return text.mid(start);
 }
 
 /// The chart layer draws the 2D kinds in a graphics scene, which belongs to the application's thread.
-QString chartSvgOf(const Counted& c, Suite& suite)
+Result<QString> chartSvgOf(const Counted& c, Suite& suite)
 {
-    const Result<QString> svg = onMainThread<QString>([&]() -> Result<QString> { return drawnChartSvg(c, suite); });
-    return svg ? *svg : QString();
+    return onMainThread<QString>([&]() -> Result<QString> { return drawnChartSvg(c, suite); });
+}
+
+/// The samples of state 2 or 11 that the stock condition leaves out for a NULL deleted flag, which every run
+/// tells of.
+Result<qint64> nullDeletedCount(DbConnection& connection)
+{
+    try {
+        Recordset rs;
+        rs.open(nullDeletedCountSql(), connection);
+        return rs.eof() ? qint64(0) : rs.value(0).toLongLong();
+    } catch (const std::exception& e) {
+        return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
+    }
 }
 
 /// The report's two levels as the report reads them from temp_11004 (groups in the database's text order,
@@ -273,7 +310,7 @@ Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& 
     try {
         out.table.rows = readAllSamples(connection, *sql);
     } catch (const std::exception& e) {
-        return fail(cell, asZksError(e).numberAndDescription());
+        return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
     }
     return out;
 }
@@ -325,7 +362,14 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query, WebLanguage)
     }
     out.total = table.grandTotal();
     out.filtersInWords = c->filterWords;
-    out.chartSvg = chartSvgOf(*c, m_suite);
+    const Result<qint64> nullDeleted = nullDeletedCount(m_suite.env().Conn());
+    if (!nullDeleted)
+        return nullDeleted.failure();
+    out.nullDeleted = *nullDeleted;
+    if (const Result<QString> svg = chartSvgOf(*c, m_suite); svg)
+        out.chartSvg = *svg;
+    else
+        out.chartProblem = svg.failure().text();
     return out;
 }
 
@@ -356,7 +400,7 @@ Result<Download> SuiteStockSource::download(const CountQuery& query, const QStri
             const PagedDocument document = reportDocument(report, rows);
             bytes = written(name, [&](const QString& path) { return exportFormat->report(path, document); });
         } catch (const std::exception& e) {
-            return fail(name, asZksError(e).numberAndDescription());
+            return serverFault(ServerFault::Own, fail(name, asZksError(e).numberAndDescription()));
         }
     } else if (exportFormat->runResults) {
         const ResultsDocument results = resultsOf(m_suite, *c);
@@ -413,22 +457,14 @@ Result<Download> SuiteStockSource::sampleDownload(const CountQuery& query, const
             return bytes.failure();
         return Download{*bytes, "text/csv; charset=utf-8", name};
     }
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return fail(name, u"no temporary folder"_s);
-    const QString path = dir.filePath(u"picklist.pdf"_s);
-    {
-        QPdfWriter pdf(path);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setTitle(list->table.title);
-        PickListTexts texts;
-        texts.subtitle = QString::number(list->table.rows.size());
-        printPickList(pdf, list->table, texts, QFont(u"AR PL UMing CN"_s, 10));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(name, file.errorString());
-    return Download{file.readAll(), "application/pdf", name};
+    PickListTexts texts;
+    texts.subtitle = QString::number(list->table.rows.size());
+    const PagedDocument document = pickListDocument(list->table, texts, QFont(u"AR PL UMing CN"_s, 10));
+    const ExportFormat& pdf = *ExportFormats::standard().named(u"pdf"_s);
+    const Result<QByteArray> bytes = written(name, [&](const QString& path) { return pdf.report(path, document); });
+    if (!bytes)
+        return bytes.failure();
+    return Download{*bytes, "application/pdf", name};
 }
 
 namespace {

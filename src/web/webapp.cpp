@@ -78,17 +78,27 @@ CountQuery queryOf(const WebRequest& request)
     return q;
 }
 
-/// A failure of the stock as a page: 503 when the database is the cause (down, too slow, too busy), which a later
-/// request may not meet; 400 for a failure of the query itself.
-WebResponse failed(const PageFrame& frame, const WebTexts& texts, const Failure& failure)
+/// A failure of the stock as a page: 400 for a failure of the query itself; 503 when the database is the cause
+/// (down, too slow, too busy, an error of its own) or the server's temporary folder (missing, full), which a later
+/// request may not meet; 500 with its cause for a file or page the server could not make. The server's causes go to the
+/// log too.
+WebResponse failed(const PageFrame& frame, const WebTexts& texts, const SuiteLog* log, const Failure& failure)
 {
     const std::optional<Unavailable> reason = unavailableReason(failure);
-    if (!reason)
+    const std::optional<ServerFault> fault = serverFaultOf(failure);
+    if (!reason && !fault)
         return html(400, errorPage(frame, failure.text()));
-    const QString message = *reason == Unavailable::Slow
+    if (fault && log)
+        log->write(1, LogSource, failure.text());
+    if (fault == ServerFault::Own)
+        return html(500, errorPage(frame, texts.text(frame.language, u"ServerFault"_s) + u": "_s + failure.why));
+    const QString message = fault ? texts.text(frame.language, u"NoRoomForFiles"_s)
+                            : *reason == Unavailable::Slow
                                 ? texts.text(frame.language, u"DatabaseSlow"_s).arg(unavailableDetail(failure))
                             : *reason == Unavailable::Down ? texts.text(frame.language, u"DatabaseDown"_s)
-                                                           : texts.text(frame.language, u"ServerBusy"_s);
+                            : *reason == Unavailable::Failed
+                                ? texts.text(frame.language, u"DatabaseFailed"_s).arg(unavailableDetail(failure))
+                                : texts.text(frame.language, u"ServerBusy"_s);
     WebResponse r = html(503, errorPage(frame, message));
     r.headers << std::pair{QByteArrayLiteral("Retry-After"), QByteArrayLiteral("10")};
     return r;
@@ -278,14 +288,14 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
                 return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"BadFormat"_s)));
             const Result<Download> d = m_parts.source.sampleDownload(query, cell, format, frame.language);
             if (!d)
-                return failed(frame, m_parts.texts, d.failure());
+                return failed(frame, m_parts.texts, m_parts.log, d.failure());
             return file(*d);
         }
         const int page = qMax(1, request.param(u"page"_s).toInt()) - 1;
         const QString sort = request.param(u"sort"_s);
         const Result<SamplePage> samples = m_parts.source.samples(query, cell, page, sort, frame.language);
         if (!samples)
-            return failed(frame, m_parts.texts, samples.failure());
+            return failed(frame, m_parts.texts, m_parts.log, samples.failure());
         QString self = u"/cell?"_s + queryString(query);
         if (!query.view.isEmpty())
             self = u"/cell?view="_s + urlPart(query.view);
@@ -304,12 +314,15 @@ WebResponse WebApp::countResponse(const WebRequest& request, const QString& user
             return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"BadFormat"_s)));
         const Result<Download> d = m_parts.source.download(query, format, frame.language);
         if (!d)
-            return failed(frame, m_parts.texts, d.failure());
+            return failed(frame, m_parts.texts, m_parts.log, d.failure());
         return file(*d);
     }
     const Result<CountTable> table = m_parts.source.count(query, frame.language);
     if (!table)
-        return failed(frame, m_parts.texts, table.failure());
+        return failed(frame, m_parts.texts, m_parts.log, table.failure());
+    // The page says that its chart is missing; why goes to the log.
+    if (!table->chartProblem.isEmpty() && m_parts.log)
+        m_parts.log->write(1, LogSource, u"the chart of %1: %2"_s.arg(self.left(200), table->chartProblem));
     return html(200, countPage(frame, *table, query, self));
 }
 

@@ -63,6 +63,7 @@ QByteArray styleSheet()
         "form.count label{display:block;margin:.4em 0}\n"
         "form.count input[type=text]{width:30em;max-width:100%}\n"
         ".error{color:#a00000;font-weight:bold}\n"
+        ".notice{color:#7a4b00;font-weight:bold}\n"
         ".filters{color:#333}\n"
         ".downloads a{margin-right:1em}\n"
         ".chart svg{max-width:100%;height:auto;border:1px solid #ddd}\n"
@@ -137,6 +138,10 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
     QString body;
     if (!table.filtersInWords.isEmpty())
         body += u"<p class=\"filters\">"_s + htmlText(table.filtersInWords) + u"</p>\n"_s;
+    if (table.nullDeleted > 0)
+        body += u"<p class=\"notice\">"_s +
+                htmlText(frame.texts->text(frame.language, u"NullDeletedLeftOut"_s).arg(table.nullDeleted)) +
+                u"</p>\n"_s;
     body += u"<p class=\"downloads\">"_s;
     for (const char* format : {"csv", "xlsx", "pdf"}) {
         const QString f = QString::fromLatin1(format);
@@ -174,6 +179,8 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
     body += u"</tbody>\n</table>\n"_s;
     if (!table.chartSvg.isEmpty())
         body += u"<div class=\"chart\">\n"_s + table.chartSvg + u"\n</div>\n"_s;
+    else
+        body += u"<p class=\"notice\">"_s + t(frame, "ChartMissing") + u"</p>\n"_s;
     return page(frame, table.title, body);
 }
 

@@ -82,7 +82,9 @@ struct CountTable
     QList<QList<qint64>> counts; ///< counts[group][value]
     QList<qint64> groupTotals;
     qint64 total = 0;
-    QString chartSvg; ///< the chart as an SVG document, in the view's kind and colours
+    QString chartSvg;       ///< the chart as an SVG document, in the view's kind and colours
+    QString chartProblem;   ///< why there is no chart (for the log; the page only says that there is none)
+    qint64 nullDeleted = 0; ///< in-stock samples left out for a NULL deleted flag
 };
 
 /// One page of a cell's samples.

@@ -27,6 +27,8 @@ const char* reasonWord(Unavailable reason)
         return "slow";
     case Unavailable::Down:
         return "down";
+    case Unavailable::Failed:
+        return "failed";
     case Unavailable::Busy:
         break;
     }
@@ -45,7 +47,7 @@ std::optional<Unavailable> unavailableReason(const Failure& failure)
     if (failure.what != UnavailableWhat)
         return std::nullopt;
     const QString word = failure.why.section(QLatin1Char(' '), 0, 0);
-    for (const Unavailable reason : {Unavailable::Slow, Unavailable::Down, Unavailable::Busy})
+    for (const Unavailable reason : {Unavailable::Slow, Unavailable::Down, Unavailable::Busy, Unavailable::Failed})
         if (word == QLatin1String(reasonWord(reason)))
             return reason;
     return std::nullopt;
@@ -54,6 +56,28 @@ std::optional<Unavailable> unavailableReason(const Failure& failure)
 QString unavailableDetail(const Failure& failure)
 {
     return failure.why.section(QLatin1Char(' '), 1);
+}
+
+namespace {
+
+// The cause's own text stays whole in `why`, for the log.
+const QString OwnFaultWhat = u"the server"_s;
+const QString DiskFaultWhat = u"the server's temporary folder"_s;
+
+} // namespace
+
+Failure serverFault(ServerFault kind, const Failure& cause)
+{
+    return fail(kind == ServerFault::Disk ? DiskFaultWhat : OwnFaultWhat, cause.text());
+}
+
+std::optional<ServerFault> serverFaultOf(const Failure& failure)
+{
+    if (failure.what == DiskFaultWhat)
+        return ServerFault::Disk;
+    if (failure.what == OwnFaultWhat)
+        return ServerFault::Own;
+    return std::nullopt;
 }
 
 namespace {
@@ -224,7 +248,7 @@ void WorkerSource::stop()
             }
     }
     for (Job& job : waiting)
-        job.refuse(fail(u"zks_serve"_s, u"the server is stopping"_s));
+        job.refuse(unavailable(Unavailable::Busy, u"(stopping)"_s));
     m_impl->wake.notify_all();
     m_impl->watchdogTick.notify_all();
     for (std::thread& t : m_impl->threads)
@@ -244,7 +268,7 @@ template <typename T> Result<T> WorkerSource::call(std::function<Result<T>(Stock
         try {
             result.emplace(work(worker.source()));
         } catch (const std::exception& e) {
-            result.emplace(fail(u"zks_serve"_s, QString::fromLocal8Bit(e.what())));
+            result.emplace(serverFault(ServerFault::Own, fail(u"a worker"_s, QString::fromLocal8Bit(e.what()))));
         }
         // A call its stop ended fails whatever it made of it: what it read may be incomplete.
         if (std::optional<Failure> why = reason(); why && (!*result || unavailableReason(*why) == Unavailable::Slow))

@@ -55,7 +55,7 @@ TestRoot::TestRoot(demo::RootOptions options)
         return;
     }
     options.root = m_dir.path();
-    const Result<void> created = demo::createSuiteRoot(options);
+    const Result<demo::RootMade> created = demo::createSuiteRoot(options);
     m_valid = created.ok();
     if (!created)
         m_error = created.failure().text();

@@ -10,6 +10,7 @@
 #include "testroot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -68,6 +69,22 @@ QStringList dump(DbConnection& conn)
         rows << values.join(QLatin1Char('|'));
     }
     return rows;
+}
+
+// Every file below a folder with its bytes and mode, to tell that nothing changed.
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        struct stat st = {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        files.insert(QDir(folder).relativeFilePath(path),
+                     QByteArray::number(st.st_mode, 8) + ' ' + (f.open(QIODevice::ReadOnly) ? f.readAll() : "?"));
+    }
+    return files;
 }
 
 QSet<QString> distinctTexts(DbConnection& conn, const QString& sql)
@@ -328,6 +345,59 @@ private slots:
 
         QCOMPARE(mkroot(arguments(target, 20) << QStringLiteral("--replace"), &output), 0);
         QCOMPARE(samples(), 20);
+    }
+
+    // A folder that is a suite root already, whatever database it names, is left alone unless told; told, the
+    // login of another user and the module's settings stay as the site set them.
+    void keepsAnExistingRoot_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("SQLite root, its own login") << u"sqlite"_qs << u"zks"_qs << false;
+        QTest::newRow("SQLite root, a login set by hand") << u"sqlite"_qs << u"lab_reader"_qs << true;
+        QTest::newRow("root naming PostgreSQL") << u"postgresql"_qs << u"lab_reader"_qs << true;
+    }
+
+    void keepsAnExistingRoot()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, user);
+        QFETCH(bool, kept);
+        const QString root = m_dir.filePath(u"existing-"_qs + QString::number(qHash(driver + user)));
+        QCOMPARE(mkroot({u"--root"_qs, root, u"--rows"_qs, u"30"_qs}), 0);
+        const QString ini = root + u"/etc/zksamples.ini"_qs;
+        const QString login = root + u"/etc/zks_db.ini"_qs;
+        if (driver == u"postgresql"_qs) {
+            // As a workstation's root on the lab's server is set up: its settings name the server, no SQLite file.
+            QVERIFY(profile::writeString(m_libs, u"DATABASE"_qs, u"Driver"_qs, driver, ini));
+            QVERIFY(profile::writeString(m_libs, u"DATABASE"_qs, u"Database"_qs, u"zksamples"_qs, ini));
+            QVERIFY(profile::writeString(m_libs, u"DATABASE"_qs, u"Host"_qs, u"db.lab"_qs, ini));
+            QVERIFY(QFile::remove(root + u"/data/zksamples.db"_qs));
+        }
+        QVERIFY(profile::writeString(m_libs, u"DATABASE"_qs, u"User"_qs, user, login));
+        QVERIFY(profile::writeString(m_libs, u"DATABASE"_qs, u"Password"_qs, u"the site's own"_qs, login));
+        QVERIFY(QFile::setPermissions(login, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(profile::writeString(m_libs, u"Test"_qs, u"Kept"_qs, u"1"_qs, root + u"/etc/zks_11004.ini"_qs));
+        const QMap<QString, QByteArray> before = snapshot(root);
+
+        QString output;
+        QCOMPARE(mkroot({u"--root"_qs, root, u"--rows"_qs, u"20"_qs}, &output), 1);
+        QVERIFY2(output.contains(ini) && output.contains(u"--replace"_qs), qPrintable(output));
+        QCOMPARE(snapshot(root), before);
+
+        QCOMPARE(mkroot({u"--root"_qs, root, u"--rows"_qs, u"20"_qs, u"--replace"_qs}, &output), 0);
+        QCOMPARE(profile::readString(m_libs, u"DATABASE"_qs, u"Driver"_qs, QString(), ini), u"sqlite"_qs);
+        QCOMPARE(profile::readString(m_libs, u"Test"_qs, u"Kept"_qs, QString(), root + u"/etc/zks_11004.ini"_qs),
+                 u"1"_qs);
+        const QString password = profile::readString(m_libs, u"DATABASE"_qs, u"Password"_qs, QString(), login);
+        QCOMPARE(profile::readString(m_libs, u"DATABASE"_qs, u"User"_qs, QString(), login), kept ? user : u"zks"_qs);
+        QCOMPARE(password == u"the site's own"_qs, kept);
+        QCOMPARE(snapshot(root).value(u"etc/zks_db.ini"_qs) == before.value(u"etc/zks_db.ini"_qs), kept);
+        QCOMPARE(output.contains(u"kept the login of %1 (user %2)"_qs.arg(login, user)), kept);
+        DbConnection conn;
+        QVERIFY(conn.open(sqliteAt(root)));
+        QCOMPARE(distinctTexts(conn, u"select count(*) as v from sample_info"_qs), QSet<QString>{u"20"_qs});
     }
 
     // A root's files are written only as regular files: one that is a link is neither written through (the

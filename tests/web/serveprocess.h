@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace zks::test {
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,10 +21,13 @@ inline QString bin(const QString& program)
 class Server final
 {
 public:
-    explicit Server(const QString& root, const QStringList& extra = {})
+    explicit Server(const QString& root, const QStringList& extra = {},
+                    const QList<std::pair<QString, QString>>& environment = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"ZKS_ROOT"_s, root);
+        for (const auto& [name, value] : environment)
+            env.insert(name, value);
         m_process.setProcessEnvironment(env);
         m_process.start(bin(u"zks_serve"_s), QStringList{u"--listen"_s, u"127.0.0.1:0"_s} + extra);
         const QRegularExpression listening(u"listening on https?://127\\.0\\.0\\.1:(\\d+)/"_s);

@@ -50,6 +50,8 @@ public:
     Result<Download> download(const CountQuery& query, const QString& format, WebLanguage) override
     {
         asked << query;
+        if (downloadFailure)
+            return *downloadFailure;
         return Download{"bytes of " + format.toUtf8(), "text/csv", u"样品类型-容器统计报表.csv"_s};
     }
     Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString&,
@@ -73,12 +75,15 @@ public:
 
     QList<CountQuery> asked;
     QStringList cells;
+    std::optional<Failure> downloadFailure;
 };
 
 struct Fixture
 {
     explicit Fixture(bool secure = false, const QStringList& proxies = {}, LoginLimits limits = {})
-        : libs(dir.path() + u"/root"_s), users(libs), texts({}, {}, WebLanguage::Chinese),
+        : libs(dir.path() + u"/root"_s), users(libs),
+          texts({{u"zks_11004.web.databasefailed"_s, u"The database could not answer: %1"_s}}, {},
+                WebLanguage::Chinese),
           sessions(std::chrono::seconds(600)), throttle(limits),
           app(WebApp::Parts{source, users, texts, sessions, throttle, nullptr, secure, *TrustedProxies::parse(proxies)})
     {
@@ -165,6 +170,9 @@ private slots:
     void viewsAreLookedUpByName();
     void queriesReachTheSourceAsGiven();
     void aCrowdCostsOneCount();
+    void failuresAnswerByTheirCause_data();
+    void failuresAnswerByTheirCause();
+    void aPageWithoutItsChartIsNotKept();
 };
 
 void TstWebApp::nothingIsServedWithoutASession_data()
@@ -585,6 +593,76 @@ void TstWebApp::aCrowdCostsOneCount()
     b.first = u"a"_s;
     b.second = u"b,c"_s;
     QVERIFY(cacheKey(a, WebLanguage::Chinese) != cacheKey(b, WebLanguage::Chinese));
+}
+
+void TstWebApp::failuresAnswerByTheirCause_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("retry");
+    QTest::addColumn<bool>("shown"); // the cause's own words on the page
+    QTest::newRow("the query") << u"query"_s << 400 << false << true;
+    QTest::newRow("the database down") << u"database"_s << 503 << true << false;
+    QTest::newRow("a statement the database refused") << u"statement"_s << 503 << true << true;
+    QTest::newRow("the server's temporary folder") << u"disk"_s << 503 << true << false;
+    QTest::newRow("a file the server could not make") << u"own"_s << 500 << false << true;
+}
+
+void TstWebApp::failuresAnswerByTheirCause()
+{
+    QFETCH(QString, cause);
+    QFETCH(int, status);
+    QFETCH(bool, retry);
+    QFETCH(bool, shown);
+    Fixture f;
+    const Failure why = fail(u"/tmp/qt-xyz/download.pdf"_s, u"No space left on device"_s);
+    f.source.downloadFailure = cause == u"query"_s       ? why
+                               : cause == u"database"_s  ? unavailable(Unavailable::Down)
+                               : cause == u"statement"_s ? unavailable(Unavailable::Failed, why.text())
+                               : cause == u"disk"_s      ? serverFault(ServerFault::Disk, why)
+                                                         : serverFault(ServerFault::Own, why);
+    const QString session = f.signIn();
+    const WebResponse r = f.get(u"/count"_s, {{u"pair"_s, u"样品类型,容器"_s}, {u"format"_s, u"pdf"_s}}, session);
+    QCOMPARE(r.status, status);
+    QCOMPARE(!Fixture::header(r, "Retry-After").isEmpty(), retry);
+    QVERIFY(Fixture::header(r, "Content-Disposition").isEmpty());
+    QCOMPARE(r.body.contains("/tmp/qt-xyz"), shown);
+}
+
+// A count whose chart could not be drawn is answered, but not kept: the next request draws it again.
+void TstWebApp::aPageWithoutItsChartIsNotKept()
+{
+    struct ChartlessSource final : StockSource
+    {
+        QStringList views() override { return {}; }
+        QStringList fields() override { return {}; }
+        Result<CountTable> count(const CountQuery&, WebLanguage) override
+        {
+            CountTable t;
+            if (++counted == 1)
+                t.chartProblem = u"the chart: no room"_s;
+            else
+                t.chartSvg = u"<svg/>"_s;
+            return t;
+        }
+        Result<Download> download(const CountQuery&, const QString&, WebLanguage) override { return Download{}; }
+        Result<SamplePage> samples(const CountQuery&, const QString&, int, const QString&, WebLanguage) override
+        {
+            return SamplePage{};
+        }
+        Result<Download> sampleDownload(const CountQuery&, const QString&, const QString&, WebLanguage) override
+        {
+            return Download{};
+        }
+        int counted = 0;
+    } source;
+    CachedSource cache(source, std::chrono::seconds(60));
+    CountQuery query;
+    query.view = u"morning"_s;
+    QVERIFY(!cache.count(query, WebLanguage::Chinese)->chartProblem.isEmpty());
+    QCOMPARE(cache.count(query, WebLanguage::Chinese)->chartSvg, u"<svg/>"_s);
+    QCOMPARE(cache.count(query, WebLanguage::Chinese)->chartSvg, u"<svg/>"_s);
+    QCOMPARE(source.counted, 2);
 }
 
 QTEST_GUILESS_MAIN(TstWebApp)

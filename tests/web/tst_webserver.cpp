@@ -55,9 +55,9 @@ struct Browser
         session = cookie.substr(0, cookie.find(';'));
         return !session.empty();
     }
-    httplib::Result get(const QString& target)
+    httplib::Result get(const QString& target, const char* language = "zh-CN")
     {
-        return client.Get(path(target), httplib::Headers{{"Cookie", session}, {"Accept-Language", "zh-CN"}});
+        return client.Get(path(target), httplib::Headers{{"Cookie", session}, {"Accept-Language", language}});
     }
     httplib::Client client;
     std::string session;
@@ -79,6 +79,22 @@ qint64 independentCount(const QString& database, const QString& where)
             if (q.exec(u"select count(*) from sample_info where num_state in (2, 11) and num_deleted <> 1"_s +
                        (where.isEmpty() ? QString() : u" and "_s + where)) &&
                 q.next())
+                n = q.value(0).toLongLong();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"oracle"_s);
+    return n;
+}
+
+qint64 scalar(const QString& database, const QString& query)
+{
+    qint64 n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"oracle"_s);
+        db.setDatabaseName(database);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(query) && q.next())
                 n = q.value(0).toLongLong();
         }
     }
@@ -118,6 +134,9 @@ private slots:
     void countsWithALoginThatMayOnlyRead();
     void pagesOpenInABrowser();
     void speaksTlsWithSecureCookies();
+    void neverAnswersABrokenFile();
+    void tellsOfNullDeletedFlags();
+    void warnsOfAnExpiredCertificateAndAnOpenKey();
 
 private:
     std::unique_ptr<TestRoot> m_root;
@@ -166,6 +185,7 @@ void TstWebServer::countsAsTheDatabaseDoes()
     const QRegularExpressionMatch m = total.match(html);
     QVERIFY2(m.hasMatch(), qPrintable(html.left(400)));
     QCOMPARE(m.captured(1).toLongLong(), independentCount(m_database, {}));
+    QVERIFY(!html.contains(u"删除标记为空"_s));
     // 血清 × 冻存管 2ml, by the lookup tables' keys.
     const qint64 cell = independentCount(
         m_database,
@@ -246,6 +266,14 @@ void TstWebServer::cellsListTheirSamples()
     QVERIFY(pdf);
     QCOMPARE(pdf->status, 200);
     QVERIFY(body(pdf).startsWith("%PDF"));
+    // Whole: its pages read, the number of samples under the title.
+    const QString pickList = m_root->file(u"picklist.pdf"_s);
+    QFile file(pickList);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(body(pdf)) == qint64(pdf->body.size()));
+    file.close();
+    const QStringList lines = QString::fromUtf8(timeless(pickList)).split(u'\n');
+    QVERIFY(std::any_of(lines.begin(), lines.end(),
+                        [&](const QString& l) { return l.trimmed() == QString::number(expected); }));
 }
 
 void TstWebServer::hostileValuesShowAsText()
@@ -477,6 +505,7 @@ void TstWebServer::speaksTlsWithSecureCookies()
     Server server(m_root->path(), {u"--cert"_s, cert, u"--key"_s, key});
     QVERIFY2(server.port() > 0, qPrintable(server.errors()));
     QVERIFY(server.errors().contains(u"https://"_s));
+    QVERIFY2(!server.errors().contains(u"warning"_s), qPrintable(server.errors()));
     httplib::SSLClient client("127.0.0.1", server.port());
     client.enable_server_certificate_verification(false);
     const auto r = client.Post("/login", httplib::Params{{"user", "alice"}, {"password", "alice's password"}});
@@ -491,6 +520,117 @@ void TstWebServer::speaksTlsWithSecureCookies()
     Server broken(m_root->path(), {u"--cert"_s, cert + u".missing"_s, u"--key"_s, key});
     QCOMPARE(broken.port(), 0);
     QCOMPARE(broken.stop(), 4);
+}
+
+// A temporary folder that cannot be written (here a file in its place) fails every file with 503 and a retry;
+// the count page keeps its numbers and says that its chart is missing.
+void TstWebServer::neverAnswersABrokenFile()
+{
+    const QString notAFolder = m_root->file(u"tmp-is-a-file"_s);
+    QFile file(notAFolder);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    file.close();
+    Server server(m_root->path(), {}, {{u"TMPDIR"_s, notAFolder}});
+    QVERIFY2(server.port() > 0, qPrintable(server.errors()));
+    Browser browser(server.port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    for (const QString& target :
+         {u"/count?pair=样品类型,容器&format=csv"_s, u"/count?pair=样品类型,容器&format=xlsx"_s,
+          u"/count?pair=样品类型,容器&format=pdf"_s, u"/cell?pair=样品类型,容器&cell=血清&format=csv"_s,
+          u"/cell?pair=样品类型,容器&cell=血清&format=pdf"_s}) {
+        const auto r = browser.get(target);
+        QVERIFY(r);
+        QVERIFY2(r->status == 503, qPrintable(target + u" "_s + QString::number(r->status)));
+        QVERIFY(r->has_header("Retry-After"));
+        QVERIFY(QByteArray::fromStdString(r->get_header_value("Content-Type")).startsWith("text/html"));
+        QVERIFY(!r->has_header("Content-Disposition"));
+        QVERIFY(QString::fromUtf8(body(r)).contains(u"临时文件"_s));
+    }
+    const auto page = browser.get(u"/count?pair=样品类型,容器"_s);
+    QVERIFY(page);
+    QCOMPARE(page->status, 200);
+    const QString html = QString::fromUtf8(body(page));
+    QVERIFY(!html.contains(u"<svg"_s));
+    QVERIFY(html.contains(u"图形未能生成"_s));
+    QVERIFY(html.contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(independentCount(m_database, {}))));
+    // Why, in the log.
+    bool logged = false;
+    for (const QString& message : m_root->logMessages(u"zks_serve"_s))
+        logged = logged || (message.contains(u"temporary folder"_s) && message.contains(notAFolder));
+    QVERIFY(logged);
+}
+
+// Samples in stock whose deleted flag is NULL are not counted, and the count page says how many, in either
+// language.
+void TstWebServer::tellsOfNullDeletedFlags()
+{
+    QVERIFY(execute(m_database,
+                    u"update sample_info set num_deleted = null where num_id in (select num_id from "
+                    "sample_info where num_state in (2, 11) and num_deleted = 0 order by num_id limit 7)"_s));
+    // Not in stock: not told of.
+    QVERIFY(execute(m_database, u"update sample_info set num_deleted = null where num_id = (select min(num_id) from "
+                                "sample_info where num_state not in (2, 11))"_s));
+    const auto restore = qScopeGuard(
+        [&] { execute(m_database, u"update sample_info set num_deleted = 0 where num_deleted is null"_s); });
+    const qint64 leftOut =
+        scalar(m_database, u"select count(*) from sample_info where num_state in (2, 11) and num_deleted is null"_s);
+    QCOMPARE(leftOut, 7);
+    Server server(m_root->path()); // a cache of its own
+    QVERIFY2(server.port() > 0, qPrintable(server.errors()));
+    Browser browser(server.port());
+    QVERIFY(browser.signIn("alice", "alice's password"));
+    const QList<std::pair<const char*, QString>> languages = {
+        {"zh-CN", u"%1 个在库样品的删除标记为空（NULL），未计入统计。"_s},
+        {"en", u"%1 samples in stock with no deleted flag (NULL) are not counted."_s}};
+    for (const auto& [language, notice] : languages) {
+        const auto r = browser.get(u"/count?pair=样品类型,容器"_s, language);
+        QVERIFY(r);
+        QCOMPARE(r->status, 200);
+        const QString html = QString::fromUtf8(body(r));
+        QVERIFY2(html.contains(notice.arg(leftOut)), language);
+        QVERIFY(
+            html.contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(independentCount(m_database, {}))));
+    }
+}
+
+// Served all the same, but said at start and in the log: a certificate past its end and a key anyone may read.
+void TstWebServer::warnsOfAnExpiredCertificateAndAnOpenKey()
+{
+    const QString dir = m_root->file(u"expired"_s);
+    QVERIFY(QDir().mkpath(dir + u"/ca"_s));
+    QFile config(dir + u"/ca.cnf"_s);
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[ca]\ndefault_ca = d\n[d]\ndatabase = " + QFile::encodeName(dir) + "/ca/index.txt\nnew_certs_dir = " +
+                 QFile::encodeName(dir) + "/ca\nserial = " + QFile::encodeName(dir) +
+                 "/ca/serial\ndefault_md = sha256\npolicy = p\n[p]\ncommonName = supplied\n");
+    config.close();
+    QFile(dir + u"/ca/index.txt"_s).open(QIODevice::WriteOnly);
+    QFile serial(dir + u"/ca/serial"_s);
+    QVERIFY(serial.open(QIODevice::WriteOnly) && serial.write("01\n") == 3);
+    serial.close();
+    const QString key = dir + u"/web.key"_s;
+    const QString cert = dir + u"/web.pem"_s;
+    const auto run = [](const QStringList& arguments) {
+        QProcess openssl;
+        openssl.start(u"openssl"_s, arguments);
+        return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+    };
+    if (!run({u"req"_s, u"-new"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-subj"_s, u"/CN=127.0.0.1"_s,
+              u"-keyout"_s, key, u"-out"_s, dir + u"/web.csr"_s}) ||
+        !run({u"ca"_s, u"-batch"_s, u"-config"_s, dir + u"/ca.cnf"_s, u"-selfsign"_s, u"-keyfile"_s, key, u"-in"_s,
+              dir + u"/web.csr"_s, u"-startdate"_s, u"20200101000000Z"_s, u"-enddate"_s, u"20200201000000Z"_s,
+              u"-out"_s, cert}))
+        ZKS_SKIP_OR_FAIL("openssl cannot make an expired test certificate");
+    QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    Server server(m_root->path(), {u"--cert"_s, cert, u"--key"_s, key});
+    QVERIFY2(server.port() > 0, qPrintable(server.errors()));
+    const QString expired = u"the certificate %1 expired on 2020-02-01 00:00:00 UTC"_s.arg(cert);
+    const QString open = u"the key %1 can be read by anyone (mode 0644)"_s.arg(key);
+    QVERIFY2(server.errors().contains(expired), qPrintable(server.errors()));
+    QVERIFY2(server.errors().contains(open), qPrintable(server.errors()));
+    const QString logged = m_root->logMessages(u"zks_serve"_s).join(u'\n');
+    QVERIFY(logged.contains(expired) && logged.contains(open));
 }
 
 QTEST_GUILESS_MAIN(TstWebServer)

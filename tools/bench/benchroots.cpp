@@ -170,7 +170,7 @@ void createRoot(const demo::RootOptions& options)
     std::printf("  making %s (%lld rows; done once, reused by later runs) ...\n",
                 options.root.toLocal8Bit().constData(), static_cast<long long>(options.rows));
     std::fflush(stdout);
-    if (const Result<void> created = demo::createSuiteRoot(options); !created)
+    if (const Result<demo::RootMade> created = demo::createSuiteRoot(options); !created)
         fail(created.failure().text());
 }
 
@@ -258,7 +258,7 @@ BenchRoot postgresRoot(const QString& work, qint64 rows, const QString& serverCo
     }
     options.createDatabase = !reusable;
     if (reusable) {
-        if (const Result<void> created = demo::createSuiteRoot(options); !created) // the files only
+        if (const Result<demo::RootMade> created = demo::createSuiteRoot(options); !created) // the files only
             fail(created.failure().text());
     } else {
         createRoot(options);

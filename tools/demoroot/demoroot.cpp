@@ -15,6 +15,7 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace zks::demo {
 namespace {
@@ -256,15 +257,33 @@ bool fillPostgres(const QString& connInfo, qint64 rows, quint32 seed, bool compo
     return ok;
 }
 
+/// The root's settings file when it is there (also as a link): the folder is a suite root already, whatever its
+/// database.
+QString existingRoot(const RootOptions& o)
+{
+    const QString file = suiteFile(QDir(o.root), settings::SuiteFile);
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    return file + QStringLiteral(" already exists") +
+           (S_ISREG(st.st_mode)
+                ? QStringLiteral(" (a suite root)")
+                : QStringLiteral(" (%1, in place of a suite root's settings)").arg(fileKindName(st.st_mode)));
+}
+
 bool askReplaced(const RootOptions& o, QString* replaced, QString* error)
 {
     replaced->clear();
+    QStringList found;
+    if (const QString root = existingRoot(o); !root.isEmpty())
+        found << root;
+    const auto report = qScopeGuard([&] { *replaced = found.join(QStringLiteral("; ")); });
     if (!o.createDatabase)
         return true;
     if (o.driver == DbDriver::Sqlite) {
         const QString file = QDir(o.root).filePath(QStringLiteral("data/zksamples.db"));
         if (QFileInfo::exists(file))
-            *replaced = file + QStringLiteral(" already exists");
+            found << file + QStringLiteral(" already exists");
         return true;
     }
     if (o.pgConnInfo.isEmpty())
@@ -292,12 +311,34 @@ bool askReplaced(const RootOptions& o, QString* replaced, QString* error)
     if (tableExists && !askOne("select exists (select 1 from sample_info)", &hasRows))
         return false;
     if (hasRows)
-        *replaced = QStringLiteral("sample_info in the PostgreSQL database %1 already holds rows")
-                        .arg(QString::fromUtf8(PQdb(conn)));
+        found << QStringLiteral("sample_info in the PostgreSQL database %1 already holds rows")
+                     .arg(QString::fromUtf8(PQdb(conn)));
     return true;
 }
 
-bool writeRoot(const RootOptions& o, QString* error)
+/// The user a credentials file names, read as the suite reads it ([DATABASE] User=, keys in any case); empty when the
+/// file is not there or names none. Bounded: a credentials file is a few lines.
+QString credentialsUser(const QString& file, const CodePage& codePage)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = codePage.decode(f.read(64 * 1024)).split(QLatin1Char('\n'));
+    QString section;
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+            section = line.mid(1, line.size() - 2).trimmed();
+        else if (section.compare(settings::User.sectionName(), Qt::CaseInsensitive) == 0 &&
+                 line.section(QLatin1Char('='), 0, 0)
+                         .trimmed()
+                         .compare(settings::User.keyName(), Qt::CaseInsensitive) == 0)
+            return line.section(QLatin1Char('='), 1).trimmed();
+    }
+    return {};
+}
+
+bool writeRoot(const RootOptions& o, QString* error, RootMade* made)
 {
     if (o.root.isEmpty())
         return setError(error, QStringLiteral("no root folder given"));
@@ -344,6 +385,17 @@ bool writeRoot(const RootOptions& o, QString* error)
         break;
     }
 
+    // A login this run does not give is the site's (set by hand, or by a run for another user): it stays.
+    const QString credentials = suiteFile(root, settings::CredentialsFile);
+    const QString existingUser = credentialsUser(credentials, codePage);
+    const bool keepLogin = !existingUser.isEmpty() && existingUser != user;
+    if (keepLogin)
+        made->keptLogin = QStringLiteral("%1 (user %2)").arg(credentials, existingUser);
+    // The module's own settings are the site's as well; a new root gets an empty file.
+    const QString moduleFile = suiteFile(root, settings::ModuleFile);
+    struct stat moduleStat = {};
+    const bool keepModule = ::lstat(QFile::encodeName(moduleFile).constData(), &moduleStat) == 0;
+
     const bool privateFile = true;
     ok = writeFile(
              suiteFile(root, settings::SuiteFile),
@@ -360,11 +412,12 @@ bool writeRoot(const RootOptions& o, QString* error)
                                   {settings::CountMethod.keyName(), settings::fallbackText(settings::CountMethod)}}},
                                 {settings::Driver.sectionName(), database}}),
              false, error) &&
-         writeFile(suiteFile(root, settings::ModuleFile), QByteArray(), false, error) &&
-         writeFile(suiteFile(root, settings::CredentialsFile),
-                   iniText(codePage, {{settings::User.sectionName(),
-                                       {{settings::User.keyName(), user}, {settings::Password.keyName(), password}}}}),
-                   privateFile, error) &&
+         (keepModule || writeFile(moduleFile, QByteArray(), false, error)) &&
+         (keepLogin ||
+          writeFile(credentials,
+                    iniText(codePage, {{settings::User.sectionName(),
+                                        {{settings::User.keyName(), user}, {settings::Password.keyName(), password}}}}),
+                    privateFile, error)) &&
          writeFile(root.filePath(QStringLiteral("pic/zksamples.ico")), shippedFile(QStringLiteral("zksamples.ico")),
                    false, error) &&
          writeFile(root.filePath(QStringLiteral("language/0/zks_11004.txt")), languageFileInCodePage(codePage, 0),
@@ -415,12 +468,13 @@ Result<QString> findReplacedData(const RootOptions& options)
     return replaced;
 }
 
-Result<void> createSuiteRoot(const RootOptions& options)
+Result<RootMade> createSuiteRoot(const RootOptions& options)
 {
     QString error;
-    if (!writeRoot(options, &error))
+    RootMade made;
+    if (!writeRoot(options, &error, &made))
         return fail(QStringLiteral("creating the suite root ") + options.root, error);
-    return {};
+    return made;
 }
 
 } // namespace zks::demo

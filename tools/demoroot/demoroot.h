@@ -25,12 +25,20 @@ struct RootOptions
     bool compositeIndexes = true; ///< composite indexes of the field pairs the demo is counted by
 };
 
-/// Creates the root's folders, settings, credentials (mode 0600), icon, language files and database.
-Result<void> createSuiteRoot(const RootOptions& options);
+/// What createSuiteRoot() left as it found it.
+struct RootMade
+{
+    QString keptLogin; ///< the credentials file and its user, when it named another user than the run's; else empty
+};
 
-/// Finds the data that createSuiteRoot() would replace: the root's SQLite file when it exists, or the
-/// rows of sample_info in the PostgreSQL database. Gives a description of it, empty when nothing would be
-/// replaced; fails when the database cannot be asked.
+/// Creates the root's folders, settings, credentials (mode 0600), icon, language files and database. In a folder
+/// that is a root already, the credentials stay when they name another user than the run would write (a login
+/// the site set), and so do the module's settings (etc/zks_11004.ini).
+Result<RootMade> createSuiteRoot(const RootOptions& options);
+
+/// Finds what createSuiteRoot() would replace: the root's settings when the folder is a suite root already, its
+/// SQLite file when it exists, or the rows of sample_info in the PostgreSQL database. Gives a description of it,
+/// empty when nothing would be replaced; fails when the database cannot be asked.
 Result<QString> findReplacedData(const RootOptions& options);
 
 /// Creates (replacing) the demo tables and rows in an SQLite file.

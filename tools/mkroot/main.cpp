@@ -20,8 +20,9 @@ int main(int argc, char** argv)
         "Creates a complete suite root with a demo sample database: settings files, language texts, the icon and "
         "the tables of the suite, in SQLite, PostgreSQL or an ODBC data source.");
     help.exitStatuses = {{0, QStringLiteral("The root was created.")},
-                         {1, QStringLiteral("The root or its database cannot be created, or the database already "
-                                            "holds samples and --replace was not given.")},
+                         {1, QStringLiteral("The root or its database cannot be created, or the folder is a suite "
+                                            "root already (etc/zksamples.ini) or the database already holds samples, "
+                                            "and --replace was not given.")},
                          {2, QStringLiteral("A wrong command line.")}};
     help.usageStatus = 2;
     const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Folder of the suite root (required)."),
@@ -43,8 +44,10 @@ int main(int argc, char** argv)
     const QCommandLineOption noComposite(QStringLiteral("no-composite-indexes"),
                                          QStringLiteral("Leave out the composite indexes of the counted pairs."));
     const QCommandLineOption replace(QStringLiteral("replace"),
-                                     QStringLiteral("Replace the demo tables of a database that already holds "
-                                                    "samples, or the root's existing SQLite database."));
+                                     QStringLiteral("Replace an existing suite root's settings and language files, "
+                                                    "the demo tables of a database that already holds samples, or the "
+                                                    "root's existing SQLite database. A login in etc/zks_db.ini for "
+                                                    "another user, and etc/zks_11004.ini, are kept."));
     parser.addOptions({root, rows, seed, driver, pg, dsn, lang, noComposite, replace});
     if (const std::optional<int> end = zks::parseProgramArguments(parser, QCoreApplication::arguments(), help))
         return *end;
@@ -85,10 +88,14 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
-    if (const zks::Result<void> created = zks::demo::createSuiteRoot(options); !created) {
+    const zks::Result<zks::demo::RootMade> created = zks::demo::createSuiteRoot(options);
+    if (!created) {
         std::fprintf(stderr, "zks_mkroot: %s\n", created.failure().text().toLocal8Bit().constData());
         return 1;
     }
+    if (!created->keptLogin.isEmpty())
+        std::printf("zks_mkroot: kept the login of %s; the run's own was not written\n",
+                    created->keptLogin.toLocal8Bit().constData());
     std::printf("zks_mkroot: suite root %s (%s, %lld rows) in %.1f s\n", options.root.toLocal8Bit().constData(),
                 zks::driverName(options.driver).toLocal8Bit().constData(), static_cast<long long>(options.rows),
                 static_cast<double>(timer.elapsed()) / 1000.0);

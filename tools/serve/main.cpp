@@ -10,6 +10,7 @@
 #include "web/cachedsource.h"
 #include "web/httpserver.h"
 #include "web/suitestocksource.h"
+#include "web/tlsfiles.h"
 #include "web/webapp.h"
 #include "web/websessions.h"
 #include "web/webtexts.h"
@@ -164,10 +165,14 @@ int main(int argc, char** argv)
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("The address and port to listen on (default 127.0.0.1:8011)."),
                                     QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8011"));
-    const QCommandLineOption cert(QStringLiteral("cert"), QStringLiteral("Serve HTTPS with this certificate (PEM)."),
-                                  QStringLiteral("FILE"));
-    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("The certificate's private key (PEM)."),
-                                 QStringLiteral("FILE"));
+    const QCommandLineOption cert(
+        QStringLiteral("cert"),
+        QStringLiteral("Serve HTTPS with this certificate (PEM); one past its end date is served with a warning."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption key(
+        QStringLiteral("key"),
+        QStringLiteral("The certificate's private key (PEM); a file others can read is used with a warning."),
+        QStringLiteral("FILE"));
     const QCommandLineOption cacheSeconds(
         QStringLiteral("cache-seconds"),
         QStringLiteral("How long the counts of a view or query are kept before they are counted again (default 60)."),
@@ -305,6 +310,13 @@ int main(int argc, char** argv)
     zks::web::LoginThrottle throttle(limits);
     const zks::web::WebApp web(zks::web::WebApp::Parts{cached, users, texts, sessions, throttle, &suite.libs().log(),
                                                        !options.certificateFile.isEmpty(), *proxies});
+    // Served all the same: whoever runs the server hears of it once, and so does the log.
+    if (!options.certificateFile.isEmpty())
+        for (const QString& warning :
+             zks::web::tlsFileWarnings(options.certificateFile, options.keyFile, QDateTime::currentDateTimeUtc())) {
+            say(warning);
+            suite.libs().log().write(1, QStringLiteral("zks_serve"), warning);
+        }
     zks::web::HttpServer server(web, options);
     server.setAccessLog([](const QString& line) { say(line); });
     const zks::Result<int> port = server.bind();
