@@ -1,10 +1,10 @@
 // The one reader of stored dates under the date filters: every stored form against ranges closed and open at
 // either end, counted by both methods and checked against this test's own reading of the stored values, on
 // SQLite as it stores anything and on PostgreSQL's typed columns under a workstation zone other than the server's.
+#include "backends.h"
 #include "engine/filtercondition.h"
 #include "engine/samplecounts.h"
 #include "engine/statisticsrun.h"
-#include "backends.h"
 #include "enginefixture.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
