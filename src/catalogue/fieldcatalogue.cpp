@@ -3,6 +3,7 @@
 #include "catalogue/numbers.h"
 #include "catalogue/sqlidentifier.h"
 #include "lang/langmessages.h"
+#include "platform/adotype.h"
 #include "platform/database.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
@@ -367,25 +368,89 @@ QString typeLabelFor(qint32 typeCode)
 
 QString typeWordFor(qint32 typeCode)
 {
+    // Every whole, single-precision and exact decimal type counts by its numbers, every character
+    // type by its texts; a date column, whatever its engine's kind of date, is a date.
     switch (typeCode) {
-    case 3:
-    case 4:
-    case 17:
+    case AdoType::SmallInt:
+    case AdoType::Integer:
+    case AdoType::Single:
+    case AdoType::TinyInt:
+    case AdoType::BigInt:
+    case AdoType::Numeric:
         return QStringLiteral("long");
     case 10:
-    case 202:
+    case AdoType::VarChar:
+    case AdoType::LongVarChar:
+    case AdoType::VarWChar:
+    case AdoType::LongVarWChar:
         return QStringLiteral("string");
-    case 5:
+    case AdoType::Double:
     case 7:
         return QStringLiteral("double");
     case 8:
-    case 135:
+    case AdoType::Date:
+    case AdoType::DbTimeStamp:
         return QStringLiteral("date");
     case 21:
         return QStringLiteral("float");
     default:
         return QString::number(typeCode);
     }
+}
+
+QString typeNameFor(qint32 typeCode)
+{
+    const char* name = nullptr;
+    switch (typeCode) {
+    case AdoType::SmallInt:
+        name = "smallint";
+        break;
+    case AdoType::Integer:
+        name = "integer";
+        break;
+    case AdoType::Single:
+        name = "real";
+        break;
+    case AdoType::Double:
+        name = "double precision";
+        break;
+    case AdoType::Boolean:
+        name = "boolean";
+        break;
+    case AdoType::TinyInt:
+        name = "tinyint";
+        break;
+    case AdoType::BigInt:
+        name = "bigint";
+        break;
+    case AdoType::Numeric:
+        name = "numeric";
+        break;
+    case AdoType::Date:
+        name = "date";
+        break;
+    case AdoType::DbTimeStamp:
+        name = "timestamp";
+        break;
+    case AdoType::VarChar:
+        name = "varchar";
+        break;
+    case AdoType::LongVarChar:
+        name = "long varchar";
+        break;
+    case AdoType::VarWChar:
+        name = "nvarchar";
+        break;
+    case AdoType::LongVarWChar:
+        name = "long nvarchar";
+        break;
+    case AdoType::Empty:
+        name = "not known";
+        break;
+    default:
+        return QStringLiteral("code %1").arg(typeCode);
+    }
+    return QStringLiteral("%1 (code %2)").arg(QLatin1String(name)).arg(typeCode);
 }
 
 } // namespace zks

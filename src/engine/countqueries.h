@@ -46,7 +46,7 @@ QString nullNumberCondition(const QString& column);
 /// The condition on a coded field's column that its "_Other" entry stands for: NULL or any code that
 /// none of the listed keys is (written as ranges an index seeks), or, when the keys are not known, any
 /// code that is not a key of the link table.
-QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QList<qint32>>& listedKeys = std::nullopt);
+QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QStringList>& listedKeys = std::nullopt);
 /// The condition of a special entry (nullopt for an ordinary value).
 std::optional<QString> specialEntryCondition(const TableFieldInfo& field, const ValueInfo& value);
 
@@ -59,6 +59,11 @@ QString textLiteral(const ValueInfo& value, BackslashInLiteral backslash);
 
 /// A numeric value as an SQL number: its Id, or its exact stored form when it is no 32-bit whole number.
 QString numberLiteral(const ValueInfo& value);
+
+/// A numeric value as an SQL number compared with the field's column: numberLiteral(), which compares a
+/// fraction in single precision, for a single-precision column and one whose type is not known; for a
+/// column of any other numeric type the exact number, since a decimal column compares a fraction exactly.
+QString fieldNumberLiteral(const TableFieldInfo& field, const ValueInfo& value);
 
 /// The form of the cell statement for these two fields and this group and value.
 CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,

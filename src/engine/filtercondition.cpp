@@ -12,7 +12,7 @@ QString valueCondition(const TableFieldInfo& field, const ValueInfo& value, Back
     if (const std::optional<QString> special = specialEntryCondition(field, value))
         return *special;
     if (countsById(field))
-        return field.FieldName + QStringLiteral(" = ") + numberLiteral(value);
+        return field.FieldName + QStringLiteral(" = ") + fieldNumberLiteral(field, value);
     return field.FieldName + QStringLiteral(" = ") + textLiteral(value, backslash);
 }
 
