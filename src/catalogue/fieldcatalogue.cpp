@@ -368,27 +368,20 @@ QString typeLabelFor(qint32 typeCode)
 
 QString typeWordFor(qint32 typeCode)
 {
-    // Every whole, single-precision and exact decimal type counts by its numbers, every character
-    // type by its texts; a date column, whatever its engine's kind of date, is a date.
+    // The suite's own table: every other type keeps its code as its word, is offered by the pickers and loads
+    // nothing (with a log line that names the field and its type).
     switch (typeCode) {
-    case AdoType::SmallInt:
     case AdoType::Integer:
     case AdoType::Single:
     case AdoType::TinyInt:
-    case AdoType::BigInt:
-    case AdoType::Numeric:
         return QStringLiteral("long");
     case 10:
-    case AdoType::VarChar:
-    case AdoType::LongVarChar:
     case AdoType::VarWChar:
-    case AdoType::LongVarWChar:
         return QStringLiteral("string");
     case AdoType::Double:
     case 7:
         return QStringLiteral("double");
     case 8:
-    case AdoType::Date:
     case AdoType::DbTimeStamp:
         return QStringLiteral("date");
     case 21:

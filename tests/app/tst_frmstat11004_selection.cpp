@@ -283,12 +283,10 @@ private slots:
         QTest::addColumn<bool>("secondPicker");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("message");
-        // A column of a type that is neither a number nor a text (a flag), added to the demo.
-        QTest::newRow("first, unsupported type") << false << QStringLiteral("flg_checked")
-                                                 << QStringLiteral("项目“flg_checked”的类型不能统计，仍按原项目统计！");
+        QTest::newRow("first, unsupported type")
+            << false << QStringLiteral("条码") << QStringLiteral("项目“条码”的类型不能统计，仍按原项目统计！");
         QTest::newRow("second, unsupported type")
-            << true << QStringLiteral("flg_checked")
-            << QStringLiteral("项目“flg_checked”的类型不能统计，仍按原项目统计！");
+            << true << QStringLiteral("条码") << QStringLiteral("项目“条码”的类型不能统计，仍按原项目统计！");
         QTest::newRow("first, lookup table gone")
             << false << QStringLiteral("项目") << QStringLiteral("读取项目“项目”的值失败，仍按原项目统计！");
         QTest::newRow("second, lookup table gone")
@@ -303,8 +301,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, message);
         Fixture f;
-        QVERIFY(f.exec({QStringLiteral("DROP TABLE project_info"),
-                        QStringLiteral("ALTER TABLE sample_info ADD COLUMN flg_checked BOOLEAN")}));
+        QVERIFY(f.exec({QStringLiteral("DROP TABLE project_info")}));
         f.storeNames(QStringLiteral("性别"), QStringLiteral("容器"));
         zks_frmstat11004& w = f.start();
         QCOMPARE(f.ui.messageBox.messages, QStringList());
