@@ -3,6 +3,7 @@
 #include "catalogue/numbers.h"
 #include "catalogue/sqlidentifier.h"
 #include "lang/langmessages.h"
+#include "platform/adotype.h"
 #include "platform/database.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
@@ -367,25 +368,82 @@ QString typeLabelFor(qint32 typeCode)
 
 QString typeWordFor(qint32 typeCode)
 {
+    // The suite's own table: every other type keeps its code as its word, is offered by the pickers and loads
+    // nothing (with a log line that names the field and its type).
     switch (typeCode) {
-    case 3:
-    case 4:
-    case 17:
+    case AdoType::Integer:
+    case AdoType::Single:
+    case AdoType::TinyInt:
         return QStringLiteral("long");
     case 10:
-    case 202:
+    case AdoType::VarWChar:
         return QStringLiteral("string");
-    case 5:
+    case AdoType::Double:
     case 7:
         return QStringLiteral("double");
     case 8:
-    case 135:
+    case AdoType::DbTimeStamp:
         return QStringLiteral("date");
     case 21:
         return QStringLiteral("float");
     default:
         return QString::number(typeCode);
     }
+}
+
+QString typeNameFor(qint32 typeCode)
+{
+    const char* name = nullptr;
+    switch (typeCode) {
+    case AdoType::SmallInt:
+        name = "smallint";
+        break;
+    case AdoType::Integer:
+        name = "integer";
+        break;
+    case AdoType::Single:
+        name = "real";
+        break;
+    case AdoType::Double:
+        name = "double precision";
+        break;
+    case AdoType::Boolean:
+        name = "boolean";
+        break;
+    case AdoType::TinyInt:
+        name = "tinyint";
+        break;
+    case AdoType::BigInt:
+        name = "bigint";
+        break;
+    case AdoType::Numeric:
+        name = "numeric";
+        break;
+    case AdoType::Date:
+        name = "date";
+        break;
+    case AdoType::DbTimeStamp:
+        name = "timestamp";
+        break;
+    case AdoType::VarChar:
+        name = "varchar";
+        break;
+    case AdoType::LongVarChar:
+        name = "long varchar";
+        break;
+    case AdoType::VarWChar:
+        name = "nvarchar";
+        break;
+    case AdoType::LongVarWChar:
+        name = "long nvarchar";
+        break;
+    case AdoType::Empty:
+        name = "not known";
+        break;
+    default:
+        return QStringLiteral("code %1").arg(typeCode);
+    }
+    return QStringLiteral("%1 (code %2)").arg(QLatin1String(name)).arg(typeCode);
 }
 
 } // namespace zks

@@ -63,5 +63,7 @@ inline QString inStockCondition()
 /// The type label and type word of an ADO type code.
 QString typeLabelFor(qint32 typeCode);
 QString typeWordFor(qint32 typeCode);
+/// The name of an ADO type code with the code, as the log names a column's type ("boolean (code 11)").
+QString typeNameFor(qint32 typeCode);
 
 } // namespace zks

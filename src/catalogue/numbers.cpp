@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
+
 #include <cmath>
 #include <limits>
 
@@ -17,6 +19,55 @@ std::optional<double> parseDecimal(const QString& text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+QString shortestDecimal(double number)
+{
+    if (number == 0)
+        return QStringLiteral("0");
+    char buffer[400];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return QString::number(number, 'g', 17);
+    return QString::fromLatin1(buffer, r.ptr - buffer);
+}
+
+std::optional<QString> exactNumberText(const QVariant& stored)
+{
+    if (stored.isNull())
+        return std::nullopt;
+    double number = 0;
+    switch (stored.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return QString::number(stored.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QString::number(stored.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        number = stored.toDouble();
+        break;
+    case QMetaType::QString: {
+        const QString text = stored.toString().trimmed();
+        bool ok = false;
+        if (const qlonglong whole = text.toLongLong(&ok); ok)
+            return QString::number(whole);
+        number = text.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return shortestDecimal(number);
 }
 
 double roundHalfEven(double value)

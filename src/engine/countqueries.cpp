@@ -1,8 +1,10 @@
 #include "engine/countqueries.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "catalogue/numbers.h"
 #include "catalogue/sqlidentifier.h"
 #include "engine/filtercondition.h"
+#include "platform/adotype.h"
 #include "platform/sqlliteral.h"
 
 #include <algorithm>
@@ -29,7 +31,7 @@ QString firstCondition(const TableFieldInfo& first, const ValueInfo& group, Back
     if (const std::optional<QString> special = specialEntryCondition(first, group))
         return *special;
     if (countsById(first))
-        return first.FieldName + QStringLiteral("= ") + numberLiteral(group);
+        return first.FieldName + QStringLiteral("= ") + fieldNumberLiteral(first, group);
     return first.FieldName + QStringLiteral("= ") + textLiteral(group, backslash);
 }
 
@@ -39,7 +41,7 @@ QString secondCondition(const TableFieldInfo& second, const ValueInfo& value, Ba
     if (const std::optional<QString> special = specialEntryCondition(second, value))
         return *special;
     if (countsById(second))
-        return second.FieldName + QStringLiteral(" = ") + numberLiteral(value);
+        return second.FieldName + QStringLiteral(" = ") + fieldNumberLiteral(second, value);
     return second.FieldName + QStringLiteral(" = ") + textLiteral(value, backslash);
 }
 
@@ -50,6 +52,35 @@ QString cellConditionOf(const TableFieldInfo& first, const TableFieldInfo& secon
 QString anyOf(const QStringList& terms)
 {
     return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+/// A listed key of "_Other" by its value and as the statements write it.
+struct ListedKey
+{
+    double value;
+    QString literal;
+};
+
+/// The listed keys that read as numbers, in ascending order, each once.
+QList<ListedKey> sortedKeys(const TableFieldInfo& field, const QStringList& listed)
+{
+    QList<ListedKey> keys;
+    for (const QString& text : listed) {
+        const std::optional<QString> exact = exactNumberText(QVariant(text));
+        if (!exact)
+            continue;
+        ValueInfo key;
+        bool whole = false;
+        key.Id = exact->toInt(&whole);
+        if (!whole)
+            key.Stored = *exact;
+        keys << ListedKey{exact->toDouble(), fieldNumberLiteral(field, key)};
+    }
+    std::sort(keys.begin(), keys.end(), [](const ListedKey& a, const ListedKey& b) { return a.value < b.value; });
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](const ListedKey& a, const ListedKey& b) { return a.value == b.value; }),
+               keys.end());
+    return keys;
 }
 
 // Up to this many keys "_Other" is written as the ranges between them, which an index on the
@@ -100,7 +131,7 @@ QString nullNumberCondition(const QString& column)
     return QLatin1Char('(') + column + QStringLiteral(" is null)");
 }
 
-QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QList<qint32>>& listedKeys)
+QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QStringList>& listedKeys)
 {
     const QString& f = field.FieldName;
     if (!listedKeys) {
@@ -108,27 +139,25 @@ QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QLis
                field.LinkField + QStringLiteral(" from ") + field.LinkTable + QStringLiteral(" where ") +
                field.LinkField + QStringLiteral(" is not null))");
     }
-    // Every code that no listed entry counts, so that each sample is in exactly one entry.
-    QList<qint32> keys = *listedKeys;
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // Every code that no listed entry counts, so that each sample is in exactly one entry. Each key is
+    // written as its entry's own statement compares it.
+    const QList<ListedKey> keys = sortedKeys(field, *listedKeys);
     QStringList terms{f + QStringLiteral(" is null")};
     if (keys.isEmpty()) {
         terms << f + QStringLiteral(" is not null");
     } else if (keys.size() > MaxKeyRanges) {
         QStringList list;
-        for (const qint32 k : std::as_const(keys))
-            list << QString::number(k);
+        for (const ListedKey& k : keys)
+            list << k.literal;
         terms << f + QStringLiteral(" not in (") + list.join(QStringLiteral(", ")) + QLatin1Char(')');
     } else {
-        // The ranges below, between and above the keys; between two neighbouring keys only
+        // The ranges below, between and above the keys; between two neighbouring whole keys only
         // fractions lie, and a seek there finds nothing quickly.
-        terms << f + QStringLiteral(" < ") + QString::number(keys.first());
+        terms << f + QStringLiteral(" < ") + keys.first().literal;
         for (qsizetype i = 0; i + 1 < keys.size(); ++i)
-            terms << QLatin1Char('(') + f + QStringLiteral(" > ") + QString::number(keys.at(i)) +
-                         QStringLiteral(" and ") + f + QStringLiteral(" < ") + QString::number(keys.at(i + 1)) +
-                         QLatin1Char(')');
-        terms << f + QStringLiteral(" > ") + QString::number(keys.last());
+            terms << QLatin1Char('(') + f + QStringLiteral(" > ") + keys.at(i).literal + QStringLiteral(" and ") + f +
+                         QStringLiteral(" < ") + keys.at(i + 1).literal + QLatin1Char(')');
+        terms << f + QStringLiteral(" > ") + keys.last().literal;
     }
     return anyOf(terms);
 }
@@ -176,6 +205,16 @@ QString numberLiteral(const ValueInfo& value)
     return number ? sqlNumberLiteral(*number) : QStringLiteral("null");
 }
 
+QString fieldNumberLiteral(const TableFieldInfo& field, const ValueInfo& value)
+{
+    if (value.Stored.isEmpty() || field.TypeCode == AdoType::Single || field.TypeCode == AdoType::Empty)
+        return numberLiteral(value);
+    // Formatted here from the number it reads as, never the stored text itself.
+    if (const std::optional<QString> exact = exactNumberText(QVariant(value.Stored)))
+        return *exact;
+    return numberLiteral(value);
+}
+
 bool countsById(const TableFieldInfo& field)
 {
     return field.TypeWord == QLatin1String("long");
@@ -208,7 +247,7 @@ std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueIn
         return withFilter(InStock + *special, filter);
     const QString& f1 = first.FieldName;
     if (first.TypeWord == QLatin1String("long"))
-        return withFilter(InStock + f1 + QStringLiteral(" = ") + numberLiteral(group), filter);
+        return withFilter(InStock + f1 + QStringLiteral(" = ") + fieldNumberLiteral(first, group), filter);
     return withFilter(InStock + f1 + QStringLiteral("= ") + textLiteral(group, backslash), filter);
 }
 
@@ -239,8 +278,8 @@ QString cellConditionOf(const TableFieldInfo& first, const TableFieldInfo& secon
 {
     const QString& f1 = first.FieldName;
     const QString& f2 = second.FieldName;
-    const QString n1 = numberLiteral(group);
-    const QString n2 = numberLiteral(value);
+    const QString n1 = fieldNumberLiteral(first, group);
+    const QString n2 = fieldNumberLiteral(second, value);
     const QString t1 = textLiteral(group, backslash);
     const QString t2 = textLiteral(value, backslash);
     if (specialEntryCondition(first, group) || specialEntryCondition(second, value))

@@ -44,7 +44,7 @@ QString nullNumberCondition(const QString& column);
 /// The condition on a coded field's column that its "_Other" entry stands for: NULL or any code that
 /// none of the listed keys is (written as ranges an index seeks), or, when the keys are not known, any
 /// code that is not a key of the link table.
-QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QList<qint32>>& listedKeys = std::nullopt);
+QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QStringList>& listedKeys = std::nullopt);
 /// The condition of a special entry (nullopt for an ordinary value).
 std::optional<QString> specialEntryCondition(const TableFieldInfo& field, const ValueInfo& value);
 
@@ -62,6 +62,11 @@ std::optional<SqlNumber> numberOf(const ValueInfo& value);
 /// A numeric value as an SQL number: numberOf() as sqlNumberLiteral() writes it, the stored text never as it
 /// stands; "null" (which equals nothing) for a value that is no number.
 QString numberLiteral(const ValueInfo& value);
+
+/// A numeric value as an SQL number compared with the field's column: numberLiteral(), which compares a
+/// fraction in single precision, for a single-precision column and one whose type is not known; for a
+/// column of any other numeric type the exact number, since a decimal column compares a fraction exactly.
+QString fieldNumberLiteral(const TableFieldInfo& field, const ValueInfo& value);
 
 /// The form of the cell statement for these two fields and this group and value.
 CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,

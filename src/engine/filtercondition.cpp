@@ -18,7 +18,7 @@ QString valueSetCondition(const TableFieldInfo& field, const QList<ValueInfo>& v
         if (const std::optional<QString> special = specialEntryCondition(field, value))
             specials << *special;
         else
-            literals << (countsById(field) ? numberLiteral(value) : textLiteral(value, backslash));
+            literals << (countsById(field) ? fieldNumberLiteral(field, value) : textLiteral(value, backslash));
     }
     specials.removeDuplicates();
     literals.removeDuplicates();

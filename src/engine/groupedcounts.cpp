@@ -1,6 +1,7 @@
 #include "engine/groupedcounts.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "catalogue/numbers.h"
 #include "engine/countqueries.h"
 #include "engine/filtercondition.h"
 #include "platform/database.h"
@@ -43,7 +44,14 @@ bool isPlainText(const QVariant& stored)
     return stored.typeId() == QMetaType::QString;
 }
 
-// "column = N": a stored number equal to N. A text stored in the column compares as text with the
+// A driver may hand a single-precision number over as its text, in the server's shortest form
+// ("1.6777216e+07"); it is the number that text reads as.
+bool isNumberText(const QVariant& stored)
+{
+    return isPlainText(stored) && exactNumberText(stored).has_value();
+}
+
+// "column = N": a stored number equal to N. Another text stored in the column compares as text with the
 // number's decimal form, as SQLite compares a text column with a number; NULL equals nothing.
 bool equalsNumber(const QVariant& stored, qint32 n)
 {
@@ -51,6 +59,8 @@ bool equalsNumber(const QVariant& stored, qint32 n)
         return false;
     if (isNumericStored(stored))
         return stored.toDouble() == static_cast<double>(n);
+    if (isNumberText(stored))
+        return stored.toString().toDouble() == static_cast<double>(n);
     return isPlainText(stored) && stored.toString() == QString::number(n);
 }
 
@@ -89,6 +99,25 @@ bool equalsText(const QVariant& stored, const ValueInfo& entry)
     return isPlainText(stored) && stored.toString() == storedText(entry);
 }
 
+/// A listed key of "_Other" as the entry of its own row compares it.
+ValueInfo keyEntry(const QString& exact)
+{
+    ValueInfo key;
+    bool whole = false;
+    key.Id = exact.toInt(&whole);
+    if (!whole)
+        key.Stored = exact;
+    return key;
+}
+
+/// True when an "_Other" of the entries asks the link table which codes are keys.
+bool asksLinkTable(const TableFieldInfo& field, const QList<ValueInfo>& entries)
+{
+    return isCodedField(field) && std::any_of(entries.cbegin(), entries.cend(), [&](const ValueInfo& e) {
+               return entryKindOf(field, e) == EntryKind::OtherCode && !e.ListedKeys;
+           });
+}
+
 /// A stored value of one column with what the grouped statement says of it beside the value.
 struct Stored
 {
@@ -110,8 +139,9 @@ bool entryMatches(const TableFieldInfo& field, const ValueInfo& entry, const Sto
     case EntryKind::OtherCode:
         if (entry.ListedKeys) // otherCodeCondition() with the listed keys
             return stored.value.isNull() ||
-                   std::none_of(entry.ListedKeys->cbegin(), entry.ListedKeys->cend(), [&](qint32 key) {
-                       return equalsNumber(stored.value, key) && isNumericStored(stored.value);
+                   std::none_of(entry.ListedKeys->cbegin(), entry.ListedKeys->cend(), [&](const QString& key) {
+                       return (isNumericStored(stored.value) || isNumberText(stored.value)) &&
+                              equalsNumberOf(stored.value, keyEntry(key));
                    });
         return !stored.isKey;
     case EntryKind::Ordinary:
@@ -180,14 +210,14 @@ QStringList groupedCountColumns(const TableFieldInfo& first, const TableFieldInf
 }
 
 QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const QString& filter,
-                        bool avoidIndexes)
+                        bool avoidIndexes, GroupedKeyColumns keys)
 {
     // A coded field's "_Other" counts the codes outside its link table: each group row says whether
     // its code is a key, worked out once per row of the result, not once per sample.
     return QStringLiteral("select ") + first.FieldName + QStringLiteral(", ") + second.FieldName +
            QStringLiteral(", count(*) as num_num") +
-           (isCodedField(first) ? keyColumn(first, "num_firstkey") : QString()) +
-           (isCodedField(second) ? keyColumn(second, "num_secondkey") : QString()) +
+           (keys.first && isCodedField(first) ? keyColumn(first, "num_firstkey") : QString()) +
+           (keys.second && isCodedField(second) ? keyColumn(second, "num_secondkey") : QString()) +
            QStringLiteral(" from sample_info") + (avoidIndexes ? QStringLiteral(" not indexed") : QString()) +
            QStringLiteral(" where ") + withFilter(inStockCondition(), filter) + QStringLiteral(" group by ") +
            first.FieldName + QStringLiteral(", ") + second.FieldName;
@@ -195,14 +225,15 @@ QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& secon
 
 GroupedCounts::GroupedCounts(const TableFieldInfo& first, const TableFieldInfo& second, const QList<ValueInfo>& groups,
                              const QList<ValueInfo>& values)
-    : m_first(first), m_second(second), m_groups(groups), m_values(values), m_totals(groups.size(), 0),
-      m_cells(groups.size() * values.size(), 0)
+    : m_first(first), m_second(second), m_groups(groups),
+      m_values(values), m_keyColumns{asksLinkTable(first, groups), asksLinkTable(second, values)},
+      m_totals(groups.size(), 0), m_cells(groups.size() * values.size(), 0)
 {
 }
 
 qsizetype GroupedCounts::columnCount() const
 {
-    return 3 + isCodedField(m_first) + isCodedField(m_second);
+    return 3 + m_keyColumns.first + m_keyColumns.second;
 }
 
 bool GroupedCounts::add(const QVariantList& row, qint64 count)
@@ -210,8 +241,8 @@ bool GroupedCounts::add(const QVariantList& row, qint64 count)
     if (row.size() < columnCount())
         return false;
     qsizetype column = 3;
-    const bool firstIsKey = isCodedField(m_first) && row.at(column++).toInt() == 1;
-    const bool secondIsKey = isCodedField(m_second) && row.at(column).toInt() == 1;
+    const bool firstIsKey = m_keyColumns.first && row.at(column++).toInt() == 1;
+    const bool secondIsKey = m_keyColumns.second && row.at(column).toInt() == 1;
     const QList<qsizetype>& groups = matchesOf(m_first, m_groups, m_firstSeen, row.at(0), firstIsKey);
     if (groups.isEmpty())
         return true;

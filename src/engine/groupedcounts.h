@@ -10,15 +10,24 @@
 
 namespace zks {
 
+/// Which coded fields' "is a key" columns the grouped statement reads: only an "_Other" that does not
+/// know the keys listed before it asks the link table, since the statement compares the column with the
+/// link table's keys there, which an engine refuses when their types differ (a text key).
+struct GroupedKeyColumns
+{
+    bool first = true;
+    bool second = true;
+};
+
 /// The one statement of a grouped run: the samples in stock counted by every (first, second) pair
-/// of stored values (columns 0, 1 and num_num), and for each coded field whether the row's code is a
-/// key of its link table (1 or 0; the first field's column before the second's). The filters' condition, when
+/// of stored values (columns 0, 1 and num_num), and for each coded field that `keys` names whether the row's
+/// code is a key of its link table (1 or 0; the first field's column before the second's). The filters' condition, when
 /// not "", is joined to the stock condition. With `avoidIndexes` the table is read as it is stored (SQLite's
 /// "not indexed"): for an index that does not hold every column the statement reads, SQLite's planner would
 /// look up each sample's row through it in the order of the groups, several times slower than reading the
 /// table once and sorting.
 QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const QString& filter = {},
-                        bool avoidIndexes = false);
+                        bool avoidIndexes = false, GroupedKeyColumns keys = {});
 
 /// The columns of sample_info that the grouped statement reads, the filters' fields aside.
 QStringList groupedCountColumns(const TableFieldInfo& first, const TableFieldInfo& second);
@@ -32,6 +41,8 @@ public:
     GroupedCounts(const TableFieldInfo& first, const TableFieldInfo& second, const QList<ValueInfo>& groups,
                   const QList<ValueInfo>& values);
 
+    /// The key columns the statement must read for these entries.
+    GroupedKeyColumns keyColumns() const { return m_keyColumns; }
     /// The columns a row of the grouped statement holds.
     qsizetype columnCount() const;
     /// Adds one row of the grouped statement with its count; false when the row has too few columns.
@@ -45,6 +56,7 @@ private:
     TableFieldInfo m_second;
     QList<ValueInfo> m_groups;
     QList<ValueInfo> m_values;
+    GroupedKeyColumns m_keyColumns;
     QList<qint64> m_totals;
     QList<qint64> m_cells;
     QHash<QString, QList<qsizetype>> m_firstSeen;

@@ -152,7 +152,7 @@ void countGrouped(SelectionState& state, const TableFieldInfo& first, const Tabl
         // statement too, and that failure is logged.
     }
     connection.runEach(
-        {groupedCountSql(first, second, filter, avoidIndexes)},
+        {groupedCountSql(first, second, filter, avoidIndexes, counts.keyColumns())},
         [&](qsizetype, StatementOutcome& outcome) {
             guarded([&] {
                 if (outcome.failed())

@@ -1,6 +1,7 @@
 #include "engine/samplelist.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "catalogue/numbers.h"
 #include "catalogue/sqlidentifier.h"
 #include "engine/countqueries.h"
 #include "engine/naturalorder.h"
@@ -10,6 +11,7 @@
 #include "platform/database.h"
 #include "platform/sqlliteral.h"
 #include "platform/stopsignal.h"
+#include "selection/valueloading.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -40,15 +42,12 @@ const QList<FixedColumn>& fixedColumns()
     return columns;
 }
 
-/// The name of a coded column's value in its link table; "" when the field has no usable link table.
-QString nameExpression(const TableFieldInfo& field)
+/// The field whose link table names a coded column's codes; nullopt when the field has no usable link table.
+std::optional<TableFieldInfo> codedLookup(const TableFieldInfo& field)
 {
     if (!isCodedField(field) || !isPlainIdentifier(field.LinkShowField))
-        return {};
-    // A lookup table may hold a key twice: one name, not a failure of the whole list.
-    return QStringLiteral("(select ") + field.LinkShowField + QStringLiteral(" from ") + field.LinkTable +
-           QStringLiteral(" where ") + field.LinkField + QStringLiteral(" = sample_info.") + field.FieldName +
-           QStringLiteral(" limit 1)");
+        return std::nullopt;
+    return field;
 }
 
 QString displayText(const QVariant& value)
@@ -71,11 +70,8 @@ QString displayText(const QVariant& value)
 QString columnsSql(const QList<SampleListColumn>& columns)
 {
     QStringList parts;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
+    for (qsizetype i = 0; i < columns.size(); ++i)
         parts << columns.at(i).expression + QStringLiteral(" as c") + QString::number(i);
-        if (!columns.at(i).nameExpression.isEmpty())
-            parts << columns.at(i).nameExpression + QStringLiteral(" as n") + QString::number(i);
-    }
     return parts.join(QStringLiteral(", "));
 }
 
@@ -99,32 +95,46 @@ QString shownDate(QString text)
 struct ResultColumns
 {
     QList<int> value; ///< "c<i>"
-    QList<int> name;  ///< "n<i>", -1 for a column without a name
     int key = -1;     ///< "k"
 
     ResultColumns(const Recordset& rs, const SampleListQuery& query)
     {
-        for (qsizetype i = 0; i < query.columns.size(); ++i) {
-            const QString index = QString::number(i);
-            value << rs.position(QStringLiteral("c") + index);
-            name << (query.columns.at(i).nameExpression.isEmpty() ? -1 : rs.position(QStringLiteral("n") + index));
-        }
+        for (qsizetype i = 0; i < query.columns.size(); ++i)
+            value << rs.position(QStringLiteral("c") + QString::number(i));
         key = query.key.isEmpty() ? -1 : rs.position(QStringLiteral("k"));
     }
 };
 
+using CodeNames = QHash<QString, QVariant>;
+
+/// The names of a coded field's codes by the exact form of their keys, the first row of a key naming it.
+CodeNames codeNames(DbConnection& connection, const TableFieldInfo& field)
+{
+    CodeNames names;
+    Recordset rs;
+    rs.open(valueStatement(field, FieldKind::Coded, StockFilter::None), connection);
+    for (; !rs.eof(); rs.moveNext())
+        if (const std::optional<QString> key = exactNumberText(rs.field(field.LinkField)); key && !names.contains(*key))
+            names.insert(*key, rs.field(field.LinkShowField));
+    rs.close();
+    return names;
+}
+
 /// The shown texts of the current row.
-QStringList rowTexts(const Recordset& rs, const SampleListQuery& query, const ResultColumns& at)
+QStringList rowTexts(const Recordset& rs, const SampleListQuery& query, const ResultColumns& at,
+                     const QList<std::optional<CodeNames>>& names)
 {
     const qsizetype count = query.columns.size();
     QStringList row;
     row.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const SampleListColumn& column = query.columns.at(i);
-        QString text = displayText(rs.value(at.value.at(i)));
-        if (at.name.at(i) >= 0 && !text.isEmpty()) {
-            const QVariant name = rs.value(at.name.at(i));
-            text = name.isNull() ? query.unknownCode.arg(text) : displayText(name);
+        const QVariant stored = rs.value(at.value.at(i));
+        QString text = displayText(stored);
+        if (names.at(i) && !text.isEmpty()) {
+            const std::optional<QString> code = exactNumberText(stored);
+            const auto name = code ? names.at(i)->constFind(*code) : names.at(i)->cend();
+            text = name == names.at(i)->cend() || name->isNull() ? query.unknownCode.arg(text) : displayText(*name);
         }
         if (column.kind == SampleColumn::RegisterDate)
             text = shownDate(text);
@@ -232,13 +242,13 @@ std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request,
         SampleListColumn column{fixed.kind, name, {}, {}};
         for (const std::optional<TableFieldInfo>* linked : {&request.freezer, &request.sampleType})
             if (*linked && (*linked)->FieldName.toLower() == name)
-                column.nameExpression = nameExpression(**linked);
+                column.coded = codedLookup(**linked);
         query.columns << column;
     }
     for (const auto& [kind, field] :
          {std::pair{SampleColumn::FirstField, &request.first}, std::pair{SampleColumn::SecondField, &request.second}})
         if (!field->FieldName.isEmpty())
-            query.columns << SampleListColumn{kind, field->FieldName, nameExpression(*field), field->ShowName};
+            query.columns << SampleListColumn{kind, field->FieldName, codedLookup(*field), field->ShowName};
 
     // Pages are read by the sample's id, which every row has once: each page starts where the last one
     // ended, so a list costs one pass however long it is. The order a technician walks in (natural, which
@@ -315,12 +325,19 @@ QList<QStringList> SamplePageReader::next(qint64 limit)
                              QStringLiteral(" > ") + m_lastKey;
         sql = m_connection.pageSql(page.selectSql(), limit, 0);
     }
+    if (!m_namesRead) {
+        QList<std::optional<CodeNames>> names;
+        for (const SampleListColumn& column : std::as_const(m_query.columns))
+            names << (column.coded ? std::optional<CodeNames>(codeNames(m_connection, *column.coded)) : std::nullopt);
+        m_names = names;
+        m_namesRead = true;
+    }
     Recordset rs;
     rs.open(sql, m_connection);
     const ResultColumns at(rs, m_query);
     QVariant lastKeyValue;
     for (; !rs.eof(); rs.moveNext()) {
-        rows << rowTexts(rs, m_query, at);
+        rows << rowTexts(rs, m_query, at, m_names);
         if (at.key >= 0)
             lastKeyValue = rs.value(at.key);
     }

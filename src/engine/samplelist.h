@@ -7,6 +7,7 @@
 #include "platform/sqlliteral.h"
 #include "selection/selectionstate.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,9 +38,10 @@ enum class SampleColumn {
 struct SampleListColumn
 {
     SampleColumn kind = SampleColumn::Code;
-    QString expression;     ///< the column as selected
-    QString nameExpression; ///< for a coded column: its name in the link table, shown instead of the code; or ""
-    QString heading;        ///< the counted field's show name; "" for the fixed columns
+    QString expression; ///< the column as selected
+    /// For a coded column: the field whose link table names its codes, shown instead of the code; nullopt otherwise.
+    std::optional<TableFieldInfo> coded;
+    QString heading; ///< the counted field's show name; "" for the fixed columns
 };
 
 /// The samples of one cell of a run, or of a whole group when `value` is empty.
@@ -78,7 +80,7 @@ struct SampleListQuery
     QString order;                                        ///< the text after "order by" without a key
     QString unknownCode = QStringLiteral("unknown (%1)"); ///< a code its link table lacks; %1 the code
 
-    /// Every listed sample in read order; column i is selected as "c<i>", its name as "n<i>", the key as "k".
+    /// Every listed sample in read order; column i is selected as "c<i>", the key as "k".
     QString selectSql() const;
     /// The number of listed samples.
     QString countSql() const;
@@ -105,6 +107,9 @@ QString sampleColumnHeading(SuiteLibs& libs, const SampleListColumn& column);
 qint64 countListedSamples(DbConnection& connection, const SampleListQuery& query);
 
 /// Reads a list page after page, each from where the last one ended, so that the whole list costs one pass.
+/// The coded columns show their codes by the names of their link tables, read once with the first page and
+/// matched as the value lists match them: a key by the number it stores, whatever its column's type, the
+/// first row of a key naming it.
 class SamplePageReader final
 {
 public:
@@ -121,6 +126,8 @@ private:
     DbConnection& m_connection;
     SampleListQuery m_query;
     QString m_lastKey; ///< the key of the last row read, as a literal; "" before the first page
+    QList<std::optional<QHash<QString, QVariant>>> m_names; ///< per column: the names of its codes by exact key
+    bool m_namesRead = false;
     qint64 m_offset = 0;
     bool m_end = false;
 };

@@ -10,6 +10,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <sqlext.h>
@@ -60,6 +61,36 @@ void setOdbcFailure(StatementOutcome& out, SQLSMALLINT handleType, SQLHANDLE han
     out.rows.clear();
     out.errorNumber = dbfailure::errorNumber(sqlState, description);
     out.errorDescription = description;
+}
+
+/// An attribute value of an ODBC connection string: as it stands, or in braces with every "}" doubled
+/// where it holds a character that would end the attribute or open a braced one.
+QString connectionValue(const QString& value)
+{
+    static const QString special = QStringLiteral(";{}=");
+    const bool plain = std::none_of(value.cbegin(), value.cend(), [](QChar c) { return special.contains(c); }) &&
+                       value == value.trimmed();
+    if (plain)
+        return value;
+    QString braced = value;
+    braced.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + braced + QLatin1Char('}');
+}
+
+/// The data source and the login as the Qt driver's database name. The driver puts "DSN=" before the
+/// name and adds user and password unquoted; the login therefore travels in the name, quoted, and the
+/// driver's own user and password stay empty. A name that holds "DRIVER=" or "SERVER=" the driver takes as a
+/// whole connection string, which then names the data source itself.
+QString odbcConnectionAttributes(const DbSettings& settings)
+{
+    QString attributes = connectionValue(settings.dsn);
+    if (!settings.user.isEmpty())
+        attributes += QStringLiteral(";UID=") + connectionValue(settings.user);
+    if (!settings.password.isEmpty())
+        attributes += QStringLiteral(";PWD=") + connectionValue(settings.password);
+    const bool whole = attributes.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
+                       attributes.contains(QLatin1String("SERVER="), Qt::CaseInsensitive);
+    return whole ? QStringLiteral("DSN=") + attributes : attributes;
 }
 
 /// One column's value of the current row, typed as the Qt ODBC driver types it.
@@ -182,9 +213,7 @@ public:
     QSqlDatabase addDatabase(const QString& name, const DbSettings& settings) const override
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        db.setDatabaseName(settings.dsn);
-        db.setUserName(settings.user);
-        db.setPassword(settings.password);
+        db.setDatabaseName(odbcConnectionAttributes(settings));
         return db;
     }
 

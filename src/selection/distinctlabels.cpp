@@ -139,9 +139,11 @@ void giveDistinctLabels(QList<ValueInfo>& values, LabelSuffix suffix)
             continue;
         ValueInfo& v = values[i];
         if (shown.contains(lookAlikeKey(v.Text))) {
-            const QString base = v.Text + (suffix == LabelSuffix::Code
-                                               ? QStringLiteral(" [") + QString::number(v.Id) + QLatin1Char(']')
-                                               : QStringLiteral(" \"") + visibleStoredForm(v) + QLatin1Char('"'));
+            const QString base =
+                v.Text +
+                (suffix == LabelSuffix::Code
+                     ? QStringLiteral(" [") + (v.Stored.isEmpty() ? QString::number(v.Id) : v.Stored) + QLatin1Char(']')
+                     : QStringLiteral(" \"") + visibleStoredForm(v) + QLatin1Char('"'));
             // Two values whose stored forms also look alike (undecodable bytes) are numbered on.
             v.Text = base;
             for (int n = 2; shown.contains(lookAlikeKey(v.Text)); ++n)

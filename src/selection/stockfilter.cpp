@@ -2,6 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "lang/filtertexts.h"
+#include "platform/adotype.h"
 #include "selection/fieldpickers.h"
 #include "selection/valueloading.h"
 
@@ -75,7 +76,8 @@ void StockFilters::remove(const QString& fieldName)
 
 bool isDateField(const TableFieldInfo& field)
 {
-    return field.TypeWord == QLatin1String("date");
+    // A column of an engine's own date type (PostgreSQL's date) keeps its code as its type word, but holds dates.
+    return field.TypeWord == QLatin1String("date") || field.TypeCode == AdoType::Date;
 }
 
 QList<qint32> filterFieldIndexes(const FieldCatalogue& catalogue)

@@ -17,8 +17,8 @@ struct ValueInfo
     qint32 Color = 0; ///< 0x00BBGGRR, second-level values only
     /// Text fields: the value exactly as the database holds it, which the count statements compare
     /// with, since the shown Text may be cleaned. Empty when Text is the stored value itself.
-    /// Numeric fields: the exact decimal form of a stored number that is not a 32-bit whole number
-    /// ("0.1", "40.5"), compared as it stands; empty for whole numbers, which compare by Id.
+    /// Numeric and coded fields: the exact decimal form of a stored number or key that is not a 32-bit whole
+    /// number ("0.1", "40.5"), compared as it stands; empty for whole numbers, which compare by Id.
     QString Stored{};
     /// Text fields: the stored bytes of a value that is no text the statements can carry (bytes that
     /// are not UTF-8, a NUL, a BLOB); compared byte for byte, Stored then holds their reading. Empty for
@@ -29,9 +29,10 @@ struct ValueInfo
     /// The blank entry "------" of a text field: the stored blank texts (NULL aside) the load found;
     /// nullopt when the entry was not made by a load, and then it stands for every blank text.
     std::optional<QStringList> BlankForms{};
-    /// "_Other" of a coded field: the keys of the entries listed before it; nullopt when the entry
-    /// was not made by a load, and then every code outside the link table is "_Other".
-    std::optional<QList<qint32>> ListedKeys{};
+    /// "_Other" of a coded field: the keys of the entries listed before it, each in its exact decimal form
+    /// ("3", "9.5"); nullopt when the entry was not made by a load, and then every code outside the link
+    /// table is "_Other".
+    std::optional<QStringList> ListedKeys{};
 
     /// True when the value is compared by StoredBytes.
     bool storedAsBytes() const { return StoredBlob || !StoredBytes.isEmpty(); }

@@ -16,9 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
-#include <limits>
 
 namespace zks {
 namespace {
@@ -28,62 +26,32 @@ void logFailure(const SuiteLibs& libs, const QString& source, const QString& mes
     libs.log().write(1, source, message);
 }
 
-/// A stored number as a double; text that reads as a decimal number counts too.
-double numberFromValue(const QVariant& value)
-{
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (ok)
-        return number;
-    const std::optional<double> parsed = parseDecimal(value.toString().trimmed());
-    if (!parsed)
-        throw ZksError(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
-    return *parsed;
-}
-
-/// A stored key as a 32-bit integer, rounded half to even; 0 for NULL.
-qint32 keyFromValue(const QVariant& value)
-{
-    if (value.isNull())
-        return 0;
-    const std::optional<qint32> key = roundToInt32(numberFromValue(value));
-    if (!key)
-        throw ZksError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
-    return *key;
-}
-
-/// A numeric field's entry for a stored number that is not NULL: a 32-bit whole number by its Id, any
-/// other number by its exact value, so that no two stored numbers share an entry.
-ValueInfo numericEntry(const QVariant& stored)
+/// A number's entry by its exact decimal form (exactNumberText()): a 32-bit whole number by its Id, any
+/// other number by its exact form, so that no two stored numbers share an entry.
+ValueInfo entryOfNumber(const QString& exact)
 {
     ValueInfo value;
-    const bool integral = stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Int ||
-                          stored.typeId() == QMetaType::ULongLong || stored.typeId() == QMetaType::UInt;
-    if (integral) {
-        const qlonglong n = stored.toLongLong();
-        if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max()) {
-            value.Id = static_cast<qint32>(n);
-            value.Text = QString::number(value.Id);
-            return value;
-        }
-        value.Stored = SqlNumber::whole(n).text();
-    } else {
-        const double number = numberFromValue(stored);
-        const std::optional<SqlNumber> exact = SqlNumber::real(number);
-        if (!exact)
-            throw ZksError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
-        const std::optional<qint32> whole = roundToInt32(number);
-        if (whole && static_cast<double>(*whole) == number) {
-            value.Id = *whole;
-            value.Text = QString::number(value.Id);
-            return value;
-        }
-        // The shortest decimal (no exponent) that reads back as exactly this double.
-        value.Stored = exact->text();
-        value.Id = whole.value_or(0);
+    bool whole = false;
+    value.Id = exact.toInt(&whole);
+    if (!whole) {
+        value.Stored = exact;
+        value.Id = roundToInt32(exact.toDouble()).value_or(0);
     }
-    value.Text = value.Stored;
+    value.Text = exact;
     return value;
+}
+
+/// A numeric field's entry for a stored number that is not NULL.
+ValueInfo numericEntry(const QVariant& stored)
+{
+    const std::optional<QString> exact = exactNumberText(stored);
+    if (exact)
+        return entryOfNumber(*exact);
+    bool number = false;
+    stored.toDouble(&number);
+    if (number)
+        throw ZksError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
+    throw ZksError(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
 }
 
 /// A stored text value as the lists show it before cleaning: the code page's reading of bytes that are
@@ -132,9 +100,9 @@ public:
         if (m_kind == FieldKind::Coded) {
             logDroppedRows();
             ValueInfo other{0, otherValueText(), 0, {}};
-            QList<qint32> keys;
+            QStringList keys;
             for (const ValueInfo& v : std::as_const(m_values))
-                keys << v.Id;
+                keys << (v.Stored.isEmpty() ? QString::number(v.Id) : v.Stored);
             other.ListedKeys = keys;
             m_values.append(other);
         }
@@ -228,16 +196,20 @@ private:
                 m_droppedRows << QStringLiteral("a row without key (%1)").arg(text);
                 return;
             }
-            m_rowKey = key.toString();
-            if (!step([&] { value.Id = keyFromValue(key); }))
-                break;
-            m_rowKey = QString();
-            if (m_keys.contains(value.Id)) {
-                // The first row of a key names it; a second would count the same samples again.
-                m_droppedRows << QStringLiteral("key %1 again (%2)").arg(value.Id).arg(text);
+            // A key is compared as the number it stores, never rounded: 9.5 is not 10, and a text key
+            // ("03") is the number it reads as. A key that is no number names no code of the column.
+            const std::optional<QString> exact = exactNumberText(key);
+            if (!exact) {
+                m_droppedRows << QStringLiteral("key '%1' is no number (%2)").arg(key.toString(), text);
                 return;
             }
-            m_keys.insert(value.Id);
+            if (m_keys.contains(*exact)) {
+                // The first row of a key names it; a second would count the same samples again.
+                m_droppedRows << QStringLiteral("key %1 again (%2)").arg(*exact, text);
+                return;
+            }
+            m_keys.insert(*exact);
+            value = entryOfNumber(*exact);
             value.Text = text;
             break;
         }
@@ -315,11 +287,23 @@ private:
     QList<ValueInfo> m_values;
     qint32 m_blankEntry = -1; ///< position of the blank entry, -1 while none is listed
     QStringList m_blankForms;
-    QSet<qint32> m_keys;
+    QSet<QString> m_keys; ///< the exact forms of the keys listed
     QStringList m_droppedRows;
     QString m_rowKey; ///< the key or value of the row being read; null between rows
     bool m_failed = false;
 };
+
+/// The rows of a link table in key order. A key held by several rows is named by the first: the rows of
+/// one key come by name (a row without one last), so that every engine names it alike whatever order it
+/// keeps them in.
+QString codedValueStatement(const TableFieldInfo& field)
+{
+    QString order = field.LinkField;
+    if (isPlainIdentifier(field.LinkShowField))
+        order += QStringLiteral(", case when ") + field.LinkShowField + QStringLiteral(" is null then 1 else 0 end, ") +
+                 field.LinkShowField;
+    return QStringLiteral("select * from ") + field.LinkTable + QStringLiteral(" order by ") + order;
+}
 
 LoadReply committedFirstLevel(SelectionState& state, const FieldValues& read)
 {
@@ -368,7 +352,7 @@ QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter 
                               : (inStock ? QStringLiteral(" and ") : QStringLiteral(" where ")) + filterCondition;
     switch (kind) {
     case FieldKind::Coded:
-        return QStringLiteral("select * from ") + field.LinkTable + QStringLiteral(" order by ") + field.LinkField;
+        return codedValueStatement(field);
     case FieldKind::Numeric:
         return QStringLiteral("select distinct(") + field.FieldName +
                (inStock
@@ -413,6 +397,9 @@ FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pick
     TableFieldInfo field = catalogue.field(result.fieldIndex);
     FieldKind kind = fieldKindOf(field);
     if (kind == FieldKind::Other) {
+        logFailure(catalogue.env().libs(), rules.source,
+                   QStringLiteral("field %1 (%2) is not counted: its type %3 is neither a number nor a text")
+                       .arg(field.FieldName, field.ShowName, typeNameFor(field.TypeCode)));
         result.outcome = FieldValues::UnsupportedType;
         return result;
     }

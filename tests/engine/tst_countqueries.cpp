@@ -85,14 +85,16 @@ private slots:
         cell("cell-A-null-numbers", num1, num2, blank, blank, CellQueryCase::A);
         cell("cell-A-other", coded1, coded2, other, other, CellQueryCase::A);
         // What a load found makes the special entries seekable: the blank texts by name, "_Other"
-        // as the ranges around the listed keys (a fraction between two keys included).
+        // as the ranges around the listed keys (a fraction between two keys included), a fractional key
+        // one of them.
         ValueInfo blankFound = value(6, QStringLiteral("------"));
         blankFound.BlankForms = QStringList{QStringLiteral(""), QStringLiteral("  "), QStringLiteral("\t")};
         ValueInfo nullOnly = value(4, QStringLiteral("------"));
         nullOnly.BlankForms = QStringList{};
         cell("cell-I-blank-texts-found", txt1, txt2, nullOnly, blankFound, CellQueryCase::I);
         ValueInfo otherFound = other;
-        otherFound.ListedKeys = QList<qint32>{3, 1, 2, 7};
+        otherFound.ListedKeys = QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2"),
+                                            QStringLiteral("7"), QStringLiteral("2.5")};
         cell("cell-A-other-of-listed-keys", coded1, num2, otherFound, itemNum, CellQueryCase::A);
         // A number that is no whole 32-bit number and bytes that are no text compare as stored.
         ValueInfo undecodable = value(2, QStringLiteral("你好"), QStringLiteral("你好"));

@@ -477,6 +477,37 @@ private slots:
         conn.execute(QStringLiteral("select 1"));
     }
 
+    // An ODBC login whose password holds what ends or opens an attribute of a connection string (";",
+    // "}", "{", "=") reaches the server whole, and a wrong one is refused there. scripts/test has the
+    // server ask this role for its password.
+    void odbcLoginQuoted()
+    {
+        if (!test::driverWanted(DbDriver::Odbc))
+            QSKIP("no ODBC data source");
+        const QString password = QStringLiteral("p;w}d{x=y;PWD=no}}");
+        DbConnection admin;
+        QString error;
+        QVERIFY2(admin.open(pgSettings(qEnvironmentVariable("ZKS_TEST_ODBC_PG")), &error), qPrintable(error));
+        admin.execute(QStringLiteral("do $$ begin if not exists (select from pg_roles where rolname = "
+                                     "'zks_odbc_login') then create role zks_odbc_login login; end if; end $$"));
+        admin.execute(QStringLiteral("alter role zks_odbc_login password '") + password + QLatin1Char('\''));
+
+        DbSettings odbc;
+        odbc.driver = DbDriver::Odbc;
+        odbc.dsn = qEnvironmentVariable("ZKS_TEST_ODBC");
+        odbc.user = QStringLiteral("zks_odbc_login");
+        odbc.password = QStringLiteral("wrong");
+        DbConnection refused;
+        if (refused.open(odbc))
+            ZKS_SKIP_OR_FAIL("the data source's server does not ask zks_odbc_login for a password");
+        odbc.password = password;
+        DbConnection conn;
+        QVERIFY2(conn.open(odbc, &error), qPrintable(error));
+        Recordset rs;
+        rs.open(QStringLiteral("select current_user as who"), conn);
+        QCOMPARE(rs.field(QStringLiteral("who")).toString(), odbc.user);
+    }
+
     // What the program reads under Qt SQL (declared types, pipelines, cancelling a statement) needs
     // the engines' own handles: a Qt whose drivers stop handing them out must fail here, not fall
     // back quietly to slower or uncancellable paths.

@@ -62,7 +62,7 @@ bool buildFixture(test::DemoDatabase& db, const QString& driver)
         QStringLiteral("DROP TABLE IF EXISTS lt6"),
         QStringLiteral("DROP TABLE sample_info"),
         QStringLiteral("CREATE TABLE sample_info (num_state INTEGER, num_deleted INTEGER, num_code INTEGER, "
-                       "num_n INTEGER, chr_t TEXT, chr_v VARCHAR(8), num_bad INTEGER, num_gone INTEGER, "
+                       "num_n INTEGER, chr_t TEXT, flg_v BOOLEAN, num_bad INTEGER, num_gone INTEGER, "
                        "num_fail INTEGER)"),
         QStringLiteral("CREATE TABLE lt3 (k INTEGER, n TEXT)"),
         QStringLiteral("INSERT INTO lt3 (k, n) VALUES (3, 'c')"),
@@ -77,14 +77,14 @@ bool buildFixture(test::DemoDatabase& db, const QString& driver)
         QStringLiteral("DELETE FROM user_define"),
     };
     const QList<QStringList> rows = {
-        {QStringLiteral("2, 0, 1, 3, NULL, 'v'")},   {QStringLiteral("11, 0, 2, 7, '', 'v'")},
-        {QStringLiteral("2, 0, 3, NULL, 'A', 'v'")}, {QStringLiteral("2, 0, 1, 3, 'A B', 'v'")},
-        {QStringLiteral("2, 0, 1, 3, ' A', 'v'")},   {QStringLiteral("11, 0, 2, 7, 'A ', 'v'")},
-        {QStringLiteral("1, 0, 2, 9, 'Z', 'v'")}, // not in stock
-        {QStringLiteral("2, 1, 1, 5, 'Y', 'v'")}, // deleted
+        {QStringLiteral("2, 0, 1, 3, NULL, TRUE")},   {QStringLiteral("11, 0, 2, 7, '', TRUE")},
+        {QStringLiteral("2, 0, 3, NULL, 'A', TRUE")}, {QStringLiteral("2, 0, 1, 3, 'A B', TRUE")},
+        {QStringLiteral("2, 0, 1, 3, ' A', TRUE")},   {QStringLiteral("11, 0, 2, 7, 'A ', TRUE")},
+        {QStringLiteral("1, 0, 2, 9, 'Z', TRUE")}, // not in stock
+        {QStringLiteral("2, 1, 1, 5, 'Y', TRUE")}, // deleted
     };
     for (const QStringList& r : rows)
-        sql << QStringLiteral("INSERT INTO sample_info (num_state, num_deleted, num_code, num_n, chr_t, chr_v) "
+        sql << QStringLiteral("INSERT INTO sample_info (num_state, num_deleted, num_code, num_n, chr_t, flg_v) "
                               "VALUES (%1)")
                    .arg(r.first());
     int id = 1;
@@ -141,6 +141,8 @@ private slots:
         const QList<Case> cases = {
             {"coded at start-up", "startup", "num_code", "1:a|2: |3:c|0:_Other", "", 0},
             {"coded on the first picker", "first", "num_code", "1:a|2: |3:c|0:_Other", "", 0},
+            // A text key is the number it reads as; one that reads as none names no code, and the log says so.
+            {"coded, a key that is no number", "second", "num_bad", "1:a|0:_Other", "", 1},
             // NULL is an entry of its own, apart from a real 0.
             {"numeric in stock", "startup", "num_n", "0:------|3:3|7:7", "3:3|7:7|0:------", 0},
             {"numeric, every sample", "first", "num_n", "0:------|3:3|5:5|7:7|9:9", "3:3|5:5|7:7|9:9|0:------", 0},
@@ -217,12 +219,14 @@ private slots:
                 ""; ///< what each log line says: the field, the row's key, the error apart from its number
         };
         const QList<Case> cases = {
+            // The log names the field and its type.
             {"start-up, unsupported type",
              "startup",
-             "chr_v",
-             {QStringLiteral("The type of field :200 no support!")},
+             "flg_v",
+             {QStringLiteral("The type of field :11 no support!")},
              false,
-             0},
+             1,
+             "field flg_v (flg_v) is not counted: its type boolean (code 11)"},
             {"start-up, no such field",
              "startup",
              "no such",
@@ -230,25 +234,11 @@ private slots:
              true,
              0},
             {"start-up, missing link table", "startup", "num_gone", {}, false, 1},
-            {"first, unsupported type", "first", "chr_v", {}, false, 0},
+            {"first, unsupported type", "first", "flg_v", {}, false, 1, "field flg_v (flg_v) is not counted"},
             {"first, no such field", "first", "no such", {}, true, 0},
-            {"first, bad link key",
-             "first",
-             "num_bad",
-             {},
-             false,
-             1,
-             "field num_bad of lt_bad, key 'x': 13: Type mismatch"},
-            {"second, unsupported type", "second", "chr_v", {}, false, 0},
+            {"second, unsupported type", "second", "flg_v", {}, false, 1, "field flg_v (flg_v) is not counted"},
             {"second, empty picker", "second", "", {}, true, 0},
             // A failed read is a failed load, not a shorter list.
-            {"second, bad link key",
-             "second",
-             "num_bad",
-             {},
-             false,
-             1,
-             "field num_bad of lt_bad, key 'x': 13: Type mismatch"},
             {"second, missing link table", "second", "num_gone", {}, false, 1, "field num_gone of lt_missing: "},
             {"start-up, 4th row fails", "startup", "num_fail", {}, false, 1},
             {"first, 4th row fails", "first", "num_fail", {}, false, 1},

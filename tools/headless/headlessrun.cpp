@@ -1,6 +1,7 @@
 #include "headlessrun.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "catalogue/numbers.h"
 #include "platform/database.h"
 #include "platform/zkserror.h"
 #include "selection/selectionstate.h"
@@ -62,7 +63,9 @@ QList<QVariantList> engineRows(DbConnection& connection, const QString& sql)
     return outcome.rows;
 }
 
-bool isNumber(const QVariant& v)
+/// A stored number as a double, also where a driver hands a number over as its text (a decimal or
+/// single-precision column through ODBC); nullopt for NULL and every value that is no number.
+std::optional<double> numberOf(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -70,9 +73,14 @@ bool isNumber(const QVariant& v)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-        return true;
+    case QMetaType::Float:
+        return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
+    case QMetaType::QString:
+        if (const std::optional<QString> exact = exactNumberText(v))
+            return exact->toDouble();
+        return std::nullopt;
     default:
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -88,10 +96,12 @@ public:
         m_coded = m_numeric && !field.LinkTable.trimmed().isEmpty();
         if (!m_coded)
             return;
+        // A key is the number it stores, a text key the number it reads as; a key that is no number is
+        // the key of no code.
         for (const QVariantList& row : engineRows(connection, QStringLiteral("select ") + field.LinkField +
                                                                   QStringLiteral(" from ") + field.LinkTable))
-            if (!row.value(0).isNull())
-                m_keys.insert(row.value(0).toDouble());
+            if (const std::optional<double> key = numberOf(row.value(0)))
+                m_keys.insert(*key);
     }
 
     /// The positions of the entries that hold the stored value.
@@ -108,13 +118,13 @@ private:
     bool holds(const ValueInfo& entry, qsizetype i, const QVariant& stored) const
     {
         const bool undecoded = stored.metaType() == QMetaType::fromType<UndecodedText>();
+        const std::optional<double> number = m_numeric ? numberOf(stored) : std::nullopt;
         if (m_coded && i == m_entries.size() - 1 && entry.Id == 0 && entry.Text == otherValueText())
-            return stored.isNull() || !isNumber(stored) || !m_keys.contains(stored.toDouble());
+            return !number || !m_keys.contains(*number);
         if (m_numeric && entry.Text == blankValueText() && entry.Stored.isEmpty())
             return stored.isNull();
         if (m_numeric)
-            return isNumber(stored) &&
-                   stored.toDouble() == (entry.Stored.isEmpty() ? double(entry.Id) : entry.Stored.toDouble());
+            return number && *number == (entry.Stored.isEmpty() ? double(entry.Id) : entry.Stored.toDouble());
         if (entry.Text == blankValueText() && entry.Stored.isEmpty()) {
             const QString text = stored.toString();
             const bool blob = stored.typeId() == QMetaType::QByteArray;
