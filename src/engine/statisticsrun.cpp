@@ -111,12 +111,10 @@ void StatisticsRun::noteUnreadableDates()
     const Result<QList<BoundFilter>> bound = bindFilters(m_state.Filters, m_catalogue, m_env.Conn());
     if (!bound)
         return;
-    for (const BoundFilter& f : *bound) {
-        if (!f.filter.isDateRange() || unreadableCondition(f.dates).isEmpty())
-            continue;
+    for (const auto& [field, sql] : unreadableDateCounts(*bound)) {
         StatementOutcome counted;
         m_env.Conn().runEach(
-            {unreadableDateCountSql(f.dates)}, [&counted](qsizetype, StatementOutcome& outcome) { counted = outcome; },
+            {sql}, [&counted](qsizetype, StatementOutcome& outcome) { counted = outcome; },
             [this] { m_view.processEvents(); }, false, m_session ? &m_session->stop : nullptr);
         if (counted.failed()) {
             m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"),
@@ -128,7 +126,7 @@ void StatisticsRun::noteUnreadableDates()
         if (left <= 0)
             continue;
         QString text = message(m_env.libs(), "UnreadableDatesLeftOut");
-        text.replace(QStringLiteral("%2"), QString::number(left)).replace(QStringLiteral("%1"), f.field.ShowName);
+        text.replace(QStringLiteral("%2"), QString::number(left)).replace(QStringLiteral("%1"), field);
         m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-GetGroupSampleInfo()"), text);
         m_view.showNotice(text);
     }
@@ -138,6 +136,15 @@ QString unreadableDateCountSql(const DateColumn& date)
 {
     return QStringLiteral("select count(*) as num_num from sample_info where ") + inStockCondition() +
            QStringLiteral(" and ") + unreadableCondition(date);
+}
+
+QList<std::pair<QString, QString>> unreadableDateCounts(const QList<BoundFilter>& filters)
+{
+    QList<std::pair<QString, QString>> counts;
+    for (const BoundFilter& f : filters)
+        if (f.filter.isDateRange() && !unreadableCondition(f.dates).isEmpty())
+            counts.append({f.field.ShowName, unreadableDateCountSql(f.dates)});
+    return counts;
 }
 
 QString nullDeletedCountSql()

@@ -2,10 +2,14 @@
 
 #include "selection/selectionstate.h"
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace zks {
 
+struct BoundFilter;
 struct DateColumn;
 class Env;
 class FieldCatalogue;
@@ -74,6 +78,10 @@ QString nullDeletedCountSql();
 
 /// The statement that counts the samples in stock whose stored date the column's reader cannot read.
 QString unreadableDateCountSql(const DateColumn& date);
+
+/// For each date range among the filters whose column can hold what is no date: the field as shown and the
+/// statement that counts the samples in stock whose date it leaves out (unreadableDateCountSql()).
+QList<std::pair<QString, QString>> unreadableDateCounts(const QList<BoundFilter>& filters);
 
 /// The chart-type code for a list index of cmbPictype.
 qint32 chartTypeForPickerIndex(qint32 index);

@@ -233,6 +233,28 @@ Result<qint64> nullDeletedCount(DbConnection& connection)
     }
 }
 
+/// The in-stock samples that each date range of the filters leaves out because their date cannot be read, which
+/// every run tells of.
+Result<QList<std::pair<QString, qint64>>>
+unreadableDatesLeftOut(const StockFilters& filters, const FieldCatalogue& catalogue, DbConnection& connection)
+{
+    const Result<QList<BoundFilter>> bound = bindFilters(filters, catalogue, connection);
+    if (!bound)
+        return bound.failure();
+    QList<std::pair<QString, qint64>> counts;
+    for (const auto& [field, sql] : unreadableDateCounts(*bound)) {
+        try {
+            Recordset rs;
+            rs.open(sql, connection);
+            if (const qint64 left = rs.eof() ? 0 : rs.value(0).toLongLong(); left > 0)
+                counts.append({field, left});
+        } catch (const std::exception& e) {
+            return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
+        }
+    }
+    return counts;
+}
+
 /// The report's two levels as the report reads them from temp_11004 (groups in the database's text order,
 /// each group's rows in num_sid order), made from the rows the run would write, without writing them.
 ShapedRecordset reportRows(const SelectionState& state, const QString& host, bool byCount)
@@ -366,6 +388,11 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query, WebLanguage)
     if (!nullDeleted)
         return nullDeleted.failure();
     out.nullDeleted = *nullDeleted;
+    const Result<QList<std::pair<QString, qint64>>> unreadable =
+        unreadableDatesLeftOut(c->state.Filters, m_suite.catalogue(), m_suite.env().Conn());
+    if (!unreadable)
+        return unreadable.failure();
+    out.unreadableDates = *unreadable;
     if (const Result<QString> svg = chartSvgOf(*c, m_suite); svg)
         out.chartSvg = *svg;
     else

@@ -142,6 +142,10 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
         body += u"<p class=\"notice\">"_s +
                 htmlText(frame.texts->text(frame.language, u"NullDeletedLeftOut"_s).arg(table.nullDeleted)) +
                 u"</p>\n"_s;
+    for (const auto& [field, left] : table.unreadableDates)
+        body += u"<p class=\"notice\">"_s +
+                htmlText(frame.texts->text(frame.language, u"UnreadableDatesLeftOut"_s).arg(field).arg(left)) +
+                u"</p>\n"_s;
     body += u"<p class=\"downloads\">"_s;
     for (const char* format : {"csv", "xlsx", "pdf"}) {
         const QString f = QString::fromLatin1(format);

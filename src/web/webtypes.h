@@ -85,6 +85,9 @@ struct CountTable
     QString chartSvg;       ///< the chart as an SVG document, in the view's kind and colours
     QString chartProblem;   ///< why there is no chart (for the log; the page only says that there is none)
     qint64 nullDeleted = 0; ///< in-stock samples left out for a NULL deleted flag
+    /// In-stock samples whose date no range holds since it cannot be read as one: (field as shown, count), for
+    /// each date range of the query that leaves some out.
+    QList<std::pair<QString, qint64>> unreadableDates;
 };
 
 /// One page of a cell's samples.

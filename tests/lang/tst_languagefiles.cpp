@@ -77,7 +77,8 @@ QStringList requiredKeys()
          {"First", "Previous", "Page", "Next", "Last", "Zoom", "FitWidth", "FitPage", "Print", "ExportPdf", "Close"})
         keys << QStringLiteral("zks_11004.rptStorage.Preview.") + QLatin1String(item);
     keys << QStringLiteral("zks_11004.rptStorage.Continued");
-    for (const char* item : {"NullDeletedLeftOut", "ChartMissing", "ServerFault", "NoRoomForFiles", "DatabaseFailed"})
+    for (const char* item : {"NullDeletedLeftOut", "UnreadableDatesLeftOut", "ChartMissing", "ServerFault",
+                             "NoRoomForFiles", "DatabaseFailed"})
         keys << QStringLiteral("zks_11004.web.") + QLatin1String(item);
     return keys;
 }

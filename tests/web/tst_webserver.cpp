@@ -570,11 +570,22 @@ void TstWebServer::tellsOfNullDeletedFlags()
     // Not in stock: not told of.
     QVERIFY(execute(m_database, u"update sample_info set num_deleted = null where num_id = (select min(num_id) from "
                                 "sample_info where num_state not in (2, 11))"_s));
-    const auto restore = qScopeGuard(
-        [&] { execute(m_database, u"update sample_info set num_deleted = 0 where num_deleted is null"_s); });
+    // And registration dates that are no dates, which a date range leaves out.
+    QVERIFY(execute(m_database,
+                    u"update sample_info set dat_registerdate = '2024/06/15' where num_id in (select num_id "
+                    "from sample_info where num_state in (2, 11) and num_deleted = 0 order by num_id desc "
+                    "limit 5)"_s));
+    const auto restore = qScopeGuard([&] {
+        execute(m_database, u"update sample_info set num_deleted = 0 where num_deleted is null"_s);
+        execute(m_database, u"update sample_info set dat_registerdate = '2024-06-15' where dat_registerdate = "
+                            "'2024/06/15'"_s);
+    });
     const qint64 leftOut =
         scalar(m_database, u"select count(*) from sample_info where num_state in (2, 11) and num_deleted is null"_s);
     QCOMPARE(leftOut, 7);
+    const qint64 unreadable = scalar(m_database, u"select count(*) from sample_info where num_state in (2, 11) and "
+                                                 "num_deleted <> 1 and dat_registerdate = '2024/06/15'"_s);
+    QCOMPARE(unreadable, 5);
     Server server(m_root->path()); // a cache of its own
     QVERIFY2(server.port() > 0, qPrintable(server.errors()));
     Browser browser(server.port());
@@ -590,6 +601,18 @@ void TstWebServer::tellsOfNullDeletedFlags()
         QVERIFY2(html.contains(notice.arg(leftOut)), language);
         QVERIFY(
             html.contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(independentCount(m_database, {}))));
+        // Without a date range no date is left out, and nothing says so.
+        QVERIFY2(!html.contains(u"cannot be read"_s) && !html.contains(u"无法读取"_s), language);
+    }
+    const QList<std::pair<const char*, QString>> dateNotices = {
+        {"zh-CN", u"登记日期：%1 个在库样品的日期无法读取，不在任何日期范围内。"_s},
+        // The field by the name the root gives it.
+        {"en", u"登记日期: %1 samples in stock have a date that cannot be read; no date range holds them."_s}};
+    for (const auto& [language, notice] : dateNotices) {
+        const auto r = browser.get(u"/count?pair=样品类型,容器&date=dat_registerdate=2000-01-01.."_s, language);
+        QVERIFY(r);
+        QCOMPARE(r->status, 200);
+        QVERIFY2(QString::fromUtf8(body(r)).contains(notice.arg(unreadable)), language);
     }
 }
 
