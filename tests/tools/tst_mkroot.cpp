@@ -465,7 +465,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QDir::setCurrent(m_dir.path());
         QString output;
-        QCOMPARE(mkroot(arguments, &output), 2);
+        QCOMPARE(mkroot(arguments, &output), 64);
         QVERIFY(output.contains(u"--root"_qs));
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x"))));
     }

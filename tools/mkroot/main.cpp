@@ -23,8 +23,11 @@ int main(int argc, char** argv)
                          {1, QStringLiteral("The root or its database cannot be created, or the folder is a suite "
                                             "root already (etc/zksamples.ini) or the database already holds samples, "
                                             "and --replace was not given.")},
-                         {2, QStringLiteral("A wrong command line.")}};
-    help.usageStatus = 2;
+                         {64, QStringLiteral("A wrong command line.")}};
+    help.environment = {
+        {QStringLiteral("PGUSER"), QStringLiteral("The PostgreSQL user when --pg names none.")},
+        {QStringLiteral("PGPASSWORD"),
+         QStringLiteral("The PostgreSQL password (kept off the command line; stored in etc/zks_db.ini, mode 0600).")}};
     const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Folder of the suite root (required)."),
                                   QStringLiteral("DIR"));
     const QCommandLineOption rows(QStringLiteral("rows"), QStringLiteral("Rows of sample_info (default 2000)."),
@@ -69,7 +72,7 @@ int main(int argc, char** argv)
     if (options.root.isEmpty() || !ok || options.rows < 0 || !seedOk || !driverOk ||
         (options.driver == zks::DbDriver::PostgreSql && options.pgConnInfo.isEmpty())) {
         std::fprintf(stderr, "%s", qPrintable(zks::programHelpText(parser, help)));
-        return 2;
+        return 64;
     }
 
     // Filling a database drops its tables first: one that holds samples is left alone unless told.
