@@ -10,6 +10,7 @@
 #include "selection/valuetext.h"
 #include "services/env.h"
 #include "suite/suite.h"
+#include "valuelist.h"
 
 #include <algorithm>
 
@@ -106,26 +107,40 @@ Result<void> chooseGroups(SuiteLibs& libs, SelectionState& state, const QStringL
     return {};
 }
 
-std::optional<NamedCell> findCell(const SelectionState& state, const QString& cell)
+std::optional<NamedCell> findCell(const SelectionState& state, const QString& group,
+                                  const std::optional<QString>& value)
 {
-    const auto group = [&](const QString& text) {
-        for (qint32 i = 0; i < state.FirstItemCount(); ++i)
-            if (state.FirstItems.at(i).Selected == 1 && valueNamedBy(state.FirstItems.at(i).Value, text))
-                return i;
-        return -1;
-    };
-    if (const qint32 g = group(cell); g >= 0)
-        return NamedCell{g, std::nullopt};
-    for (qsizetype comma = cell.indexOf(QLatin1Char(',')); comma >= 0;
-         comma = cell.indexOf(QLatin1Char(','), comma + 1)) {
-        const qint32 g = group(cell.left(comma));
-        if (g < 0)
+    for (qint32 g = 0; g < state.FirstItemCount(); ++g) {
+        if (state.FirstItems.at(g).Selected != 1 || !valueNamedBy(state.FirstItems.at(g).Value, group))
             continue;
+        if (!value)
+            return NamedCell{g, std::nullopt};
         for (qint32 v = 0; v < state.SecondItemCount(); ++v)
-            if (valueNamedBy(state.SecondItems.at(v), cell.mid(comma + 1)))
+            if (valueNamedBy(state.SecondItems.at(v), *value))
                 return NamedCell{g, v};
     }
     return std::nullopt;
+}
+
+Result<NamedCell> findCell(const SelectionState& state, const QString& cell)
+{
+    const Result<QStringList> parts = parseValueList(cell);
+    if (!parts)
+        return parts.failure();
+    if (parts->size() <= 2)
+        if (const std::optional<NamedCell> named =
+                findCell(state, parts->at(0), parts->size() == 2 ? std::optional(parts->at(1)) : std::nullopt))
+            return *named;
+    // Only a list that quotes none of its texts may be meant the old way.
+    if (!cell.startsWith(QLatin1Char('"')) && !cell.contains(QStringLiteral(",\""))) {
+        if (const std::optional<NamedCell> named = findCell(state, cell, std::nullopt))
+            return *named;
+        for (qsizetype comma = cell.indexOf(QLatin1Char(',')); comma >= 0;
+             comma = cell.indexOf(QLatin1Char(','), comma + 1))
+            if (const std::optional<NamedCell> named = findCell(state, cell.left(comma), cell.mid(comma + 1)))
+                return *named;
+    }
+    return fail(cell, QStringLiteral("is no counted group, nor a counted group and a second-level value"));
 }
 
 } // namespace zks::batch

@@ -38,4 +38,7 @@ QByteArray errorPage(const PageFrame& frame, const QString& message);
 /// The query part ("pair=…&values=…") that names a count query, for links to its cells and downloads.
 QString queryString(const CountQuery& query);
 
+/// The query part that names the counted table of a cell link: the view ("view=…") or the query's own.
+QString cellQueryBase(const CountQuery& query);
+
 } // namespace zks::web
