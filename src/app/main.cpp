@@ -42,6 +42,7 @@ std::optional<int> answerHelp()
 
 int main(int argc, char** argv)
 {
+    zks::EntryEnvironment::provideRuntimeFolder();
     // Answered without a display: a terminal without one must still show the help.
     if (argc == 2 && zks::isHelpOrVersion(QString::fromLocal8Bit(argv[1]))) {
         QCoreApplication helpApp(argc, argv);

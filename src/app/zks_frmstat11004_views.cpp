@@ -265,7 +265,7 @@ void zks_frmstat11004::refillViewPicker()
     const QSignalBlocker block(cmbView);
     cmbView->clear();
     cmbView->addItem(QString());
-    if (store.last(m_state.ProcessNo))
+    if (store.hasLast(m_state.ProcessNo))
         cmbView->addItem(filterText(libs, "LastView", "（上次）"), LastEntry);
     for (const QString& name : store.names())
         cmbView->addItem(name, SavedEntry);
@@ -276,13 +276,18 @@ void zks_frmstat11004::cmbView_Click()
 {
     const ViewStore store(m_suite.libs(), viewsFile(m_env));
     const QString kind = cmbView->currentData().toString();
-    std::optional<SavedView> view;
-    if (kind == LastEntry)
-        view = store.last(m_state.ProcessNo);
-    else if (kind == SavedEntry)
-        view = store.find(cmbView->currentText());
-    if (view)
-        openView(*view);
+    if (kind != LastEntry && kind != SavedEntry)
+        return;
+    const Result<SavedView> view = kind == LastEntry ? store.last(m_state.ProcessNo, m_suite.catalogue())
+                                                     : store.find(cmbView->currentText(), m_suite.catalogue());
+    if (!view) {
+        // A view whose filter lost every value it held (a number that is none): not opened, never counted wider.
+        m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-cmbView_Click()"), view.failure().text());
+        m_services.messageBox.information(
+            filterText(m_suite.libs(), "ViewRefused", "视图不能打开：%1").arg(view.failure().text()));
+        return;
+    }
+    openView(*view);
 }
 
 std::optional<QString> zks_frmstat11004::askViewName(const QString& initial)

@@ -3,6 +3,7 @@
 #include "engine/countqueries.h"
 #include "engine/resulttable.h"
 #include "platform/database.h"
+#include "platform/sqlliteral.h"
 #include "platform/zkserror.h"
 #include "report/dataenvironment.h"
 #include "report/shapecommand.h"
@@ -80,8 +81,8 @@ QList<ResultRow> storedRows(DbConnection& connection, const QString& host)
 {
     Recordset rs;
     rs.open(QStringLiteral("select ") + resultColumns().join(QStringLiteral(", ")) +
-                QStringLiteral(" from temp_11004 where chr_hostname = '") +
-                sqlLiteralText(host, connection.backslashInLiteral()) + QStringLiteral("'"),
+                QStringLiteral(" from temp_11004 where chr_hostname = ") +
+                sqlTextLiteral(host, connection.backslashInLiteral()),
             connection);
     QList<ResultRow> rows;
     while (!rs.eof()) {

@@ -40,6 +40,8 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, qreal p
 {
     auto* result = new QLabel(text, parent);
     result->setObjectName(name);
+    // The title holds the filters' values: a text that looks like markup shows as the text it is.
+    result->setTextFormat(Qt::PlainText);
     QFont font(QStringLiteral("宋体"));
     font.setPointSizeF(pointSize);
     result->setFont(font);

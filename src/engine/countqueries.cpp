@@ -82,7 +82,7 @@ QString blankTextCondition(const QString& column, const std::optional<QStringLis
             return nullNumberCondition(column);
         QStringList literals;
         for (const QString& form : *forms)
-            literals << QLatin1Char('\'') + sqlStringBody(form, BackslashInLiteral::Literal) + QLatin1Char('\'');
+            literals << sqlTextLiteral(form, BackslashInLiteral::Literal);
         return QLatin1Char('(') + column + QStringLiteral(" is null or ") + column + QStringLiteral(" in (") +
                literals.join(QStringLiteral(", ")) + QStringLiteral("))");
     }
@@ -153,28 +153,27 @@ QString storedText(const ValueInfo& value)
     return value.Stored.isEmpty() ? value.Text : value.Stored;
 }
 
-QString sqlLiteralText(const QString& text, BackslashInLiteral backslash)
-{
-    return sqlStringBody(text, backslash);
-}
-
 QString textLiteral(const ValueInfo& value, BackslashInLiteral backslash)
 {
     // Bytes that no text literal carries (not UTF-8, a NUL) are named by their hexadecimal form.
     if (!value.StoredBytes.isEmpty())
-        return QStringLiteral("cast(x'") + QString::fromLatin1(value.StoredBytes.toHex()) +
-               QStringLiteral("' as text)");
-    return QLatin1Char('\'') + sqlLiteralText(storedText(value), backslash) + QLatin1Char('\'');
+        return sqlBytesLiteral(value.StoredBytes);
+    return sqlTextLiteral(storedText(value), backslash);
+}
+
+std::optional<SqlNumber> numberOf(const ValueInfo& value)
+{
+    if (value.Stored.isEmpty())
+        return SqlNumber::whole(value.Id);
+    return SqlNumber::parse(value.Stored);
 }
 
 QString numberLiteral(const ValueInfo& value)
 {
-    if (value.Stored.isEmpty())
-        return QString::number(value.Id);
-    // A fraction compares as the column's own kind of number holds it, also in a single-precision column.
-    if (value.Stored.contains(QLatin1Char('.')))
-        return QStringLiteral("cast(") + value.Stored + QStringLiteral(" as real)");
-    return value.Stored;
+    // Only a number formatted here reaches the statement, never the stored text itself; a stored text that is no
+    // number (which the views file and the loads refuse before) equals no sample.
+    const std::optional<SqlNumber> number = numberOf(value);
+    return number ? sqlNumberLiteral(*number) : QStringLiteral("null");
 }
 
 bool countsById(const TableFieldInfo& field)

@@ -22,10 +22,8 @@ enum class EntryKind {
     OtherCode,  ///< "_Other" of a coded field: every code that is not a key of the link table, NULL included
 };
 
-/// The text of a value inside an SQL string literal for a server that reads backslashes as `backslash`
-/// says (DbConnection::backslashInLiteral()): every apostrophe doubled, and every backslash too where
-/// that server reads backslashes as escapes. Every statement builder below takes it for the same reason.
-QString sqlLiteralText(const QString& text, BackslashInLiteral backslash);
+// Every literal of the statements below comes from the one builder of platform/sqlliteral.h; each builder takes
+// how the server reads backslashes (DbConnection::backslashInLiteral()) for its text literals.
 
 /// True when the catalogue's type word makes the field count by Id ("long"); every other word counts by Text.
 bool countsById(const TableFieldInfo& field);
@@ -57,7 +55,12 @@ QString storedText(const ValueInfo& value);
 /// hexadecimal form where they are no text a statement can carry.
 QString textLiteral(const ValueInfo& value, BackslashInLiteral backslash);
 
-/// A numeric value as an SQL number: its Id, or its exact stored form when it is no 32-bit whole number.
+/// The number a numeric value stands for: its Id, or its stored exact form when it is no 32-bit whole number;
+/// nullopt when the stored form is no number (SqlNumber::parse()).
+std::optional<SqlNumber> numberOf(const ValueInfo& value);
+
+/// A numeric value as an SQL number: numberOf() as sqlNumberLiteral() writes it, the stored text never as it
+/// stands; "null" (which equals nothing) for a value that is no number.
 QString numberLiteral(const ValueInfo& value);
 
 /// The form of the cell statement for these two fields and this group and value.

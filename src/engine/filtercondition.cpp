@@ -21,11 +21,12 @@ QString valueCondition(const TableFieldInfo& field, const ValueInfo& value, Back
 QString rangeCondition(const TableFieldInfo& field, const FieldFilter& filter)
 {
     QStringList parts;
-    const QString format = QStringLiteral("yyyy-MM-dd");
+    // A day outside the years 1 to 9999, which no engine's dates take, is compared with null: nothing passes.
+    const auto day = [](const QDate& d) { return sqlDayLiteral(d).value_or(QStringLiteral("null")); };
     if (filter.from)
-        parts << field.FieldName + QStringLiteral(" >= '") + filter.from->toString(format) + QLatin1Char('\'');
+        parts << field.FieldName + QStringLiteral(" >= ") + day(*filter.from);
     if (filter.to)
-        parts << field.FieldName + QStringLiteral(" < '") + filter.to->addDays(1).toString(format) + QLatin1Char('\'');
+        parts << field.FieldName + QStringLiteral(" < ") + day(filter.to->addDays(1));
     return QLatin1Char('(') + parts.join(QStringLiteral(" and ")) + QLatin1Char(')');
 }
 

@@ -4,6 +4,7 @@
 #include "engine/countqueries.h"
 #include "engine/filtercondition.h"
 #include "platform/database.h"
+#include "platform/sqlliteral.h"
 #include "selection/valueloading.h"
 
 #include <QMetaType>
@@ -53,25 +54,28 @@ bool equalsNumber(const QVariant& stored, qint32 n)
     return isPlainText(stored) && stored.toString() == QString::number(n);
 }
 
-// "column = X" for a number kept in its exact form (numberLiteral()).
-bool equalsExactNumber(const QVariant& stored, const QString& exact)
+// "column = X" for a number kept in its exact form (numberLiteral()); a stored form that is no number, which
+// the statements compare with null, equals nothing.
+bool equalsExactNumber(const QVariant& stored, const std::optional<SqlNumber>& exact)
 {
+    if (!exact)
+        return false;
     if (isPlainText(stored)) {
         // A driver may hand a single-precision number over as its text.
         bool ok = false;
         const double number = stored.toString().toDouble(&ok);
-        return ok && number == exact.toDouble();
+        return ok && number == exact->value();
     }
     if (!isNumericStored(stored))
         return false;
-    if (!exact.contains(QLatin1Char('.')) && stored.typeId() != QMetaType::Double)
-        return stored.toLongLong() == exact.toLongLong();
-    return stored.toDouble() == exact.toDouble();
+    if (exact->isWhole() && stored.typeId() != QMetaType::Double)
+        return stored.toLongLong() == exact->wholeValue();
+    return stored.toDouble() == exact->value();
 }
 
 bool equalsNumberOf(const QVariant& stored, const ValueInfo& entry)
 {
-    return entry.Stored.isEmpty() ? equalsNumber(stored, entry.Id) : equalsExactNumber(stored, entry.Stored);
+    return entry.Stored.isEmpty() ? equalsNumber(stored, entry.Id) : equalsExactNumber(stored, numberOf(entry));
 }
 
 // "column = 'T'": the stored text equal to T, character for character, or the stored bytes equal to the

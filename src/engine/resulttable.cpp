@@ -2,6 +2,7 @@
 
 #include "engine/countqueries.h"
 #include "platform/database.h"
+#include "platform/sqlliteral.h"
 #include "platform/zkserror.h"
 #include "services/env.h"
 
@@ -14,19 +15,18 @@ namespace zks {
 
 QString deleteHostRowsSql(const QString& hostName, BackslashInLiteral backslash)
 {
-    return QStringLiteral("delete from temp_11004 where chr_hostname = ") + QStringLiteral("'") +
-           sqlLiteralText(hostName, backslash) + QStringLiteral("'");
+    return QStringLiteral("delete from temp_11004 where chr_hostname = ") + sqlTextLiteral(hostName, backslash);
 }
 
 QString insertResultRowSql(const QString& hostName, qint32 groupId, qint32 sid, const QString& groupText,
                            const QString& valueText, qint32 count, float rate, BackslashInLiteral backslash)
 {
     return QStringLiteral("insert into temp_11004(chr_hostname, num_groupid, num_sid, chr_group, chr_name, ") +
-           QStringLiteral("num_storagenum, num_rate) values ('") + sqlLiteralText(hostName, backslash) +
-           QStringLiteral("', ") + QString::number(groupId) + QStringLiteral(", ") + QString::number(sid) +
-           QStringLiteral(", '") + sqlLiteralText(groupText, backslash) + QStringLiteral("', '") +
-           sqlLiteralText(valueText, backslash) + QStringLiteral("', ") + QString::number(count) +
-           QStringLiteral(", ") + rateLiteral(rate) + QStringLiteral(")");
+           QStringLiteral("num_storagenum, num_rate) values (") + sqlTextLiteral(hostName, backslash) +
+           QStringLiteral(", ") + QString::number(groupId) + QStringLiteral(", ") + QString::number(sid) +
+           QStringLiteral(", ") + sqlTextLiteral(groupText, backslash) + QStringLiteral(", ") +
+           sqlTextLiteral(valueText, backslash) + QStringLiteral(", ") + QString::number(count) + QStringLiteral(", ") +
+           rateLiteral(rate) + QStringLiteral(")");
 }
 
 QString rateLiteral(float rate)

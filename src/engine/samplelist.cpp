@@ -8,6 +8,7 @@
 #include "exports/rowstream.h"
 #include "lang/langmessages.h"
 #include "platform/database.h"
+#include "platform/sqlliteral.h"
 #include "platform/stopsignal.h"
 
 #include <QDate>
@@ -139,7 +140,7 @@ QString keyLiteral(const QVariant& key, BackslashInLiteral backslash)
     const qlonglong n = key.toLongLong(&number);
     if (number)
         return QString::number(n);
-    return QLatin1Char('\'') + sqlStringBody(key.toString(), backslash) + QLatin1Char('\'');
+    return sqlTextLiteral(key.toString(), backslash);
 }
 
 } // namespace

@@ -1,48 +1,28 @@
 #include "exports/picturefile.h"
 
 #include "exports/wholefile.h"
-#include "exports/xmlchars.h"
+#include "exports/xmltext.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QSvgGenerator>
 
 namespace zks {
 namespace {
 
-/// The generator copies texts into the document as they are. A control character is one byte in UTF-8 and
-/// never part of the generator's own markup, so each can be replaced where it stands, as can a character
-/// reference to one.
-QByteArray xmlSafeDocument(QByteArray svg)
+/// The document with the title as the first child of its root element, escaped: QSvgGenerator::setTitle() and
+/// setDescription() copy their texts into the document as they are, so they are never given one.
+QByteArray withTitle(const QByteArray& svg, const QString& title)
 {
-    QByteArray out;
-    out.reserve(svg.size());
-    for (const char c : std::as_const(svg)) {
-        const auto byte = uchar(c);
-        if (byte < 0x20 && !xmlAllows(byte))
-            out += "\xEF\xBF\xBD";
-        else
-            out += c;
-    }
-    static const QRegularExpression reference(QStringLiteral("&#(x[0-9A-Fa-f]+|[0-9]+);"));
-    QString text = QString::fromUtf8(out);
-    QString safe;
-    qsizetype from = 0;
-    for (auto it = reference.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString number = m.captured(1);
-        bool ok = false;
-        const uint c = number.startsWith(u'x') ? number.mid(1).toUInt(&ok, 16) : number.toUInt(&ok, 10);
-        safe += QStringView(text).mid(from, m.capturedStart() - from);
-        safe += ok && xmlAllows(c) ? m.captured(0) : QString(QChar(QChar::ReplacementCharacter));
-        from = m.capturedEnd();
-    }
-    if (from == 0)
-        return out;
-    safe += QStringView(text).mid(from);
-    return safe.toUtf8();
+    if (title.isEmpty())
+        return svg;
+    // The generator's root start tag holds numbers and fixed names only: its first ">" ends it.
+    const qsizetype root = svg.indexOf("<svg");
+    const qsizetype end = root < 0 ? -1 : svg.indexOf('>', root);
+    if (end < 0)
+        return svg;
+    return svg.left(end + 1) + "\n<title>" + xmlEscaped(title).toUtf8() + "</title>" + svg.mid(end + 1);
 }
 
 } // namespace
@@ -72,12 +52,14 @@ QByteArray svgPicture(const QSize& size, const PicturePainter& paint, const QStr
     svg.setOutputDevice(&buffer);
     svg.setSize(size);
     svg.setViewBox(rect);
-    svg.setTitle(title);
+    // Nor its own title ("Qt SVG Document"): withTitle() writes the picture's.
+    svg.setTitle(QString());
     QPainter painter(&svg);
     painter.fillRect(rect, Qt::white);
     paint(painter, rect);
     painter.end();
-    return xmlSafeDocument(bytes);
+    // The texts drawn are escaped by the generator but for the characters XML does not allow.
+    return withTitle(xmlSafeDocument(bytes), title);
 }
 
 Result<Written> writeSvg(const QString& path, const PictureDocument& picture)

@@ -34,8 +34,9 @@ constexpr qint64 PictureMaxPixels = qint64(1) << 27;
 /// Why a picture of `size` logical pixels at `scale` cannot be drawn; empty when it can.
 QString pictureSizeProblem(const QSize& size, qreal scale = 1.0);
 
-/// The picture as an SVG document of `size` logical pixels, on white; characters that XML does not allow in its
-/// texts become U+FFFD.
+/// The picture as an SVG document of `size` logical pixels, on white, with `title` as its <title> (escaped; none
+/// when empty); characters that XML does not allow in its texts become U+FFFD, so that every text of the data
+/// stands in the document as text.
 QByteArray svgPicture(const QSize& size, const PicturePainter& paint, const QString& title);
 
 /// Writes the picture as PNG or as SVG, whole or not at all.

@@ -1,6 +1,7 @@
 #include "exports/workbookparts.h"
 
 #include "exports/xmlchars.h"
+#include "exports/xmltext.h"
 
 #include <QFile>
 #include <QMutex>
@@ -74,22 +75,6 @@ double sheetTextWidth(const QString& text)
     for (const QChar c : text)
         width += c.unicode() >= 0x2E80 ? 2.0 : 1.0;
     return width;
-}
-
-QString xmlSafeText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += text.at(++i);
-        } else {
-            out += c.isSurrogate() || !xmlAllows(c.unicode()) ? QChar(QChar::ReplacementCharacter) : c;
-        }
-    }
-    return out;
 }
 
 QString sheetName(QString name, const QString& fallback)

@@ -18,10 +18,6 @@ namespace zks {
 /// The width of a text in the digit widths that spreadsheets measure columns in; a CJK character takes two.
 double sheetTextWidth(const QString& text);
 
-/// The text with every character that XML 1.0 does not allow (control characters, lone surrogates, U+FFFE, U+FFFF)
-/// replaced by U+FFFD, for the texts a workbook keeps in XML as they are: chart titles, sheet names.
-QString xmlSafeText(const QString& text);
-
 /// A sheet name a workbook accepts: without []:*?/\ and characters XML does not allow, not beginning or ending
 /// with an apostrophe, at most 31 characters (never half a character); `fallback` when nothing is left.
 QString sheetName(QString name, const QString& fallback);

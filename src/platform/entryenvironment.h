@@ -20,6 +20,12 @@ struct EntryEnvironment
 
     /// The variables of this process.
     static EntryEnvironment fromProcess();
+
+    /// Qt wants $XDG_RUNTIME_DIR, a folder only this user may enter, and warns at every start without one (cron,
+    /// su, a container), which a batch tool's caller would read as its own output. Without one the process gets a
+    /// private folder: $TMPDIR/zks-runtime-UID when it is this user's own folder (no link, mode 0700), else a new
+    /// one. Call first thing in main(), before the application object.
+    static void provideRuntimeFolder();
 };
 
 } // namespace zks

@@ -52,6 +52,8 @@ SampleListWindow::SampleListWindow(SuiteLibs& libs, DbConnection& connection, co
     // The title again inside the window, where it stays in sight and in pictures of the window.
     lblTitle = new QLabel(windowTitle(), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    // The title names the cell's values: shown as the text it is, never as rich text.
+    lblTitle->setTextFormat(Qt::PlainText);
     QFont bold = lblTitle->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);

@@ -4,6 +4,7 @@
 #include "catalogue/sqlidentifier.h"
 #include "lang/langmessages.h"
 #include "platform/database.h"
+#include "platform/sqlliteral.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
 #include "selection/colourgrid.h"
@@ -15,7 +16,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -52,16 +52,6 @@ qint32 keyFromValue(const QVariant& value)
     return *key;
 }
 
-/// The shortest decimal text (no exponent) that reads back as exactly this double.
-QString shortestDecimal(double number)
-{
-    char buffer[400];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
-    if (r.ec != std::errc())
-        throw ZksError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
-    return QString::fromLatin1(buffer, r.ptr - buffer);
-}
-
 /// A numeric field's entry for a stored number that is not NULL: a 32-bit whole number by its Id, any
 /// other number by its exact value, so that no two stored numbers share an entry.
 ValueInfo numericEntry(const QVariant& stored)
@@ -76,10 +66,11 @@ ValueInfo numericEntry(const QVariant& stored)
             value.Text = QString::number(value.Id);
             return value;
         }
-        value.Stored = QString::number(n);
+        value.Stored = SqlNumber::whole(n).text();
     } else {
         const double number = numberFromValue(stored);
-        if (!std::isfinite(number))
+        const std::optional<SqlNumber> exact = SqlNumber::real(number);
+        if (!exact)
             throw ZksError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
         const std::optional<qint32> whole = roundToInt32(number);
         if (whole && static_cast<double>(*whole) == number) {
@@ -87,7 +78,8 @@ ValueInfo numericEntry(const QVariant& stored)
             value.Text = QString::number(value.Id);
             return value;
         }
-        value.Stored = shortestDecimal(number);
+        // The shortest decimal (no exponent) that reads back as exactly this double.
+        value.Stored = exact->text();
         value.Id = whole.value_or(0);
     }
     value.Text = value.Stored;

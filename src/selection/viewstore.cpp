@@ -1,9 +1,13 @@
 #include "selection/viewstore.h"
 
+#include "catalogue/fieldcatalogue.h"
 #include "platform/profilefile.h"
+#include "platform/sqlliteral.h"
 #include "platform/suitelibs.h"
+#include "selection/valueloading.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace zks {
 namespace {
@@ -51,21 +55,102 @@ std::optional<QDate> dayOf(const QString& text)
     return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
 }
 
-// A filter: "field|from|to|value|value...", a value "id:text:stored"; each part encoded, so the
-// separators inside texts are %XX.
+// A filter: "field|from|to|value|value...", a value "id:text:stored"; a text value that is no UTF-8 text is
+// followed by its twin "id:text:stored:bytes" (the stored bytes in hexadecimal). Each part encoded, so the
+// separators inside texts are %XX. A number's stored part is its decimal form, as SqlNumber writes it.
 QString filtersText(const StockFilters& filters, const SuiteLibs& libs)
 {
     QStringList entries;
     for (const FieldFilter& f : filters.conditions) {
         QStringList parts{f.fieldName, dayText(f.from), dayText(f.to)};
-        for (const ValueInfo& v : f.values)
-            parts << joined({QString::number(v.Id), v.Text, v.Stored}, libs, QLatin1Char(':'));
+        for (const ValueInfo& v : f.values) {
+            const QStringList value{QString::number(v.Id), v.Text, v.Stored};
+            parts << joined(value, libs, QLatin1Char(':'));
+            // Bytes follow in a twin of the value, which replaces it when read here; a program that reads only
+            // "id:text:stored" leaves the twin out and compares the value as it always did.
+            if (!v.StoredBytes.isEmpty())
+                parts << joined(value + QStringList{QString::fromLatin1(v.StoredBytes.toHex())}, libs,
+                                QLatin1Char(':'));
+        }
         entries << joined(parts, libs, QLatin1Char('|'));
     }
     return joined(entries, libs, QLatin1Char(';'));
 }
 
-StockFilters filtersOf(const QString& text)
+/// What reading a view's values against the catalogue leaves out, for the log and the refusal.
+class ValueTyping final
+{
+public:
+    ValueTyping(const SuiteLibs& libs, const QString& viewName, const FieldCatalogue& catalogue)
+        : m_libs(libs), m_view(viewName), m_catalogue(catalogue)
+    {
+    }
+
+    /// The value of the filter's field as its kind holds it: a number of a numeric or coded field parsed (its Id
+    /// a 32-bit whole number, its stored form a number, written again in the one decimal form), a text as its
+    /// stored text and bytes; nullopt, with a log line, for a value its field cannot hold.
+    std::optional<ValueInfo> typed(const QString& fieldName, const QStringList& parts) const
+    {
+        const TableFieldInfo* field = fieldNamed(fieldName);
+        if (parts.size() != 3 && parts.size() != 4)
+            return refuse(fieldName, parts.join(QLatin1Char(':')), QStringLiteral("is no value of a view"));
+        ValueInfo value;
+        value.Text = parts.at(1);
+        if (field && fieldKindOf(*field) != FieldKind::Text && fieldKindOf(*field) != FieldKind::Other) {
+            bool ok = false;
+            value.Id = parts.at(0).toInt(&ok);
+            if (!ok)
+                return refuse(fieldName, parts.at(0), QStringLiteral("is not a whole number"));
+            if (!parts.at(2).isEmpty()) {
+                const std::optional<SqlNumber> number = SqlNumber::parse(parts.at(2));
+                if (!number)
+                    return refuse(fieldName, parts.at(2), QStringLiteral("is not a number"));
+                value.Stored = number->text();
+            }
+            if (parts.size() == 4)
+                return refuse(fieldName, parts.at(3), QStringLiteral("are bytes, not a number"));
+            return value;
+        }
+        // Texts, and the values of a field this database lacks (which no statement takes: the count refuses it).
+        value.Id = parts.at(0).toInt();
+        value.Stored = parts.at(2);
+        if (parts.size() == 4) {
+            static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})+$"));
+            if (!hex.match(parts.at(3)).hasMatch())
+                return refuse(fieldName, parts.at(3), QStringLiteral("are not bytes in hexadecimal"));
+            value.StoredBytes = QByteArray::fromHex(parts.at(3).toLatin1());
+        }
+        return value;
+    }
+
+    /// Notes a field whose every value was left out: the view cannot be counted as it was saved.
+    void emptied(const QString& fieldName) { m_emptied << fieldName; }
+    const QStringList& emptiedFields() const { return m_emptied; }
+
+private:
+    const TableFieldInfo* fieldNamed(const QString& name) const
+    {
+        for (const TableFieldInfo& f : m_catalogue.TableFields())
+            if (f.FieldName == name)
+                return &f;
+        return nullptr;
+    }
+
+    std::nullopt_t refuse(const QString& fieldName, const QString& value, const QString& why) const
+    {
+        m_libs.log().write(1, QStringLiteral("zks_11004_views"),
+                           QStringLiteral("view \"%1\", filter on %2: \"%3\" %4; the value is left out")
+                               .arg(m_view.left(64), fieldName.left(64), value.left(64), why));
+        return std::nullopt;
+    }
+
+    const SuiteLibs& m_libs;
+    QString m_view;
+    const FieldCatalogue& m_catalogue;
+    QStringList m_emptied;
+};
+
+StockFilters filtersOf(const QString& text, ValueTyping& typing)
 {
     StockFilters filters;
     for (const QString& entry : split(text, QLatin1Char(';'))) {
@@ -73,11 +158,23 @@ StockFilters filtersOf(const QString& text)
         if (parts.size() < 3 || parts.at(0).isEmpty())
             continue;
         FieldFilter f{parts.at(0), {}, dayOf(parts.at(1)), dayOf(parts.at(2))};
+        QStringList previous; // the value read last, when it was kept
         for (qsizetype i = 3; i < parts.size(); ++i) {
-            const QStringList v = split(parts.at(i), QLatin1Char(':'));
-            if (v.size() == 3)
-                f.values << ValueInfo{v.at(0).toInt(), v.at(1), 0, v.at(2)};
+            const QStringList value = split(parts.at(i), QLatin1Char(':'));
+            const std::optional<ValueInfo> typed = typing.typed(f.fieldName, value);
+            if (!typed) {
+                previous.clear();
+                continue;
+            }
+            // The twin with the bytes stands for the value before it.
+            if (value.size() == 4 && value.mid(0, 3) == previous)
+                f.values.removeLast();
+            f.values << *typed;
+            previous = value;
         }
+        // A value set left empty would restrict nothing: the view would count more than it says.
+        if (parts.size() > 3 && f.values.isEmpty() && !f.isDateRange())
+            typing.emptied(f.fieldName);
         if (!f.isEmpty())
             filters.conditions << f;
     }
@@ -132,7 +229,10 @@ QList<std::pair<QString, QString>> clearedKeys(const QString& id)
     return keys;
 }
 
-std::optional<SavedView> viewAt(const profile::Snapshot& file, const QString& id)
+/// The members of a view as its file holds them, its filters' values typed by the catalogue's fields; nullopt
+/// when the id names no view, a failure when a filter is left without a value it can count.
+std::optional<Result<SavedView>> viewAt(const SuiteLibs& libs, const profile::Snapshot& file, const QString& id,
+                                        const FieldCatalogue* catalogue)
 {
     const auto read = [&](const char* member) { return file.readString(Section, key(id, member), {}, ViewBufferSize); };
     SavedView view;
@@ -145,13 +245,21 @@ std::optional<SavedView> viewAt(const profile::Snapshot& file, const QString& id
     view.allChosen = chosen == QLatin1String("*");
     if (!view.allChosen)
         view.chosen = split(chosen, QLatin1Char(','));
-    view.filters = filtersOf(read("Filters"));
     view.order = read("Order") == QLatin1String("count") ? ResultOrder::CountDescending : ResultOrder::List;
     view.hideZero = read("HideZero") == QLatin1String("1");
     view.chartPickerIndex = file.readInt(Section, key(id, "Chart"), 4);
     view.shares = read("Shares") != QLatin1String("0");
     view.colours = coloursOf(read("Colours"));
-    return view;
+    // Only the names are wanted without a catalogue: the filters stay unread.
+    if (!catalogue)
+        return Result<SavedView>(view);
+    ValueTyping typing(libs, view.name, *catalogue);
+    view.filters = filtersOf(read("Filters"), typing);
+    if (!typing.emptiedFields().isEmpty())
+        return Result<SavedView>(fail(view.name, QStringLiteral("the filter on %1 holds no value that can be counted "
+                                                                "(see the log)")
+                                                     .arg(typing.emptiedFields().join(QStringLiteral(", ")))));
+    return Result<SavedView>(view);
 }
 
 QStringList idsOf(const profile::Snapshot& file)
@@ -218,16 +326,19 @@ QStringList ViewStore::names() const
     const profile::Snapshot file(m_libs, m_file);
     QStringList names;
     for (const QString& id : idsOf(file))
-        if (const std::optional<SavedView> view = viewAt(file, id))
-            names << view->name;
+        if (const std::optional<Result<SavedView>> view = viewAt(m_libs, file, id, nullptr))
+            names << (*view)->name;
     return names;
 }
 
-std::optional<SavedView> ViewStore::find(const QString& name) const
+Result<SavedView> ViewStore::find(const QString& name, const FieldCatalogue& catalogue) const
 {
     const profile::Snapshot file(m_libs, m_file);
     const QString id = idOf(file, name);
-    return id.isEmpty() ? std::nullopt : viewAt(file, id);
+    std::optional<Result<SavedView>> view = id.isEmpty() ? std::nullopt : viewAt(m_libs, file, id, &catalogue);
+    if (!view)
+        return fail(name, QStringLiteral("no view of this name"));
+    return std::move(*view);
 }
 
 Result<void> ViewStore::save(const SavedView& view)
@@ -296,9 +407,18 @@ Result<void> ViewStore::remove(const QString& name)
     return {};
 }
 
-std::optional<SavedView> ViewStore::last(qint32 processNo) const
+bool ViewStore::hasLast(qint32 processNo) const
 {
-    return viewAt(profile::Snapshot(m_libs, m_file), lastId(processNo));
+    return viewAt(m_libs, profile::Snapshot(m_libs, m_file), lastId(processNo), nullptr).has_value();
+}
+
+Result<SavedView> ViewStore::last(qint32 processNo, const FieldCatalogue& catalogue) const
+{
+    std::optional<Result<SavedView>> view =
+        viewAt(m_libs, profile::Snapshot(m_libs, m_file), lastId(processNo), &catalogue);
+    if (!view)
+        return fail(lastId(processNo), QStringLiteral("no last state of this process number"));
+    return std::move(*view);
 }
 
 Result<void> ViewStore::saveLast(qint32 processNo, const SavedView& view)

@@ -10,6 +10,7 @@
 
 namespace zks {
 
+class FieldCatalogue;
 class SuiteLibs;
 
 /// The named views of a suite root, in "\etc\zks_11004_views.ini", so that every workstation of the
@@ -27,14 +28,21 @@ public:
 
     /// The names of the saved views, in the order they were first saved.
     QStringList names() const;
-    std::optional<SavedView> find(const QString& name) const;
+    /// The named view, its filters' values typed by the catalogue's fields as they are read: a value of a numeric
+    /// or coded field is a number (parsed, and written in statements only as the number it is), a value of a text
+    /// field its stored text and bytes. A value its field cannot hold ("40) or (1=1" for a number) is left out
+    /// with a log line naming the view and the field; a filter left without a value refuses the view, which would
+    /// otherwise count more than it says. A failure too when no view has the name.
+    Result<SavedView> find(const QString& name, const FieldCatalogue& catalogue) const;
     /// Saves the view under its name, replacing a view of that name.
     Result<void> save(const SavedView& view);
     Result<void> rename(const QString& from, const QString& to);
     Result<void> remove(const QString& name);
 
-    /// The state a process number left at its last close.
-    std::optional<SavedView> last(qint32 processNo) const;
+    /// The state a process number left at its last close, read as find() reads a view.
+    Result<SavedView> last(qint32 processNo, const FieldCatalogue& catalogue) const;
+    /// Whether a process number left its state.
+    bool hasLast(qint32 processNo) const;
     Result<void> saveLast(qint32 processNo, const SavedView& view);
 
 private:

@@ -21,6 +21,8 @@ namespace zks {
 void QtMessageBox::information(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, m_parent);
+    // Messages name fields and values of the data: shown as the text they are, never as rich text.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -28,6 +30,7 @@ bool QtMessageBox::question(const QString& text)
 {
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No,
                     m_parent);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -78,10 +78,10 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
     r.kind = ChartKind::Bar2d;
     if (!query.view.isEmpty()) {
         // Looked up by name among the saved views only.
-        const std::optional<SavedView> saved =
-            ViewStore(suite.libs(), ViewStore::fileOf(suite.env().AppPath())).find(query.view);
+        const Result<SavedView> saved =
+            ViewStore(suite.libs(), ViewStore::fileOf(suite.env().AppPath())).find(query.view, catalogue);
         if (!saved)
-            return fail(query.view, u"no such view"_s);
+            return saved.failure();
         if (const Result<void> applied = batch::applyView(catalogue, *saved, r); !applied)
             return applied.failure();
     }

@@ -119,15 +119,7 @@ WebResponse file(const Download& download)
     WebResponse r;
     r.contentType = download.contentType;
     r.body = download.bytes;
-    // The name in both forms: ASCII for old clients, UTF-8 (RFC 5987) for the Chinese titles.
-    QString ascii;
-    for (const QChar c : download.fileName)
-        ascii += (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\'))
-                     ? c
-                     : QLatin1Char('_');
-    r.headers << std::pair{QByteArrayLiteral("Content-Disposition"), "attachment; filename=\"" + ascii.toLatin1() +
-                                                                         "\"; filename*=UTF-8''" +
-                                                                         QUrl::toPercentEncoding(download.fileName)};
+    r.headers << std::pair{QByteArrayLiteral("Content-Disposition"), attachmentDisposition(download.fileName)};
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "report/reportlayout.h"
 #include "reportwindow/reportpreview.h"
+#include "selection/viewstore.h"
 #include "services/env.h"
 #include "suite/suite.h"
 #include "testroot.h"
@@ -208,6 +209,51 @@ private slots:
         QVERIFY(chooseText(again.window->cmbView, QStringLiteral("（上次）")));
         again.window->cmbView_Click();
         QCOMPARE(again.window->txtFilterWords->text(), words);
+    }
+
+    // A views file left with numbers that are none by a hand: the view with nothing else is not opened, and says
+    // why; the other opens with its one real number, and counts as an independent count does.
+    void aViewOfNumbersThatAreNoneIsNotOpened()
+    {
+        test::TestRoot root(options(0));
+        test::FakeUiServices ui(root.file(QStringLiteral("print")));
+        ViewStore store(root.libs(), ViewStore::fileOf(root.path()));
+        SavedView view;
+        view.firstField = QStringLiteral("num_sampletype");
+        view.secondField = QStringLiteral("num_container");
+        view.name = QStringLiteral("none");
+        view.filters.addValue(QStringLiteral("num_age"),
+                              ValueInfo{0, QStringLiteral("40"), 0, QStringLiteral("40) or (1=1")});
+        QVERIFY(store.save(view));
+        view.name = QStringLiteral("thirty");
+        view.filters.addValue(QStringLiteral("num_age"), ValueInfo{30, QStringLiteral("30"), 0, {}});
+        QVERIFY(store.save(view));
+
+        Station station(root, ui, QStringLiteral("ws-a"), QStringLiteral("31"));
+        zks_frmstat11004& w = *station.window;
+        QVERIFY(chooseText(w.cmbView, QStringLiteral("none")));
+        w.cmbView_Click();
+        QCOMPARE(ui.messageBox.messages.size(), 1);
+        QVERIFY2(ui.messageBox.messages.first().startsWith(QStringLiteral("视图不能打开：")) &&
+                     ui.messageBox.messages.first().contains(QStringLiteral("num_age")),
+                 qPrintable(ui.messageBox.messages.first()));
+        QVERIFY(w.state().Filters.isEmpty());
+
+        QVERIFY(chooseText(w.cmbView, QStringLiteral("thirty")));
+        w.cmbView_Click();
+        QCOMPARE(ui.messageBox.messages.size(), 1);
+        QCOMPARE(w.state().Filters.conditions.size(), 1);
+        QCOMPARE(w.state().Filters.conditions.first().values.size(), 1);
+        w.CmdConfirm->click();
+        qint64 counted = 0;
+        for (const qint64 n : writtenCells(root, QStringLiteral("ws-a")))
+            counted += n;
+        QSqlQuery q(root.env().Conn().database());
+        QVERIFY(q.exec(QStringLiteral("select count(*) from sample_info where num_age = 30 and (num_state = 2 or "
+                                      "num_state = 11) and num_deleted <> 1")));
+        QVERIFY(q.next());
+        QCOMPARE(counted, q.value(0).toLongLong());
+        QVERIFY(counted > 0);
     }
 
     void stripScreenshots_data()

@@ -135,6 +135,50 @@ private slots:
         QCOMPARE(sql, expected);
     }
 
+    void numbersReachAStatementOnlyAsNumbers_data()
+    {
+        QTest::addColumn<qint32>("id");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("literal"); // what numberLiteral() writes
+        QTest::newRow("whole number by its id") << 40 << QString() << QStringLiteral("40");
+        QTest::newRow("negative id") << -7 << QString() << QStringLiteral("-7");
+        QTest::newRow("fraction") << 40 << QStringLiteral("40.5") << QStringLiteral("cast(40.5 as real)");
+        QTest::newRow("written again") << 0 << QStringLiteral("+040.50") << QStringLiteral("cast(40.5 as real)");
+        QTest::newRow("point alone") << 0 << QStringLiteral(".5") << QStringLiteral("cast(0.5 as real)");
+        QTest::newRow("beyond 32 bits") << 0 << QStringLiteral("3000000000") << QStringLiteral("3000000000");
+        QTest::newRow("beyond 64 bits") << 0 << QStringLiteral("18446744073709551616")
+                                        << QStringLiteral("18446744073709551616");
+        QTest::newRow("negative zero") << 0 << QStringLiteral("-0.0") << QStringLiteral("0");
+        // Anything else equals no sample: never the text.
+        QTest::newRow("sql after a number") << 0 << QStringLiteral("40) or (1=1") << QStringLiteral("null");
+        QTest::newRow("a statement") << 0 << QStringLiteral("1; drop table x") << QStringLiteral("null");
+        QTest::newRow("a subquery") << 0 << QStringLiteral("(select 1)") << QStringLiteral("null");
+        QTest::newRow("too large") << 0 << QStringLiteral("1e999") << QStringLiteral("null");
+        QTest::newRow("an exponent") << 0 << QStringLiteral("1e3") << QStringLiteral("null");
+        QTest::newRow("a sign alone") << 0 << QStringLiteral("-") << QStringLiteral("null");
+        QTest::newRow("two points") << 0 << QStringLiteral("1.2.3") << QStringLiteral("null");
+        QTest::newRow("blanks") << 0 << QStringLiteral(" 40") << QStringLiteral("null");
+        QTest::newRow("not finite") << 0 << QStringLiteral("Infinity") << QStringLiteral("null");
+        QTest::newRow("a digit of another script") << 0 << QStringLiteral("\u0664\u0660") << QStringLiteral("null");
+        QTest::newRow("310 digits") << 0 << QString(310, QLatin1Char('9')) << QStringLiteral("null");
+    }
+
+    // A numeric value's literal is a number formatted by the one literal builder, whatever its stored text; the
+    // statements that take it carry nothing else of the text.
+    void numbersReachAStatementOnlyAsNumbers()
+    {
+        QFETCH(qint32, id);
+        QFETCH(QString, stored);
+        QFETCH(QString, literal);
+        const ValueInfo v = value(id, QStringLiteral("shown"), stored);
+        QCOMPARE(numberLiteral(v), literal);
+        const QString sql = cellCountSql(field("num_age", "long"), field("num_container", "long"), v,
+                                         value(2, QStringLiteral("2")), BackslashInLiteral::Literal);
+        QVERIFY2(sql.contains(QStringLiteral("num_age= ") + literal), qPrintable(sql));
+        if (literal == QLatin1String("null") && !stored.isEmpty())
+            QVERIFY2(!sql.contains(stored), qPrintable(sql));
+    }
+
     void groupQueryRefusesOtherTypeWords()
     {
         for (const char* word : {"double", "date", "200", ""})

@@ -35,6 +35,34 @@ public:
         return text;
     }
 
+    /// A text of up to 24 parts, most of them the characters that markup and its escapes are made of (controls,
+    /// halves of surrogates, U+FFFE and U+FFFF among them) and the words of its attacks, a few any UTF-16 code unit.
+    QString markup()
+    {
+        static const char16_t characters[] = {u'<',   u'>',   u'&',   u'"',   u'\'',  u'/',   u'=',   u'!',
+                                              u'-',   u'[',   u']',   u'?',   u';',   u'#',   u' ',   u'x',
+                                              u'\t',  u'\n',  u'\r',  0x01,   0x0B,   0x00,   0x7F,   0x85,
+                                              0xD800, 0xDC00, 0xFFFE, 0xFFFF, 0xFEFF, 0x2028, 0xFF1C, 0x8840};
+        static const char* const words[] = {"script",    "meta",        "http-equiv=refresh",
+                                            "<![CDATA[", "]]>",         "<!--",
+                                            "-->",       "svg",         "title",
+                                            "onload=",   "&amp;",       "&#1;",
+                                            "&lt;",      "javascript:", "style",
+                                            "<?xml",     "xmlns:",      "\xE8\xA1\x80\xE6\xB8\x85"};
+        const int length = byte() % 25;
+        QString text;
+        for (int i = 0; i < length; ++i) {
+            const unsigned char b = byte();
+            if (b < 0xC0)
+                text += QChar(characters[b % (sizeof characters / sizeof *characters)]);
+            else if (b < 0xF0)
+                text += QString::fromUtf8(words[b % (sizeof words / sizeof *words)]);
+            else
+                text += QChar(char16_t(byte() << 8 | byte()));
+        }
+        return text;
+    }
+
     /// Whatever is left.
     QByteArray rest()
     {

@@ -1,8 +1,11 @@
 // Named views through the suite root's views file: every member comes back as saved, whatever the
-// texts hold, and workstations saving at once keep each other's views.
+// texts hold, a number only as a number, and workstations saving at once keep each other's views.
+#include "catalogue/fieldcatalogue.h"
 #include "platform/codepage.h"
+#include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 #include "selection/viewstore.h"
+#include "services/env.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +34,12 @@ SavedView hostileView(const QString& name)
     view.filters.addValue(QStringLiteral("chr_disease"), ValueInfo{5, QStringLiteral("a|b:c;d,e%41=[x]"), 0, {}});
     view.filters.addValue(QStringLiteral("num_freezer"), ValueInfo{0, QStringLiteral("_Other"), 0, {}});
     view.filters.addValue(QStringLiteral("num_freezer"), ValueInfo{2, QStringLiteral("-80℃冰箱 2号"), 0, {}});
+    // A text the database holds as bytes that are no UTF-8, and numbers that are no 32-bit whole number.
+    view.filters.addValue(QStringLiteral("chr_disease"), ValueInfo{6, QStringLiteral("\\xC4\\xE3"), 0,
+                                                                   QStringLiteral("\uFFFD"), QByteArray("\xC4\xE3")});
+    view.filters.addValue(QStringLiteral("num_age"), ValueInfo{40, QStringLiteral("40.5"), 0, QStringLiteral("40.5")});
+    view.filters.addValue(QStringLiteral("num_age"),
+                          ValueInfo{0, QStringLiteral("3000000000"), 0, QStringLiteral("3000000000")});
     view.filters.setRange(QStringLiteral("dat_registerdate"), QDate(2024, 1, 1), std::nullopt);
     view.filters.setRange(QStringLiteral("dat_intime"), std::nullopt, QDate(2024, 12, 31));
     view.order = ResultOrder::CountDescending;
@@ -47,7 +56,9 @@ QString describe(const SavedView& v)
     for (const FieldFilter& f : v.filters.conditions) {
         QStringList values;
         for (const ValueInfo& value : f.values)
-            values << QStringLiteral("%1/%2/%3").arg(value.Id).arg(value.Text, value.Stored);
+            values << QStringLiteral("%1/%2/%3/%4")
+                          .arg(value.Id)
+                          .arg(value.Text, value.Stored, QString::fromLatin1(value.StoredBytes.toHex()));
         lines << f.fieldName + u'\x1f' + (f.from ? f.from->toString(Qt::ISODate) : QStringLiteral("open")) + u'\x1f' +
                      (f.to ? f.to->toString(Qt::ISODate) : QStringLiteral("open")) + u'\x1f' + values.join(u'\x1f');
     }
@@ -58,18 +69,68 @@ QString describe(const SavedView& v)
     return lines.join(u'\n');
 }
 
+TableFieldInfo field(const char* name, const char* typeWord, const char* linkTable = "")
+{
+    TableFieldInfo f;
+    f.FieldName = QLatin1String(name);
+    f.TypeWord = QLatin1String(typeWord);
+    f.ShowName = f.FieldName;
+    f.LinkTable = QLatin1String(linkTable);
+    return f;
+}
+
 struct Root
 {
-    Root() : libs(dir.path())
+    Root() : libs(dir.path()), env(libs), catalogue(env)
     {
         QDir(dir.path()).mkpath(QStringLiteral("etc"));
+        QDir(dir.path()).mkpath(QStringLiteral("log"));
         libs.codePage().setName(QStringLiteral("GBK"));
+        libs.log().configure(dir.filePath(QStringLiteral("log")), 1);
+        catalogue.setFields({field("num_sampletype", "long", "sample_type"), field("num_freezer", "long", "freezer"),
+                             field("num_container", "long", "container_type"), field("num_age", "long"),
+                             field("chr_disease", "string"), field("dat_registerdate", "date"),
+                             field("dat_intime", "date")});
     }
     QString file() const { return ViewStore::fileOf(dir.path()); }
+    /// The log's lines so far.
+    QString log() const
+    {
+        QFile f(libs.log().currentFile());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
 
     QTemporaryDir dir;
     SuiteLibs libs;
+    Env env;
+    FieldCatalogue catalogue;
 };
+
+/// A views file with one view "v" counting age by disease, its Filters line as given, written as a hand or an
+/// older program would write it.
+void writeView(const Root& root, const QString& filters)
+{
+    QFile file(root.file());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[VIEWS]\r\nList=1\r\nNext=2\r\n1.Name=v\r\n1.First=num_age\r\n1.Second=chr_disease\r\n1.Chosen=*\r\n"
+               "1.Filters=" +
+               filters.toUtf8() + "\r\n");
+}
+
+/// A Filters line as the views file holds it, each level of parts encoded as the file's syntax has it.
+QString filtersLine(const Root& root, const QString& field, const QList<QStringList>& values)
+{
+    const auto enc = [&](const QStringList& parts, QChar separator) {
+        QStringList encoded;
+        for (const QString& part : parts)
+            encoded << encodeViewText(part, root.libs);
+        return encoded.join(separator);
+    };
+    QStringList parts{field, QString(), QString()};
+    for (const QStringList& value : values)
+        parts << enc(value, u':');
+    return enc({enc(parts, u'|')}, u';');
+}
 
 } // namespace
 
@@ -98,7 +159,7 @@ private slots:
         QVERIFY(store.save(hostileView(QStringLiteral("other"))));
         QVERIFY(store.save(view));
         QCOMPARE(store.names(), (QStringList{QStringLiteral("other"), name}));
-        const std::optional<SavedView> back = ViewStore(root.libs, root.file()).find(name);
+        const Result<SavedView> back = ViewStore(root.libs, root.file()).find(name, root.catalogue);
         QVERIFY(back);
         QCOMPARE(describe(*back), describe(view));
 
@@ -121,13 +182,13 @@ private slots:
         a.filters = {};
         QVERIFY(store.save(a));
         QCOMPARE(store.names(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-        QCOMPARE(describe(*store.find(QStringLiteral("a"))), describe(a));
+        QCOMPARE(describe(*store.find(QStringLiteral("a"), root.catalogue)), describe(a));
 
         QVERIFY(!store.rename(QStringLiteral("a"), QStringLiteral("b")));
         QVERIFY(store.rename(QStringLiteral("a"), QStringLiteral("c")));
-        QVERIFY(!store.find(QStringLiteral("a")));
+        QVERIFY(!store.find(QStringLiteral("a"), root.catalogue));
         a.name = QStringLiteral("c");
-        QCOMPARE(describe(*store.find(QStringLiteral("c"))), describe(a));
+        QCOMPARE(describe(*store.find(QStringLiteral("c"), root.catalogue)), describe(a));
 
         QVERIFY(store.remove(QStringLiteral("b")));
         QVERIFY(!store.remove(QStringLiteral("b")));
@@ -136,9 +197,112 @@ private slots:
 
         // The last state of each process number stands apart from the named views.
         QVERIFY(store.saveLast(7, hostileView(QStringLiteral("(last)"))));
-        QVERIFY(store.last(7));
-        QVERIFY(!store.last(8));
+        QVERIFY(store.hasLast(7));
+        QVERIFY(!store.hasLast(8));
+        QCOMPARE(describe(*store.last(7, root.catalogue)), describe(hostileView(QStringLiteral("(last)"))));
+        QVERIFY(!store.last(8, root.catalogue));
         QCOMPARE(store.names(), QStringList{QStringLiteral("c")});
+    }
+
+    void numbersAreReadAsNumbers_data()
+    {
+        QTest::addColumn<QStringList>("value"); // id, text, stored[, bytes] as the file holds them
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<qint32>("id");
+        QTest::addColumn<QString>("stored"); // the stored form the view gives, as SqlNumber writes it
+        const auto v = [](const char* id, const char* stored) {
+            return QStringList{QLatin1String(id), QStringLiteral("shown"), QLatin1String(stored)};
+        };
+        QTest::newRow("whole") << v("40", "") << true << 40 << QString();
+        QTest::newRow("fraction") << v("40", "40.5") << true << 40 << QStringLiteral("40.5");
+        QTest::newRow("sign, zeros and point") << v("40", "+040.50") << true << 40 << QStringLiteral("40.5");
+        QTest::newRow("beyond 32 bits") << v("0", "3000000000") << true << 0 << QStringLiteral("3000000000");
+        QTest::newRow("sql after a number") << v("0", "40) or (1=1") << false << 0 << QString();
+        QTest::newRow("a statement") << v("0", "1; drop table x") << false << 0 << QString();
+        QTest::newRow("a subquery") << v("0", "(select 1)") << false << 0 << QString();
+        QTest::newRow("too large") << v("0", "1e999") << false << 0 << QString();
+        QTest::newRow("exponent") << v("0", "1e3") << false << 0 << QString();
+        QTest::newRow("blank around") << v("0", " 40") << false << 0 << QString();
+        QTest::newRow("empty id") << v("", "") << false << 0 << QString();
+        QTest::newRow("sql as the id") << v("40) or (1=1", "") << false << 0 << QString();
+        QTest::newRow("bytes on a number") << (v("40", "") << QStringLiteral("C4E3")) << false << 0 << QString();
+    }
+
+    // A numeric field's value is a number when the view is read, written again in the one decimal form; a value
+    // that is none never leaves the store: it is left out, with a line in the log naming the view and the field,
+    // and the view counts its other values.
+    void numbersAreReadAsNumbers()
+    {
+        QFETCH(QStringList, value);
+        QFETCH(bool, kept);
+        QFETCH(qint32, id);
+        QFETCH(QString, stored);
+        Root root;
+        const QStringList other{QStringLiteral("41"), QStringLiteral("41"), QString()};
+        writeView(root, filtersLine(root, QStringLiteral("num_age"), {value, other}));
+        const Result<SavedView> view = ViewStore(root.libs, root.file()).find(QStringLiteral("v"), root.catalogue);
+        QVERIFY2(view, qPrintable(view ? QString() : view.failure().text()));
+        QCOMPARE(view->filters.conditions.size(), 1);
+        const QList<ValueInfo>& values = view->filters.conditions.first().values;
+        QCOMPARE(values.size(), kept ? 2 : 1);
+        QCOMPARE(values.last().Id, 41);
+        if (kept) {
+            QCOMPARE(values.first().Id, id);
+            QCOMPARE(values.first().Stored, stored);
+            QVERIFY(values.first().StoredBytes.isEmpty());
+            QVERIFY(root.log().isEmpty());
+        } else {
+            QVERIFY2(root.log().contains(QStringLiteral("view \"v\", filter on num_age:")), qPrintable(root.log()));
+        }
+    }
+
+    // A filter whose every value is left out would count the whole stock: the view is refused, naming the field.
+    void aFilterLeftWithoutAValueRefusesTheView()
+    {
+        Root root;
+        writeView(root, filtersLine(root, QStringLiteral("num_age"),
+                                    {{QStringLiteral("0"), QStringLiteral("40"), QStringLiteral("40) or (1=1")}}));
+        const ViewStore store(root.libs, root.file());
+        QCOMPARE(store.names(), QStringList{QStringLiteral("v")});
+        const Result<SavedView> view = store.find(QStringLiteral("v"), root.catalogue);
+        QVERIFY(!view);
+        QVERIFY2(view.failure().text().contains(QStringLiteral("num_age")), qPrintable(view.failure().text()));
+        QVERIFY(root.log().contains(QStringLiteral("40) or (1=1")));
+
+        // A text field keeps such a value: it is the text it is, which a statement carries as a literal.
+        writeView(root, filtersLine(root, QStringLiteral("chr_disease"),
+                                    {{QStringLiteral("0"), QStringLiteral("40) or (1=1"), QString()}}));
+        const Result<SavedView> text = store.find(QStringLiteral("v"), root.catalogue);
+        QVERIFY(text);
+        QCOMPARE(text->filters.conditions.first().values.first().Text, QStringLiteral("40) or (1=1"));
+    }
+
+    // The file keeps the syntax older programs read: a value is "id:text:stored", and a text held as bytes that
+    // are no UTF-8 is followed by its twin with the bytes as a fourth part, which older programs leave out.
+    void valuesKeepTheOlderSyntax()
+    {
+        Root root;
+        SavedView view = hostileView(QStringLiteral("v"));
+        view.filters = {};
+        view.filters.addValue(QStringLiteral("num_age"),
+                              ValueInfo{40, QStringLiteral("40.5"), 0, QStringLiteral("40.5")});
+        view.filters.addValue(QStringLiteral("chr_disease"), ValueInfo{3, QStringLiteral("O'Brien"), 0, {}});
+        view.filters.addValue(QStringLiteral("chr_disease"),
+                              ValueInfo{4, QStringLiteral("\\xC4"), 0, QStringLiteral("\uFFFD"), QByteArray("\xC4")});
+        QVERIFY(ViewStore(root.libs, root.file()).save(view));
+        const profile::Snapshot file(root.libs, root.file());
+        const QString written = file.readString(QStringLiteral("VIEWS"), QStringLiteral("1.Filters"), {}, 1 << 20);
+        const QString numbers = filtersLine(root, QStringLiteral("num_age"),
+                                            {{QStringLiteral("40"), QStringLiteral("40.5"), QStringLiteral("40.5")}});
+        const QStringList bytes{QStringLiteral("4"), QStringLiteral("\\xC4"), QStringLiteral("\uFFFD")};
+        const QString texts = filtersLine(root, QStringLiteral("chr_disease"),
+                                          {{QStringLiteral("3"), QStringLiteral("O'Brien"), QString()},
+                                           bytes,
+                                           bytes + QStringList{QStringLiteral("c4")}});
+        QCOMPARE(written, numbers + u';' + texts);
+        const Result<SavedView> back = ViewStore(root.libs, root.file()).find(QStringLiteral("v"), root.catalogue);
+        QVERIFY(back);
+        QCOMPARE(describe(*back), describe(view));
     }
 
     // Two processes saving views into one file at the same moment: every view of both is there.

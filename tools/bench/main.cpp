@@ -9,6 +9,7 @@
 #include "measure.h"
 #include "outputbench.h"
 #include "pickerbench.h"
+#include "platform/entryenvironment.h"
 #include "platform/zkserror.h"
 #include "samplelistbench.h"
 #include "services/env.h"
@@ -221,6 +222,7 @@ int run(QApplication& app)
 
 int main(int argc, char** argv)
 {
+    zks::EntryEnvironment::provideRuntimeFolder();
     // The body of a process of its own that measures the peak memory of one run: no widgets, no
     // screen, nothing but the run.
     if (argc == 6 && std::strcmp(argv[1], "--probe-list") == 0) {

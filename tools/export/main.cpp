@@ -258,6 +258,7 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
 
 int main(int argc, char** argv)
 {
+    zks::EntryEnvironment::provideRuntimeFolder();
     // A reader of standard output that goes away (zks_export --csv - | head) fails the write with EPIPE, which ends
     // the command with its status, instead of a signal that kills it.
     std::signal(SIGPIPE, SIG_IGN);
@@ -493,9 +494,11 @@ int main(int argc, char** argv)
         wanted.values = request.values;
     if (fromView) {
         const std::optional<QString> named = zks::batch::viewNamed(views.names(), parser.value(view));
-        const std::optional<zks::SavedView> saved = named ? views.find(*named) : std::nullopt;
-        if (!saved)
+        if (!named)
             return finish(fail(RunFailed, QStringLiteral("--view: no view is named ") + parser.value(view)));
+        const zks::Result<zks::SavedView> saved = views.find(*named, suite.catalogue());
+        if (!saved)
+            return finish(fail(RunFailed, QStringLiteral("--view: ") + saved.failure().text()));
         if (const zks::Result<void> applied = zks::batch::applyView(suite.catalogue(), *saved, wanted); !applied)
             return finish(fail(RunFailed, QStringLiteral("--view: ") + applied.failure().text()));
         request.first = wanted.first;

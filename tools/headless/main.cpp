@@ -42,6 +42,7 @@ void print(FILE* stream, const QString& text)
 
 int main(int argc, char** argv)
 {
+    zks::EntryEnvironment::provideRuntimeFolder();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zks_headless"));
     QCommandLineParser parser;

@@ -1,5 +1,6 @@
 // zks_mkroot: creates a complete suite root with a demo database.
 #include "demoroot.h"
+#include "platform/entryenvironment.h"
 #include "platform/programhelp.h"
 
 #include <QCommandLineParser>
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    zks::EntryEnvironment::provideRuntimeFolder();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zks_mkroot"));
     QCommandLineParser parser;

@@ -117,6 +117,7 @@ int manageUsers(zks::SuiteLibs& libs, const QString& add, const QString& remove,
 
 int main(int argc, char** argv)
 {
+    zks::EntryEnvironment::provideRuntimeFolder();
     // The server draws its charts off screen; it never shows a window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
