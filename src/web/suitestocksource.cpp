@@ -295,9 +295,9 @@ template <typename T, typename F> Result<T> onMainThread(F&& call)
 
 SuiteStockSource::SuiteStockSource(Suite& suite) : m_suite(suite) {}
 
-QStringList SuiteStockSource::views()
+Result<QStringList> SuiteStockSource::views()
 {
-    return ViewStore(m_suite.libs(), ViewStore::fileOf(m_suite.env().AppPath())).names();
+    return ViewStore(m_suite.libs(), ViewStore::fileOf(m_suite.env().AppPath())).readNames();
 }
 
 QStringList SuiteStockSource::fields()

@@ -259,8 +259,13 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
 {
     const PageFrame frame{&m_parts.texts, m_parts.texts.languageFor(request.acceptLanguage), user};
     const QString format = request.param(u"format"_s);
-    if (request.path == u"/"_s)
-        return html(200, homePage(frame, m_parts.source.views(), m_parts.source.fields()));
+    if (request.path == u"/"_s) {
+        const Result<QStringList> views = m_parts.source.views();
+        if (!views && m_parts.log)
+            m_parts.log->write(1, LogSource, views.failure().text());
+        return html(200, homePage(frame, views ? *views : QStringList(), m_parts.source.fields(),
+                                  views ? QString() : m_parts.texts.text(frame.language, u"ViewsUnreadable"_s)));
+    }
 
     if (request.path == u"/count"_s) {
         const Result<CountQuery> asked = queryOf(request);
@@ -276,7 +281,10 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
         // The name is only looked up among the saved views: it never reaches a path or a statement.
         QString name = request.path.mid(6);
         QString suffix;
-        const QStringList views = m_parts.source.views();
+        const Result<QStringList> listed = m_parts.source.views();
+        if (!listed)
+            return html(503, errorPage(frame, m_parts.texts.text(frame.language, u"ViewsUnreadable"_s)));
+        const QStringList& views = *listed;
         if (!views.contains(name)) {
             for (const char* known : {"csv", "xlsx", "pdf"}) {
                 const QString dotted = u"."_s + QString::fromLatin1(known);

@@ -88,10 +88,13 @@ QByteArray loginPage(const PageFrame& frame, const QString& errorKey, const QStr
     return page(frame, frame.texts->text(frame.language, u"SignInTitle"_s), body);
 }
 
-QByteArray homePage(const PageFrame& frame, const QStringList& views, const QStringList& fields)
+QByteArray homePage(const PageFrame& frame, const QStringList& views, const QStringList& fields,
+                    const QString& viewsNotice)
 {
     QString body = u"<h2>"_s + t(frame, "Views") + u"</h2>\n"_s;
-    if (views.isEmpty()) {
+    if (!viewsNotice.isEmpty()) {
+        body += u"<p class=\"error\">"_s + htmlText(viewsNotice) + u"</p>\n"_s;
+    } else if (views.isEmpty()) {
         body += u"<p>"_s + t(frame, "NoViews") + u"</p>\n"_s;
     } else {
         body += u"<ul class=\"views\">\n"_s;

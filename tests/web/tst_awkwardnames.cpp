@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpSocket>
@@ -13,6 +14,8 @@
 #include <QtTest>
 
 #include <httplib.h>
+
+#include <sys/stat.h>
 
 using namespace zks;
 using zks::test::addUser;
@@ -250,6 +253,9 @@ private slots:
     void theApostropheNameIsWrittenAsTheWindowWritesIt();
     void viewsOfAnyNameAreListedAndFound();
     void theWayBackAfterSignInIsHonoured();
+    void aViewKeepsValuesOfBytesAndNul();
+    void anUnreadableViewsFileIsReported_data();
+    void anUnreadableViewsFileIsReported();
 
 private:
     std::unique_ptr<TestRoot> m_root;
@@ -272,7 +278,10 @@ void TstAwkwardNames::initTestCase()
                      u"update sample_info set chr_hospital = %1 where num_id % 7 = 2"_s.arg(quotedSql(Quoted)),
                      u"update sample_info set chr_hospital = %1 where num_id % 97 = 3"_s.arg(quotedSql(Long)),
                      u"update sample_info set chr_department = 'Y' where num_id % 3 = 0"_s,
-                     u"update sample_info set chr_department = 'a,b' where num_id % 3 = 1"_s}));
+                     u"update sample_info set chr_department = 'a,b' where num_id % 3 = 1"_s,
+                     // Bytes that neither UTF-8 nor the code page decode, and a text with NULs.
+                     u"update sample_info set chr_disease = cast(x'8130ff41' as text) where num_id % 11 = 0"_s,
+                     u"update sample_info set chr_disease = cast(x'61006200' as text) where num_id % 11 = 1"_s}));
     QCOMPARE(addUser(m_root->path(), u"alice"_s, "alice's password"), 0);
     m_server = std::make_unique<Server>(m_root->path());
     QVERIFY2(m_server->port() > 0, qPrintable(m_server->errors()));
@@ -474,6 +483,73 @@ void TstAwkwardNames::theWayBackAfterSignInIsHonoured()
     const RawResponse back = rawRequest(m_server->port(), "POST /login", form);
     QCOMPARE(back.status, 303);
     QCOMPARE(back.location, target);
+}
+
+// A filter on values the database holds as bytes (no UTF-8, a NUL) counts the same from a saved view as from the
+// command line, and both what a GROUP BY on those bytes finds.
+void TstAwkwardNames::aViewKeepsValuesOfBytesAndNul()
+{
+    // The values as the lists show them: undecodable bytes as replacement characters, a NUL as a blank.
+    const QString filter = u"疾病=\uFFFD0\uFFFDA,a b"_s;
+    const QString direct = m_out.filePath(u"bytes-direct.csv"_s);
+    const QString viewed = m_out.filePath(u"bytes-view.csv"_s);
+    const QStringList pair{u"--pair"_s, Hospital + u","_s + Department};
+    Ran ran = run(u"zks_export"_s, m_root->path(),
+                  pair + QStringList{u"--filter"_s, filter, u"--csv"_s, direct, u"--save-view"_s, u"bytes"_s});
+    QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+    ran = run(u"zks_export"_s, m_root->path(), {u"--view"_s, u"bytes"_s, u"--csv"_s, viewed});
+    QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+    QFile a(direct);
+    QFile b(viewed);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const Counts expected = groupBy(m_database, u"hex(chr_disease) in ('8130FF41', '61006200')"_s);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(csvCounts(a.readAll()), expected);
+    QCOMPARE(csvCounts(b.readAll()), expected);
+}
+
+void TstAwkwardNames::anUnreadableViewsFileIsReported_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("garbage") << u"garbage"_s;
+    QTest::newRow("FIFO") << u"fifo"_s;
+    QTest::newRow("folder") << u"folder"_s;
+}
+
+// In place of the views file: --list-views fails with one line naming it, the web's home page says so.
+void TstAwkwardNames::anUnreadableViewsFileIsReported()
+{
+    QFETCH(QString, kind);
+    const QString views = m_root->file(u"etc/zks_11004_views.ini"_s);
+    const QString aside = views + u".aside"_s;
+    QVERIFY(!QFile::exists(aside));
+    QFile::rename(views, aside);
+    const auto restore = qScopeGuard([&] {
+        QDir(views).removeRecursively();
+        QFile::remove(views);
+        QFile::rename(aside, views);
+    });
+    if (kind == u"garbage"_s) {
+        QFile file(views);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04 not a settings file\nname=value\n");
+    } else if (kind == u"fifo"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(views).constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir().mkpath(views));
+    }
+    const Ran ran = run(u"zks_export"_s, m_root->path(), {u"--list-views"_s});
+    QCOMPARE(ran.status, 3);
+    QVERIFY(ran.out.isEmpty());
+    QCOMPARE(ran.errors.trimmed().count(u'\n'), 0);
+    QVERIFY2(ran.errors.contains(u"zks_11004_views.ini"_s), qPrintable(ran.errors));
+
+    Browser browser(m_server->port());
+    QVERIFY(browser.signIn());
+    const auto home = browser.get(u"/"_s);
+    QVERIFY(home);
+    QCOMPARE(home->status, 200);
+    QVERIFY2(body(home).contains(u"视图文件不能读取"_s), qPrintable(body(home)));
 }
 
 QTEST_GUILESS_MAIN(TstAwkwardNames)

@@ -477,7 +477,10 @@ int main(int argc, char** argv)
     };
     if (listing) {
         // One line a view: a name that holds a line break is listed quoted, and --view takes that form too.
-        for (const QString& name : views.names())
+        const zks::Result<QStringList> names = views.readNames();
+        if (!names)
+            return finish(fail(RunFailed, QStringLiteral("--list-views: ") + names.failure().text()));
+        for (const QString& name : *names)
             std::printf("%s\n", zks::batch::listedViewName(name).toLocal8Bit().constData());
         return finish(Ok);
     }
@@ -493,7 +496,10 @@ int main(int argc, char** argv)
     if (parser.isSet(values))
         wanted.values = request.values;
     if (fromView) {
-        const std::optional<QString> named = zks::batch::viewNamed(views.names(), parser.value(view));
+        const zks::Result<QStringList> names = views.readNames();
+        if (!names)
+            return finish(fail(RunFailed, QStringLiteral("--view: ") + names.failure().text()));
+        const std::optional<QString> named = zks::batch::viewNamed(*names, parser.value(view));
         if (!named)
             return finish(fail(RunFailed, QStringLiteral("--view: no view is named ") + parser.value(view)));
         const zks::Result<zks::SavedView> saved = views.find(*named, suite.catalogue());
