@@ -275,7 +275,14 @@ void zks_frmstat11004::refillViewPicker()
     cmbView->addItem(QString());
     if (store.hasLast(m_state.ProcessNo))
         cmbView->addItem(filterText(libs, "LastView", "（上次）"), LastEntry);
-    for (const QString& name : store.names())
+    const Result<QStringList> names = store.readNames();
+    if (!names) {
+        // The picker stays without views, and says why, rather than showing a root that has none.
+        m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-refillViewPicker()"), names.failure().text());
+        m_services.messageBox.information(
+            filterText(libs, "ViewsUnreadable", "视图文件不能读取：%1").arg(names.failure().text()));
+    }
+    for (const QString& name : names ? *names : QStringList())
         cmbView->addItem(name, SavedEntry);
     cmbView->setCurrentIndex(qMax(0, cmbView->findText(current)));
 }

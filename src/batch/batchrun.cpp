@@ -10,6 +10,7 @@
 #include "selection/valuetext.h"
 #include "services/env.h"
 #include "suite/suite.h"
+#include "valuelist.h"
 
 #include <algorithm>
 
@@ -106,32 +107,37 @@ Result<void> chooseGroups(SuiteLibs& libs, SelectionState& state, const QStringL
     return {};
 }
 
-std::optional<NamedCell> findCell(const SelectionState& state, const QString& cell)
+namespace {
+
+NamedEntry groupNamed(const SelectionState& state, const QString& text)
 {
-    const auto group = [&](const QString& text) {
-        return namedEntry(
-            state.FirstItemCount(),
-            [&](qint32 i) { return state.FirstItems.at(i).Selected == 1 ? &state.FirstItems.at(i).Value : nullptr; },
-            text);
-    };
-    const auto value = [&](const QString& text) {
-        return namedEntry(
-            state.SecondItemCount(), [&](qint32 i) { return &state.SecondItems.at(i); }, text);
-    };
-    // Of the readings of the text (a group, or a group and a value at each comma), the one that names
-    // its entries most closely: a cell is found by its entries' labels before any cleaned text.
+    return namedEntry(
+        state.FirstItemCount(),
+        [&](qint32 i) { return state.FirstItems.at(i).Selected == 1 ? &state.FirstItems.at(i).Value : nullptr; }, text);
+}
+
+NamedEntry valueNamed(const SelectionState& state, const QString& text)
+{
+    return namedEntry(
+        state.SecondItemCount(), [&](qint32 i) { return &state.SecondItems.at(i); }, text);
+}
+
+/// An unquoted text read as before lists could be quoted: the whole text a group, or a group and a value at one of
+/// its commas, whichever names its entries most closely (labels before any cleaned text).
+std::optional<NamedCell> olderReading(const SelectionState& state, const QString& cell)
+{
     std::optional<NamedCell> best;
     NameMatch bestMatch = NameMatch::None;
-    if (const NamedEntry g = group(cell); g.match != NameMatch::None) {
+    if (const NamedEntry g = groupNamed(state, cell); g.match != NameMatch::None) {
         best = NamedCell{g.index, std::nullopt};
         bestMatch = g.match;
     }
     for (qsizetype comma = cell.indexOf(QLatin1Char(',')); comma >= 0 && bestMatch != NameMatch::Label;
          comma = cell.indexOf(QLatin1Char(','), comma + 1)) {
-        const NamedEntry g = group(cell.left(comma));
+        const NamedEntry g = groupNamed(state, cell.left(comma));
         if (g.match <= bestMatch)
             continue;
-        const NamedEntry v = value(cell.mid(comma + 1));
+        const NamedEntry v = valueNamed(state, cell.mid(comma + 1));
         const NameMatch match = std::min(g.match, v.match);
         if (match > bestMatch) {
             best = NamedCell{g.index, v.index};
@@ -139,6 +145,38 @@ std::optional<NamedCell> findCell(const SelectionState& state, const QString& ce
         }
     }
     return best;
+}
+
+} // namespace
+
+std::optional<NamedCell> findCell(const SelectionState& state, const QString& group,
+                                  const std::optional<QString>& value)
+{
+    const NamedEntry g = groupNamed(state, group);
+    if (g.match == NameMatch::None)
+        return std::nullopt;
+    if (!value)
+        return NamedCell{g.index, std::nullopt};
+    const NamedEntry v = valueNamed(state, *value);
+    if (v.match == NameMatch::None)
+        return std::nullopt;
+    return NamedCell{g.index, v.index};
+}
+
+Result<NamedCell> findCell(const SelectionState& state, const QString& cell)
+{
+    const Result<QStringList> parts = parseValueList(cell);
+    if (!parts)
+        return parts.failure();
+    if (parts->size() <= 2)
+        if (const std::optional<NamedCell> named =
+                findCell(state, parts->at(0), parts->size() == 2 ? std::optional(parts->at(1)) : std::nullopt))
+            return *named;
+    // Only a list that quotes none of its texts may be meant the old way.
+    if (!cell.startsWith(QLatin1Char('"')) && !cell.contains(QStringLiteral(",\"")))
+        if (const std::optional<NamedCell> named = olderReading(state, cell))
+            return *named;
+    return fail(cell, QStringLiteral("is no counted group, nor a counted group and a second-level value"));
 }
 
 } // namespace zks::batch

@@ -79,9 +79,14 @@ struct NamedCell
     std::optional<qint32> value;
 };
 
-/// The cell that `cell` names, "GROUP" or "GROUP,VALUE", each as its list shows it or as stored: the whole
-/// text as a counted group first, else split at a comma into a counted group and a value, so that texts with
-/// commas of their own are found too; nullopt when it names none.
-std::optional<NamedCell> findCell(const SelectionState& state, const QString& cell);
+/// The cell of a counted group (as its list shows it or as stored) and, when given, a second-level value of it.
+std::optional<NamedCell> findCell(const SelectionState& state, const QString& group,
+                                  const std::optional<QString>& value);
+
+/// The cell that `cell` names: a list as parseValueList() reads it, one text a counted group, two a counted group
+/// and a second-level value. A text without quotes that names no such cell is also read as it was before lists
+/// could be quoted (the whole text a group, else split at one of its commas), so that older links keep working.
+/// A failure says why, `cell` its what.
+Result<NamedCell> findCell(const SelectionState& state, const QString& cell);
 
 } // namespace zks::batch

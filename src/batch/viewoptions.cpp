@@ -1,5 +1,6 @@
 #include "viewoptions.h"
 
+#include "batch/valuelist.h"
 #include "catalogue/fieldcatalogue.h"
 #include "engine/statisticsrun.h"
 #include "selection/stockfilter.h"
@@ -43,7 +44,19 @@ qint32 fieldIndexNamed(const FieldCatalogue& catalogue, const QString& name)
     for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i)
         if (catalogue.field(i).ShowName == name)
             return i;
-    return 0;
+    return catalogue.FindFieldByShowName(name);
+}
+
+QString pickerTextNamed(const FieldCatalogue& catalogue, const QString& name)
+{
+    const qint32 index = fieldIndexNamed(catalogue, name);
+    return index == 0 ? name : GetSQLStrJR(catalogue.env().libs(), catalogue.field(index).ShowName);
+}
+
+QString showNameOfPickerText(const FieldCatalogue& catalogue, const QString& pickerText)
+{
+    const qint32 index = catalogue.FindFieldByShowName(pickerText);
+    return index == 0 ? pickerText : catalogue.field(index).ShowName;
 }
 
 Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString& option)
@@ -59,8 +72,11 @@ Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString
     const FieldValues read = readFieldValues(catalogue, GetSQLStrJR(catalogue.env().libs(), field.ShowName), rules);
     if (read.outcome != FieldValues::Loaded)
         return fail(field.ShowName, QStringLiteral("lists no values (see the log)"));
+    const Result<QStringList> texts = parseValueList(parts->second);
+    if (!texts)
+        return texts.failure();
     FieldFilter filter{field.FieldName, {}, std::nullopt, std::nullopt};
-    for (const QString& text : parts->second.split(QLatin1Char(','))) {
+    for (const QString& text : *texts) {
         const auto it =
             std::find_if(read.values.cbegin(), read.values.cend(), [&](const ValueInfo& v) { return v.Text == text; });
         if (it == read.values.cend())
@@ -100,9 +116,51 @@ Result<QStringList> pairOf(const FieldCatalogue& catalogue, const SavedView& vie
         const qint32 index = fieldIndexNamed(catalogue, field);
         if (index == 0)
             return fail(field, QStringLiteral("is no field of this database's sample_info"));
-        names << catalogue.field(index).ShowName;
+        names << GetSQLStrJR(catalogue.env().libs(), catalogue.field(index).ShowName);
     }
     return names;
+}
+
+QString listedViewName(const QString& name)
+{
+    const bool plain =
+        std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    if (plain)
+        return name;
+    QString out = QStringLiteral("\"");
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        case u'\\':
+        case u'"':
+            out += QLatin1Char('\\') + c;
+            break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+std::optional<QString> viewNamed(const QStringList& names, const QString& given)
+{
+    if (names.contains(given))
+        return given;
+    for (const QString& name : names)
+        if (listedViewName(name) == given)
+            return name;
+    return std::nullopt;
 }
 
 Result<void> applyView(const FieldCatalogue& catalogue, const SavedView& view, StatisticRequest& request)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zks {
 class FieldCatalogue;
 } // namespace zks
@@ -13,23 +15,40 @@ class FieldCatalogue;
 /// What a batch command's view options (--view, --filter, --date, --order, --hide-zero) come to.
 namespace zks::batch {
 
-/// The catalogue index of a field named by its FieldName or its display name; 0 when it names none.
+/// The catalogue index of a field named by its FieldName, its display name or its pickers' text (which doubles an
+/// apostrophe of the display name); 0 when it names none.
 qint32 fieldIndexNamed(const FieldCatalogue& catalogue, const QString& name);
 
-/// "FIELD=V1,V2,...": a value set of a listed field, the values as its lists show them ("------" and
+/// The pickers' text of a field named as fieldIndexNamed() takes it, which the run looks the field up by; the name
+/// itself when it names no field, so that the run's failure names it.
+QString pickerTextNamed(const FieldCatalogue& catalogue, const QString& name);
+
+/// The display name of the field whose pickers' text this is, as the window gives it to the labels of the report and
+/// the files; the text itself when it names no field.
+QString showNameOfPickerText(const FieldCatalogue& catalogue, const QString& pickerText);
+
+/// "FIELD=V1,V2,...": a value set (the values a list as parseValueList() reads it) of a listed field, the values as its
+/// lists show them ("------" and
 /// "_Other" included) and matched with the field's loaded values. A failure names what is not there.
 Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString& option);
 
 /// "FIELD=FROM..TO": a date range of a date field, days as yyyy-MM-dd, either end left empty for open.
 Result<FieldFilter> dateFilterOf(const FieldCatalogue& catalogue, const QString& option);
 
-/// The display names of a view's two fields, "FIRST" and "SECOND"; a failure names a field the catalogue lacks.
+/// The pickers' texts of a view's two fields, "FIRST" and "SECOND"; a failure names a field the catalogue lacks.
 Result<QStringList> pairOf(const FieldCatalogue& catalogue, const SavedView& view);
+
+/// A view's name as a listing prints it, one a line: as it is, or, when it holds a control character (a line break),
+/// in double quotes with \n, \r, \t, \xHH, \\ and \" for the characters they stand for.
+QString listedViewName(const QString& name);
+
+/// The view that a command line names among the names given: by its name, or by its name as listed.
+std::optional<QString> viewNamed(const QStringList& names, const QString& given);
 
 /// What a statistic asks for, from a saved view and the options that add to it.
 struct StatisticRequest
 {
-    QString first; ///< the two fields by their display names
+    QString first; ///< the two fields by their pickers' texts
     QString second;
     QStringList values; ///< the first-level values to count; empty: all
     StockFilters filters;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -387,7 +388,7 @@ std::optional<QByteArray> rewrite(const SuiteLibs& libs, const QByteArray& conte
 }
 
 bool writeStrings(const SuiteLibs& libs, const QString& section, const QList<std::pair<QString, QString>>& values,
-                  const QString& file)
+                  const QString& file, qint64 maxBytes)
 {
     // Under the lock, no other writer changes the file between this read and the rename.
     const FileLock lock(file);
@@ -395,7 +396,7 @@ bool writeStrings(const SuiteLibs& libs, const QString& section, const QList<std
         libs.log().write(1, QStringLiteral("zks_profile-WriteFile"), lock.error());
         return false;
     }
-    const RegularFile current = RegularFile::readOwned(file);
+    const RegularFile current = RegularFile::read(file, maxBytes, RegularFile::Links::Refuse);
     if (current.status == RegularFile::Status::Refused) {
         // A file that cannot be read whole is never replaced by what little this write knows.
         libs.log().write(1, QStringLiteral("zks_profile-WriteFile"), current.reason);
@@ -421,9 +422,9 @@ struct Snapshot::Parsed
     ParsedFile file;
 };
 
-Snapshot::Snapshot(const SuiteLibs& libs, const QString& file) : m_codePage(&libs.codePage())
+Snapshot::Snapshot(const SuiteLibs& libs, const QString& file, qint64 maxBytes) : m_codePage(&libs.codePage())
 {
-    const RegularFile read = RegularFile::readOwned(file);
+    const RegularFile read = RegularFile::read(file, maxBytes, RegularFile::Links::Refuse);
     if (read.status == RegularFile::Status::Refused) {
         m_refusal = read.reason;
         logRefusal(libs, read.reason);
@@ -445,6 +446,17 @@ QString Snapshot::readString(const QString& section, const QString& key, const Q
                              int bufferSize) const
 {
     return readStringFrom(*m_codePage, m_parsed->file, section, key, defaultValue, bufferSize);
+}
+
+bool Snapshot::hasSection(const QString& section) const
+{
+    return findSection(m_parsed->file, section).has_value();
+}
+
+bool Snapshot::hasContent() const
+{
+    return std::any_of(m_parsed->file.lines.cbegin(), m_parsed->file.lines.cend(),
+                       [](const Line& line) { return !line.blank; });
 }
 
 qint32 Snapshot::readInt(const QString& section, const QString& key, qint32 defaultValue) const

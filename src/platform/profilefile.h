@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/codepage.h"
+#include "platform/regularfile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -45,9 +46,10 @@ bool writeString(const SuiteLibs& libs, const QString& section, const QString& k
                  const QString& file);
 
 /// Writes several keys of one section in a single rewrite, so that a concurrent reader sees all
-/// of them or none. Returns false when the file cannot be written.
+/// of them or none. Returns false when the file cannot be written. A file of more than maxBytes is
+/// refused unread, and so never replaced.
 bool writeStrings(const SuiteLibs& libs, const QString& section, const QList<std::pair<QString, QString>>& values,
-                  const QString& file);
+                  const QString& file, qint64 maxBytes = RegularFile::DefaultMaxBytes);
 
 /// The content of a settings file after writing the keys into it, every other line kept byte for
 /// byte; nullopt when a section or key name is empty.
@@ -80,8 +82,9 @@ private:
 class Snapshot final
 {
 public:
-    /// Reads and parses the file once; a refused file is logged and reads as missing.
-    Snapshot(const SuiteLibs& libs, const QString& file);
+    /// Reads and parses the file once; a refused file (also one of more than maxBytes) is logged and
+    /// reads as missing.
+    Snapshot(const SuiteLibs& libs, const QString& file, qint64 maxBytes = RegularFile::DefaultMaxBytes);
     /// The state that a file of this content has.
     static Snapshot fromBytes(const SuiteLibs& libs, const QByteArray& content);
 
@@ -92,6 +95,11 @@ public:
     /// The file was there, but not a regular file of a sane size; refusal() says why.
     bool refused() const { return !m_refusal.isEmpty(); }
     QString refusal() const { return m_refusal; }
+
+    /// Whether the file holds a section of that name (matched without regard to case).
+    bool hasSection(const QString& section) const;
+    /// Whether the file holds anything but blank lines.
+    bool hasContent() const;
 
     struct Parsed;
 

@@ -9,12 +9,33 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace zks {
 namespace {
 
 const QString Section = QStringLiteral("VIEWS");
-// A view holds lists of any length; the suite's 128-byte limit is for its own short keys.
-constexpr int ViewBufferSize = 16 * 1024 * 1024;
+// A view holds lists of any length; the suite's 128-byte limit is for its own short keys, and the 4 MiB
+// limit of its settings files is not for the views, which every save makes longer: only the disk bounds them.
+constexpr int ViewBufferSize = std::numeric_limits<int>::max();
+constexpr qint64 ViewFileMaxBytes = std::numeric_limits<qint64>::max();
+
+/// The views file as it is now, read without the settings files' size limit.
+profile::Snapshot snapshotOf(const SuiteLibs& libs, const QString& file)
+{
+    return profile::Snapshot(libs, file, ViewFileMaxBytes);
+}
+
+/// Whether the snapshot is of a views file (or of none): a file that is no regular file, or that holds text but no
+/// views section, is named with why, so that no reader takes it for a root without views.
+Result<void> readable(const profile::Snapshot& file, const QString& path)
+{
+    if (file.refused())
+        return fail(path, file.refusal());
+    if (file.hasContent() && !file.hasSection(Section))
+        return fail(path, QStringLiteral("is no views file: it holds no [%1] section").arg(Section));
+    return {};
+}
 
 QString key(const QString& id, const char* member)
 {
@@ -323,7 +344,15 @@ QString ViewStore::fileOf(const QString& rootPath)
 
 QStringList ViewStore::names() const
 {
-    const profile::Snapshot file(m_libs, m_file);
+    const Result<QStringList> read = readNames();
+    return read ? *read : QStringList();
+}
+
+Result<QStringList> ViewStore::readNames() const
+{
+    const profile::Snapshot file = snapshotOf(m_libs, m_file);
+    if (const Result<void> ok = readable(file, m_file); !ok)
+        return ok.failure();
     QStringList names;
     for (const QString& id : idsOf(file))
         if (const std::optional<Result<SavedView>> view = viewAt(m_libs, file, id, nullptr))
@@ -333,7 +362,9 @@ QStringList ViewStore::names() const
 
 Result<SavedView> ViewStore::find(const QString& name, const FieldCatalogue& catalogue) const
 {
-    const profile::Snapshot file(m_libs, m_file);
+    const profile::Snapshot file = snapshotOf(m_libs, m_file);
+    if (const Result<void> ok = readable(file, m_file); !ok)
+        return ok.failure();
     const QString id = idOf(file, name);
     std::optional<Result<SavedView>> view = id.isEmpty() ? std::nullopt : viewAt(m_libs, file, id, &catalogue);
     if (!view)
@@ -349,9 +380,9 @@ Result<void> ViewStore::save(const SavedView& view)
     const profile::FileLock lock(m_file);
     if (!lock.isLocked())
         return lockFailure(lock);
-    const profile::Snapshot file(m_libs, m_file);
-    if (file.refused())
-        return fail(m_file, file.refusal());
+    const profile::Snapshot file = snapshotOf(m_libs, m_file);
+    if (const Result<void> ok = readable(file, m_file); !ok)
+        return ok.failure();
     QStringList ids = idsOf(file);
     const QString old = idOf(file, view.name);
     // A fresh id each time: the list names it only in the same rewrite that writes it.
@@ -366,7 +397,7 @@ Result<void> ViewStore::save(const SavedView& view)
     }
     keys.append({QStringLiteral("Next"), QString::number(next + 1)});
     keys.append({QStringLiteral("List"), ids.join(QLatin1Char(','))});
-    if (!profile::writeStrings(m_libs, Section, keys, m_file))
+    if (!profile::writeStrings(m_libs, Section, keys, m_file, ViewFileMaxBytes))
         return writeFailure(m_file);
     return {};
 }
@@ -378,13 +409,16 @@ Result<void> ViewStore::rename(const QString& from, const QString& to)
     const profile::FileLock lock(m_file);
     if (!lock.isLocked())
         return lockFailure(lock);
-    const profile::Snapshot file(m_libs, m_file);
+    const profile::Snapshot file = snapshotOf(m_libs, m_file);
+    if (const Result<void> ok = readable(file, m_file); !ok)
+        return ok.failure();
     const QString id = idOf(file, from);
     if (id.isEmpty())
         return fail(from, QStringLiteral("no view of this name"));
     if (from != to && !idOf(file, to).isEmpty())
         return fail(to, QStringLiteral("a view of this name exists"));
-    if (!profile::writeStrings(m_libs, Section, {{key(id, "Name"), encodeViewText(to, m_libs)}}, m_file))
+    if (!profile::writeStrings(m_libs, Section, {{key(id, "Name"), encodeViewText(to, m_libs)}}, m_file,
+                               ViewFileMaxBytes))
         return writeFailure(m_file);
     return {};
 }
@@ -394,7 +428,9 @@ Result<void> ViewStore::remove(const QString& name)
     const profile::FileLock lock(m_file);
     if (!lock.isLocked())
         return lockFailure(lock);
-    const profile::Snapshot file(m_libs, m_file);
+    const profile::Snapshot file = snapshotOf(m_libs, m_file);
+    if (const Result<void> ok = readable(file, m_file); !ok)
+        return ok.failure();
     const QString id = idOf(file, name);
     if (id.isEmpty())
         return fail(name, QStringLiteral("no view of this name"));
@@ -402,20 +438,22 @@ Result<void> ViewStore::remove(const QString& name)
     ids.removeAll(id);
     QList<std::pair<QString, QString>> keys = clearedKeys(id);
     keys.append({QStringLiteral("List"), ids.join(QLatin1Char(','))});
-    if (!profile::writeStrings(m_libs, Section, keys, m_file))
+    if (!profile::writeStrings(m_libs, Section, keys, m_file, ViewFileMaxBytes))
         return writeFailure(m_file);
     return {};
 }
 
 bool ViewStore::hasLast(qint32 processNo) const
 {
-    return viewAt(m_libs, profile::Snapshot(m_libs, m_file), lastId(processNo), nullptr).has_value();
+    return viewAt(m_libs, snapshotOf(m_libs, m_file), lastId(processNo), nullptr).has_value();
 }
 
 Result<SavedView> ViewStore::last(qint32 processNo, const FieldCatalogue& catalogue) const
 {
-    std::optional<Result<SavedView>> view =
-        viewAt(m_libs, profile::Snapshot(m_libs, m_file), lastId(processNo), &catalogue);
+    const profile::Snapshot file = snapshotOf(m_libs, m_file);
+    if (const Result<void> ok = readable(file, m_file); !ok)
+        return ok.failure();
+    std::optional<Result<SavedView>> view = viewAt(m_libs, file, lastId(processNo), &catalogue);
     if (!view)
         return fail(lastId(processNo), QStringLiteral("no last state of this process number"));
     return std::move(*view);
@@ -423,7 +461,7 @@ Result<SavedView> ViewStore::last(qint32 processNo, const FieldCatalogue& catalo
 
 Result<void> ViewStore::saveLast(qint32 processNo, const SavedView& view)
 {
-    if (!profile::writeStrings(m_libs, Section, viewKeys(lastId(processNo), view, m_libs), m_file))
+    if (!profile::writeStrings(m_libs, Section, viewKeys(lastId(processNo), view, m_libs), m_file, ViewFileMaxBytes))
         return writeFailure(m_file);
     return {};
 }

@@ -17,7 +17,9 @@ class SuiteLibs;
 /// root lists the same views. The file is a settings file like the others (the code page, the lock,
 /// the whole-file replace): every change is one rewrite under the lock, so a reader sees a view whole
 /// or not at all, and two workstations saving at once both keep their view. Texts are stored with
-/// the characters that the file's syntax or the code page cannot carry written as %XX.
+/// the characters that the file's syntax or the code page cannot carry written as %XX. Unlike the
+/// other settings files the views file has no size limit: it is read and written whatever it holds.
+/// A file that cannot be read is a failure of every call but names(), never a root without views.
 class ViewStore final
 {
 public:
@@ -26,8 +28,11 @@ public:
     /// The views file of a suite root (a local path).
     static QString fileOf(const QString& rootPath);
 
-    /// The names of the saved views, in the order they were first saved.
+    /// The names of the saved views, in the order they were first saved; none when the file cannot be read.
     QStringList names() const;
+    /// The names, or why the views file cannot be read: not a regular file (a FIFO, a folder), unreadable, or a
+    /// file that holds no views section. A missing file holds no views.
+    Result<QStringList> readNames() const;
     /// The named view, its filters' values typed by the catalogue's fields as they are read: a value of a numeric
     /// or coded field is a number (parsed, and written in statements only as the number it is), a value of a text
     /// field its stored text and bytes. A value its field cannot hold ("40) or (1=1" for a number) is left out

@@ -32,7 +32,7 @@ public:
                  CacheLimits limits = {});
     Q_DISABLE_COPY_MOVE(CachedSource)
 
-    QStringList views() override { return m_inner.views(); }
+    Result<QStringList> views() override { return m_inner.views(); }
     QStringList fields() override;
     Result<CountTable> count(const CountQuery& query, WebLanguage language) override;
     Result<Download> download(const CountQuery& query, const QString& format, WebLanguage language) override;

@@ -18,8 +18,8 @@ class StockSource
 public:
     virtual ~StockSource() = default;
 
-    /// The names of the saved views, in their stored order.
-    virtual QStringList views() = 0;
+    /// The names of the saved views, in their stored order, or why the views file cannot be read.
+    virtual Result<QStringList> views() = 0;
     /// The pickers' names of the fields that can be grouped by, in the pickers' order.
     virtual QStringList fields() = 0;
     /// Counts a query (a view or a pair with options).

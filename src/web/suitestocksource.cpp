@@ -73,8 +73,9 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
 {
     const FieldCatalogue& catalogue = suite.catalogue();
     batch::StatisticRequest r;
-    r.first = query.first;
-    r.second = query.second;
+    // The pickers' texts, also for a field named by its column or its display name.
+    r.first = query.first.isEmpty() ? QString() : batch::pickerTextNamed(catalogue, query.first);
+    r.second = query.second.isEmpty() ? QString() : batch::pickerTextNamed(catalogue, query.second);
     r.values = query.values;
     r.kind = ChartKind::Bar2d;
     if (!query.view.isEmpty()) {
@@ -130,8 +131,8 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
         return fail(r.first + u","_s + r.second, u"the samples cannot be counted"_s);
     c.shown = isShaped(c.state) ? shapedResults(c.state) : c.state;
     const qint32 langId = zks_lang_getlangid(suite.libs());
-    c.firstLabel = fieldLabel(suite.libs(), r.first);
-    c.secondLabel = fieldLabel(suite.libs(), r.second);
+    c.firstLabel = fieldLabel(suite.libs(), batch::showNameOfPickerText(catalogue, r.first));
+    c.secondLabel = fieldLabel(suite.libs(), batch::showNameOfPickerText(catalogue, r.second));
     c.filterWords = filterWords(r.filters, catalogue, suite.libs());
     c.title = withFilterWords(suite.libs(),
                               buildReportTitle(c.firstLabel, c.secondLabel, langId,
@@ -315,9 +316,9 @@ Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& 
     if (!c)
         return c.failure();
     const SelectionState& state = c->state;
-    const std::optional<batch::NamedCell> named = batch::findCell(state, cell);
+    const Result<batch::NamedCell> named = batch::findCell(state, cell);
     if (!named)
-        return fail(cell, u"no counted group, nor a counted group and a value of the second field"_s);
+        return named.failure();
     DbConnection& connection = suite.env().Conn();
     const std::optional<SampleListRequest> list =
         sampleListRequest(state, suite.catalogue(), connection, named->group, named->value);
@@ -353,9 +354,9 @@ template <typename T, typename F> Result<T> onMainThread(F&& call)
 
 SuiteStockSource::SuiteStockSource(Suite& suite) : m_suite(suite) {}
 
-QStringList SuiteStockSource::views()
+Result<QStringList> SuiteStockSource::views()
 {
-    return ViewStore(m_suite.libs(), ViewStore::fileOf(m_suite.env().AppPath())).names();
+    return ViewStore(m_suite.libs(), ViewStore::fileOf(m_suite.env().AppPath())).readNames();
 }
 
 QStringList SuiteStockSource::fields()
@@ -414,8 +415,8 @@ Result<Download> SuiteStockSource::download(const CountQuery& query, const QStri
         ReportInputs inputs;
         inputs.hostName = m_suite.env().HostName();
         inputs.grandTotal = c->state.GrandTotal;
-        inputs.firstShowName = c->request.first;
-        inputs.secondShowName = c->request.second;
+        inputs.firstShowName = batch::showNameOfPickerText(m_suite.catalogue(), c->request.first);
+        inputs.secondShowName = batch::showNameOfPickerText(m_suite.catalogue(), c->request.second);
         inputs.filterWords = c->filterWords;
         inputs.byCount = c->request.order == ResultOrder::CountDescending;
         inputs.langId = zks_lang_getlangid(m_suite.libs());

@@ -21,7 +21,7 @@ class SuiteStockSource final : public StockSource
 public:
     explicit SuiteStockSource(Suite& suite);
 
-    QStringList views() override;
+    Result<QStringList> views() override;
     QStringList fields() override;
     Result<CountTable> count(const CountQuery& query, WebLanguage language) override;
     Result<Download> download(const CountQuery& query, const QString& format, WebLanguage language) override;

@@ -1,6 +1,8 @@
 #include "web/webapp.h"
 
+#include "batch/valuelist.h"
 #include "platform/suitelog.h"
+#include "web/celllink.h"
 #include "web/htmltext.h"
 #include "web/stocksource.h"
 #include "web/webpages.h"
@@ -18,12 +20,28 @@ namespace {
 
 const QString LogSource = u"zks_serve"_s;
 
+// The address is one as a client sends it, percent-encoded already: what a header cannot carry (a byte outside
+// printable ASCII, a space) is encoded, and nothing else, so that no part of it is encoded twice.
+QByteArray locationOf(const QString& address)
+{
+    static const QByteArray unsafe = QByteArrayLiteral("\"<>\\^`{|}");
+    QByteArray out;
+    for (const char byte : address.toUtf8()) {
+        const auto c = static_cast<uchar>(byte);
+        if (c > 0x20 && c < 0x7f && !unsafe.contains(byte))
+            out += byte;
+        else
+            out += '%' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+    }
+    return out;
+}
+
 WebResponse redirect(const QString& location)
 {
     WebResponse r;
     r.status = 303;
     r.contentType = QByteArrayLiteral("text/plain; charset=utf-8");
-    r.headers << std::pair{QByteArrayLiteral("Location"), QUrl::toPercentEncoding(location, "/?&=%,.-_~:")};
+    r.headers << std::pair{QByteArrayLiteral("Location"), locationOf(location)};
     return r;
 }
 
@@ -46,29 +64,31 @@ QString safeNext(const QString& next)
     return next;
 }
 
-// "F1,F2" into the two fields; false unless both are there.
-bool splitPair(const QString& pair, CountQuery& query)
-{
-    const qsizetype comma = pair.indexOf(QLatin1Char(','));
-    if (comma <= 0 || comma == pair.size() - 1)
-        return false;
-    query.first = pair.left(comma).trimmed();
-    query.second = pair.mid(comma + 1).trimmed();
-    return !query.first.isEmpty() && !query.second.isEmpty();
-}
-
-CountQuery queryOf(const WebRequest& request)
+// The query of the parameters; pair= and values= are lists as zks_export's command line takes them, so that a
+// quoted text may hold a comma.
+Result<CountQuery> queryOf(const WebRequest& request)
 {
     CountQuery q;
     if (request.hasParam(u"pair"_s)) {
-        splitPair(request.param(u"pair"_s), q);
+        const Result<QStringList> pair = batch::parseValueList(request.param(u"pair"_s));
+        if (!pair)
+            return fail(u"pair"_s, pair.failure().text());
+        // Anything but two fields leaves the pair open, which the pages refuse.
+        if (pair->size() == 2) {
+            q.first = pair->at(0).trimmed();
+            q.second = pair->at(1).trimmed();
+        }
     } else {
         q.first = request.param(u"first"_s).trimmed();
         q.second = request.param(u"second"_s).trimmed();
     }
     const QString values = request.param(u"values"_s).trimmed();
-    if (!values.isEmpty())
-        q.values = values.split(QLatin1Char(','));
+    if (!values.isEmpty()) {
+        const Result<QStringList> listed = batch::parseValueList(values);
+        if (!listed)
+            return fail(u"values"_s, listed.failure().text());
+        q.values = *listed;
+    }
     for (const QString& f : request.paramList(u"filter"_s))
         if (!f.trimmed().isEmpty())
             q.filters << f.trimmed();
@@ -173,7 +193,10 @@ WebResponse WebApp::route(const WebRequest& request) const
     const std::optional<QString> user = session ? std::optional<QString>(session->user) : std::nullopt;
     if (!user) {
         if (request.method == u"GET"_s && !request.hasParam(u"format"_s) && !request.path.contains(QLatin1Char('.'))) {
-            const QString next = request.target.isEmpty() ? request.path : request.target;
+            // The address as the client sent it, encoded once more as the value of next=.
+            const QString next = request.target.isEmpty()
+                                     ? QString::fromLatin1(QUrl::toPercentEncoding(request.path, "/"))
+                                     : request.target;
             return redirect(u"/login?next="_s + urlPart(next));
         }
         WebResponse r = html(401, errorPage(anonymous, m_parts.texts.text(anonymous.language, u"NotSignedIn"_s)));
@@ -246,11 +269,19 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
 {
     const PageFrame frame{&m_parts.texts, m_parts.texts.languageFor(request.acceptLanguage), user};
     const QString format = request.param(u"format"_s);
-    if (request.path == u"/"_s)
-        return html(200, homePage(frame, m_parts.source.views(), m_parts.source.fields()));
+    if (request.path == u"/"_s) {
+        const Result<QStringList> views = m_parts.source.views();
+        if (!views && m_parts.log)
+            m_parts.log->write(1, LogSource, views.failure().text());
+        return html(200, homePage(frame, views ? *views : QStringList(), m_parts.source.fields(),
+                                  views ? QString() : m_parts.texts.text(frame.language, u"ViewsUnreadable"_s)));
+    }
 
     if (request.path == u"/count"_s) {
-        const CountQuery query = queryOf(request);
+        const Result<CountQuery> asked = queryOf(request);
+        if (!asked)
+            return html(400, errorPage(frame, asked.failure().text()));
+        const CountQuery& query = *asked;
         if (query.first.isEmpty() || query.second.isEmpty())
             return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"NeedPair"_s)));
         return countResponse(request, user, query, format, u"/count?"_s + queryString(query));
@@ -260,7 +291,10 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
         // The name is only looked up among the saved views: it never reaches a path or a statement.
         QString name = request.path.mid(6);
         QString suffix;
-        const QStringList views = m_parts.source.views();
+        const Result<QStringList> listed = m_parts.source.views();
+        if (!listed)
+            return html(503, errorPage(frame, m_parts.texts.text(frame.language, u"ViewsUnreadable"_s)));
+        const QStringList& views = *listed;
         if (!views.contains(name)) {
             for (const char* known : {"csv", "xlsx", "pdf"}) {
                 const QString dotted = u"."_s + QString::fromLatin1(known);
@@ -278,11 +312,19 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
     }
 
     if (request.path == u"/cell"_s) {
-        CountQuery query = queryOf(request);
+        Result<CountQuery> asked = queryOf(request);
+        if (!asked)
+            return html(400, errorPage(frame, asked.failure().text()));
+        CountQuery& query = *asked;
         query.view = request.param(u"view"_s);
-        const QString cell = request.param(u"cell"_s);
-        if ((query.view.isEmpty() && (query.first.isEmpty() || query.second.isEmpty())) || cell.isEmpty())
+        if ((query.view.isEmpty() && (query.first.isEmpty() || query.second.isEmpty())) || !namesCell(request))
             return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"NeedCell"_s)));
+        const QString base = cellQueryBase(query);
+        const Result<NamedCellText> named =
+            cellOf(request, base, [&] { return m_parts.source.count(query, frame.language); });
+        if (!named)
+            return failed(frame, m_parts.texts, m_parts.log, named.failure());
+        const QString& cell = named->cell;
         if (!format.isEmpty()) {
             if (format != u"csv"_s && format != u"pdf"_s)
                 return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"BadFormat"_s)));
@@ -296,11 +338,7 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
         const Result<SamplePage> samples = m_parts.source.samples(query, cell, page, sort, frame.language);
         if (!samples)
             return failed(frame, m_parts.texts, m_parts.log, samples.failure());
-        QString self = u"/cell?"_s + queryString(query);
-        if (!query.view.isEmpty())
-            self = u"/cell?view="_s + urlPart(query.view);
-        self += u"&cell="_s + urlPart(cell);
-        return html(200, cellPage(frame, *samples, self, sort));
+        return html(200, cellPage(frame, *samples, u"/cell?"_s + base + u"&"_s + named->linkPart, sort));
     }
     return html(404, errorPage(frame, m_parts.texts.text(frame.language, u"NotFound"_s)));
 }

@@ -1,5 +1,7 @@
 #include "web/webpages.h"
 
+#include "batch/valuelist.h"
+#include "web/celllink.h"
 #include "web/htmltext.h"
 
 namespace zks::web {
@@ -87,10 +89,13 @@ QByteArray loginPage(const PageFrame& frame, const QString& errorKey, const QStr
     return page(frame, frame.texts->text(frame.language, u"SignInTitle"_s), body);
 }
 
-QByteArray homePage(const PageFrame& frame, const QStringList& views, const QStringList& fields)
+QByteArray homePage(const PageFrame& frame, const QStringList& views, const QStringList& fields,
+                    const QString& viewsNotice)
 {
     QString body = u"<h2>"_s + t(frame, "Views") + u"</h2>\n"_s;
-    if (views.isEmpty()) {
+    if (!viewsNotice.isEmpty()) {
+        body += u"<p class=\"error\">"_s + htmlText(viewsNotice) + u"</p>\n"_s;
+    } else if (views.isEmpty()) {
         body += u"<p>"_s + t(frame, "NoViews") + u"</p>\n"_s;
     } else {
         body += u"<ul class=\"views\">\n"_s;
@@ -119,9 +124,9 @@ QByteArray homePage(const PageFrame& frame, const QStringList& views, const QStr
 QString queryString(const CountQuery& query)
 {
     QStringList parts;
-    parts << u"pair="_s + urlPart(query.first + u","_s + query.second);
+    parts << u"pair="_s + urlPart(batch::valueListText({query.first, query.second}));
     if (!query.values.isEmpty())
-        parts << u"values="_s + urlPart(query.values.join(QLatin1Char(',')));
+        parts << u"values="_s + urlPart(batch::valueListText(query.values));
     for (const QString& f : query.filters)
         parts << u"filter="_s + urlPart(f);
     for (const QString& d : query.dates)
@@ -129,11 +134,17 @@ QString queryString(const CountQuery& query)
     return parts.join(QLatin1Char('&'));
 }
 
+QString cellQueryBase(const CountQuery& query)
+{
+    return query.view.isEmpty() ? queryString(query) : u"view="_s + urlPart(query.view);
+}
+
 QByteArray countPage(const PageFrame& frame, const CountTable& table, const CountQuery& query, const QString& self)
 {
-    const QString cellBase =
-        (query.view.isEmpty() ? u"/cell?"_s + queryString(query) : u"/cell?view="_s + urlPart(query.view)) +
-        u"&cell="_s;
+    const QString base = cellQueryBase(query);
+    const auto cellHref = [&](qsizetype g, std::optional<qsizetype> v) {
+        return htmlText(u"/cell?"_s + base + u"&"_s + cellLinkPart(base, table, g, v));
+    };
     const QString sep = self.contains(QLatin1Char('?')) ? u"&"_s : u"?"_s;
     QString body;
     if (!table.filtersInWords.isEmpty())
@@ -161,12 +172,10 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
     for (qsizetype g = 0; g < table.groups.size(); ++g) {
         const QString group = table.groups.at(g);
         const qint64 groupTotal = table.groupTotals.value(g);
-        body +=
-            u"<tr><th><a href=\""_s + htmlText(cellBase + urlPart(group)) + u"\">"_s + htmlText(group) + u"</a></th>"_s;
+        body += u"<tr><th><a href=\""_s + cellHref(g, std::nullopt) + u"\">"_s + htmlText(group) + u"</a></th>"_s;
         for (qsizetype v = 0; v < table.values.size(); ++v) {
             const qint64 n = table.counts.value(g).value(v);
-            const QString cell = urlPart(group + u","_s + table.values.at(v));
-            body += u"<td class=\"n\"><a href=\""_s + htmlText(cellBase + cell) + u"\">"_s + QString::number(n) +
+            body += u"<td class=\"n\"><a href=\""_s + cellHref(g, v) + u"\">"_s + QString::number(n) +
                     u"</a> <small class=\"share\">"_s + percent(n, groupTotal) + u"</small></td>"_s;
         }
         body += u"<td class=\"n\">"_s + QString::number(groupTotal) + u"</td><td class=\"n\">"_s +

@@ -22,8 +22,10 @@ QByteArray styleSheet();
 /// The sign-in form; error is a text key of the failure to show, or empty.
 QByteArray loginPage(const PageFrame& frame, const QString& errorKey, const QString& next);
 
-/// The saved views and a form to count any pair of the listed fields.
-QByteArray homePage(const PageFrame& frame, const QStringList& views, const QStringList& fields);
+/// The saved views and a form to count any pair of the listed fields; a notice instead of the views when they cannot be
+/// read.
+QByteArray homePage(const PageFrame& frame, const QStringList& views, const QStringList& fields,
+                    const QString& viewsNotice = {});
 
 /// A counted table: filters in words, the cross table with totals and shares, the chart, download links.
 /// `self` is the address of this page without a format (the downloads and cells are built from it).
@@ -37,5 +39,8 @@ QByteArray errorPage(const PageFrame& frame, const QString& message);
 
 /// The query part ("pair=…&values=…") that names a count query, for links to its cells and downloads.
 QString queryString(const CountQuery& query);
+
+/// The query part that names the counted table of a cell link: the view ("view=…") or the query's own.
+QString cellQueryBase(const CountQuery& query);
 
 } // namespace zks::web

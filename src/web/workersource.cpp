@@ -280,7 +280,7 @@ template <typename T> Result<T> WorkerSource::call(std::function<Result<T>(Stock
     return answer.get();
 }
 
-QStringList WorkerSource::views()
+Result<QStringList> WorkerSource::views()
 {
     const QMutexLocker lock(&m_directoryMutex);
     return m_directory.views();

@@ -56,7 +56,7 @@ public:
     /// Cancels the calls under way, fails those that wait, and ends the workers.
     void stop();
 
-    QStringList views() override;
+    Result<QStringList> views() override;
     QStringList fields() override;
     Result<CountTable> count(const CountQuery& query, WebLanguage language) override;
     Result<Download> download(const CountQuery& query, const QString& format, WebLanguage language) override;

@@ -277,6 +277,20 @@ private slots:
         QVERIFY(w.state().Filters.isEmpty());
     }
 
+    // A views file that is no views file: the window lists no views and says why, instead of a root without any.
+    void anUnreadableViewsFileIsShown()
+    {
+        test::TestRoot root(options(0));
+        test::FakeUiServices ui(root.file(QStringLiteral("print")));
+        QVERIFY(QDir().mkpath(ViewStore::fileOf(root.path())));
+        Station station(root, ui, QStringLiteral("ws-a"), QStringLiteral("31"));
+        QCOMPARE(station.window->cmbView->count(), 1);
+        QCOMPARE(ui.messageBox.messages.size(), 1);
+        QVERIFY2(ui.messageBox.messages.first().startsWith(QStringLiteral("视图文件不能读取：")) &&
+                     ui.messageBox.messages.first().contains(QStringLiteral("zks_11004_views.ini")),
+                 qPrintable(ui.messageBox.messages.first()));
+    }
+
     void stripScreenshots_data()
     {
         QTest::addColumn<int>("langId");

@@ -1,5 +1,6 @@
 #include "batch/batchrun.h"
 #include "batch/resultrows.h"
+#include "batch/valuelist.h"
 #include "engine/countqueries.h"
 #include "engine/samplelist.h"
 #include "engine/statisticsrun.h"
@@ -508,9 +509,10 @@ private:
         const QStringList columns = sampleTableColumns(fx.env().Conn());
         for (qint32 g = 0; g < state.FirstItemCount(); ++g)
             for (qint32 j = 0; j < state.SecondItemCount(); ++j) {
+                // As zks_export --cell and the web view are given it: the two labels as one list.
                 const QString label =
-                    state.FirstItems.at(g).Value.Text + QLatin1Char(',') + state.SecondItems.at(j).Text;
-                const std::optional<batch::NamedCell> named = batch::findCell(state, label);
+                    batch::valueListText({state.FirstItems.at(g).Value.Text, state.SecondItems.at(j).Text});
+                const Result<batch::NamedCell> named = batch::findCell(state, label);
                 QVERIFY2(named && named->group == g && named->value == j,
                          qPrintable(QStringLiteral("%1: %2 names another cell").arg(what, label)));
                 const std::optional<SampleListRequest> request =

@@ -9,9 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -303,6 +305,81 @@ private slots:
         const Result<SavedView> back = ViewStore(root.libs, root.file()).find(QStringLiteral("v"), root.catalogue);
         QVERIFY(back);
         QCOMPARE(describe(*back), describe(view));
+    }
+
+    // Past the 4 MiB of the other settings files a views file is read and written as before: a view whose filter
+    // alone makes 5 MiB comes back whole, and views saved after it keep it.
+    void aViewsFileOfAnySizeKeepsEveryView()
+    {
+        Root root;
+        ViewStore store(root.libs, root.file());
+        SavedView big = hostileView(QStringLiteral("big"));
+        FieldFilter diseases{QStringLiteral("chr_disease"), {}, std::nullopt, std::nullopt};
+        for (int i = 0; i < 60000; ++i)
+            diseases.values << ValueInfo{i + 1, QStringLiteral("d%1-").arg(i) + QString(80, QChar(u'x')), 0, {}};
+        big.filters.conditions = {diseases};
+        QVERIFY(store.save(big));
+        QVERIFY(QFileInfo(root.file()).size() > 5 * 1024 * 1024);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(store.save(hostileView(QStringLiteral("after %1").arg(i))));
+        QCOMPARE(*store.readNames(), (QStringList{QStringLiteral("big"), QStringLiteral("after 0"),
+                                                  QStringLiteral("after 1"), QStringLiteral("after 2")}));
+        const Result<SavedView> back = store.find(QStringLiteral("big"), root.catalogue);
+        QVERIFY(back);
+        QCOMPARE(describe(*back), describe(big));
+    }
+
+    void anUnreadableFileIsReportedNeverEmpty_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("garbage") << QStringLiteral("garbage");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+
+    // Whatever stands where the views file belongs, every reader says the file cannot be read, and a save leaves
+    // it as it was.
+    void anUnreadableFileIsReportedNeverEmpty()
+    {
+        QFETCH(QString, kind);
+        Root root;
+        const QByteArray path = QFile::encodeName(root.file());
+        if (kind == QLatin1String("garbage")) {
+            QFile file(root.file());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR garbage\nname=x\n", 28));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir().mkpath(root.file()));
+        }
+        // Only the garbage is read back here: opening the FIFO would wait for a writer.
+        const auto before = [&] {
+            QFile f(root.file());
+            return kind == QLatin1String("garbage") && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray content = before();
+        ViewStore store(root.libs, root.file());
+        const Result<QStringList> names = store.readNames();
+        QVERIFY(!names);
+        QVERIFY2(names.failure().text().contains(QStringLiteral("zks_11004_views.ini")),
+                 qPrintable(names.failure().text()));
+        QVERIFY(!store.find(QStringLiteral("x"), root.catalogue));
+        QVERIFY(!store.save(hostileView(QStringLiteral("x"))));
+        QVERIFY(!store.remove(QStringLiteral("x")));
+        QCOMPARE(before(), content);
+    }
+
+    // No file yet, or an empty one, is a root without views.
+    void aMissingOrEmptyFileHoldsNoViews()
+    {
+        Root root;
+        QCOMPARE(*ViewStore(root.libs, root.file()).readNames(), QStringList());
+        QFile file(root.file());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(*ViewStore(root.libs, root.file()).readNames(), QStringList());
+        QVERIFY(ViewStore(root.libs, root.file()).save(hostileView(QStringLiteral("first"))));
     }
 
     // Two processes saving views into one file at the same moment: every view of both is there.

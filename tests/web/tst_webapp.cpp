@@ -28,7 +28,7 @@ const QString Hostile = u"<script>alert(\"x\")</script>&'\u0002"_s;
 class FixedSource final : public StockSource
 {
 public:
-    QStringList views() override { return {u"monthly freezer report"_s, Hostile}; }
+    Result<QStringList> views() override { return QStringList{u"monthly freezer report"_s, Hostile}; }
     QStringList fields() override { return {u"样品类型"_s, u"容器"_s}; }
     Result<CountTable> count(const CountQuery& query, WebLanguage) override
     {
@@ -532,7 +532,7 @@ void TstWebApp::aCrowdCostsOneCount()
 {
     struct SlowSource final : StockSource
     {
-        QStringList views() override { return {}; }
+        Result<QStringList> views() override { return QStringList{}; }
         QStringList fields() override { return {}; }
         Result<CountTable> count(const CountQuery&, WebLanguage) override
         {
@@ -634,7 +634,7 @@ void TstWebApp::aPageWithoutItsChartIsNotKept()
 {
     struct ChartlessSource final : StockSource
     {
-        QStringList views() override { return {}; }
+        Result<QStringList> views() override { return QStringList(); }
         QStringList fields() override { return {}; }
         Result<CountTable> count(const CountQuery&, WebLanguage) override
         {

@@ -107,7 +107,7 @@ public:
     StopSignal& stop() override { return m_stop; }
     bool connectionLost() override { return m_lost; }
 
-    QStringList views() override { return {}; }
+    Result<QStringList> views() override { return QStringList{}; }
     QStringList fields() override { return {}; }
     Result<CountTable> count(const CountQuery& query, WebLanguage) override
     {
@@ -140,7 +140,7 @@ private:
 class SizedSource final : public StockSource
 {
 public:
-    QStringList views() override { return {u"morning"_s}; }
+    Result<QStringList> views() override { return QStringList{u"morning"_s}; }
     QStringList fields() override { return {u"样品类型"_s}; }
     Result<CountTable> count(const CountQuery&, WebLanguage) override { return CountTable{}; }
     Result<Download> download(const CountQuery& query, const QString&, WebLanguage) override
@@ -346,7 +346,7 @@ void TstWebLimits::aSlowCallIsCancelledAndHoldsNoOtherPage()
     std::thread caller([&] { slowAnswer.emplace(pool.count(stuck, WebLanguage::English)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The views and fields need no worker; one call may wait for it, the next is turned away.
-    QCOMPARE(pool.views(), QStringList{u"morning"_s});
+    QCOMPARE(*pool.views(), QStringList{u"morning"_s});
     std::optional<Result<CountTable>> waited;
     std::thread second([&] { waited.emplace(pool.count(quick, WebLanguage::English)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -192,7 +192,8 @@ void TstWebServer::countsAsTheDatabaseDoes()
         u"num_sampletype = (select num_typeid from sample_type where chr_typename = '血清') and "
         "num_container = (select num_containerid from container_type where chr_containername = '冻存管 2ml')"_s);
     QVERIFY(cell > 0);
-    QVERIFY(html.contains(u"%E8%A1%80%E6%B8%85%2C%E5%86%BB%E5%AD%98%E7%AE%A1%202ml\">%1</a>"_s.arg(cell)));
+    QVERIFY(html.contains(
+        u"&amp;group=%E8%A1%80%E6%B8%85&amp;value=%E5%86%BB%E5%AD%98%E7%AE%A1%202ml\">%1</a>"_s.arg(cell)));
     QVERIFY(html.contains(u"<svg"_s));
 }
 

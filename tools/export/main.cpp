@@ -2,6 +2,7 @@
 // command does, and writes the results as CSV, XLSX, the banded report as PDF, and the chart as PNG or SVG.
 #include "batch/batchrun.h"
 #include "batch/batchstartup.h"
+#include "batch/valuelist.h"
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
 #include "chart/chartdrawing.h"
@@ -141,11 +142,9 @@ std::optional<int> writeSampleList(zks::Suite& suite, const Request& request, co
 {
     using namespace zks;
     DbConnection& connection = suite.env().Conn();
-    const std::optional<batch::NamedCell> cell = batch::findCell(state, request.cell);
+    const Result<batch::NamedCell> cell = batch::findCell(state, request.cell);
     if (!cell)
-        return fail(RunFailed, QStringLiteral("--cell: %1 is no counted group, nor a counted group and a "
-                                              "second-level value")
-                                   .arg(request.cell));
+        return fail(RunFailed, QStringLiteral("--cell: ") + cell.failure().text());
     try {
         const std::optional<SampleListRequest> list =
             sampleListRequest(state, suite.catalogue(), connection, cell->group, cell->value);
@@ -182,8 +181,11 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
                                 const zks::StopSignal& stop)
 {
     using namespace zks;
-    const QString firstLabel = fieldLabel(suite.libs(), request.first);
-    const QString secondLabel = fieldLabel(suite.libs(), request.second);
+    // The labels from the display names, as the window makes them: the pickers' texts have their apostrophes doubled.
+    const QString firstShowName = batch::showNameOfPickerText(suite.catalogue(), request.first);
+    const QString secondShowName = batch::showNameOfPickerText(suite.catalogue(), request.second);
+    const QString firstLabel = fieldLabel(suite.libs(), firstShowName);
+    const QString secondLabel = fieldLabel(suite.libs(), secondShowName);
     const QString words = filterWords(request.filters, suite.catalogue(), suite.libs());
     const QString title =
         withFilterWords(suite.libs(),
@@ -210,8 +212,8 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
         ReportInputs inputs;
         inputs.hostName = suite.env().HostName();
         inputs.grandTotal = state.GrandTotal;
-        inputs.firstShowName = request.first;
-        inputs.secondShowName = request.second;
+        inputs.firstShowName = firstShowName;
+        inputs.secondShowName = secondShowName;
         inputs.langId = langId;
         inputs.filterWords = words;
         inputs.byCount = request.order == ResultOrder::CountDescending;
@@ -288,9 +290,11 @@ int main(int argc, char** argv)
     const QCommandLineOption pair(QStringLiteral("pair"),
                                   QStringLiteral("First-level and second-level field by display name (required)."),
                                   QStringLiteral("FIRST,SECOND"));
-    const QCommandLineOption values(QStringLiteral("values"),
-                                    QStringLiteral("The first-level values to count (default: all)."),
-                                    QStringLiteral("V1,V2,..."));
+    const QCommandLineOption values(
+        QStringLiteral("values"),
+        QStringLiteral("The first-level values to count (default: all); a value with a comma "
+                       "in double quotes, a quote in them doubled, as in a CSV line."),
+        QStringLiteral("V1,V2,..."));
     const QCommandLineOption csv(
         QStringLiteral("csv"),
         QStringLiteral("Write the results as CSV (UTF-8 with byte-order mark), one row a cell; - writes them to "
@@ -326,7 +330,7 @@ int main(int argc, char** argv)
     const QCommandLineOption cell(QStringLiteral("cell"),
                                   QStringLiteral("The cell whose samples --samples lists: a first-level value and a "
                                                  "second-level value, or a first-level value alone for its whole "
-                                                 "group."),
+                                                 "group; quoted as --values is."),
                                   QStringLiteral("GROUP[,VALUE]"));
     const QCommandLineOption samples(QStringLiteral("samples"),
                                      QStringLiteral("Write the in-stock samples of --cell (code, barcode, freezer, "
@@ -346,7 +350,8 @@ int main(int argc, char** argv)
     const QCommandLineOption filter(QStringLiteral("filter"),
                                     QStringLiteral("Count only the samples whose FIELD (column or display name) "
                                                    "holds one of the values, written as the lists show them "
-                                                   "(\"------\" and \"_Other\" included). Repeatable."),
+                                                   "(\"------\" and \"_Other\" included), quoted as --values is. "
+                                                   "Repeatable."),
                                     QStringLiteral("FIELD=V1,V2"));
     const QCommandLineOption date(QStringLiteral("date"),
                                   QStringLiteral("Count only the samples whose date FIELD lies from FROM to TO, both "
@@ -375,18 +380,23 @@ int main(int argc, char** argv)
     Request request;
     const bool fromView = parser.isSet(view);
     const bool listing = parser.isSet(listViews);
-    const QStringList fields = parser.value(pair).split(QLatin1Char(','));
     if (parser.isSet(pair) || (!fromView && !listing)) {
-        if (fields.size() != 2 || fields.at(0).trimmed().isEmpty() || fields.at(1).trimmed().isEmpty())
+        const zks::Result<QStringList> fields = zks::batch::parseValueList(parser.value(pair));
+        if (!fields)
+            return fail(Usage, QStringLiteral("--pair: ") + fields.failure().text());
+        if (fields->size() != 2 || fields->at(0).trimmed().isEmpty() || fields->at(1).trimmed().isEmpty())
             return fail(Usage, QStringLiteral("--pair wants FIRST,SECOND (see --help)"));
-        request.first = fields.at(0).trimmed();
-        request.second = fields.at(1).trimmed();
+        request.first = fields->at(0).trimmed();
+        request.second = fields->at(1).trimmed();
     }
     if (parser.isSet(order) && parser.value(order) != QLatin1String("count") &&
         parser.value(order) != QLatin1String("list"))
         return fail(Usage, QStringLiteral("--order wants count or list, not ") + parser.value(order));
     if (parser.isSet(values)) {
-        request.values = parser.value(values).split(QLatin1Char(','));
+        const zks::Result<QStringList> listed = zks::batch::parseValueList(parser.value(values));
+        if (!listed)
+            return fail(Usage, QStringLiteral("--values: ") + listed.failure().text());
+        request.values = *listed;
         request.values.removeDuplicates();
     }
     request.csv = parser.value(csv);
@@ -466,22 +476,33 @@ int main(int argc, char** argv)
         return status;
     };
     if (listing) {
-        for (const QString& name : views.names())
-            std::printf("%s\n", name.toLocal8Bit().constData());
+        // One line a view: a name that holds a line break is listed quoted, and --view takes that form too.
+        const zks::Result<QStringList> names = views.readNames();
+        if (!names)
+            return finish(fail(RunFailed, QStringLiteral("--list-views: ") + names.failure().text()));
+        for (const QString& name : *names)
+            std::printf("%s\n", zks::batch::listedViewName(name).toLocal8Bit().constData());
         return finish(Ok);
     }
     // A view gives what the command line leaves open; the filter options add to its filters.
     zks::batch::StatisticRequest wanted;
     if (parser.isSet(pair)) {
+        // The run looks the fields up by the pickers' texts; the column and the display name name them too.
+        request.first = zks::batch::pickerTextNamed(suite.catalogue(), request.first);
+        request.second = zks::batch::pickerTextNamed(suite.catalogue(), request.second);
         wanted.first = request.first;
         wanted.second = request.second;
     }
     if (parser.isSet(values))
         wanted.values = request.values;
     if (fromView) {
-        if (!views.names().contains(parser.value(view)))
+        const zks::Result<QStringList> names = views.readNames();
+        if (!names)
+            return finish(fail(RunFailed, QStringLiteral("--view: ") + names.failure().text()));
+        const std::optional<QString> named = zks::batch::viewNamed(*names, parser.value(view));
+        if (!named)
             return finish(fail(RunFailed, QStringLiteral("--view: no view is named ") + parser.value(view)));
-        const zks::Result<zks::SavedView> saved = views.find(parser.value(view), suite.catalogue());
+        const zks::Result<zks::SavedView> saved = views.find(*named, suite.catalogue());
         if (!saved)
             return finish(fail(RunFailed, QStringLiteral("--view: ") + saved.failure().text()));
         if (const zks::Result<void> applied = zks::batch::applyView(suite.catalogue(), *saved, wanted); !applied)

@@ -4,6 +4,8 @@
 #include "headlessrun.h"
 
 #include "batch/batchstartup.h"
+#include "batch/valuelist.h"
+#include "batch/viewoptions.h"
 #include "engine/runsession.h"
 #include "platform/entryenvironment.h"
 #include "platform/programhelp.h"
@@ -81,12 +83,13 @@ int main(int argc, char** argv)
 
     QList<QPair<QString, QString>> pairs;
     for (const QString& text : parser.values(pair)) {
-        const qsizetype comma = text.indexOf(QLatin1Char(','));
-        if (comma <= 0 || comma == text.size() - 1) {
+        // Quoted as a CSV line, a display name may hold a comma.
+        const zks::Result<QStringList> fields = zks::batch::parseValueList(text);
+        if (!fields || fields->size() != 2 || fields->at(0).isEmpty() || fields->at(1).isEmpty()) {
             print(stderr, QStringLiteral("zks_headless: --pair wants FIRST,SECOND, not: ") + text);
             return Usage;
         }
-        pairs.append({text.left(comma), text.mid(comma + 1)});
+        pairs.append({fields->at(0), fields->at(1)});
     }
     if (pairs.isEmpty())
         pairs.append({QStringLiteral("样品类型"), QStringLiteral("容器")});
@@ -120,7 +123,10 @@ int main(int argc, char** argv)
             QThread::msleep(5);
     }
     for (int run = 1; status == Ok && run <= runs; ++run) {
-        const auto& [first, second] = pairs.at((run - 1) % pairs.size());
+        // The run looks the fields up by the pickers' texts; the display name and the column name them too.
+        const QString first = zks::batch::pickerTextNamed(suite.catalogue(), pairs.at((run - 1) % pairs.size()).first);
+        const QString second =
+            zks::batch::pickerTextNamed(suite.catalogue(), pairs.at((run - 1) % pairs.size()).second);
         const qint64 began = QDateTime::currentMSecsSinceEpoch();
         zks::batch::RunHooks hooks;
         hooks.session = &session;
