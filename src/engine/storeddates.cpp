@@ -13,7 +13,7 @@ const QString DayFormat = QStringLiteral("yyyy-MM-dd");
 QString quoted(const QString& text)
 {
     // Days and zone names are made here, but they go through the one literal builder all the same.
-    return QLatin1Char('\'') + sqlStringBody(text, BackslashInLiteral::Literal) + QLatin1Char('\'');
+    return sqlTextLiteral(text, BackslashInLiteral::Literal);
 }
 
 QString dayLiteral(const QDate& day)

@@ -19,13 +19,6 @@ QString sqlTextLiteral(const QString& text, BackslashInLiteral backslash)
     return QLatin1Char('\'') + sqlStringBody(text, backslash) + QLatin1Char('\'');
 }
 
-std::optional<QString> sqlDayLiteral(const QDate& day)
-{
-    if (!day.isValid() || day.year() < 1 || day.year() > 9999)
-        return std::nullopt;
-    return QLatin1Char('\'') + day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
-}
-
 std::optional<SqlNumber> SqlNumber::parse(QStringView text)
 {
     // [+-]? (digits [. digits?] | . digits), read by hand: the grouped count parses for every stored number.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDate>
 #include <QString>
 #include <QStringView>
 
@@ -27,9 +26,6 @@ QString sqlStringBody(const QString& text, BackslashInLiteral backslash);
 
 /// A text as an SQL string literal: sqlStringBody() between apostrophes.
 QString sqlTextLiteral(const QString& text, BackslashInLiteral backslash);
-
-/// A day as the literal every engine compares its dates with: 'yyyy-MM-dd'; nullopt for an invalid date.
-std::optional<QString> sqlDayLiteral(const QDate& day);
 
 /// A number as the statements carry it: a whole number of 64 bits, or any other finite number as a double.
 /// Only parse() and the factories make one, so that the text it is written as is always its own.

@@ -3,6 +3,7 @@
 // are given them in every form they take, and what comes back is checked against a GROUP BY written here.
 #include "serveprocess.h"
 #include "testroot.h"
+#include "webclient.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -20,6 +21,7 @@
 using namespace zks;
 using zks::test::addUser;
 using zks::test::bin;
+using zks::test::Browser;
 using zks::test::Server;
 using zks::test::TestRoot;
 using namespace Qt::Literals::StringLiterals;
@@ -161,29 +163,6 @@ Counts csvCounts(const QByteArray& bytes, QStringList* heading = nullptr)
             counts[{r.at(0), r.at(1)}] = r.at(2).toLongLong();
     return counts;
 }
-
-/// A signed-in client of the server.
-struct Browser
-{
-    explicit Browser(int port) : client("127.0.0.1", port) { client.set_read_timeout(60, 0); }
-    bool signIn()
-    {
-        const auto r = client.Post("/login", httplib::Params{{"user", "alice"}, {"password", "alice's password"}});
-        if (!r || r->status != 303)
-            return false;
-        const std::string cookie = r->get_header_value("Set-Cookie");
-        session = cookie.substr(0, cookie.find(';'));
-        return true;
-    }
-    /// A path and query of texts, each part encoded as a browser encodes a typed address.
-    httplib::Result get(const QString& target) { return getEncoded(QUrl(target).toString(QUrl::FullyEncoded)); }
-    httplib::Result getEncoded(const QString& target)
-    {
-        return client.Get(target.toStdString(), httplib::Headers{{"Cookie", session}, {"Accept-Language", "zh-CN"}});
-    }
-    httplib::Client client;
-    std::string session;
-};
 
 QString body(const httplib::Result& r)
 {

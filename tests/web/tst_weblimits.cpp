@@ -7,6 +7,7 @@
 #include "testroot.h"
 #include "web/cachedsource.h"
 #include "web/workersource.h"
+#include "webclient.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -29,6 +30,7 @@ using namespace zks;
 using namespace zks::web;
 using zks::test::addUser;
 using zks::test::bin;
+using zks::test::Browser;
 using zks::test::Server;
 using zks::test::TestRoot;
 using namespace Qt::Literals::StringLiterals;
@@ -195,26 +197,6 @@ bool onPg(const zks::test::PgDatabase& pg, const QString& statement, const QStri
     }
     return true;
 }
-
-struct SignedIn
-{
-    explicit SignedIn(int port) : client("127.0.0.1", port) { client.set_read_timeout(30, 0); }
-    bool signIn()
-    {
-        const auto r = client.Post("/login", httplib::Params{{"user", "alice"}, {"password", "alice's password"}});
-        if (!r || r->status != 303)
-            return false;
-        const std::string cookie = r->get_header_value("Set-Cookie");
-        headers = {{"Cookie", cookie.substr(0, cookie.find(';'))}, {"Accept-Language", "en"}};
-        return true;
-    }
-    httplib::Result get(const QString& target)
-    {
-        return client.Get(QUrl(target).toString(QUrl::FullyEncoded).toStdString(), headers);
-    }
-    httplib::Client client;
-    httplib::Headers headers;
-};
 
 } // namespace
 
@@ -415,7 +397,7 @@ void TstWebLimits::aLockedTableAnswers503WhileTheSignInGoesOn()
     QCOMPARE(addUser(root.path()), 0);
     Server server(root.path(), {u"--workers"_s, u"1"_s, u"--statement-timeout"_s, u"2"_s});
     QVERIFY2(server.port() > 0, qPrintable(server.errors()));
-    SignedIn counting(server.port());
+    Browser counting(server.port());
     QVERIFY(counting.signIn());
 
     // A colleague's long transaction holds the table.
@@ -426,7 +408,7 @@ void TstWebLimits::aLockedTableAnswers503WhileTheSignInGoesOn()
     std::optional<int> status;
     std::string page;
     std::thread waiting([&] {
-        const auto r = counting.get(u"/count?pair=样品类型,容器"_s);
+        const auto r = counting.get(u"/count?pair=样品类型,容器"_s, "en");
         status = r ? r->status : 0;
         page = r ? r->body : std::string();
     });
@@ -435,9 +417,9 @@ void TstWebLimits::aLockedTableAnswers503WhileTheSignInGoesOn()
     const auto [signInStatus, signInMs] = signInPage(server.port());
     QCOMPARE(signInStatus, 200);
     QVERIFY2(signInMs < 1000, qPrintable(u"%1 ms"_s.arg(signInMs)));
-    SignedIn other(server.port());
+    Browser other(server.port());
     QVERIFY(other.signIn());
-    const auto home = other.get(u"/"_s);
+    const auto home = other.get(u"/"_s, "en");
     QVERIFY(home);
     QCOMPARE(home->status, 200);
     waiting.join();
@@ -446,7 +428,7 @@ void TstWebLimits::aLockedTableAnswers503WhileTheSignInGoesOn()
     QVERIFY(timer.elapsed() < 10000);
     QVERIFY(onPg(pg, u"rollback"_s, u"locker"_s));
     // The worker's connection serves the next page.
-    const auto again = counting.get(u"/count?pair=样品类型,容器"_s);
+    const auto again = counting.get(u"/count?pair=样品类型,容器"_s, "en");
     QVERIFY(again);
     QCOMPARE(again->status, 200);
     QSqlDatabase::database(u"locker"_s, false).close();
@@ -464,23 +446,23 @@ void TstWebLimits::aDatabaseThatIsDownAnswers503UntilItIsBack()
     QCOMPARE(addUser(root.path()), 0);
     Server server(root.path(), {u"--workers"_s, u"1"_s});
     QVERIFY2(server.port() > 0, qPrintable(server.errors()));
-    SignedIn browser(server.port());
+    Browser browser(server.port());
     QVERIFY(browser.signIn());
 
     // The database goes away: its connections are ended, and new ones refused.
     const QString name = pg.name();
     QVERIFY(onPg(pg, u"alter database \"%1\" allow_connections false"_s.arg(name)));
     QVERIFY(onPg(pg, u"select pg_terminate_backend(pid) from pg_stat_activity where datname = '%1'"_s.arg(name)));
-    const auto down = browser.get(u"/count?pair=样品类型,容器"_s);
+    const auto down = browser.get(u"/count?pair=样品类型,容器"_s, "en");
     QVERIFY(down);
     QCOMPARE(down->status, 503);
     QVERIFY(QByteArray::fromStdString(down->body).contains("cannot be reached"));
-    const auto cell = browser.get(u"/cell?pair=样品类型,容器&cell=血清"_s);
+    const auto cell = browser.get(u"/cell?pair=样品类型,容器&cell=血清"_s, "en");
     QVERIFY(cell);
     QCOMPARE(cell->status, 503);
 
     QVERIFY(onPg(pg, u"alter database \"%1\" allow_connections true"_s.arg(name)));
-    const auto back = browser.get(u"/count?pair=样品类型,容器"_s);
+    const auto back = browser.get(u"/count?pair=样品类型,容器"_s, "en");
     QVERIFY(back);
     QCOMPARE(back->status, 200);
     QSqlDatabase::database(u"admin"_s, false).close();

@@ -3,6 +3,7 @@
 #include "backends.h"
 #include "serveprocess.h"
 #include "testroot.h"
+#include "webclient.h"
 
 #include <QDir>
 #include <QImage>
@@ -23,6 +24,7 @@
 using namespace zks;
 using zks::test::addUser;
 using zks::test::bin;
+using zks::test::Browser;
 using zks::test::Server;
 using zks::test::TestRoot;
 using namespace Qt::Literals::StringLiterals;
@@ -30,38 +32,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString Hostile = u"<script>alert('x')</script>&\"医院\"\u0002"_s;
-
-std::string path(const QString& text)
-{
-    return QUrl(text).toString(QUrl::FullyEncoded).toStdString();
-}
-
-/// A signed-in client; the session cookie travels with each request.
-struct Browser
-{
-    explicit Browser(int port) : client("127.0.0.1", port) { client.set_read_timeout(60, 0); }
-    bool signIn(const std::string& user, const std::string& password)
-    {
-        // A crowd signing in at once is partly asked to wait (429): as a person would, try again after the wait.
-        auto r = client.Post("/login", httplib::Params{{"user", user}, {"password", password}});
-        for (int again = 0; again < 20 && r && r->status == 429; ++again) {
-            std::this_thread::sleep_for(
-                std::chrono::seconds(std::max(1, std::stoi(r->get_header_value("Retry-After", 0)))));
-            r = client.Post("/login", httplib::Params{{"user", user}, {"password", password}});
-        }
-        if (!r || r->status != 303)
-            return false;
-        const std::string cookie = r->get_header_value("Set-Cookie");
-        session = cookie.substr(0, cookie.find(';'));
-        return !session.empty();
-    }
-    httplib::Result get(const QString& target, const char* language = "zh-CN")
-    {
-        return client.Get(path(target), httplib::Headers{{"Cookie", session}, {"Accept-Language", language}});
-    }
-    httplib::Client client;
-    std::string session;
-};
 
 QByteArray body(const httplib::Result& r)
 {
