@@ -118,13 +118,16 @@ private:
     bool holds(const ValueInfo& entry, qsizetype i, const QVariant& stored) const
     {
         const bool undecoded = stored.metaType() == QMetaType::fromType<UndecodedText>();
-        const std::optional<double> number = m_numeric ? numberOf(stored) : std::nullopt;
+        // Kept as a flag and a plain number: GCC's optimiser takes an optional<double> here for uninitialised.
+        const std::optional<double> parsed = m_numeric ? numberOf(stored) : std::nullopt;
+        const bool isNumber = parsed.has_value();
+        const double number = parsed.value_or(0.0);
         if (m_coded && i == m_entries.size() - 1 && entry.Id == 0 && entry.Text == otherValueText())
-            return !number || !m_keys.contains(*number);
+            return !isNumber || !m_keys.contains(number);
         if (m_numeric && entry.Text == blankValueText() && entry.Stored.isEmpty())
             return stored.isNull();
         if (m_numeric)
-            return number && *number == (entry.Stored.isEmpty() ? double(entry.Id) : entry.Stored.toDouble());
+            return isNumber && number == (entry.Stored.isEmpty() ? double(entry.Id) : entry.Stored.toDouble());
         if (entry.Text == blankValueText() && entry.Stored.isEmpty()) {
             const QString text = stored.toString();
             const bool blob = stored.typeId() == QMetaType::QByteArray;
