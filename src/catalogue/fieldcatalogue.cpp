@@ -314,6 +314,14 @@ qint32 FieldCatalogue::FindFieldByShowName(const QString& text) const
     return 0;
 }
 
+const TableFieldInfo* FieldCatalogue::fieldNamed(const QString& column) const
+{
+    for (const TableFieldInfo& f : m_fields)
+        if (f.FieldName == column)
+            return &f;
+    return nullptr;
+}
+
 void FieldCatalogue::setFields(QList<TableFieldInfo> fields)
 {
     m_fields = std::move(fields);

@@ -33,6 +33,8 @@ public:
 
     /// The first record (1-based index) whose show name, escaped as in SQL literals, equals text; 0 when none.
     qint32 FindFieldByShowName(const QString& text) const;
+    /// The first record of the column, or nullptr when the table has none of that name.
+    const TableFieldInfo* fieldNamed(const QString& column) const;
 
     const QList<TableFieldInfo>& TableFields() const { return m_fields; }
     /// Record i, counted from 1.

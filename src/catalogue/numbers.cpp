@@ -1,8 +1,8 @@
 #include "catalogue/numbers.h"
 
-#include <QRegularExpression>
+#include "platform/sqlliteral.h"
 
-#include <charconv>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -19,17 +19,6 @@ std::optional<double> parseDecimal(const QString& text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-QString shortestDecimal(double number)
-{
-    if (number == 0)
-        return QStringLiteral("0");
-    char buffer[400];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
-    if (r.ec != std::errc())
-        return QString::number(number, 'g', 17);
-    return QString::fromLatin1(buffer, r.ptr - buffer);
 }
 
 std::optional<QString> exactNumberText(const QVariant& stored)
@@ -65,9 +54,9 @@ std::optional<QString> exactNumberText(const QVariant& stored)
     default:
         return std::nullopt;
     }
-    if (!std::isfinite(number))
-        return std::nullopt;
-    return shortestDecimal(number);
+    // The shortest decimal, without an exponent, that reads back as exactly this double.
+    const std::optional<SqlNumber> exact = SqlNumber::real(number);
+    return exact ? std::optional<QString>(exact->text()) : std::nullopt;
 }
 
 double roundHalfEven(double value)

@@ -10,9 +10,6 @@ namespace zks {
 /// A text that reads as a plain decimal number ("15", "-2.5", ".5"); nullopt for anything else.
 std::optional<double> parseDecimal(const QString& text);
 
-/// The shortest decimal text (no exponent) that reads back as exactly this finite double; "0" for -0.
-QString shortestDecimal(double number);
-
 /// A stored number in its exact decimal form, the same whatever the engine handed over: an integer by its
 /// digits ("5000000000"), any other number in its shortest exact form ("9.5", "3" for 3.0), a text that reads
 /// as a number ("03", "1.6777216e+07", as a driver may give a single-precision number) as that number.

@@ -50,10 +50,7 @@ Result<QList<BoundFilter>> bindFilters(const StockFilters& filters, const FieldC
     for (const FieldFilter& filter : filters.conditions) {
         if (filter.isEmpty())
             continue;
-        const TableFieldInfo* found = nullptr;
-        for (qint32 i = 1; i <= catalogue.TableFieldCount() && !found; ++i)
-            if (catalogue.field(i).FieldName == filter.fieldName)
-                found = &catalogue.field(i);
+        const TableFieldInfo* found = catalogue.fieldNamed(filter.fieldName);
         if (!found || !isPlainIdentifier(found->FieldName))
             return fail(filter.fieldName, QStringLiteral("not a field of sample_info"));
         if (filter.isDateRange() && !isDateField(*found))

@@ -20,21 +20,16 @@ const QString Section = QStringLiteral("VIEWS");
 constexpr int ViewBufferSize = std::numeric_limits<int>::max();
 constexpr qint64 ViewFileMaxBytes = std::numeric_limits<qint64>::max();
 
-/// The views file as it is now, read without the settings files' size limit.
-profile::Snapshot snapshotOf(const SuiteLibs& libs, const QString& file)
+/// The views file as it is now, read without the settings files' size limit: a file that is no regular file, or that
+/// holds text but no views section, is named with why, so that no reader takes it for a root without views.
+Result<profile::Snapshot> readViewsFile(const SuiteLibs& libs, const QString& path)
 {
-    return profile::Snapshot(libs, file, ViewFileMaxBytes);
-}
-
-/// Whether the snapshot is of a views file (or of none): a file that is no regular file, or that holds text but no
-/// views section, is named with why, so that no reader takes it for a root without views.
-Result<void> readable(const profile::Snapshot& file, const QString& path)
-{
+    profile::Snapshot file(libs, path, ViewFileMaxBytes);
     if (file.refused())
         return fail(path, file.refusal());
     if (file.hasContent() && !file.hasSection(Section))
         return fail(path, QStringLiteral("is no views file: it holds no [%1] section").arg(Section));
-    return {};
+    return file;
 }
 
 QString key(const QString& id, const char* member)
@@ -112,7 +107,7 @@ public:
     /// stored text and bytes; nullopt, with a log line, for a value its field cannot hold.
     std::optional<ValueInfo> typed(const QString& fieldName, const QStringList& parts) const
     {
-        const TableFieldInfo* field = fieldNamed(fieldName);
+        const TableFieldInfo* field = m_catalogue.fieldNamed(fieldName);
         if (parts.size() != 3 && parts.size() != 4)
             return refuse(fieldName, parts.join(QLatin1Char(':')), QStringLiteral("is no value of a view"));
         ValueInfo value;
@@ -149,14 +144,6 @@ public:
     const QStringList& emptiedFields() const { return m_emptied; }
 
 private:
-    const TableFieldInfo* fieldNamed(const QString& name) const
-    {
-        for (const TableFieldInfo& f : m_catalogue.TableFields())
-            if (f.FieldName == name)
-                return &f;
-        return nullptr;
-    }
-
     std::nullopt_t refuse(const QString& fieldName, const QString& value, const QString& why) const
     {
         m_libs.log().write(1, QStringLiteral("zks_11004_views"),
@@ -350,9 +337,10 @@ QStringList ViewStore::names() const
 
 Result<QStringList> ViewStore::readNames() const
 {
-    const profile::Snapshot file = snapshotOf(m_libs, m_file);
-    if (const Result<void> ok = readable(file, m_file); !ok)
-        return ok.failure();
+    const Result<profile::Snapshot> read = readViewsFile(m_libs, m_file);
+    if (!read)
+        return read.failure();
+    const profile::Snapshot& file = *read;
     QStringList names;
     for (const QString& id : idsOf(file))
         if (const std::optional<Result<SavedView>> view = viewAt(m_libs, file, id, nullptr))
@@ -362,9 +350,10 @@ Result<QStringList> ViewStore::readNames() const
 
 Result<SavedView> ViewStore::find(const QString& name, const FieldCatalogue& catalogue) const
 {
-    const profile::Snapshot file = snapshotOf(m_libs, m_file);
-    if (const Result<void> ok = readable(file, m_file); !ok)
-        return ok.failure();
+    const Result<profile::Snapshot> read = readViewsFile(m_libs, m_file);
+    if (!read)
+        return read.failure();
+    const profile::Snapshot& file = *read;
     const QString id = idOf(file, name);
     std::optional<Result<SavedView>> view = id.isEmpty() ? std::nullopt : viewAt(m_libs, file, id, &catalogue);
     if (!view)
@@ -380,9 +369,10 @@ Result<void> ViewStore::save(const SavedView& view)
     const profile::FileLock lock(m_file);
     if (!lock.isLocked())
         return lockFailure(lock);
-    const profile::Snapshot file = snapshotOf(m_libs, m_file);
-    if (const Result<void> ok = readable(file, m_file); !ok)
-        return ok.failure();
+    const Result<profile::Snapshot> read = readViewsFile(m_libs, m_file);
+    if (!read)
+        return read.failure();
+    const profile::Snapshot& file = *read;
     QStringList ids = idsOf(file);
     const QString old = idOf(file, view.name);
     // A fresh id each time: the list names it only in the same rewrite that writes it.
@@ -409,9 +399,10 @@ Result<void> ViewStore::rename(const QString& from, const QString& to)
     const profile::FileLock lock(m_file);
     if (!lock.isLocked())
         return lockFailure(lock);
-    const profile::Snapshot file = snapshotOf(m_libs, m_file);
-    if (const Result<void> ok = readable(file, m_file); !ok)
-        return ok.failure();
+    const Result<profile::Snapshot> read = readViewsFile(m_libs, m_file);
+    if (!read)
+        return read.failure();
+    const profile::Snapshot& file = *read;
     const QString id = idOf(file, from);
     if (id.isEmpty())
         return fail(from, QStringLiteral("no view of this name"));
@@ -428,9 +419,10 @@ Result<void> ViewStore::remove(const QString& name)
     const profile::FileLock lock(m_file);
     if (!lock.isLocked())
         return lockFailure(lock);
-    const profile::Snapshot file = snapshotOf(m_libs, m_file);
-    if (const Result<void> ok = readable(file, m_file); !ok)
-        return ok.failure();
+    const Result<profile::Snapshot> read = readViewsFile(m_libs, m_file);
+    if (!read)
+        return read.failure();
+    const profile::Snapshot& file = *read;
     const QString id = idOf(file, name);
     if (id.isEmpty())
         return fail(name, QStringLiteral("no view of this name"));
@@ -445,14 +437,16 @@ Result<void> ViewStore::remove(const QString& name)
 
 bool ViewStore::hasLast(qint32 processNo) const
 {
-    return viewAt(m_libs, snapshotOf(m_libs, m_file), lastId(processNo), nullptr).has_value();
+    const Result<profile::Snapshot> read = readViewsFile(m_libs, m_file);
+    return read && viewAt(m_libs, *read, lastId(processNo), nullptr).has_value();
 }
 
 Result<SavedView> ViewStore::last(qint32 processNo, const FieldCatalogue& catalogue) const
 {
-    const profile::Snapshot file = snapshotOf(m_libs, m_file);
-    if (const Result<void> ok = readable(file, m_file); !ok)
-        return ok.failure();
+    const Result<profile::Snapshot> read = readViewsFile(m_libs, m_file);
+    if (!read)
+        return read.failure();
+    const profile::Snapshot& file = *read;
     std::optional<Result<SavedView>> view = viewAt(m_libs, file, lastId(processNo), &catalogue);
     if (!view)
         return fail(lastId(processNo), QStringLiteral("no last state of this process number"));
