@@ -125,7 +125,7 @@ public:
         return db;
     }
 
-    QString prepareSession(QSqlDatabase& db, const DbSettings&) override
+    Result<void> prepareSession(QSqlDatabase& db, const DbSettings&) override
     {
         // A commit does not wait for its log to reach the disk; a server crash loses at most the
         // last moment's commits and never leaves the data inconsistent. Each result row is its own

@@ -105,9 +105,8 @@ qint32 Env::Init()
                            QStringLiteral("unknown CountMethod '%1' in %2, using statements").arg(methodText, ini));
 
     DbSettings db;
-    bool known = true;
     const QString driver = settings::read(settingsFile, settings::Driver);
-    db.driver = driverFromName(driver, &known);
+    const Result<DbDriver> known = driverFromName(driver);
     if (!known)
         return fail(-3, QStringLiteral("unknown database Driver '%1' in %2").arg(driver, ini));
     db.database = settings::read(settingsFile, settings::Database);
@@ -135,6 +134,7 @@ qint32 Env::Init()
         m_libs.log().addSecret(db.password);
         if (db.driver != DbDriver::Sqlite) {
             if (userStatus == CredentialsRefused)
+    db.driver = *known;
                 return fail(-6, QStringLiteral("credentials file refused: %1 is open to group or others (mode must "
                                                "be 0600)")
                                     .arg(credentials));
@@ -168,9 +168,9 @@ qint32 Env::Init()
                      : QStringLiteral("PostgreSQL database %1 on %2:%3").arg(db.database, db.host).arg(db.port);
     }
 
-    QString error;
-    if (!m_conn.open(db, &error))
-        return fail(-5, QStringLiteral("cannot open %1 (settings in %2): %3").arg(target, ini, error.trimmed()));
+    if (const Result<void> opened = m_conn.open(db); !opened)
+        return fail(-5, QStringLiteral("cannot open %1 (settings in %2): %3")
+                            .arg(target, ini, opened.failure().text().trimmed()));
     m_initialised = true;
     return 0;
 }

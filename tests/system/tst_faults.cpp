@@ -254,8 +254,8 @@ private slots:
             settings.port = m_cluster->port();
         }
         DbConnection conn;
-        QString error;
-        QVERIFY2(conn.open(settings, &error), qPrintable(error));
+        const Result<void> opened = conn.open(settings);
+        QVERIFY2(opened, qPrintable(opened.ok() ? QString() : opened.failure().text()));
         const auto insert = [&](int sid) {
             conn.execute(
                 QStringLiteral("insert into temp_11004 (chr_hostname, num_sid) values ('lab-7', %1)").arg(sid));
