@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/adotype.h"
+#include "platform/dbservers.h"
 #include "platform/result.h"
 #include "platform/sqlliteral.h"
 
@@ -23,12 +24,14 @@ struct DbSettings
 {
     DbDriver driver = DbDriver::Sqlite;
     QString database; // SQLite: file path; PostgreSQL: database name
-    QString host;
+    QString host;     ///< PostgreSQL: one host, or several separated by commas (setServers())
     int port = 5432;
     QString dsn; // ODBC data source name
     QString user;
     QString password;
     int busyTimeoutMs = 5000;
+    QList<int> ports = {}; ///< PostgreSQL: one port for each host when they differ; empty: every host on `port`
+    TargetSession targetSession = TargetSession::Any; ///< which of several servers a session takes
 };
 
 /// The driver a name of the settings file stands for ("sqlite", "postgresql", "odbc"; empty for SQLite);
