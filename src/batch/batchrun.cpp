@@ -77,6 +77,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     };
     view.onReport = hooks.onReport;
     StatisticsRun run(state, catalogue, env, view, hooks.session);
+    run.setCountOnly(hooks.countOnly);
     run.run(RunCommand::Report);
     out.stopped = run.stopped();
 

@@ -45,6 +45,9 @@ inline constexpr TextKey Database{"DATABASE", "Database", ""};
 inline constexpr TextKey Host{"DATABASE", "Host", ""};
 inline constexpr IntKey Port{"DATABASE", "Port", 5432};
 inline constexpr TextKey Dsn{"DATABASE", "DSN", "zksamples"};
+// Which of several servers a program that only reads takes (libpq's target_session_attrs); one that writes
+// always takes the read-write one.
+inline constexpr TextKey TargetSession{"DATABASE", "TargetSession", "prefer-standby"};
 
 // etc/zks_db.ini, the database login of the credential service.
 inline constexpr TextKey User{"DATABASE", "User", ""};

@@ -510,6 +510,7 @@ public:
 
     Result<void> start()
     {
+        m_suite.env().setDatabaseUse(DatabaseUse::Reads);
         if (const Result<void> started = batch::startUp(m_suite, -1); !started)
             return started;
         m_suite.env().Conn().setStop(&m_stop);

@@ -2,6 +2,7 @@
 // command does, and writes the results as CSV, XLSX, the banded report as PDF, and the chart as PNG or SVG.
 #include "batch/batchrun.h"
 #include "batch/batchstartup.h"
+#include "batch/countonly.h"
 #include "batch/valuelist.h"
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
@@ -124,6 +125,7 @@ struct Request
     zks::StockFilters filters;
     zks::ResultOrder order = zks::ResultOrder::List;
     bool hideZero = false;
+    bool countOnly = false; ///< the database cannot be written: the results stay in memory
 };
 
 /// The list index of cmbPictype that gives a chart kind, as a view stores it.
@@ -219,9 +221,14 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
         inputs.byCount = request.order == ResultOrder::CountDescending;
         try {
             const ExportFormat& pdf = *formats().named(QStringLiteral("pdf"));
-            if (const int status = written(request.pdf, writeStatisticsReport(suite.libs(), suite.dataEnvironment(),
-                                                                              inputs, pdf, request.pdf));
-                status != Ok)
+            const auto report = [&] {
+                return request.countOnly
+                           ? writeStatisticsReport(suite.libs(),
+                                                   batch::reportRowsOfResults(shown, inputs.hostName, inputs.byCount),
+                                                   inputs, pdf, request.pdf)
+                           : writeStatisticsReport(suite.libs(), suite.dataEnvironment(), inputs, pdf, request.pdf);
+            };
+            if (const int status = written(request.pdf, report()); status != Ok)
                 return status;
         } catch (const std::exception& e) {
             return fail(
@@ -369,8 +376,13 @@ int main(int argc, char** argv)
                                       QStringLiteral("NAME"));
     const QCommandLineOption listViews(QStringLiteral("list-views"),
                                        QStringLiteral("Print the names of the saved views, one a line, and end."));
-    parser.addOptions({pair, values,  csv,    xlsx, pdf,    chart, kind,  valuesAs, size,     lang,
-                       cell, samples, verify, view, filter, date,  order, hideZero, saveView, listViews});
+    const QCommandLineOption targetSession(
+        QStringLiteral("target-session"),
+        QStringLiteral("Which server of several in [DATABASE] Host the run reads: prefer-standby, any, read-write, "
+                       "read-only, primary or standby (default: [DATABASE] TargetSession, else prefer-standby)."),
+        QStringLiteral("KIND"));
+    parser.addOptions({pair,    values, csv,  xlsx,   pdf,  chart, kind,     valuesAs, size,      lang,         cell,
+                       samples, verify, view, filter, date, order, hideZero, saveView, listViews, targetSession});
     if (const std::optional<int> end = zks::parseProgramArguments(parser, QApplication::arguments(), help))
         return *end;
     if (!parser.positionalArguments().isEmpty())
@@ -461,6 +473,7 @@ int main(int argc, char** argv)
     };
     const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
     zks::Suite suite(zks::suite::rootPath(environment.root), environment);
+    suite.env().setDatabaseUse(zks::DatabaseUse::Reads, parser.value(targetSession));
     if (const zks::Result<void> started = zks::batch::startUp(suite, request.langId); !started) {
         if (!suite.env().isInitialised())
             return fail(EnvFailed, started.failure().text());
@@ -568,6 +581,13 @@ int main(int argc, char** argv)
                              chosen.failure().what + QLatin1Char(' ') + chosen.failure().why);
         return chosen;
     };
+    // A database that cannot be written is counted as the web view counts it, said once.
+    if (const QString readOnly = zks::batch::countOnlyReason(suite); !readOnly.isEmpty()) {
+        if (request.verify)
+            return finish(fail(RunFailed, QStringLiteral("--verify reads the written rows back, and ") + readOnly));
+        std::fprintf(stderr, "zks_export: %s\n", qPrintable(zks::batch::countOnlyLine(readOnly)));
+        request.countOnly = hooks.countOnly = true;
+    }
     zks::batch::RunOutcome outcome;
     QStringList mismatches;
     if (request.verify) {

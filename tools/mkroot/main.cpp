@@ -61,8 +61,9 @@ int main(int argc, char** argv)
     options.rows = parser.value(rows).toLongLong(&ok);
     bool seedOk = true;
     options.seed = parser.value(seed).toUInt(&seedOk);
-    bool driverOk = true;
-    options.driver = zks::driverFromName(parser.value(driver), &driverOk);
+    const zks::Result<zks::DbDriver> driverNamed = zks::driverFromName(parser.value(driver));
+    const bool driverOk = driverNamed.ok();
+    options.driver = driverNamed ? *driverNamed : zks::DbDriver::Sqlite;
     options.pgConnInfo = parser.value(pg);
     options.odbcDsn = parser.value(dsn);
     options.langId = parser.value(lang).toInt();

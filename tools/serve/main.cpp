@@ -285,6 +285,7 @@ int main(int argc, char** argv)
         return manageUsers(suite.libs(), parser.value(addUser), parser.value(removeUser),
                            parser.isSet(replacePassword));
 
+    suite.env().setDatabaseUse(zks::DatabaseUse::Reads);
     if (const zks::Result<void> started = zks::batch::startUp(suite, -1); !started)
         return fail(EnvFailed, started.failure().text());
     zks::web::WebUsers users(suite.libs());
