@@ -10,6 +10,8 @@
 #include "outputbench.h"
 #include "pickerbench.h"
 #include "platform/entryenvironment.h"
+#include "platform/exitstatus.h"
+#include "platform/programhelp.h"
 #include "platform/zkserror.h"
 #include "samplelistbench.h"
 #include "services/env.h"
@@ -68,13 +70,33 @@ QList<qint64> rowCounts(const QString& text, bool* ok)
     return rows;
 }
 
-int run(QApplication& app)
+ProgramHelp benchHelp()
+{
+    ProgramHelp help;
+    help.description = QStringLiteral(
+        "Measures what zks_11004 costs, each figure beside the floor the database or the job sets: a statistics run "
+        "of 30 groups x 20 values counted by the program, by the same statements straight through the database's C "
+        "API and by one GROUP BY (counting), the peak memory of a run (memory), picker changes (pickers), the "
+        "window's start-up and shutdown (startup), the report (report), the charts (chart), sample lists "
+        "(samplelist), a count under a filter (filter), stopping a run (stop) and a crowd at the web view (web). "
+        "It makes suite roots of its own under --work once and reuses them: SQLite ones, and with --pg PostgreSQL "
+        "databases too. A measuring tool, not a test: it prints medians with their range and the targets beside "
+        "them, and never fails on a slow figure.");
+    using Variable = HelpVariable;
+    help.environment = environmentHelp({Variable::RightsUser});
+    help.environment.append({QStringLiteral("PGUSER, PGPASSWORD"),
+                             QStringLiteral("The PostgreSQL login when the conninfo of --pg names none.")});
+    help.environment += environmentHelp({Variable::QtPlatform, Variable::RuntimeFolder});
+    help.exitStatuses = {
+        {exitstatus::Ok, QStringLiteral("Everything asked for was measured.")},
+        {exitstatus::Failed, QStringLiteral("A suite root cannot be made or opened, or a measurement cannot be run.")},
+        exitstatus::usageRow()};
+    return help;
+}
+
+int run()
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Measures a 30 x 20 statistics run (the program, its statements straight through the "
-                       "database's C API, one GROUP BY), the start-up, the report and the charts."));
-    parser.addHelpOption();
     const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Sizes of sample_info (100k,1M,5M)."),
                                         QStringLiteral("LIST"), QStringLiteral("100k,1M,5M"));
     const QCommandLineOption workOption(QStringLiteral("work"),
@@ -107,7 +129,12 @@ int run(QApplication& app)
                                             QStringLiteral("Count on the PostgreSQL server only (with --pg)."));
     parser.addOptions(
         {noSqliteOption, rowsOption, workOption, pgOption, roundsOption, unindexedOption, partsOption, programOption});
-    parser.process(app);
+    if (const std::optional<int> end = parseProgramArguments(parser, QCoreApplication::arguments(), benchHelp()))
+        return *end;
+    if (!parser.positionalArguments().isEmpty())
+        return exitstatus::fail(
+            exitstatus::Usage,
+            QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
 
     bool rowsOk = false;
     const QList<qint64> sizes = rowCounts(parser.value(rowsOption), &rowsOk);
@@ -116,11 +143,23 @@ int run(QApplication& app)
     CountOptions counting;
     counting.rounds = parser.value(roundsOption).toInt();
     const QStringList parts = parser.value(partsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (!rowsOk || sizes.isEmpty() || sizes.contains(0) || !unindexedOk || unindexed.size() != 1 ||
-        counting.rounds < 5) {
-        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
-        return 2;
-    }
+    if (!rowsOk || sizes.isEmpty() || sizes.contains(0))
+        return exitstatus::fail(exitstatus::Usage, QStringLiteral("--rows wants sizes above 0 such as 100k,1M, not ") +
+                                                       parser.value(rowsOption));
+    if (!unindexedOk || unindexed.size() != 1)
+        return exitstatus::fail(exitstatus::Usage, QStringLiteral("--unindexed-max-rows wants one size, not ") +
+                                                       parser.value(unindexedOption));
+    const QStringList known = {QStringLiteral("counting"),   QStringLiteral("memory"), QStringLiteral("pickers"),
+                               QStringLiteral("startup"),    QStringLiteral("report"), QStringLiteral("chart"),
+                               QStringLiteral("samplelist"), QStringLiteral("filter"), QStringLiteral("stop"),
+                               QStringLiteral("web")};
+    for (const QString& part : parts)
+        if (!known.contains(part))
+            return exitstatus::fail(exitstatus::Usage,
+                                    QStringLiteral("--parts knows %1, not %2").arg(known.join(QLatin1Char(',')), part));
+    if (counting.rounds < 5)
+        return exitstatus::fail(exitstatus::Usage,
+                                QStringLiteral("--rounds wants 5 or more, not ") + parser.value(roundsOption));
     counting.unindexedMaxRows = unindexed.first();
     const QString work = QDir(parser.value(workOption)).absolutePath();
     QDir().mkpath(work);
@@ -251,11 +290,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zks_bench"));
     try {
-        return run(app);
+        return run();
     } catch (const ZksError& e) {
         std::fprintf(stderr, "zks_bench: %s\n", e.numberAndDescription().toLocal8Bit().constData());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zks_bench: %s\n", e.what());
     }
-    return 1;
+    return exitstatus::Failed;
 }

@@ -3,6 +3,7 @@
 // sign-in.
 #include "batch/batchstartup.h"
 #include "platform/entryenvironment.h"
+#include "platform/exitstatus.h"
 #include "platform/programhelp.h"
 #include "platform/suitelog.h"
 #include "platform/suiteroot.h"
@@ -35,26 +36,7 @@
 
 namespace {
 
-// Exit statuses.
-constexpr int Ok = 0;
-constexpr int EnvFailed = 2;
-constexpr int UsersFailed = 3;
-constexpr int ListenFailed = 4;
-constexpr int Usage = 64;
-
-void say(const QString& text)
-{
-    QString line = text;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fprintf(stderr, "zks_serve: %s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
-int fail(int status, const QString& text)
-{
-    say(text);
-    return status;
-}
+using namespace zks::exitstatus;
 
 /// A password from the terminal without echo, or the first line of standard input when that is no terminal.
 QString readPassword(const char* prompt)
@@ -152,16 +134,17 @@ int main(int argc, char** argv)
         const int atOnce = zks::web::LoginThrottle::checksFitting(zks::web::WebUsers::checkMemoryBytes());
         help.description = help.description.arg(atOnce).arg(mib).arg(mib * atOnce);
     }
-    help.environment = {
-        {QStringLiteral("ZKS_ROOT"), QStringLiteral("The suite root (default: the parent of the program's folder).")}};
+    using Variable = zks::HelpVariable;
+    help.environment = zks::environmentHelp({Variable::Root, Variable::HostName, Variable::RightsUser,
+                                             Variable::DatabaseLogin, Variable::QtPlatform, Variable::RuntimeFolder});
     help.exitStatuses = {
         {Ok, QStringLiteral("Stopped by SIGINT or SIGTERM, or a user was added or removed.")},
-        {EnvFailed, QStringLiteral("The environment cannot be initialised.")},
+        envFailedRow(),
         {UsersFailed, QStringLiteral("The users file cannot be used (missing, open to others, not writable), the "
                                      "name to add is a user already (without --replace-password), the name to "
                                      "remove is none, or the password is refused.")},
         {ListenFailed, QStringLiteral("The address cannot be listened on, or the certificate cannot be used.")},
-        {Usage, QStringLiteral("A wrong command line.")}};
+        usageRow()};
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("The address and port to listen on (default 127.0.0.1:8011)."),
                                     QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8011"));
