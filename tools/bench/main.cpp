@@ -70,6 +70,80 @@ QList<qint64> rowCounts(const QString& text, bool* ok)
     return rows;
 }
 
+/// Measures each part asked for on each root, adding a line per figure to the summary.
+void measureParts(const QStringList& parts, const QList<BenchRoot>& roots, const CountOptions& counting,
+                  const QString& work, const QString& program, QStringList& summary)
+{
+    if (parts.contains(QLatin1String("counting")) || parts.contains(QLatin1String("memory"))) {
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1 (%2)").arg(root.label(), root.path));
+            const std::unique_ptr<Suite> suite = openSuite(root);
+            if (parts.contains(QLatin1String("counting")))
+                benchCounting(suite->catalogue(), root, counting, summary);
+            closeEnv(*suite);
+            if (parts.contains(QLatin1String("memory")))
+                benchRunMemory(root, summary);
+        }
+    }
+
+    if (parts.contains(QLatin1String("pickers")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1: picker changes").arg(root.label()));
+            const std::unique_ptr<Suite> suite = openSuite(root);
+            benchPickerChanges(suite->catalogue(), root, counting.rounds, summary);
+            closeEnv(*suite);
+        }
+
+    const bool needsSmallRoot = parts.contains(QLatin1String("startup")) || parts.contains(QLatin1String("report"));
+    const BenchRoot small = needsSmallRoot ? sqliteRoot(work, 100000) : BenchRoot();
+    if (parts.contains(QLatin1String("startup"))) {
+        print(QString());
+        benchStartup(small, program, counting.rounds, summary);
+        benchShutdown(small, program, counting.rounds, summary);
+    }
+    if (parts.contains(QLatin1String("report"))) {
+        print(QString());
+        const std::unique_ptr<Suite> suite = openSuite(small);
+        benchReport(suite->env(), small, work, counting.rounds, summary);
+        closeEnv(*suite);
+    }
+    if (parts.contains(QLatin1String("chart"))) {
+        print(QString());
+        benchCharts(counting.rounds, summary);
+    }
+    if (parts.contains(QLatin1String("samplelist")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1: sample lists").arg(root.label()));
+            const std::unique_ptr<Suite> suite = openSuite(root);
+            benchSampleList(suite->catalogue(), root, counting.rounds, summary);
+            closeEnv(*suite);
+        }
+
+    if (parts.contains(QLatin1String("stop")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            benchStop(root, counting.rounds, summary);
+        }
+    if (parts.contains(QLatin1String("filter")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1: a filter on an indexed field").arg(root.label()));
+            const std::unique_ptr<Suite> suite = openSuite(root);
+            benchFilter(suite->catalogue(), root, counting.rounds, summary);
+            closeEnv(*suite);
+        }
+
+    if (parts.contains(QLatin1String("web")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1: a crowd at the web view").arg(root.label()));
+            benchWeb(root, summary);
+        }
+}
+
 ProgramHelp benchHelp()
 {
     ProgramHelp help;
@@ -181,74 +255,7 @@ int run()
     if (parser.isSet(pgOption))
         for (const qint64 rows : sizes)
             roots << postgresRoot(work, rows, parser.value(pgOption));
-    if (parts.contains(QLatin1String("counting")) || parts.contains(QLatin1String("memory"))) {
-        for (const BenchRoot& root : std::as_const(roots)) {
-            print(QString());
-            print(QStringLiteral("== %1 (%2)").arg(root.label(), root.path));
-            const std::unique_ptr<Suite> suite = openSuite(root);
-            if (parts.contains(QLatin1String("counting")))
-                benchCounting(suite->catalogue(), root, counting, summary);
-            closeEnv(*suite);
-            if (parts.contains(QLatin1String("memory")))
-                benchRunMemory(root, summary);
-        }
-    }
-
-    if (parts.contains(QLatin1String("pickers")))
-        for (const BenchRoot& root : std::as_const(roots)) {
-            print(QString());
-            print(QStringLiteral("== %1: picker changes").arg(root.label()));
-            const std::unique_ptr<Suite> suite = openSuite(root);
-            benchPickerChanges(suite->catalogue(), root, counting.rounds, summary);
-            closeEnv(*suite);
-        }
-
-    const bool needsSmallRoot = parts.contains(QLatin1String("startup")) || parts.contains(QLatin1String("report"));
-    const BenchRoot small = needsSmallRoot ? sqliteRoot(work, 100000) : BenchRoot();
-    if (parts.contains(QLatin1String("startup"))) {
-        print(QString());
-        benchStartup(small, parser.value(programOption), counting.rounds, summary);
-        benchShutdown(small, parser.value(programOption), counting.rounds, summary);
-    }
-    if (parts.contains(QLatin1String("report"))) {
-        print(QString());
-        const std::unique_ptr<Suite> suite = openSuite(small);
-        benchReport(suite->env(), small, work, counting.rounds, summary);
-        closeEnv(*suite);
-    }
-    if (parts.contains(QLatin1String("chart"))) {
-        print(QString());
-        benchCharts(counting.rounds, summary);
-    }
-    if (parts.contains(QLatin1String("samplelist")))
-        for (const BenchRoot& root : std::as_const(roots)) {
-            print(QString());
-            print(QStringLiteral("== %1: sample lists").arg(root.label()));
-            const std::unique_ptr<Suite> suite = openSuite(root);
-            benchSampleList(suite->catalogue(), root, counting.rounds, summary);
-            closeEnv(*suite);
-        }
-
-    if (parts.contains(QLatin1String("stop")))
-        for (const BenchRoot& root : std::as_const(roots)) {
-            print(QString());
-            benchStop(root, counting.rounds, summary);
-        }
-    if (parts.contains(QLatin1String("filter")))
-        for (const BenchRoot& root : std::as_const(roots)) {
-            print(QString());
-            print(QStringLiteral("== %1: a filter on an indexed field").arg(root.label()));
-            const std::unique_ptr<Suite> suite = openSuite(root);
-            benchFilter(suite->catalogue(), root, counting.rounds, summary);
-            closeEnv(*suite);
-        }
-
-    if (parts.contains(QLatin1String("web")))
-        for (const BenchRoot& root : std::as_const(roots)) {
-            print(QString());
-            print(QStringLiteral("== %1: a crowd at the web view").arg(root.label()));
-            benchWeb(root, summary);
-        }
+    measureParts(parts, roots, counting, work, parser.value(programOption), summary);
 
     print(QString());
     print(QStringLiteral("== the figures against their targets (informative, never asserted)"));
