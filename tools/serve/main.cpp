@@ -114,7 +114,9 @@ zks::ProgramHelp serveHelp()
         "twice as long (up to 5 minutes). Passwords are checked one at a time per user name and at most %1 at "
         "once in all (each check takes %2 MiB, so at most %3 MiB). Sign-in and sign-out are refused (403) unless "
         "their Origin, else Referer, names the Host the request was sent to. Removing a user or giving a new "
-        "password ends that user's sessions at once, also while the server runs.");
+        "password ends that user's sessions at once, also while the server runs.\n\n"
+        "The service zks-serve@USER.service runs it as USER with --listen $ZKS_LISTEN and $ZKS_SERVE_OPTIONS, set in "
+        "/etc/default/zks-serve.");
     {
         const qint64 mib = zks::web::WebUsers::checkMemoryBytes() / (1024 * 1024);
         const int atOnce = zks::web::LoginThrottle::checksFitting(zks::web::WebUsers::checkMemoryBytes());
