@@ -24,6 +24,7 @@
 #include "lang/langmessages.h"
 #include "platform/chartkinds.h"
 #include "platform/entryenvironment.h"
+#include "platform/exitstatus.h"
 #include "platform/programhelp.h"
 #include "platform/stoponsignal.h"
 #include "platform/suitelibs.h"
@@ -48,20 +49,7 @@
 
 namespace {
 
-// Exit statuses.
-constexpr int Ok = 0;
-constexpr int EnvFailed = 2;
-constexpr int RunFailed = 3;
-constexpr int WriteFailed = 4;
-constexpr int Usage = 64;
-
-int fail(int status, const QString& text)
-{
-    QString line = text;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fprintf(stderr, "zks_export: %s\n", line.toLocal8Bit().constData());
-    return status;
-}
+using namespace zks::exitstatus;
 
 /// Exit status 4 and the line naming the file and why, or 0 after a warning line for each thing the writer had to
 /// cut or spread to fit the format.
@@ -280,19 +268,19 @@ int main(int argc, char** argv)
         "Runs a statistic of zks_11004 on the suite root without a window, exactly as the report command of the "
         "window does on this computer's rows of temp_11004, and writes the results as files. Each failure prints one "
         "line saying what and why.");
-    help.environment = {
-        {QStringLiteral("ZKS_ROOT"), QStringLiteral("The suite root (default: the parent of the program's folder).")},
-        {QStringLiteral("ZKS_HOSTNAME"),
-         QStringLiteral("This computer's name in temp_11004 (default: the host name).")}};
-    help.exitStatuses = {{Ok, QStringLiteral("The files were written.")},
-                         {EnvFailed, QStringLiteral("The environment cannot be initialised.")},
-                         {RunFailed, QStringLiteral("The run fails, or with --verify a check disagrees.")},
-                         {WriteFailed, QStringLiteral("An output file cannot be written, or it is a device, a FIFO, a "
-                                                      "socket or a folder, which are left untouched; also, without a "
-                                                      "message, when the reader of standard output stops reading.")},
-                         {Usage, QStringLiteral("A wrong command line, or more than one output to standard output.")},
-                         {130, QStringLiteral("Stopped by SIGINT (143: by SIGTERM): the statement under way is "
-                                              "cancelled and no file is left half written.")}};
+    using Variable = zks::HelpVariable;
+    help.environment = zks::environmentHelp({Variable::Root, Variable::HostName, Variable::RightsUser,
+                                             Variable::DatabaseLogin, Variable::QtPlatform, Variable::RuntimeFolder});
+    help.exitStatuses = {
+        {Ok, QStringLiteral("The files were written.")},
+        {EnvFailed, QStringLiteral("The environment cannot be initialised.")},
+        {RunFailed, QStringLiteral("The run fails, or with --verify a check disagrees.")},
+        {WriteFailed, QStringLiteral("An output file cannot be written, or it is a device, a FIFO, a "
+                                     "socket or a folder, which are left untouched; also, without a "
+                                     "message, when the reader of standard output stops reading.")},
+        {Usage, QStringLiteral("A wrong command line, or more than one output to standard output.")},
+        {SignalBase + SIGINT, QStringLiteral("Stopped by SIGINT (143: by SIGTERM): the statement under way is "
+                                             "cancelled and no file is left half written.")}};
     help.usageStatus = Usage;
     const QCommandLineOption pair(QStringLiteral("pair"),
                                   QStringLiteral("First-level and second-level field by display name (required)."),
