@@ -229,14 +229,8 @@ void zks_frmstat11004::openView(const SavedView& view)
 {
     const FieldCatalogue& catalogue = m_suite.catalogue();
     SuiteLibs& libs = m_suite.libs();
-    qint32 first = 0;
-    qint32 second = 0;
-    for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i) {
-        if (catalogue.field(i).FieldName == view.firstField)
-            first = i;
-        if (catalogue.field(i).FieldName == view.secondField)
-            second = i;
-    }
+    const qint32 first = catalogue.indexOfField(view.firstField);
+    const qint32 second = catalogue.indexOfField(view.secondField);
     const auto refuse = [&](const QString& field) {
         m_services.messageBox.information(
             filterText(libs, "ViewFieldMissing", "视图的项目在本库中不存在：%1").arg(field));

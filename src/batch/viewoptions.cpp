@@ -38,9 +38,8 @@ std::optional<QDate> dayOf(const QString& text, bool* ok)
 
 qint32 fieldIndexNamed(const FieldCatalogue& catalogue, const QString& name)
 {
-    for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i)
-        if (catalogue.field(i).FieldName == name)
-            return i;
+    if (const qint32 index = catalogue.indexOfField(name))
+        return index;
     for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i)
         if (catalogue.field(i).ShowName == name)
             return i;

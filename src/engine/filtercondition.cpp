@@ -55,7 +55,7 @@ Result<QList<BoundFilter>> bindFilters(const StockFilters& filters, const FieldC
             return fail(filter.fieldName, QStringLiteral("not a field of sample_info"));
         if (filter.isDateRange() && !isDateField(*found))
             return fail(filter.fieldName, QStringLiteral("a date range on a field that holds no dates"));
-        if (!filter.isDateRange() && !countsById(*found) && found->TypeWord != QLatin1String("string"))
+        if (!filter.isDateRange() && !isCounted(*found))
             return fail(filter.fieldName, QStringLiteral("values of a field whose type cannot be compared"));
         if (const std::optional<Failure> reversed = reversedRange(filter))
             return *reversed;

@@ -66,18 +66,18 @@ QString textOfBytes(const SuiteLibs& libs, const QByteArray& bytes)
     return QString::fromUtf8(bytes);
 }
 
-/// Link names reach the statement as identifiers; settings that are not plain identifiers are refused.
-bool linkNamesAreSafe(const SuiteLibs& libs, const TableFieldInfo& field, const QString& source)
+/// Link names reach the statement as identifiers: a link table whose names are not plain identifiers is no link
+/// table (fieldKindOf()), and its field loads its numbers. The log says which setting was refused.
+void logRefusedLink(const SuiteLibs& libs, const TableFieldInfo& field, const QString& source)
 {
     for (const QString& name : {field.LinkTable, field.LinkField}) {
-        if (!name.isEmpty() && !isPlainIdentifier(name)) {
+        if (!isPlainIdentifier(name)) {
             logFailure(
                 libs, source,
                 QStringLiteral("Link setting of %1 refused, not a plain identifier: %2").arg(field.FieldName, name));
-            return false;
+            return;
         }
     }
-    return true;
 }
 
 /// Reads the rows of one value statement into a list, stopping or going on at a failure as the rules say.
@@ -227,6 +227,9 @@ private:
             });
             break;
         case FieldKind::Text:
+        case FieldKind::DateTime:
+        case FieldKind::Date:
+        case FieldKind::Fraction:
         case FieldKind::Other:
             return;
         }
@@ -334,15 +337,6 @@ bool isBlankStoredText(const QVariant& value)
     });
 }
 
-FieldKind fieldKindOf(const TableFieldInfo& field)
-{
-    if (field.TypeWord == QLatin1String("long"))
-        return field.LinkTable.trimmed().isEmpty() ? FieldKind::Numeric : FieldKind::Coded;
-    if (field.TypeWord == QLatin1String("string"))
-        return FieldKind::Text;
-    return FieldKind::Other;
-}
-
 QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter filter, const QString& filterCondition)
 {
     const bool inStock = filter == StockFilter::InStock;
@@ -365,6 +359,9 @@ QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter 
                               QStringLiteral(" order by  chr_dname")
                         : QStringLiteral(")as chr_dname from sample_info") + where +
                               QStringLiteral("  order by  chr_dname"));
+    case FieldKind::DateTime:
+    case FieldKind::Date:
+    case FieldKind::Fraction:
     case FieldKind::Other:
         break;
     }
@@ -395,16 +392,16 @@ FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pick
         return result;
     }
     TableFieldInfo field = catalogue.field(result.fieldIndex);
-    FieldKind kind = fieldKindOf(field);
-    if (kind == FieldKind::Other) {
+    const FieldKind kind = fieldKindOf(field);
+    if (!isCounted(field)) {
         logFailure(catalogue.env().libs(), rules.source,
                    QStringLiteral("field %1 (%2) is not counted: its type %3 is neither a number nor a text")
                        .arg(field.FieldName, field.ShowName, typeNameFor(field.TypeCode)));
         result.outcome = FieldValues::UnsupportedType;
         return result;
     }
-    if (kind == FieldKind::Coded && !linkNamesAreSafe(catalogue.env().libs(), field, rules.source))
-        kind = FieldKind::Numeric;
+    if (kind == FieldKind::Numeric && !field.LinkTable.trimmed().isEmpty())
+        logRefusedLink(catalogue.env().libs(), field, rules.source);
     ValueReader reader(catalogue.env(), field, kind, rules);
     try {
         result.values = reader.read();

@@ -9,16 +9,6 @@ namespace zks {
 
 class SuiteLibs;
 
-/// How a field's values are formed (see valueStatement()).
-enum class FieldKind {
-    Coded,   ///< "long" with a link table: the link table's rows, then "_Other"
-    Numeric, ///< "long" without a link table: the column's distinct numbers
-    Text,    ///< "string": the column's distinct texts, blanks shown as "------"
-    Other,   ///< any other type word: nothing is loaded
-};
-
-FieldKind fieldKindOf(const TableFieldInfo& field);
-
 /// The start-up load counts only samples in stock; the loads run on picker changes read every sample.
 enum class StockFilter { InStock, None };
 

@@ -112,7 +112,7 @@ public:
             return refuse(fieldName, parts.join(QLatin1Char(':')), QStringLiteral("is no value of a view"));
         ValueInfo value;
         value.Text = parts.at(1);
-        if (field && fieldKindOf(*field) != FieldKind::Text && fieldKindOf(*field) != FieldKind::Other) {
+        if (field && countsById(*field)) {
             bool ok = false;
             value.Id = parts.at(0).toInt(&ok);
             if (!ok)

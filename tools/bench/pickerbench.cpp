@@ -68,7 +68,7 @@ void benchPickerChanges(FieldCatalogue& catalogue, const BenchRoot& root, int ro
     for (const TableFieldInfo& field : catalogue.TableFields()) {
         if (!isGroupingField(field))
             continue;
-        if (fieldKindOf(field) == FieldKind::Other) {
+        if (!isCounted(field)) {
             print(QStringLiteral("    %1 (%2, type word %3): offered, and loads nothing")
                       .arg(field.ShowName, field.FieldName, field.TypeWord));
             continue;
