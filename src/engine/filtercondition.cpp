@@ -83,13 +83,14 @@ QString filterCondition(const QList<BoundFilter>& filters, BackslashInLiteral ba
     return parts.join(QStringLiteral(" and "));
 }
 
-Result<QString> stockFilterCondition(const StockFilters& filters, const FieldCatalogue& catalogue,
-                                     DbConnection& connection)
+Result<FilterSql> filterSql(const StockFilters& filters, const FieldCatalogue& catalogue, DbConnection& connection)
 {
-    const Result<QList<BoundFilter>> bound = bindFilters(filters, catalogue, connection);
+    Result<QList<BoundFilter>> bound = bindFilters(filters, catalogue, connection);
     if (!bound)
         return bound.failure();
-    return filterCondition(*bound, connection.backslashInLiteral());
+    FilterSql sql{std::move(bound).value(), {}};
+    sql.condition = filterCondition(sql.bound, connection.backslashInLiteral());
+    return sql;
 }
 
 QString withFilter(const QString& condition, const QString& filter)

@@ -150,7 +150,7 @@ private:
     {
         Recordset rows;
         if (step([&] {
-                rows.open(valueStatement(m_field, m_kind, m_rules.filter, m_rules.filterCondition), m_connection);
+                rows.open(valueStatement(m_field, m_kind, m_rules.scope, m_rules.filterCondition), m_connection);
             })) {
             for (;;) {
                 bool atEnd = true;
@@ -170,7 +170,7 @@ private:
     {
         StatementOutcome outcome;
         if (!step([&] {
-                m_connection.runEach({valueStatement(m_field, m_kind, m_rules.filter, m_rules.filterCondition)},
+                m_connection.runEach({valueStatement(m_field, m_kind, m_rules.scope, m_rules.filterCondition)},
                                      [&](qsizetype, StatementOutcome& out) { outcome = std::move(out); });
                 if (outcome.failed())
                     throw ZksError(outcome.errorNumber, outcome.errorDescription);
@@ -337,9 +337,9 @@ bool isBlankStoredText(const QVariant& value)
     });
 }
 
-QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter filter, const QString& filterCondition)
+QString valueStatement(const TableFieldInfo& field, FieldKind kind, SampleScope scope, const QString& filterCondition)
 {
-    const bool inStock = filter == StockFilter::InStock;
+    const bool inStock = scope == SampleScope::InStock;
     // Without filters the statements stay as the other programs of the suite send them.
     const QString where = filterCondition.isEmpty()
                               ? QString()
@@ -370,17 +370,17 @@ QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter 
 
 ValueLoadRules startUpGroupRules()
 {
-    return {QStringLiteral("zks_frmstat11004-GetGroupInfo()"), StockFilter::InStock, false};
+    return {QStringLiteral("zks_frmstat11004-GetGroupInfo()"), SampleScope::InStock, false};
 }
 
 ValueLoadRules firstItemsRules()
 {
-    return {QStringLiteral("zks_frmstat11004-gGetFirstItemsInfo()"), StockFilter::None, false};
+    return {QStringLiteral("zks_frmstat11004-gGetFirstItemsInfo()"), SampleScope::All, false};
 }
 
 ValueLoadRules secondItemsRules()
 {
-    return {QStringLiteral("zks_frmstat11004-OptMode_Click()"), StockFilter::None, true};
+    return {QStringLiteral("zks_frmstat11004-OptMode_Click()"), SampleScope::All, true};
 }
 
 FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pickerText, const ValueLoadRules& rules)

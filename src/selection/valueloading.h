@@ -9,20 +9,21 @@ namespace zks {
 
 class SuiteLibs;
 
-/// The start-up load counts only samples in stock; the loads run on picker changes read every sample.
-enum class StockFilter { InStock, None };
+/// The samples a load reads the values of: the start-up load only those in stock, the loads run on picker
+/// changes every sample.
+enum class SampleScope { InStock, All };
 
 /// The statement that reads the values of a field of the given kind (empty for FieldKind::Other). The
 /// filters' condition, when not "", is joined to the stock condition of a value read from sample_info; a coded
 /// field lists its link table's rows as before.
-QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter filter,
+QString valueStatement(const TableFieldInfo& field, FieldKind kind, SampleScope scope,
                        const QString& filterCondition = {});
 
 /// How one of the three loads reads, cleans and reports.
 struct ValueLoadRules
 {
     QString source; ///< log source of the load
-    StockFilter filter = StockFilter::None;
+    SampleScope scope = SampleScope::All;
     bool guardEachStep = false; ///< every failing step is logged; otherwise the first failure stops the load
     QString filterCondition{};  ///< the condition of the state's filters; "" for none
 };

@@ -306,7 +306,7 @@ void measurePickerLoads(DirectDb& db, const FieldCatalogue& catalogue, const Pai
         if (index == 0)
             fail(QStringLiteral("no field %1").arg(level.pickerText));
         const TableFieldInfo& field = catalogue.field(index);
-        const QByteArray bare = valueStatement(field, fieldKindOf(field), level.rules.filter).toUtf8();
+        const QByteArray bare = valueStatement(field, fieldKindOf(field), level.rules.scope).toUtf8();
         Samples program, direct;
         const auto load = [&](bool keep) {
             SelectionState state;

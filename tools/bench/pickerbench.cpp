@@ -23,7 +23,7 @@ struct Load
 Load measureLoad(DirectDb& db, const FieldCatalogue& catalogue, const TableFieldInfo& field, int rounds)
 {
     Load load;
-    const QByteArray bare = valueStatement(field, fieldKindOf(field), firstItemsRules().filter).toUtf8();
+    const QByteArray bare = valueStatement(field, fieldKindOf(field), firstItemsRules().scope).toUtf8();
     const auto program = [&](bool keep) {
         SelectionState state;
         const double start = now();
