@@ -220,7 +220,7 @@ SavedView zks_frmstat11004::currentView(const QString& name) const
 {
     SavedView view = viewOfState(m_state, m_suite.catalogue());
     view.name = name;
-    view.chartPickerIndex = cmbPictype->currentIndex();
+    view.chartKind = chartKindOfPickerRow(cmbPictype->currentIndex());
     view.shares = m_chartShares;
     return view;
 }
@@ -244,8 +244,8 @@ void zks_frmstat11004::openView(const SavedView& view)
     m_chartShares = view.shares;
     cmbOrder->setCurrentIndex(view.order == ResultOrder::CountDescending ? 1 : 0);
     chkHideZero->setChecked(view.hideZero);
-    if (view.chartPickerIndex >= 0 && view.chartPickerIndex < cmbPictype->count())
-        cmbPictype->setCurrentIndex(view.chartPickerIndex);
+    if (const qint32 row = pickerRowOfChartKind(view.chartKind); row >= 0 && row < cmbPictype->count())
+        cmbPictype->setCurrentIndex(row);
 
     const QString firstText = GetSQLStrJR(libs, catalogue.field(first).ShowName);
     const QString secondText = GetSQLStrJR(libs, catalogue.field(second).ShowName);

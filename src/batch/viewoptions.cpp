@@ -176,7 +176,7 @@ Result<void> applyView(const FieldCatalogue& catalogue, const SavedView& view, S
     request.filters = view.filters;
     request.order = view.order;
     request.hideZero = view.hideZero;
-    request.kind = chartTypeForPickerIndex(view.chartPickerIndex);
+    request.kind = view.chartKind;
     request.shares = view.shares;
     return {};
 }
