@@ -89,12 +89,6 @@ constexpr qsizetype MaxKeyRanges = 64;
 
 } // namespace
 
-bool isCodedField(const TableFieldInfo& field)
-{
-    return countsById(field) && !field.LinkTable.trimmed().isEmpty() && isPlainIdentifier(field.LinkTable) &&
-           isPlainIdentifier(field.LinkField);
-}
-
 EntryKind entryKindOf(const TableFieldInfo& field, const ValueInfo& value)
 {
     // A stored text that reads "------" is an ordinary value: the load records it as stored.
@@ -215,11 +209,6 @@ QString fieldNumberLiteral(const TableFieldInfo& field, const ValueInfo& value)
     return numberLiteral(value);
 }
 
-bool countsById(const TableFieldInfo& field)
-{
-    return field.TypeWord == QLatin1String("long");
-}
-
 CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
                             const ValueInfo& value)
 {
@@ -241,12 +230,12 @@ CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& s
 std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
                                       const QString& filter)
 {
-    if (first.TypeWord != QLatin1String("long") && first.TypeWord != QLatin1String("string"))
+    if (!isCounted(first))
         return std::nullopt;
     if (const std::optional<QString> special = specialEntryCondition(first, group))
         return withFilter(InStock + *special, filter);
     const QString& f1 = first.FieldName;
-    if (first.TypeWord == QLatin1String("long"))
+    if (countsById(first))
         return withFilter(InStock + f1 + QStringLiteral(" = ") + fieldNumberLiteral(first, group), filter);
     return withFilter(InStock + f1 + QStringLiteral("= ") + textLiteral(group, backslash), filter);
 }

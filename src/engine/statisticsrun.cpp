@@ -294,10 +294,7 @@ void StatisticsRun::offerFastMethod(qint64 countMs)
 
 qint32 chartTypeForPickerIndex(qint32 index)
 {
-    // The picker's last entry, the scatter, also stands for an index it does not hold.
-    if (index < 0 || index >= static_cast<qint32>(chartKinds.size()))
-        return ChartKind::XYScatter2d;
-    return chartKinds[static_cast<size_t>(index)].code;
+    return chartKindOfPickerRow(index);
 }
 
 } // namespace zks

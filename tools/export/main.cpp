@@ -116,15 +116,6 @@ struct Request
     bool countOnly = false; ///< the database cannot be written: the results stay in memory
 };
 
-/// The list index of cmbPictype that gives a chart kind, as a view stores it.
-qint32 pickerIndexOfKind(qint32 kind)
-{
-    for (qint32 i = 0; i < 12; ++i)
-        if (zks::chartTypeForPickerIndex(i) == kind)
-            return i;
-    return 4;
-}
-
 /// Writes the list of the samples of the cell that the request names, as the sample-list window exports it;
 /// a stop asked for meanwhile ends it before its next page, without the file, and answers nullopt.
 std::optional<int> writeSampleList(zks::Suite& suite, const Request& request, const zks::SelectionState& state,
@@ -545,7 +536,7 @@ int main(int argc, char** argv)
         saved.filters = request.filters;
         saved.order = request.order;
         saved.hideZero = request.hideZero;
-        saved.chartPickerIndex = pickerIndexOfKind(request.kind);
+        saved.chartKind = request.kind;
         saved.shares = request.valuesAs == zks::ChartValues::Shares;
         if (const zks::Result<void> done = views.save(saved); !done)
             return finish(fail(WriteFailed, QStringLiteral("--save-view: ") + done.failure().text()));
