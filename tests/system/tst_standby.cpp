@@ -6,6 +6,7 @@
 #include "batch/countonly.h"
 #include "demoroot.h"
 #include "platform/stopsignal.h"
+#include "platform/zkserror.h"
 #include "privatecluster.h"
 #include "privatepooler.h"
 #include "resultcheck.h"
@@ -90,6 +91,39 @@ QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+/// Runs a statement of 20 s on the connection, in the pipeline or as a query, and asks it to stop after 300 ms
+/// from another thread: the milliseconds from the request to the statement's end, or -1 when it was not stopped.
+qint64 stoppedAfter(DbConnection& conn, bool pipelined)
+{
+    const QString sleep = QStringLiteral("select pg_sleep(20)");
+    StopSignal stop;
+    QElapsedTimer sinceRequest;
+    QThread* stopper = QThread::create([&] {
+        QThread::msleep(300);
+        sinceRequest.start();
+        stop.request();
+    });
+    stopper->start();
+    bool finished = false;
+    if (pipelined) {
+        conn.runEach(
+            {sleep}, [&](qsizetype, StatementOutcome&) { finished = true; }, [] {}, false, &stop);
+    } else {
+        conn.setStop(&stop);
+        try {
+            Recordset rs;
+            rs.open(sleep, conn);
+            finished = true;
+        } catch (const ZksError&) {
+        }
+        conn.setStop(nullptr);
+    }
+    const qint64 answered = sinceRequest.isValid() ? sinceRequest.elapsed() : -1;
+    stopper->wait();
+    delete stopper;
+    return finished ? -1 : answered;
 }
 
 } // namespace
@@ -235,24 +269,16 @@ private slots:
             QCOMPARE(qint64(run.grandTotal), m_inStock);
         }
 
-        // Stop cancels the statement under way through the pooler, and the connection goes on.
+        // Stop cancels the statement under way through the pooler, a pipelined one as a plain query, and the
+        // connection goes on. The cancel request travels through the pooler, which hands it to the server.
         DbConnection& conn = ws.suite().env().Conn();
-        StopSignal stop;
-        QElapsedTimer timer;
-        timer.start();
-        QThread* stopper = QThread::create([&stop] {
-            QThread::msleep(300);
-            stop.request();
-        });
-        stopper->start();
-        bool heard = false;
-        conn.runEach(
-            {QStringLiteral("select pg_sleep(20)")}, [&](qsizetype, StatementOutcome&) { heard = true; }, [] {}, false,
-            &stop);
-        stopper->wait();
-        delete stopper;
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(!heard);
+        for (const bool pipelined : {true, false}) {
+            const qint64 answered = stoppedAfter(conn, pipelined);
+            qInfo("Stop answered after %lld ms (%s)", static_cast<long long>(answered),
+                  pipelined ? "pipeline" : "query");
+            // Within moments; the bound leaves room for a loaded machine.
+            QVERIFY2(answered >= 0 && answered < 2000, qPrintable(QString::number(answered)));
+        }
         const headless::RunOutcome after = ws.run(First, Second);
         QVERIFY2(after.ok(), qPrintable(after.messages.join(QLatin1Char(' ')) + after.failure));
 
