@@ -15,6 +15,7 @@
 
 using namespace zks;
 using namespace zks::test;
+using namespace zks::loopback;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

@@ -28,6 +28,7 @@
 
 using namespace zks;
 using namespace zks::test;
+using namespace zks::loopback;
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace zks::test {
+namespace zks::loopback {
 
 class PrivateCluster;
 
-/// A connection pooler of one test alone in front of a private cluster, on a loopback port: every database of
+/// A connection pooler of one program alone in front of a private cluster, on a loopback port: every database of
 /// the cluster under its own name, the logins trusted, a pool of two server connections so that the sessions of
-/// a test share them. As root it runs as the cluster's user. Ended at the end.
+/// a program share them. As root it runs as the cluster's user. Ended at the end.
 class PrivatePooler final
 {
 public:
@@ -33,4 +33,4 @@ private:
     QString m_error;
 };
 
-} // namespace zks::test
+} // namespace zks::loopback

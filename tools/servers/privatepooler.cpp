@@ -14,7 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-namespace zks::test {
+namespace zks::loopback {
 
 QString PrivatePooler::program()
 {
@@ -95,7 +95,7 @@ PrivatePooler::~PrivatePooler()
 {
     if (m_pid <= 0)
         return;
-    // The pooler this test started, by the process id it wrote itself; SIGINT ends it at once.
+    // The pooler this program started, by the process id it wrote itself; SIGINT ends it at once.
     ::kill(pid_t(m_pid), SIGINT);
     const QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired() && ::kill(pid_t(m_pid), 0) == 0)
@@ -104,4 +104,4 @@ PrivatePooler::~PrivatePooler()
         ::kill(pid_t(m_pid), SIGKILL);
 }
 
-} // namespace zks::test
+} // namespace zks::loopback
