@@ -296,6 +296,11 @@ private slots:
         QCOMPARE(f.reportsShown, 0);
         for (QWidget* c : f.runBlockedControls())
             QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+        // A program that starts now says the same of the database.
+        Suite starting(f.root.path());
+        QCOMPARE(starting.env().Init(), -5);
+        QVERIFY2(starting.env().lastError().contains(QStringLiteral("read-only")),
+                 qPrintable(starting.env().lastError()));
 
         // Writable again: the next run reconnects and counts.
         admin.execute(QStringLiteral("alter database \"%1\" set default_transaction_read_only = off").arg(pg.name()));
