@@ -143,6 +143,8 @@ Result<Written> writeSome(const ExportFormat& format, Exportable what, const QSt
         return format.picture(path, picture({QStringLiteral("chart")}, QStringLiteral("Chart")));
     case Exportable::SampleList:
         return format.sampleList(path, rows(200));
+    case Exportable::PickList:
+        return format.pickList(path, PickList{rows(200), {}, QFont()});
     }
     return fail(path, QStringLiteral("nothing to write"));
 }
@@ -281,8 +283,8 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<int>("what");
         for (const ExportFormat& format : ExportFormats::standard().all())
-            for (const Exportable what :
-                 {Exportable::RunResults, Exportable::Report, Exportable::Picture, Exportable::SampleList})
+            for (const Exportable what : {Exportable::RunResults, Exportable::Report, Exportable::Picture,
+                                          Exportable::SampleList, Exportable::PickList})
                 if (format.exportables() & what)
                     QTest::addRow("%s %d", qPrintable(format.name), int(what)) << format.name << int(what);
     }
@@ -314,8 +316,8 @@ private slots:
         QTemporaryDir dir;
         for (const ExportFormat& format : ExportFormats::standard().all()) {
             const QString file = dir.filePath(QStringLiteral("out.") + format.suffixes.first());
-            for (const Exportable what :
-                 {Exportable::RunResults, Exportable::Report, Exportable::Picture, Exportable::SampleList}) {
+            for (const Exportable what : {Exportable::RunResults, Exportable::Report, Exportable::Picture,
+                                          Exportable::SampleList, Exportable::PickList}) {
                 if (!(format.exportables() & what))
                     continue;
                 const Result<Written> written = writeSome(format, what, file);
@@ -361,8 +363,8 @@ private slots:
         if (kind == u"planted link"_qs && ::geteuid() != 0)
             QSKIP("a link of another user's can only be made as root");
         for (const ExportFormat& format : ExportFormats::standard().all()) {
-            for (const Exportable what :
-                 {Exportable::RunResults, Exportable::Report, Exportable::Picture, Exportable::SampleList}) {
+            for (const Exportable what : {Exportable::RunResults, Exportable::Report, Exportable::Picture,
+                                          Exportable::SampleList, Exportable::PickList}) {
                 if (!(format.exportables() & what))
                     continue;
                 QTemporaryDir dir;
@@ -644,6 +646,7 @@ private slots:
                             {QStringLiteral("tsv"), QStringLiteral("tab")},
                             "TsvFiles",
                             "Tab-separated text (*.tsv *.tab)",
+                            "text/tab-separated-values",
                             [](const QString& path, const ResultsDocument& document) -> Result<Written> {
                                 QFile file(path);
                                 if (!file.open(QIODevice::WriteOnly))
@@ -652,6 +655,7 @@ private slots:
                                     file.write((cell.group + u'\t' + QString::number(cell.count) + u'\n').toUtf8());
                                 return Written{};
                             },
+                            {},
                             {},
                             {},
                             {}};
