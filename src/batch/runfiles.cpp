@@ -93,7 +93,8 @@ QHash<QString, qsizetype> databaseRanks(const QStringList& groups, DbConnection&
 
 ShapedRecordset countedReportRows(const FinishedRun& run, DbConnection& connection)
 {
-    const bool byCount = run.shown.Order == ResultOrder::CountDescending;
+    const bool byCount = run.state.Order == ResultOrder::CountDescending;
+    // The rows the run writes: from the results in the run's order, each cell numbered by its place there.
     const QList<ResultRow> rows = expectedRows(run.shown, run.hostName);
     QStringList groups;
     QHash<QString, qint64> sums;
