@@ -60,7 +60,8 @@ ResultsDocument resultsDocument(SuiteLibs& libs, const FinishedRun& run)
                            run.kind, sheetChartStyle(libs, run.shown, run.secondLabel, run.values, run.date)};
 }
 
-Result<Written> writeResults(SuiteLibs& libs, const FinishedRun& run, const ExportFormat& format, const QString& path)
+Result<ExportWarnings> writeResults(SuiteLibs& libs, const FinishedRun& run, const ExportFormat& format,
+                                    const QString& path)
 {
     if (!format.runResults)
         return fail(path, QStringLiteral("%1 does not export a table of results").arg(format.name));
@@ -141,8 +142,8 @@ ShapedRecordset countedReportRows(const FinishedRun& run, DbConnection& connecti
     return data;
 }
 
-Result<Written> writeReport(Suite& suite, const FinishedRun& run, ReportSource source, const ExportFormat& format,
-                            const QString& path)
+Result<ExportWarnings> writeReport(Suite& suite, const FinishedRun& run, ReportSource source,
+                                   const ExportFormat& format, const QString& path)
 {
     if (!format.report)
         return fail(path, QStringLiteral("%1 does not export the report").arg(format.name));
@@ -170,8 +171,8 @@ QSize windowChartSize()
     return {twips::toPixels(layout.chart.width, 96.0), twips::toPixels(layout.chart.height, 96.0)};
 }
 
-Result<Written> writeChart(SuiteLibs& libs, const FinishedRun& run, const ExportFormat& format, QSize size,
-                           const QString& path)
+Result<ExportWarnings> writeChart(SuiteLibs& libs, const FinishedRun& run, const ExportFormat& format, QSize size,
+                                  const QString& path)
 {
     if (!format.picture)
         return fail(path, QStringLiteral("%1 does not export a picture").arg(format.name));
@@ -206,8 +207,8 @@ QFont pickListFont()
     return QFont(QStringLiteral("AR PL UMing CN"), 10);
 }
 
-Result<Written> writeCellSamples(Suite& suite, const CellSamples& samples, const ExportFormat& format,
-                                 const PickListWords& words, const QString& path, const StopSignal* stop)
+Result<ExportWarnings> writeCellSamples(Suite& suite, const CellSamples& samples, const ExportFormat& format,
+                                        const PickListWords& words, const QString& path, const StopSignal* stop)
 {
     DbConnection& connection = suite.env().Conn();
     if (format.sampleList)

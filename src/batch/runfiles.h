@@ -50,7 +50,8 @@ FinishedRun finishedRun(Suite& suite, const SelectionState& state, const QString
 ResultsDocument resultsDocument(SuiteLibs& libs, const FinishedRun& run);
 
 /// Writes the run's table in a format that exports run results (CSV, XLSX).
-Result<Written> writeResults(SuiteLibs& libs, const FinishedRun& run, const ExportFormat& format, const QString& path);
+Result<ExportWarnings> writeResults(SuiteLibs& libs, const FinishedRun& run, const ExportFormat& format,
+                                    const QString& path);
 
 /// Where the banded report reads its rows.
 enum class ReportSource {
@@ -65,16 +66,16 @@ ShapedRecordset countedReportRows(const FinishedRun& run, DbConnection& connecti
 
 /// Writes the banded report in a format that exports reports (PDF), page for page what its preview exports.
 /// Throws ZksError when its rows cannot be read; a file that cannot be written is the result's failure.
-Result<Written> writeReport(Suite& suite, const FinishedRun& run, ReportSource source, const ExportFormat& format,
-                            const QString& path);
+Result<ExportWarnings> writeReport(Suite& suite, const FinishedRun& run, ReportSource source,
+                                   const ExportFormat& format, const QString& path);
 
 /// The chart window's chart size on a 96 dpi screen: the picture's size when none is asked for.
 QSize windowChartSize();
 
 /// Writes the chart under its heading as a picture of `size` pixels (PNG, SVG). Throws ZksError when the chart
 /// cannot be drawn; a file that cannot be written is the result's failure.
-Result<Written> writeChart(SuiteLibs& libs, const FinishedRun& run, const ExportFormat& format, QSize size,
-                           const QString& path);
+Result<ExportWarnings> writeChart(SuiteLibs& libs, const FinishedRun& run, const ExportFormat& format, QSize size,
+                                  const QString& path);
 
 /// The samples of one cell of a counted state, as the sample lists read them.
 struct CellSamples
@@ -105,7 +106,8 @@ QFont pickListFont();
 /// that the list's length costs no memory; as a pick list (PDF) in walking order under a heading for each freezer,
 /// with the count line and the page footers in `words`. A stop asked for meanwhile ends the reading before its
 /// next page and fails the write. Throws ZksError when the rows cannot be read; the file is then left as it was.
-Result<Written> writeCellSamples(Suite& suite, const CellSamples& samples, const ExportFormat& format,
-                                 const PickListWords& words, const QString& path, const StopSignal* stop = nullptr);
+Result<ExportWarnings> writeCellSamples(Suite& suite, const CellSamples& samples, const ExportFormat& format,
+                                        const PickListWords& words, const QString& path,
+                                        const StopSignal* stop = nullptr);
 
 } // namespace zks::batch

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "exports/exporttable.h"
+#include "exports/exportwarnings.h"
 #include "exports/pageddocument.h"
 #include "exports/picklist.h"
 #include "exports/picturefile.h"
 #include "exports/rowtable.h"
-#include "exports/written.h"
 #include "platform/result.h"
 
 #include <QFlags>
@@ -29,7 +29,8 @@ Q_DECLARE_FLAGS(Exportables, Exportable)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Exportables)
 
 /// Writes one kind of document to a file, whole or not at all.
-template <typename Document> using ExportWriter = std::function<Result<Written>(const QString&, const Document&)>;
+template <typename Document>
+using ExportWriter = std::function<Result<ExportWarnings>(const QString&, const Document&)>;
 
 /// One file format: how it is named, offered and recognised, and a writer for each thing it can export.
 struct ExportFormat

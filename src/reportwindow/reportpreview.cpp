@@ -373,7 +373,7 @@ QString ReportPreview::exportFile()
     return exported(chosen.file, chosen.format->runResults(chosen.file, results));
 }
 
-QString ReportPreview::exported(const QString& file, const Result<Written>& written)
+QString ReportPreview::exported(const QString& file, const Result<ExportWarnings>& written)
 {
     if (!written) {
         reportFailure(QStringLiteral("ExportReport()"), exportFailureText(m_libs, written.failure()));

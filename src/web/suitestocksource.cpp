@@ -135,7 +135,8 @@ bool folderTakesFiles(const QString& folder)
 /// Writes a file with one of the exports' writers into a folder of its own and reads it back whole: the bytes
 /// zks_export writes. A folder that cannot be made or written is the disk's failure, the writer's own is the
 /// server's.
-Result<QByteArray> exportedBytes(const QString& name, const std::function<Result<Written>(const QString& path)>& write)
+Result<QByteArray> exportedBytes(const QString& name,
+                                 const std::function<Result<ExportWarnings>(const QString& path)>& write)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -143,7 +144,7 @@ Result<QByteArray> exportedBytes(const QString& name, const std::function<Result
                            fail(QDir::tempPath(), u"no folder can be made there: "_s + dir.errorString()));
     // The title may hold a slash ("A/B"): the file's name here is only the format's suffix.
     const QString path = dir.filePath(u"download."_s + QFileInfo(name).suffix());
-    if (const Result<Written> done = write(path); !done)
+    if (const Result<ExportWarnings> done = write(path); !done)
         return serverFault(folderTakesFiles(dir.path()) ? ServerFault::Own : ServerFault::Disk,
                            Failure{name, done.failure().why});
     QFile file(path);
@@ -167,7 +168,7 @@ Result<QString> drawnChartSvg(const Counted& c, Suite& suite)
         try {
             return batch::writeChart(suite.libs(), c.run, format, QSize(960, 600), path);
         } catch (const std::exception& e) {
-            return Result<Written>(fail(u"the chart"_s, asZksError(e).numberAndDescription()));
+            return Result<ExportWarnings>(fail(u"the chart"_s, asZksError(e).numberAndDescription()));
         }
     });
     if (!svg)

@@ -59,7 +59,7 @@ public:
     explicit FileLines(bool quiet) : m_quiet(quiet) {}
 
     /// Exit status 4 after the failure's line, else 0.
-    int outcome(const QString& file, const zks::Result<zks::Written>& result) const
+    int outcome(const QString& file, const zks::Result<zks::ExportWarnings>& result) const
     {
         const bool toStandardOutput = zks::isStandardOutput(file);
         // A reader that stopped reading (head) has what it wanted: that ends the command quietly.
@@ -158,7 +158,7 @@ std::optional<int> writeSampleList(zks::Suite& suite, const Request& request, co
     if (!samples)
         return fail(RunFailed, QStringLiteral("--cell: ") + samples.failure().text());
     try {
-        const Result<Written> listed =
+        const Result<ExportWarnings> listed =
             batch::writeCellSamples(suite, *samples, *formats().forFile(request.samples, CellLists),
                                     batch::pickListWords(suite.libs()), request.samples, &stop);
         if (stop.requested())
@@ -205,7 +205,7 @@ std::optional<int> writeRunFiles(zks::Suite& suite, const Request& request, cons
         return std::nullopt;
     if (!request.chart.isEmpty()) {
         const QSize size = request.size.isEmpty() ? batch::windowChartSize() : request.size;
-        Result<Written> drawn = Written{};
+        Result<ExportWarnings> drawn = ExportWarnings{};
         try {
             drawn = batch::writeChart(suite.libs(), run, *formats().forFile(request.chart, Exportable::Picture), size,
                                       request.chart);
