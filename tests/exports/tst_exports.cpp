@@ -637,6 +637,24 @@ private slots:
         QCOMPARE(sheetTexts(resultSheets.at(1).toObject()).size(), 2);
     }
 
+    void aDownloadIsNamedWithoutAFolder_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("cell") << QStringLiteral("血清 / 冻存管 2ml") << QStringLiteral("血清 _ 冻存管 2ml.csv");
+        QTest::newRow("backslash and controls") << QStringLiteral("a\\b\tc\nd\x7f") << QStringLiteral("a_b_c_d_.csv");
+        QTest::newRow("a folder's own names") << QStringLiteral("..") << QStringLiteral("download.csv");
+        QTest::newRow("nothing") << QStringLiteral("  ") << QStringLiteral("download.csv");
+    }
+
+    // A download's name is its subject as one file name: nothing in it can name a folder or end a header line.
+    void aDownloadIsNamedWithoutAFolder()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, name);
+        QCOMPARE(ExportFormats::standard().named(QStringLiteral("csv"))->downloadName(subject), name);
+    }
+
     // A format added to a registry is offered by the export dialog for what it can write, and the file the user
     // names with its suffix is written by its writer: nothing else knows of it.
     void anAddedFormatIsOfferedAndWrites()
