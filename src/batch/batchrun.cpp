@@ -86,7 +86,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     out.notices = view.notices;
     out.reportShown = view.reportShown;
     out.grandTotal = state.GrandTotal;
-    out.written = expectedRows(state, host);
+    out.expectedRows = expectedRows(state, host);
     out.state = state;
     return out;
 }

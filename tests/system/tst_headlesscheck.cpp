@@ -160,7 +160,7 @@ private slots:
         const headless::RunOutcome o = ws.run(QStringLiteral("来源医院"), QStringLiteral("性别"));
         QVERIFY2(o.ok(), qPrintable(o.mismatches.join(QLatin1Char('\n')) + o.failure));
         qint32 mary = 0;
-        for (const headless::ResultRow& row : o.written)
+        for (const headless::ResultRow& row : o.expectedRows)
             if (row.group == QStringLiteral("St. Mary's 医院"))
                 mary += row.count;
         QCOMPARE(mary, 242);
