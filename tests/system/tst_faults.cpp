@@ -32,7 +32,7 @@ const QString Second = QStringLiteral("容器");
 QString describe(const RunOutcome& o)
 {
     return QStringLiteral("messages: [%1] mismatches: [%2] %3")
-        .arg(o.messages.join(QStringLiteral(" | ")), o.mismatches.join(QStringLiteral(" | ")), o.failure);
+        .arg(o.messages.join(QStringLiteral(" | ")), o.mismatches.join(QStringLiteral(" | ")), o.failureText());
 }
 
 /// The PostgreSQL Unicode ODBC driver, when it is installed.

@@ -54,7 +54,7 @@ QStringList runAll(Workstation& ws, QString* problem)
         if (!o.ok() && problem->isEmpty())
             *problem = QStringLiteral("%1,%2: %3 %4 %5")
                            .arg(first, second, o.messages.join(QLatin1Char(' ')), o.mismatches.join(QLatin1Char(' ')),
-                                o.failure);
+                                o.failureText());
         digests << QStringLiteral("%1 %2:%3")
                        .arg(o.grandTotal)
                        .arg(o.expectedRows.size())

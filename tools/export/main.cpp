@@ -555,8 +555,8 @@ int runAndWrite(zks::Suite& suite, const Request& request, qint32 langId, zks::R
         return stoppedStatus();
     if (!outcome.ok() || !mismatches.isEmpty()) {
         QStringList why = outcome.messages + mismatches;
-        if (!outcome.failure.isEmpty())
-            why.prepend(outcome.failure);
+        if (outcome.failure)
+            why.prepend(outcome.failure->text());
         if (why.isEmpty())
             why << QStringLiteral("the run did not get to the report (see the log)");
         return fail(RunFailed, QStringLiteral("the run of %1,%2 failed: %3")

@@ -263,13 +263,13 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     try {
         out.stored = storedRows(env.Conn(), host);
     } catch (const ZksError& e) {
-        out.failure = QStringLiteral("the rows cannot be read back: ") + e.numberAndDescription();
+        out.failure = Failure{QStringLiteral("the rows cannot be read back"), e.numberAndDescription()};
         return out;
     }
     try {
         out.mismatches << independentMismatches(env.Conn(), suite.catalogue(), out.state);
     } catch (const ZksError& e) {
-        out.failure = QStringLiteral("the independent count failed: ") + e.numberAndDescription();
+        out.failure = Failure{QStringLiteral("the independent count failed"), e.numberAndDescription()};
         return out;
     }
     for (const QString& d : {difference(QStringLiteral("stored"), out.expectedRows, out.stored),
@@ -310,8 +310,8 @@ QString summaryLine(int run, const QString& host, const QString& firstField, con
         fields << QStringLiteral("message=") + oneLine(m);
     for (const QString& m : outcome.mismatches)
         fields << QStringLiteral("mismatch=") + oneLine(m);
-    if (!outcome.failure.isEmpty())
-        fields << QStringLiteral("failure=") + oneLine(outcome.failure);
+    if (outcome.failure)
+        fields << QStringLiteral("failure=") + oneLine(outcome.failure->text());
     return fields.join(QLatin1Char('\t'));
 }
 
