@@ -375,7 +375,7 @@ private slots:
             ws.suite().env().setCountMethod(method);
             const headless::RunOutcome run = ws.run(QStringLiteral("来源医院"), QStringLiteral("性别"));
             QVERIFY2(run.ok(), qPrintable(run.messages.join(QLatin1Char(' ')) + run.mismatches.join(QLatin1Char(' ')) +
-                                          run.failure));
+                                          run.failureText()));
             QCOMPARE(qint64(run.grandTotal), m_inStock);
             qint32 group = -1;
             for (qint32 g = 0; g < run.state.FirstItems.size(); ++g)

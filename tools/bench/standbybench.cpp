@@ -88,7 +88,7 @@ Figures measureOn(const BenchRoot& root, int rounds)
         const double end = now();
         if (!run.ok())
             fail(QStringLiteral("the run on %1 failed: %2")
-                     .arg(root.path, run.messages.join(QLatin1Char(' ')) + run.failure));
+                     .arg(root.path, run.messages.join(QLatin1Char(' ')) + run.failureText()));
         if (f.total >= 0 && run.grandTotal != f.total)
             fail(QStringLiteral("the run on %1 counted %2, before %3").arg(root.path).arg(run.grandTotal).arg(f.total));
         f.total = run.grandTotal;
