@@ -371,6 +371,16 @@ private slots:
         });
         Workstation ws(QStringLiteral("lab-escapes"));
         QVERIFY2(ws.start(*m_primaryRoot), qPrintable(ws.error()));
+        if (PrivatePooler::Mode(mode) == PrivatePooler::Mode::Transaction) {
+            // The premise: the session's statements run on more than one server connection.
+            QSet<qint64> servers;
+            for (int i = 0; i < 4; ++i) {
+                Recordset rs;
+                rs.open(QStringLiteral("select pg_backend_pid() as pid"), ws.suite().env().Conn());
+                servers << rs.value(0).toLongLong();
+            }
+            QVERIFY2(servers.size() > 1, "every statement of the session met the same server connection");
+        }
         for (const CountMethod method : {CountMethod::Statements, CountMethod::Grouped}) {
             ws.suite().env().setCountMethod(method);
             const headless::RunOutcome run = ws.run(QStringLiteral("来源医院"), QStringLiteral("性别"));
