@@ -147,6 +147,8 @@ public:
         bool readOnly = false;
         {
             QSqlDatabase db = addDatabase(name, anyServer);
+            // Servers that did not answer at all cost their wait once more: the shortest libpq keeps.
+            db.setConnectOptions(postgresConnectOptions(anyServer, 2));
             if (db.open()) {
                 QSqlQuery show(db);
                 readOnly = show.exec(QStringLiteral("show transaction_read_only")) && show.next() &&
