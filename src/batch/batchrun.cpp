@@ -2,6 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "engine/filtercondition.h"
+#include "engine/grainedloads.h"
 #include "engine/samplecounts.h"
 #include "engine/statisticsrun.h"
 #include "recordingview.h"
@@ -16,6 +17,22 @@
 
 namespace zks::batch {
 
+Result<void> loadGrainedFields(SelectionState& state, const FieldCatalogue& catalogue, Env& env,
+                               const QString& firstField, const QString& secondField, const QString& filter)
+{
+    const PickedField first = pickedField(catalogue, firstField);
+    const PickedField second = pickedField(catalogue, secondField);
+    const QString source = QStringLiteral("zks_headless-runStatistics");
+    if (!first.grain.isValue())
+        if (const Result<void> loaded =
+                loadGrainedLevel(state, PairLevel::First, catalogue, first.index, first.grain, env, filter, source);
+            !loaded)
+            return loaded;
+    if (!second.grain.isValue())
+        return loadGrainedLevel(state, PairLevel::Second, catalogue, second.index, second.grain, env, filter, source);
+    return {};
+}
+
 RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString& secondField, const RunHooks& hooks)
 {
     RunOutcome out;
@@ -24,7 +41,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     const QString host = env.HostName();
 
     for (const QString& field : {firstField, secondField}) {
-        if (catalogue.FindFieldByShowName(field) != 0)
+        if (pickedField(catalogue, field).index != 0)
             continue;
         out.failure = QStringLiteral("unknown field: %1 is the display name of no column of sample_info").arg(field);
         env.WriteLog(1, QStringLiteral("zks_headless-runStatistics"), out.failure);
@@ -39,9 +56,18 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
         out.failure = filter.failure().text();
         return out;
     }
-    const LoadReply first = loadFirstItems(state, catalogue, firstField, filter->condition);
-    const LoadReply second =
-        first.status == 0 ? loadSecondItems(state, catalogue, secondField, filter->condition) : LoadReply{};
+    if (const Result<void> grained =
+            loadGrainedFields(state, catalogue, env, firstField, secondField, filter->condition);
+        !grained) {
+        out.failure = grained.failure().text();
+        return out;
+    }
+    const LoadReply first = state.FirstGrain.isValue() ? loadFirstItems(state, catalogue, firstField, filter->condition)
+                                                       : LoadReply{0, {}, false, true, {}};
+    const LoadReply second = first.status != 0 ? LoadReply{}
+                             : state.SecondGrain.isValue()
+                                 ? loadSecondItems(state, catalogue, secondField, filter->condition)
+                                 : LoadReply{0, {}, false, true, {}};
     for (const QString& m : first.messages + second.messages) {
         out.messages << m;
         if (hooks.echoMessages)

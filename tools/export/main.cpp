@@ -8,6 +8,7 @@
 #include "chart/chartdrawing.h"
 #include "chart/chartpicture.h"
 #include "chart/statpiclayout.h"
+#include "engine/grainedloads.h"
 #include "engine/resultexport.h"
 #include "engine/resultshape.h"
 #include "engine/runsession.h"
@@ -124,6 +125,7 @@ struct Request
     zks::StockFilters filters;
     zks::ResultOrder order = zks::ResultOrder::List;
     bool hideZero = false;
+    zks::Measure measure = zks::Measure::Stock;
 };
 
 /// Writes the list of the samples of the cell that the request names, as the sample-list window exports it;
@@ -175,9 +177,12 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
     // The labels from the display names, as the window makes them: the pickers' texts have their apostrophes doubled.
     const QString firstShowName = batch::showNameOfPickerText(suite.catalogue(), request.first);
     const QString secondShowName = batch::showNameOfPickerText(suite.catalogue(), request.second);
-    const QString firstLabel = fieldLabel(suite.libs(), firstShowName);
-    const QString secondLabel = fieldLabel(suite.libs(), secondShowName);
-    const QString words = filterWords(request.filters, suite.catalogue(), suite.libs());
+    const QString firstLabel =
+        grainedFieldLabel(suite.libs(), fieldLabel(suite.libs(), firstShowName), state.FirstGrain);
+    const QString secondLabel =
+        grainedFieldLabel(suite.libs(), fieldLabel(suite.libs(), secondShowName), state.SecondGrain);
+    const QString words =
+        measureWords(suite.libs(), state.CountMeasure, filterWords(request.filters, suite.catalogue(), suite.libs()));
     const QString title =
         withFilterWords(suite.libs(),
                         buildReportTitle(firstLabel, secondLabel, langId,
@@ -187,8 +192,10 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
     const SelectionState shown = isShaped(state) ? shapedResults(state) : state;
     const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const SheetChartStyle sheetChart = sheetChartStyle(suite.libs(), shown, secondLabel, request.valuesAs, date);
-    const ResultsDocument results{exportTableOf(shown), exportTexts(suite.libs(), firstLabel, secondLabel, title),
-                                  request.kind, sheetChart};
+    ResultsDocument results{exportTableOf(shown), exportTexts(suite.libs(), firstLabel, secondLabel, title),
+                            request.kind, sheetChart};
+    if (hasRunningTotal(state))
+        results.texts.cumulative = cumulativeLabel(suite.libs());
     for (const auto& [file, name] : {std::pair{request.csv, "csv"}, std::pair{request.xlsx, "xlsx"}}) {
         if (stop.requested())
             return std::nullopt;
@@ -203,8 +210,8 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
         ReportInputs inputs;
         inputs.hostName = suite.env().HostName();
         inputs.grandTotal = state.GrandTotal;
-        inputs.firstShowName = firstShowName;
-        inputs.secondShowName = secondShowName;
+        inputs.firstShowName = grainedFieldLabel(suite.libs(), firstShowName, state.FirstGrain);
+        inputs.secondShowName = grainedFieldLabel(suite.libs(), secondShowName, state.SecondGrain);
         inputs.langId = langId;
         inputs.filterWords = words;
         inputs.byCount = request.order == ResultOrder::CountDescending;
@@ -278,9 +285,17 @@ int main(int argc, char** argv)
                          {130, QStringLiteral("Stopped by SIGINT (143: by SIGTERM): the statement under way is "
                                               "cancelled and no file is left half written.")}};
     help.usageStatus = Usage;
-    const QCommandLineOption pair(QStringLiteral("pair"),
-                                  QStringLiteral("First-level and second-level field by display name (required)."),
-                                  QStringLiteral("FIRST,SECOND"));
+    const QCommandLineOption pair(
+        QStringLiteral("pair"),
+        QStringLiteral("First-level and second-level field by display name (required); a date field by period "
+                       "(FIELD@year, @quarter, @month, @week or @day), a numeric field by band (FIELD@band10, or "
+                       "breaks FIELD@18/40/65)."),
+        QStringLiteral("FIRST,SECOND"));
+    const QCommandLineOption measure(QStringLiteral("measure"),
+                                     QStringLiteral("What is counted: the samples in stock (default), or every "
+                                                    "registered sample whose deleted flag is not 1, whatever its "
+                                                    "state."),
+                                     QStringLiteral("stock|registered"));
     const QCommandLineOption values(
         QStringLiteral("values"),
         QStringLiteral("The first-level values to count (default: all); a value with a comma "
@@ -360,8 +375,8 @@ int main(int argc, char** argv)
                                       QStringLiteral("NAME"));
     const QCommandLineOption listViews(QStringLiteral("list-views"),
                                        QStringLiteral("Print the names of the saved views, one a line, and end."));
-    parser.addOptions({pair, values,  csv,    xlsx, pdf,    chart, kind,  valuesAs, size,     lang,
-                       cell, samples, verify, view, filter, date,  order, hideZero, saveView, listViews});
+    parser.addOptions({pair,    values, csv,  xlsx,   pdf,  chart, kind,     valuesAs, size,      lang,   cell,
+                       samples, verify, view, filter, date, order, hideZero, saveView, listViews, measure});
     if (const std::optional<int> end = zks::parseProgramArguments(parser, QApplication::arguments(), help))
         return *end;
     if (!parser.positionalArguments().isEmpty())
@@ -383,6 +398,12 @@ int main(int argc, char** argv)
     if (parser.isSet(order) && parser.value(order) != QLatin1String("count") &&
         parser.value(order) != QLatin1String("list"))
         return fail(Usage, QStringLiteral("--order wants count or list, not ") + parser.value(order));
+    if (parser.isSet(measure)) {
+        const std::optional<zks::Measure> named = zks::measureNamed(parser.value(measure));
+        if (!named)
+            return fail(Usage, QStringLiteral("--measure wants stock or registered, not ") + parser.value(measure));
+        request.measure = *named;
+    }
     if (parser.isSet(values)) {
         const zks::Result<QStringList> listed = zks::batch::parseValueList(parser.value(values));
         if (!listed)
@@ -551,6 +572,7 @@ int main(int argc, char** argv)
         state.Filters = request.filters;
         state.Order = request.order;
         state.HideZero = request.hideZero;
+        state.CountMeasure = request.measure;
     };
     hooks.chooseGroups = [&](zks::SelectionState& state) -> zks::Result<void> {
         const zks::Result<void> chosen = zks::batch::chooseGroups(suite.libs(), state, request.values);
