@@ -3,6 +3,7 @@
 #include "backends.h"
 #include "engine/grainedloads.h"
 #include "engine/periods.h"
+#include "engine/querytext.h"
 #include "engine/samplecounts.h"
 #include "enginefixture.h"
 #include "platform/database.h"
@@ -272,6 +273,34 @@ private slots:
         // A pair's field keeps a name with "@" whole where what follows is no grain.
         const GrainedName named = splitGrainedName(QStringLiteral("a@b@") + text, {});
         QCOMPARE(named.name, canonical.isEmpty() ? QStringLiteral("a@b@") + text : QStringLiteral("a@b"));
+    }
+
+    // A statistic has one text whatever order its filters and values came in, and a name cannot pass for a
+    // separator.
+    void oneTextPerQuery()
+    {
+        const FieldGrain month = *parseGrain(QStringLiteral("month"));
+        StockFilters a;
+        a.addValue(QStringLiteral("chr_sex"), ValueInfo{0, QStringLiteral("M"), 0});
+        a.addValue(QStringLiteral("chr_sex"), ValueInfo{0, QStringLiteral("F"), 0});
+        a.setRange(QStringLiteral("dat_intime"), QDate(2024, 1, 1), std::nullopt);
+        StockFilters b;
+        b.setRange(QStringLiteral("DAT_INTIME"), QDate(2024, 1, 1), std::nullopt);
+        b.addValue(QStringLiteral("chr_sex"), ValueInfo{0, QStringLiteral("F"), 0});
+        b.addValue(QStringLiteral("chr_sex"), ValueInfo{0, QStringLiteral("M"), 0});
+        const QString text = canonicalQueryText(QStringLiteral("dat_registerdate"), month,
+                                                QStringLiteral("num_sampletype"), {}, Measure::Registered, a);
+        QCOMPARE(text, QStringLiteral("pair=dat_registerdate@month,num_sampletype;measure=registered;"
+                                      "filter=chr_sex=F,M;date=dat_intime=2024-01-01.."));
+        QCOMPARE(canonicalQueryText(QStringLiteral("DAT_REGISTERDATE"), month, QStringLiteral("num_sampletype"), {},
+                                    Measure::Registered, b),
+                 text);
+        QVERIFY(canonicalQueryText(QStringLiteral("dat_registerdate"), {}, QStringLiteral("num_sampletype"), {},
+                                   Measure::Registered, a) != text);
+        StockFilters tricky;
+        tricky.addValue(QStringLiteral("chr_sex"), ValueInfo{0, QStringLiteral("F;measure=stock"), 0});
+        QVERIFY(!canonicalQueryText(QStringLiteral("a"), {}, QStringLiteral("b"), {}, Measure::Registered, tricky)
+                     .contains(QStringLiteral(";measure=stock")));
     }
 
     // Every grain on every backend by both methods and both measures: the periods from the first day to the last,

@@ -542,6 +542,12 @@ int main(int argc, char** argv)
     if (request.verify && (!request.filters.isEmpty() || request.hideZero))
         return finish(fail(Usage, QStringLiteral("--verify checks the unfiltered statistic: it takes no filters and "
                                                  "no --hide-zero")));
+    // Its check reads stored values of the stock: periods, bands and another measure it does not know.
+    if (request.verify && (request.measure != zks::Measure::Stock ||
+                           !zks::pickedField(suite.catalogue(), request.first).grain.isValue() ||
+                           !zks::pickedField(suite.catalogue(), request.second).grain.isValue()))
+        return finish(fail(Usage, QStringLiteral("--verify checks the statistic of stored values in stock: it takes no "
+                                                 "FIELD@GRAIN and no --measure registered")));
     if (parser.isSet(saveView)) {
         zks::SavedView saved;
         saved.name = parser.value(saveView);
