@@ -62,20 +62,23 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
         out.failure = grained.failure().text();
         return out;
     }
-    const LoadReply first = state.FirstGrain.isValue() ? loadFirstItems(state, catalogue, firstField, filter->condition)
-                                                       : LoadReply{0, {}, false, true, {}};
-    const LoadReply second = first.status != 0 ? LoadReply{}
+    // A level loaded by its grain already holds its periods or bands.
+    LoadReply grainedLevel;
+    grainedLevel.loaded = true;
+    const LoadReply first =
+        state.FirstGrain.isValue() ? loadFirstItems(state, catalogue, firstField, filter->condition) : grainedLevel;
+    const LoadReply second = !first.loaded ? LoadReply{}
                              : state.SecondGrain.isValue()
                                  ? loadSecondItems(state, catalogue, secondField, filter->condition)
-                                 : LoadReply{0, {}, false, true, {}};
+                                 : grainedLevel;
     for (const QString& m : first.messages + second.messages) {
         out.messages << m;
         if (hooks.echoMessages)
             printMessage(m);
     }
-    if (first.status != 0 || second.status != 0) {
+    if (!first.loaded || !second.loaded) {
         out.failure = QStringLiteral("the values of %1 cannot be loaded (see the log)")
-                          .arg(first.status != 0 ? firstField : secondField);
+                          .arg(!first.loaded ? firstField : secondField);
         return out;
     }
     out.loaded = true;

@@ -329,7 +329,6 @@ QString codedValueStatement(const TableFieldInfo& field)
 LoadReply committedFirstLevel(SelectionState& state, const FieldValues& read)
 {
     LoadReply reply;
-    reply.status = 0;
     reply.loaded = true;
     state.FirstFieldIndex = read.fieldIndex;
     state.FirstItems.clear();
@@ -520,7 +519,6 @@ LoadReply loadSecondItems(SelectionState& state, const FieldCatalogue& catalogue
     const QList<qint32> colours = defaultColours(state.SecondItemCount());
     for (qsizetype i = 0; i < state.SecondItems.size(); ++i)
         state.SecondItems[i].Color = colours.at(i);
-    reply.status = 0;
     reply.loaded = true;
     return reply;
 }

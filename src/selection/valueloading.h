@@ -53,10 +53,10 @@ FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pick
 /// What the window must do after a load.
 struct LoadReply
 {
-    qint16 status = -1;       ///< 0 when the values were loaded
+    bool loaded = false;      ///< the values were loaded and the state holds them: relist them (first level) or
+                              ///< rebuild the grid (second)
     QStringList messages;     ///< texts to show in message boxes, in order
     bool focusPicker = false; ///< give the picker that was read the input focus
-    bool loaded = false;      ///< the state holds new values: relist them (first level) or rebuild the grid (second)
     /// Picker loads: why the picked field lists nothing, naming it; empty when it was loaded or no
     /// field was picked. The picker then goes back to the field whose values are listed.
     QString refusal;
@@ -69,8 +69,8 @@ QString pickerRefusal(SuiteLibs& libs, FieldValues::Outcome outcome, const QStri
 // The three loads. A load that does not get to its end leaves the state as it was, so the
 // values, their selection and the field index always belong together and match the lists shown.
 
-/// Start-up load of the first-level values (stock filter). Status -1 when the field is not found,
-/// its type is not supported or the load fails.
+/// Start-up load of the first-level values (in stock). Not loaded when the field is not found, its type is
+/// not supported or the load fails.
 LoadReply loadStartUpGroups(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText,
                             const QString& filterCondition = {});
 /// First-level load on a change of the first picker; every value starts selected.

@@ -57,7 +57,8 @@ bool Env::storeCountMethod(CountMethod method)
 {
     m_countMethod = method;
     const QString ini = localPath(QString::fromLatin1(settings::SuiteFile));
-    if (settings::write(m_libs, settings::CountMethod, countMethodName(method), ini))
+    const Result<void> written = settings::write(m_libs, settings::CountMethod, countMethodName(method), ini);
+    if (written)
         return true;
     WriteLog(1, QStringLiteral("Env-storeCountMethod"), QStringLiteral("cannot write CountMethod to ") + ini);
     return false;

@@ -107,7 +107,7 @@ Counted countRun(const EngineFixture& fx, const QString& column, const QString& 
         return {};
     }
     const QString second = fx.catalogue().field(fx.index(SexColumn)).ShowName;
-    if (loadSecondItems(state, fx.catalogue(), second).status != 0) {
+    if (!loadSecondItems(state, fx.catalogue(), second).loaded) {
         failures << QStringLiteral("the sexes were not loaded");
         return {};
     }

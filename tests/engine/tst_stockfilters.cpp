@@ -195,8 +195,8 @@ private slots:
 
                 SelectionState base;
                 base.Filters = filters;
-                QCOMPARE(loadFirstItems(base, fx.catalogue(), first.ShowName, condition->condition).status, 0);
-                QCOMPARE(loadSecondItems(base, fx.catalogue(), second.ShowName, condition->condition).status, 0);
+                QVERIFY(loadFirstItems(base, fx.catalogue(), first.ShowName, condition->condition).loaded);
+                QVERIFY(loadSecondItems(base, fx.catalogue(), second.ShowName, condition->condition).loaded);
 
                 // The picker lists every value a filtered sample holds, and (but for link tables) only those.
                 const EntryMatcher firstMatcher(fx, first);

@@ -129,8 +129,8 @@ private slots:
         const TableFieldInfo& second = fx.catalogue().field(fx.index(QStringLiteral("chr_sex")));
         SelectionState base;
         base.Filters = mixed->filters;
-        QCOMPARE(loadFirstItems(base, fx.catalogue(), first.ShowName, condition->condition).status, 0);
-        QCOMPARE(loadSecondItems(base, fx.catalogue(), second.ShowName, condition->condition).status, 0);
+        QVERIFY(loadFirstItems(base, fx.catalogue(), first.ShowName, condition->condition).loaded);
+        QVERIFY(loadSecondItems(base, fx.catalogue(), second.ShowName, condition->condition).loaded);
         const EntryMatcher firstMatcher(fx, first);
         const EntryMatcher secondMatcher(fx, second);
         for (const CountMethod method : {CountMethod::Statements, CountMethod::Grouped}) {

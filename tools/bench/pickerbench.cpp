@@ -31,7 +31,7 @@ Load measureLoad(DirectDb& db, const FieldCatalogue& catalogue, const TableField
         if (keep)
             load.program.add(now() - start);
         load.values = state.FirstItemCount();
-        load.refusal = reply.status == 0 ? QString() : reply.refusal + reply.messages.join(QLatin1Char(' '));
+        load.refusal = reply.loaded ? QString() : reply.refusal + reply.messages.join(QLatin1Char(' '));
     };
     const auto direct = [&](bool keep) {
         const double start = now();
