@@ -44,6 +44,9 @@ Result<void> writeFlatSheets(Workbook& book, const ResultsDocument& results, qin
                                    book.number(*flat, row, 5, table.shareOfTotal(cell), percent)})
                 if (!r)
                     return r;
+            if (!results.texts.cumulative.isEmpty())
+                if (Result<void> r = book.number(*flat, row, 6, double(qMax<qint64>(0, cell.cumulative))); !r)
+                    return r;
         }
         // Room for the filter button beside each heading.
         for (int c = 0; c < headings.size(); ++c)
