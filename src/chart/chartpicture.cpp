@@ -67,15 +67,14 @@ QString statpicCaption(SuiteLibs& libs, const char* control, const char* fallbac
         .remove(u'&');
 }
 
-QString chartValueTitle(SuiteLibs& libs, const QString& secondLabel, ChartValues values)
+QString chartValueTitle(SuiteLibs& libs, ChartValues values)
 {
-    const QString unit = values == ChartValues::Counts ? statpicCaption(libs, "mnuCounts", "数量")
-                                                       : statpicCaption(libs, "mnuShares", "百分比");
-    return secondLabel + QStringLiteral(" · ") + unit;
+    return values == ChartValues::Counts ? statpicCaption(libs, "axisCounts", "样品数")
+                                         : statpicCaption(libs, "axisShares", "组内占比 (%)");
 }
 
 ExportedChart exportedChart(SuiteLibs& libs, SelectionState state, qint32 kind, const QString& firstLabel,
-                            const QString& secondLabel, const QString& filterWords, ChartValues values,
+                            const QString& /*secondLabel*/, const QString& filterWords, ChartValues values,
                             const QString& date)
 {
     state.ChartType = kind;
@@ -83,13 +82,13 @@ ExportedChart exportedChart(SuiteLibs& libs, SelectionState state, qint32 kind, 
         withFilterWords(libs, GetLangMsg(libs, QStringLiteral("zks_frmstat11004.SampleVSTitle"), {}), filterWords);
     ExportedChart chart;
     chart.grid.setBackdrop(255, 255, 255);
-    chart.grid.setAxisTitles(firstLabel, chartValueTitle(libs, secondLabel, values));
+    chart.grid.setAxisTitles(firstLabel, chartValueTitle(libs, values));
     drawStatisticsChart(state, chart.grid, values);
     chart.heading = {state.ChartTitle, chartDateLine(statpicCaption(libs, "lblJYRQ", "统计日期："), date)};
     return chart;
 }
 
-SheetChartStyle sheetChartStyle(SuiteLibs& libs, const SelectionState& state, const QString& secondLabel,
+SheetChartStyle sheetChartStyle(SuiteLibs& libs, const SelectionState& state, const QString& /*secondLabel*/,
                                 ChartValues values, const QString& date)
 {
     SheetChartStyle style;
@@ -97,7 +96,7 @@ SheetChartStyle sheetChartStyle(SuiteLibs& libs, const SelectionState& state, co
     for (const ValueInfo& value : state.SecondItems)
         style.colours << colorFromSuite(value.Color);
     style.date = date;
-    style.valueTitle = chartValueTitle(libs, secondLabel, values);
+    style.valueTitle = chartValueTitle(libs, values);
     return style;
 }
 

@@ -287,9 +287,7 @@ void zk_statpic::mnuValues_Click(ChartValues values)
 
 QString zk_statpic::valueAxisTitle() const
 {
-    QString unit = (m_values == ChartValues::Counts ? mnuCounts : mnuShares)->text();
-    unit.remove(u'&');
-    return m_exportLabels.second.isEmpty() ? unit : m_exportLabels.second + QStringLiteral(" · ") + unit;
+    return chartValueTitle(m_libs, m_values);
 }
 
 void zk_statpic::mnuCopyPic_Click()

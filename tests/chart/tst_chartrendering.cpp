@@ -150,14 +150,15 @@ private slots:
         QCOMPARE(drawn, lines);
     }
 
-    // The demo's shares of about a fifth: the tallest bar reaches past half of the axis.
+    // The demo's shares of about a fifth: the tallest bar reaches past half of the axis, and stays below its top
+    // also where it is a round value itself (25 %, 10 samples); only a share near 100 % may reach the top.
     void theTallestBarFillsMostOfTheAxis_data()
     {
         QTest::addColumn<double>("largest");
         QTest::addColumn<bool>("shares");
-        for (const double v : {0.01, 0.1001, 0.2, 0.23, 0.51, 0.99})
+        for (const double v : {0.01, 0.1001, 0.2, 0.23, 0.25, 0.51, 0.99, 1.0})
             QTest::addRow("share %g", v) << v << true;
-        for (const double v : {1.0, 7.0, 11.0, 376.0, 1634.0, 20001.0})
+        for (const double v : {1.0, 7.0, 10.0, 11.0, 376.0, 1600.0, 1634.0, 20001.0})
             QTest::addRow("count %g", v) << v << false;
     }
 
@@ -168,6 +169,8 @@ private slots:
         const chartparts::ValueAxis axis = chartparts::valueAxisFor(0.0, largest, shares);
         QCOMPARE(axis.low, 0.0);
         QVERIFY2(axis.high >= largest && largest / axis.high >= 0.5, qPrintable(QString::number(axis.high)));
+        if (!shares || largest <= 0.85)
+            QVERIFY2(largest / axis.high < 0.97, qPrintable(QString::number(axis.high)));
         QVERIFY(axis.ticks >= 1 && axis.ticks <= 10);
         if (shares)
             QVERIFY(axis.high <= 1.0);

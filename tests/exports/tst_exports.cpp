@@ -264,6 +264,17 @@ private slots:
         QTest::newRow("full-width at") << QStringLiteral("＠A1") << QStringLiteral("'＠A1");
         QTest::newRow("a fraction") << QStringLiteral("-0.5") << QStringLiteral("-0.5");
         QTest::newRow("inside") << QStringLiteral("a=b") << QStringLiteral("a=b");
+        // A freezer name or a telephone number: a sign, a number and words, nothing a spreadsheet evaluates.
+        QTest::newRow("freezer name") << QStringLiteral("-80℃冰箱 2号") << QStringLiteral("-80℃冰箱 2号");
+        QTest::newRow("telephone") << QStringLiteral("+86 10 1234") << QStringLiteral("+86 10 1234");
+        QTest::newRow("share") << QStringLiteral("-5.5% ml") << QStringLiteral("-5.5% ml");
+        QTest::newRow("name then a sum") << QStringLiteral("-80℃冰箱+1") << QStringLiteral("'-80℃冰箱+1");
+        QTest::newRow("name then a call") << QStringLiteral("-1 SUM(A1)") << QStringLiteral("'-1 SUM(A1)");
+        QTest::newRow("name then a range") << QStringLiteral("-1 A1:A2") << QStringLiteral("'-1 A1:A2");
+        QTest::newRow("name then a link") << QStringLiteral("-1 cmd|x") << QStringLiteral("'-1 cmd|x");
+        QTest::newRow("name then a line") << QStringLiteral("-1 a\n=2") << QStringLiteral("'-1 a\n=2");
+        QTest::newRow("sign then word") << QStringLiteral("-A1") << QStringLiteral("'-A1");
+        QTest::newRow("full-width freezer") << QStringLiteral("－80℃冰箱") << QStringLiteral("'－80℃冰箱");
         QTest::newRow("empty") << QString() << QString();
     }
 
