@@ -12,6 +12,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace zks {
 
@@ -20,6 +21,27 @@ QString chartDateLine(const QString& caption, const QString& date)
     const QString text = caption.trimmed();
     return text.isEmpty() || text.endsWith(u'：') ? text + date : text + u' ' + date;
 }
+
+namespace {
+
+/// A title in at most two lines of `width`, broken where the text allows; what does not fit into the second line
+/// is shortened at its end.
+QStringList titleLines(const QString& title, const QFont& font, qreal width)
+{
+    QTextLayout layout(title, font);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2; line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << title.mid(line.textStart(), lines.isEmpty() ? line.textLength() : -1);
+    }
+    layout.endLayout();
+    if (lines.size() == 2)
+        lines[1] = QFontMetricsF(font).elidedText(lines.at(1).trimmed(), Qt::ElideRight, width);
+    return lines;
+}
+
+} // namespace
 
 void paintHeadedChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect, const ChartHeading& heading)
 {
@@ -34,10 +56,12 @@ void paintHeadedChart(QPainter& painter, const ChartGrid& grid, const QRectF& re
     painter.setPen(Qt::black);
     if (!heading.title.isEmpty()) {
         painter.setFont(titleFont);
-        const QRectF line(rect.left() + 8, top, rect.width() - 16, titleMetrics.lineSpacing());
-        painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
-                         titleMetrics.elidedText(heading.title, Qt::ElideRight, line.width()));
-        top += titleMetrics.lineSpacing() + 2;
+        for (const QString& text : titleLines(heading.title, titleFont, rect.width() - 16)) {
+            const QRectF line(rect.left() + 8, top, rect.width() - 16, titleMetrics.lineSpacing());
+            painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop, text.trimmed());
+            top += titleMetrics.lineSpacing();
+        }
+        top += 2;
     }
     if (!heading.date.isEmpty()) {
         painter.setFont(dateFont);

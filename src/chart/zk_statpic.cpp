@@ -96,7 +96,7 @@ void zk_statpic::buildMenus()
     mnuCopyPic = item(mnuFile, QStringLiteral("mnuCopyPic"), QStringLiteral("复制图形(&C)"));
     mnuCopyData = item(mnuFile, QStringLiteral("mnuCopyData"), QStringLiteral("复制数据(&A)"));
     mnuPrint = item(mnuFile, QStringLiteral("mnuPrint"), QStringLiteral("打印(&P)"));
-    mnuPrintSetup = item(mnuFile, QStringLiteral("mnuPrintSetup"), QStringLiteral("打印设置…"));
+    mnuPrintSetup = item(mnuFile, QStringLiteral("mnuPrintSetup"), QStringLiteral("打印…"));
     mnuClose = item(mnuFile, QStringLiteral("mnuClose"), QStringLiteral("关闭(&C)"));
     connect(mnuCopyPic, &QAction::triggered, this, &zk_statpic::mnuCopyPic_Click);
     connect(mnuCopyData, &QAction::triggered, this, &zk_statpic::mnuCopyData_Click);
@@ -231,8 +231,8 @@ void zk_statpic::Form_Load()
         FlushWindow(m_libs, this, m_state.RootPath, m_state.LangType);
         relabelAccessibility(m_libs, this);
         yieldMenuAccessKeys();
-        lblTitle->setText(m_state.ChartTitle);
-        lblTitle->adjustSize();
+        m_title = m_state.ChartTitle;
+        fitTitle();
         lblDate->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         lblDate->adjustSize();
         lblJYRQ->adjustSize();
@@ -372,7 +372,7 @@ QString zk_statpic::mnuSavePicture_Click()
     const std::optional<QSize> size = m_services.fileDialog.pictureSize(this, mnuSavePicture->text(), MSChart1->size());
     if (!size)
         return {};
-    const ChartHeading heading{lblTitle->text(), chartDateLine(lblJYRQ->text(), lblDate->text())};
+    const ChartHeading heading{m_title, chartDateLine(lblJYRQ->text(), lblDate->text())};
     return exported(chosen.file, chosen.format->picture(chosen.file, chartPicture(MSChart1->grid(), *size, heading)));
 }
 
@@ -390,7 +390,7 @@ QString zk_statpic::mnuExportData_Click()
 
 QString zk_statpic::exportTitle() const
 {
-    return m_reportTitle.isEmpty() ? lblTitle->text() : m_reportTitle;
+    return m_reportTitle.isEmpty() ? m_title : m_reportTitle;
 }
 
 QString zk_statpic::exportBaseName() const
@@ -435,6 +435,18 @@ void zk_statpic::mnuClose_Click()
     close();
 }
 
+void zk_statpic::fitTitle()
+{
+    // The title is one centred line over the chart; a run with filters can make it wider than the window, where
+    // it keeps its beginning (what is counted) and its end (the last filter's limit) and shows the whole
+    // text as its tooltip. Files and printouts of the picture carry the whole title.
+    const int room = qMax(1, width() - 2 * toPixels(120));
+    const QString shown = lblTitle->fontMetrics().elidedText(m_title, Qt::ElideMiddle, room);
+    lblTitle->setText(shown);
+    lblTitle->setToolTip(shown == m_title ? QString() : m_title);
+    lblTitle->adjustSize();
+}
+
 void zk_statpic::cmdClose_Click()
 {
     close();
@@ -443,6 +455,7 @@ void zk_statpic::cmdClose_Click()
 void zk_statpic::Form_Resize()
 {
     try {
+        fitTitle();
         m_layout.lblTitle.width = toTwips(lblTitle->width());
         m_layout.lblTitle.height = toTwips(lblTitle->height());
         relayoutStatPic(m_layout, toTwips(width()), toTwips(height()));

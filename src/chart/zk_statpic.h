@@ -119,6 +119,8 @@ private:
     void logFailure(const QString& source, const std::exception& e);
     void printChart(bool withChoices);
     QString valueAxisTitle() const;
+    /// Shows the run's title in the width of the window.
+    void fitTitle();
     /// The report title, else the window's title.
     QString exportTitle() const;
     /// The name exports are offered under: the report title and the date.
@@ -136,6 +138,7 @@ private:
     ChartValues m_values = ChartValues::Shares;
     std::pair<QString, QString> m_exportLabels;
     QString m_reportTitle;
+    QString m_title; ///< the run's whole title, which the label may show shortened
 };
 
 } // namespace zks

@@ -66,6 +66,33 @@ class TestChartRendering : public QObject
     Q_OBJECT
 
 private slots:
+    // Freezer names and units carry signs that some CJK faces leave blank: each is drawn with ink in the
+    // chart's font (titles, axes and legends of the window and of the exported picture).
+    void theChartFontDrawsEverySign_data()
+    {
+        QTest::addColumn<QString>("sign");
+        for (const char* sign : {"℃", "°", "µ", "±", "‰", "样", "é"})
+            QTest::newRow(sign) << QString::fromUtf8(sign);
+    }
+
+    void theChartFontDrawsEverySign()
+    {
+        QFETCH(QString, sign);
+        QImage image(60, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setFont(chartFont(24.0));
+            painter.setPen(Qt::black);
+            painter.drawText(image.rect(), Qt::AlignCenter, sign);
+        }
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        QVERIFY2(ink >= 10, qPrintable(QString::number(ink)));
+    }
+
     void theValueAxisEndsJustAboveTheLargestValue_data()
     {
         QTest::addColumn<qint32>("kind");
