@@ -307,9 +307,9 @@ private slots:
         QVERIFY(lines.first().startsWith("\xEF\xBB\xBF"
                                          "Sample code,Barcode,"));
         QCOMPARE(lines.size(), sorted.size() + 2); // the headings, the rows, and the end of the last line
-        // A text that begins like a formula, as the freezers' "-20℃ freezer" does, is written behind an apostrophe.
-        QCOMPARE(QString::fromUtf8(lines.at(1).trimmed()),
-                 sorted.at(0).join(u',').replace(QStringLiteral(",-"), QStringLiteral(",'-")));
+        // The freezers' "-20℃ freezer", a number and words, is written as it is, with no apostrophe to see.
+        QVERIFY(sorted.at(0).join(u',').contains(QStringLiteral(",-20℃")));
+        QCOMPARE(QString::fromUtf8(lines.at(1).trimmed()), sorted.at(0).join(u','));
         QFile xlsx(xlsxPath);
         QVERIFY(xlsx.open(QIODevice::ReadOnly));
         QCOMPARE(xlsx.read(2), QByteArray("PK"));

@@ -507,7 +507,7 @@ private slots:
             if (fill.isValid() && fill.hsvSaturation() > 100)
                 fills.insert(fill.rgb());
             if (xml.name() == u"text")
-                texts += xml.readElementText().trimmed();
+                texts += xml.readElementText();
         }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         // The series: every container named in the legend, in its own colour, and the PNG paints each colour.
@@ -933,18 +933,22 @@ private slots:
         QVERIFY2(ran.status == 0, qPrintable(ran.errors));
         // The picture: its heading, its axis titles, and tick labels in per cent only for shares.
         QStringList drawn;
+        QString joined;
         {
             QFile file(svg);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QXmlStreamReader xml(&file);
             while (!xml.atEnd())
-                if (xml.readNext() == QXmlStreamReader::Characters && !xml.isWhitespace())
+                if (xml.readNext() == QXmlStreamReader::Characters && !xml.isWhitespace()) {
                     drawn << xml.text().toString().trimmed();
+                    joined += xml.text();
+                }
         }
-        QVERIFY(
-            drawn.contains(QStringLiteral("统计日期：") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+        // A text in CJK and Latin letters comes in one run per font.
+        QVERIFY(joined.contains(QStringLiteral("统计日期：") +
+                                QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
         QVERIFY(drawn.contains(QStringLiteral("样品类型")));
-        QVERIFY(drawn.contains(unit));
+        QVERIFY(joined.contains(unit));
         QCOMPARE(drawn.contains(QStringLiteral("0%")), valuesAs == QStringLiteral("shares"));
         QCOMPARE(drawn.contains(QStringLiteral("0")), valuesAs == QStringLiteral("counts"));
         const QString chart = QString::fromUtf8(zipMember(xlsx, QStringLiteral("xl/charts/chart1.xml")));
