@@ -302,7 +302,7 @@ void zk_statpic::mnuCopyPic_Click()
 void zk_statpic::mnuCopyData_Click()
 {
     try {
-        const QString text = chartDataText(m_state);
+        const QString text = chartDataText(m_state, m_exportLabels.second);
         m_services.clipboard.clear();
         m_services.clipboard.setText(text);
     } catch (const std::exception& e) {

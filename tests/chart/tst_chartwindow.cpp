@@ -160,9 +160,13 @@ private slots:
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
         zk_statpic window(m_root->libs(), state, fakes.services());
+        window.setExportLabels(QStringLiteral("来源医院"), QStringLiteral("容器"));
         window.Form_Load();
         window.mnuCopyData->trigger();
-        QCOMPARE(fakes.clipboard.text(), chartDataText(state));
+        // The items' heading names the second field, whose values stand under it.
+        QVERIFY(fakes.clipboard.text().startsWith(state.FirstItems.at(0).Value.Text +
+                                                  QStringLiteral("\r\n容器\t库存数量\t库存百分比\t\r\n")));
+        QCOMPARE(fakes.clipboard.text(), chartDataText(state, QStringLiteral("容器")));
         QCOMPARE(fakes.clipboard.clears, 1);
         window.mnuCopyPic->trigger();
         QCOMPARE(fakes.clipboard.clears, 2);
