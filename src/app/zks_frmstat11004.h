@@ -3,6 +3,7 @@
 #include "platform/uiservices.h"
 #include "selection/savedview.h"
 #include "selection/selectionstate.h"
+#include "selection/valuelists.h"
 
 #include <QWidget>
 
@@ -126,6 +127,8 @@ public:
     /// Opens the list of the cell of a detail line of the report (a row of temp_11004).
     void openReportDetail(const DataRow& detail);
 
+    /// The two value lists as they are shown.
+    ValueLists shownValueLists() const;
     SelectionState& state() { return m_state; }
     const SelectionState& state() const { return m_state; }
     Env& env() { return m_env; }
@@ -202,6 +205,8 @@ private:
     void connectStripEvents();
     /// The value lists and the colour grid shown again from the state.
     void relistValues();
+    /// Relists the values after a reload, each list in the order it had `before` (shownValueLists()).
+    void relistValuesInOrderOf(const ValueLists& before);
     /// Loads both levels again under the current filters, keeping the counted values and colours by text.
     void reloadUnderFilters();
     void showFilterWords();

@@ -194,11 +194,7 @@ void applyLoadReply(MessageBoxService& messageBox, const FieldCatalogue& catalog
 void runMove(zks_frmstat11004& w, MoveReply (*move)(SuiteLibs&, ValueLists&, SelectionState&), const QString& source)
 {
     guarded(w.env(), source, [&] {
-        ValueLists lists;
-        for (int i = 0; i < w.lstLeft->count(); ++i)
-            lists.left << w.lstLeft->item(i)->text();
-        for (int i = 0; i < w.lstSelect->count(); ++i)
-            lists.select << w.lstSelect->item(i)->text();
+        ValueLists lists = w.shownValueLists();
         lists.leftCurrent = highlightedRow(w.lstLeft);
         lists.selectCurrent = highlightedRow(w.lstSelect);
         const MoveReply reply = move(w.env().libs(), lists, w.state());
@@ -288,6 +284,22 @@ void zks_frmstat11004::OptMode_Click()
 void zks_frmstat11004::relistValues()
 {
     showValueLists(*this, valueListsOfSelection(m_state));
+    rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());
+}
+
+ValueLists zks_frmstat11004::shownValueLists() const
+{
+    ValueLists lists;
+    for (int i = 0; i < lstLeft->count(); ++i)
+        lists.left << lstLeft->item(i)->text();
+    for (int i = 0; i < lstSelect->count(); ++i)
+        lists.select << lstSelect->item(i)->text();
+    return lists;
+}
+
+void zks_frmstat11004::relistValuesInOrderOf(const ValueLists& before)
+{
+    showValueLists(*this, inOrderOf(valueListsOfSelection(m_state), before));
     rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());
 }
 

@@ -202,10 +202,11 @@ void zks_frmstat11004::chkHideZero_Click()
 void zks_frmstat11004::reloadUnderFilters()
 {
     const SavedView kept = currentView({});
+    const ValueLists order = shownValueLists();
     gGetFirstItemsInfo();
     OptMode_Click();
     applyChoices(kept, m_state);
-    relistValues();
+    relistValuesInOrderOf(order);
     showFilterWords();
 }
 

@@ -277,6 +277,43 @@ private slots:
         QVERIFY(w.state().Filters.isEmpty());
     }
 
+    // The order the user moved the values into the counted list survives adding a filter and clearing them.
+    void aFilterKeepsTheOrderOfTheLists()
+    {
+        test::TestRoot root(options(0));
+        test::FakeUiServices ui(root.file(QStringLiteral("print")));
+        Station station(root, ui, QStringLiteral("ws-a"), QStringLiteral("34"));
+        zks_frmstat11004& w = *station.window;
+        const FieldCatalogue& catalogue = root.suite().catalogue();
+        QVERIFY(
+            test::choosePickerEntry(w.cmbFirstGroup, test::pickerNameOf(catalogue, QStringLiteral("num_sampletype"))));
+        w.cmdAll2->click();
+        const QStringList moved{QStringLiteral("RNA"), QStringLiteral("DNA"), QStringLiteral("血清")};
+        for (const QString& type : moved) {
+            const QList<QListWidgetItem*> found = w.lstLeft->findItems(type, Qt::MatchExactly);
+            QVERIFY2(!found.isEmpty(), qPrintable(type));
+            w.lstLeft->setCurrentItem(found.first());
+            w.cmdSingle1->click();
+        }
+        const auto selectList = [&] {
+            QStringList texts;
+            for (int i = 0; i < w.lstSelect->count(); ++i)
+                texts << w.lstSelect->item(i)->text();
+            return texts;
+        };
+        QCOMPARE(selectList(), moved);
+        QString freezer;
+        for (const TableFieldInfo& f : catalogue.TableFields())
+            if (f.FieldName == QLatin1String("num_freezer"))
+                freezer = f.ShowName;
+        QVERIFY(chooseText(w.cmbFilterField, freezer) && chooseText(w.cmbFilterValue, freezerTwo(0)));
+        w.cmdAddFilter->click();
+        QVERIFY(!w.state().Filters.isEmpty());
+        QCOMPARE(selectList(), moved);
+        w.cmdClearFilter->click();
+        QCOMPARE(selectList(), moved);
+    }
+
     // A views file that is no views file: the window lists no views and says why, instead of a root without any.
     void anUnreadableViewsFileIsShown()
     {
