@@ -108,7 +108,12 @@ void setUpColourGrid(SuiteLibs& libs, QTableWidget* grid)
     for (int row = 0; row < grid->rowCount(); ++row)
         for (int column = 0; column < GridColumns; ++column)
             gridCell(grid, row, column);
-    gridCell(grid, 0, 2)->setText(GetLangMsg2(libs, windowKey("color"), QString()));
+    const QString colourHeading = GetLangMsg2(libs, windowKey("color"), QString());
+    gridCell(grid, 0, 2)->setText(colourHeading);
+    // A heading longer than the designed column ("Colour") widens it into the grid's spare room.
+    constexpr int cellPadding = 6; // pixels the cell keeps beside its text
+    const int needed = grid->fontMetrics().horizontalAdvance(colourHeading) + cellPadding;
+    grid->setColumnWidth(2, qMax(grid->columnWidth(2), needed));
 }
 
 /// One row per second-level value below the heading, then the blank white spare row.
