@@ -173,6 +173,7 @@ void zks_frmstat11004::buildControls()
     bindControl(lblOrder, built, "lblOrder");
     bindControl(cmbOrder, built, "cmbOrder");
     bindControl(chkHideZero, built, "chkHideZero");
+    bindControl(cmdDistinctColours, built, "cmdDistinctColours");
     bindControl(Frame7, built, "Frame7");
     bindControl(lblView, built, "lblView");
     bindControl(cmbView, built, "cmbView");

@@ -106,6 +106,8 @@ public:
     void cmdClearFilter_Click();
     void cmbOrder_Click();
     void chkHideZero_Click();
+    /// Gives the second-level values colours that tell neighbours apart.
+    void cmdDistinctColours_Click();
     void cmdSaveView_Click();
     void cmdRenameView_Click();
     void cmdDeleteView_Click();
@@ -175,6 +177,7 @@ public:
     QLabel* lblOrder = nullptr;
     QComboBox* cmbOrder = nullptr;
     QCheckBox* chkHideZero = nullptr;
+    QPushButton* cmdDistinctColours = nullptr;
     QGroupBox* Frame7 = nullptr;
     QLabel* lblView = nullptr;
     QComboBox* cmbView = nullptr;

@@ -6,6 +6,7 @@
 #include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
+#include "selection/colourgrid.h"
 #include "selection/stockfilter.h"
 #include "selection/valueloading.h"
 #include "selection/viewstore.h"
@@ -76,6 +77,7 @@ void zks_frmstat11004::connectStripEvents()
     connect(cmdClearFilter, &QPushButton::clicked, this, [this] { cmdClearFilter_Click(); });
     connect(cmbOrder, &QComboBox::activated, this, [this] { cmbOrder_Click(); });
     connect(chkHideZero, &QCheckBox::clicked, this, [this] { chkHideZero_Click(); });
+    connect(cmdDistinctColours, &QPushButton::clicked, this, [this] { cmdDistinctColours_Click(); });
     connect(cmbView, &QComboBox::activated, this, [this] { cmbView_Click(); });
     connect(cmdSaveView, &QPushButton::clicked, this, [this] { cmdSaveView_Click(); });
     connect(cmdRenameView, &QPushButton::clicked, this, [this] { cmdRenameView_Click(); });
@@ -108,8 +110,8 @@ void zks_frmstat11004::FillFilterStrip()
     txtFilterWords->setAccessibleName(withoutAccessKey(Frame6->title()));
     cmbOrder->setAccessibleName(withoutAccessKey(lblOrder->text()));
     cmbView->setAccessibleName(withoutAccessKey(lblView->text()));
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{cmdAddFilter, cmdClearFilter, chkHideZero,
-                                                                           cmdSaveView, cmdRenameView, cmdDeleteView})
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             cmdAddFilter, cmdClearFilter, chkHideZero, cmdDistinctColours, cmdSaveView, cmdRenameView, cmdDeleteView})
         button->setAccessibleName(withoutAccessKey(button->text()));
 
     showFilterWords();
@@ -197,6 +199,16 @@ void zks_frmstat11004::cmbOrder_Click()
 void zks_frmstat11004::chkHideZero_Click()
 {
     m_state.HideZero = chkHideZero->isChecked();
+}
+
+void zks_frmstat11004::cmdDistinctColours_Click()
+{
+    if (m_runInProgress)
+        return;
+    const QList<qint32> colours = distinctColours(m_state.SecondItemCount());
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        m_state.SecondItems[i].Color = colours.at(i);
+    relistValuesInOrderOf(shownValueLists());
 }
 
 void zks_frmstat11004::reloadUnderFilters()
