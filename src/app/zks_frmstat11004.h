@@ -106,6 +106,8 @@ public:
     void cmdClearFilter_Click();
     void cmbOrder_Click();
     void chkHideZero_Click();
+    /// Shows a word in the progress line, over the bar's width, while no run counts.
+    void showNotice(const QString& text);
     /// Gives the second-level values colours that tell neighbours apart.
     void cmdDistinctColours_Click();
     void cmdSaveView_Click();

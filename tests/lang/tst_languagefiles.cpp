@@ -64,7 +64,9 @@ QStringList requiredKeys()
                              "Gong",
                              "Page",
                              "Di",
-                             "Total"})
+                             "Total",
+                             "AddedToMenu",
+                             "RemovedFromMenu"})
         keys << stat + QLatin1String(item);
     const QString pic = QStringLiteral("zks_11004.zk_statpic.");
     keys << pic + QStringLiteral("Caption");
