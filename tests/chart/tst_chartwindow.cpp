@@ -611,6 +611,10 @@ private slots:
         QCOMPARE(window.mnuPic->title(), QStringLiteral("Chart &Type"));
         QCOMPARE(window.kindItems.at(1)->text(), QStringLiteral("3D Bar"));
         QCOMPARE(window.mnuSavePicture->text(), QStringLiteral("Save picture as…"));
+        // The value axis says what it plots, in the window's language.
+        QCOMPARE(window.MSChart1->grid().valueTitle(), QStringLiteral("Share of group (%)"));
+        window.mnuValues_Click(ChartValues::Counts);
+        QCOMPARE(window.MSChart1->grid().valueTitle(), QStringLiteral("Samples"));
         // The run's title and today's date replace the designed captions after relabelling.
         QCOMPARE(window.lblTitle->text(), state.ChartTitle);
         QCOMPARE(window.lblDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));

@@ -71,9 +71,10 @@ QStringList requiredKeys()
     const QString pic = QStringLiteral("zks_11004.zk_statpic.");
     keys << pic + QStringLiteral("Caption");
     for (const char* control :
-         {"cmdPrint", "cmdClose", "lblTitle", "lblJYRQ",  "lblDate",  "mnuFile",  "mnuCopyPic", "mnuCopyData",
-          "mnuPrint", "mnuClose", "mnuPic",   "mnu2dtxt", "mnu3dtxt", "mnu2dzxt", "mnu3dzxt",   "mnu2dbt",
-          "mnu2dmjt", "mnu3dmjt", "mnu2dljt", "mnu3dljt", "mnu2dzht", "mnu3dzht", "mnu2dsdt"})
+         {"cmdPrint",    "cmdClose", "lblTitle",   "lblJYRQ",   "lblDate",  "mnuFile",  "mnuCopyPic",
+          "mnuCopyData", "mnuPrint", "mnuClose",   "mnuPic",    "mnu2dtxt", "mnu3dtxt", "mnu2dzxt",
+          "mnu3dzxt",    "mnu2dbt",  "mnu2dmjt",   "mnu3dmjt",  "mnu2dljt", "mnu3dljt", "mnu2dzht",
+          "mnu3dzht",    "mnu2dsdt", "axisCounts", "axisShares"})
         keys << pic + QLatin1String(control) + QStringLiteral(".Caption");
     keys << QStringLiteral("zks_11004.G_FLAG_SELECT");
     for (const char* item :
