@@ -382,9 +382,10 @@ QString zk_statpic::mnuExportData_Click()
                                              exportBaseName(), Exportable::RunResults);
     if (!chosen.format)
         return {};
-    const ResultsDocument results{exportTableOf(m_state),
-                                  exportTexts(m_libs, m_exportLabels.first, m_exportLabels.second, exportTitle()),
-                                  m_state.ChartType, sheetChartStyle()};
+    const ResultsDocument results{
+        exportTableOf(m_state),
+        exportTexts(m_libs, m_exportLabels.first, m_exportLabels.second, exportTitle(), m_exportFilters),
+        m_state.ChartType, sheetChartStyle()};
     return exported(chosen.file, chosen.format->runResults(chosen.file, results));
 }
 

@@ -66,6 +66,8 @@ struct ExportTexts
     QString flatSheet = QStringLiteral("Data");
     QString crossSheet = QStringLiteral("Cross table");
     QString title;
+    /// The run's filters in words; where there are any, each data sheet states them above its table.
+    QString filters;
 
     /// The six headings of the flat table, in column order.
     QStringList headings() const { return {firstLevel, secondLevel, count, groupTotal, shareOfGroup, shareOfTotal}; }

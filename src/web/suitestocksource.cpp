@@ -197,9 +197,9 @@ QString today()
 /// The results as zks_export writes them: the table, its texts and the workbook's chart in the chosen colours.
 ResultsDocument resultsOf(Suite& suite, const Counted& c)
 {
-    return ResultsDocument{exportTableOf(c.shown), exportTexts(suite.libs(), c.firstLabel, c.secondLabel, c.title),
-                           c.request.kind,
-                           sheetChartStyle(suite.libs(), c.shown, c.secondLabel, chartValues(c.request), today())};
+    return ResultsDocument{
+        exportTableOf(c.shown), exportTexts(suite.libs(), c.firstLabel, c.secondLabel, c.title, c.filterWords),
+        c.request.kind, sheetChartStyle(suite.libs(), c.shown, c.secondLabel, chartValues(c.request), today())};
 }
 
 template <typename T, typename F> Result<T> onMainThread(F&& call);

@@ -646,6 +646,40 @@ private slots:
         QCOMPARE(sheetTexts(resultSheets.at(1).toObject()).size(), 2);
     }
 
+    // A filtered run's data sheets state the filters in their first row, each sheet of a split table too, with the
+    // headings and the rows below; a run without filters keeps the headings in the first row.
+    void aFilteredWorkbookStatesItsFilters()
+    {
+        QTemporaryDir dir;
+        ResultsDocument document = results({QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3")},
+                                           {QStringLiteral("V1"), QStringLiteral("V2")});
+        const QString plainFile = dir.filePath(QStringLiteral("plain.xlsx"));
+        QVERIFY(writeXlsx(plainFile, document, 6));
+        document.texts.filters = QStringLiteral("冰箱：-80℃冰箱 2号；登记日期：2024-01-01 至 2024-12-31");
+        const QString filteredFile = dir.filePath(QStringLiteral("filtered.xlsx"));
+        QVERIFY(writeXlsx(filteredFile, document, 6));
+        const QJsonObject read = readBack({plainFile, filteredFile});
+        if (read.isEmpty())
+            ZKS_SKIP_OR_FAIL("python3 is not installed");
+        const QJsonArray plain = read.value(plainFile).toObject().value(QLatin1String("sheets")).toArray();
+        QCOMPARE(sheetTexts(plain.at(0).toObject()).first(), document.texts.headings());
+        const QJsonArray filtered = read.value(filteredFile).toObject().value(QLatin1String("sheets")).toArray();
+        QCOMPARE(filtered.size(), 3); // the six cells on two sheets of four rows at most, the cross table
+        QList<QStringList> cells;
+        for (int sheet = 0; sheet < 2; ++sheet) {
+            const QList<QStringList> rows = sheetTexts(filtered.at(sheet).toObject());
+            QCOMPARE(rows.value(0).value(0), document.texts.filters);
+            QCOMPARE(rows.value(1), document.texts.headings());
+            QVERIFY(rows.size() <= 6);
+            cells << rows.mid(2);
+        }
+        QList<QStringList> expected;
+        for (const QStringList& row :
+             sheetTexts(plain.at(0).toObject()).mid(1) + sheetTexts(plain.at(1).toObject()).mid(1))
+            expected << row;
+        QCOMPARE(cells, expected);
+    }
+
     // A format added to a registry is offered by the export dialog for what it can write, and the file the user
     // names with its suffix is written by its writer: nothing else knows of it.
     void anAddedFormatIsOfferedAndWrites()

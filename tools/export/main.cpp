@@ -196,8 +196,9 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
     const SelectionState shown = isShaped(state) ? shapedResults(state) : state;
     const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const SheetChartStyle sheetChart = sheetChartStyle(suite.libs(), shown, secondLabel, request.valuesAs, date);
-    const ResultsDocument results{exportTableOf(shown), exportTexts(suite.libs(), firstLabel, secondLabel, title),
-                                  request.kind, sheetChart};
+    const ResultsDocument results{exportTableOf(shown),
+                                  exportTexts(suite.libs(), firstLabel, secondLabel, title, words), request.kind,
+                                  sheetChart};
     for (const auto& [file, name] : {std::pair{request.csv, "csv"}, std::pair{request.xlsx, "xlsx"}}) {
         if (stop.requested())
             return std::nullopt;
