@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -170,6 +171,8 @@ void zks_frmstat11004::buildControls()
     bindControl(cmdAddFilter, built, "cmdAddFilter");
     bindControl(cmdClearFilter, built, "cmdClearFilter");
     bindControl(txtFilterWords, built, "txtFilterWords");
+    bindControl(cmdRemoveFilter, built, "cmdRemoveFilter");
+    cmdRemoveFilter->setMenu(new QMenu(cmdRemoveFilter));
     bindControl(lblOrder, built, "lblOrder");
     bindControl(cmbOrder, built, "cmbOrder");
     bindControl(chkHideZero, built, "chkHideZero");

@@ -104,6 +104,8 @@ public:
     void cmbFilterField_Click();
     void cmdAddFilter_Click();
     void cmdClearFilter_Click();
+    /// Takes the filter on one field off, the others stay.
+    void removeFilter(const QString& fieldName);
     void cmbOrder_Click();
     void chkHideZero_Click();
     /// Shows a word in the progress line, over the bar's width, while no run counts.
@@ -180,6 +182,7 @@ public:
     QComboBox* cmbOrder = nullptr;
     QCheckBox* chkHideZero = nullptr;
     QPushButton* cmdDistinctColours = nullptr;
+    QPushButton* cmdRemoveFilter = nullptr; ///< its menu holds one entry per filter in force
     QGroupBox* Frame7 = nullptr;
     QLabel* lblView = nullptr;
     QComboBox* cmbView = nullptr;

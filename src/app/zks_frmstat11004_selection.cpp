@@ -111,8 +111,10 @@ void setUpColourGrid(SuiteLibs& libs, QTableWidget* grid)
     const QString colourHeading = GetLangMsg2(libs, windowKey("color"), QString());
     gridCell(grid, 0, 2)->setText(colourHeading);
     // A heading longer than the designed column ("Colour") widens it into the grid's spare room.
-    constexpr int cellPadding = 6; // pixels the cell keeps beside its text
-    const int needed = grid->fontMetrics().horizontalAdvance(colourHeading) + cellPadding;
+    // The cell keeps some pixels beside its text; a heading that does not fit gets room for a few more.
+    constexpr int cellPadding = 6;
+    const int advance = grid->fontMetrics().horizontalAdvance(colourHeading);
+    const int needed = advance + cellPadding > grid->columnWidth(2) ? advance + 3 * cellPadding : 0;
     grid->setColumnWidth(2, qMax(grid->columnWidth(2), needed));
 }
 

@@ -20,6 +20,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 namespace zks {
@@ -110,8 +111,9 @@ void zks_frmstat11004::FillFilterStrip()
     txtFilterWords->setAccessibleName(withoutAccessKey(Frame6->title()));
     cmbOrder->setAccessibleName(withoutAccessKey(lblOrder->text()));
     cmbView->setAccessibleName(withoutAccessKey(lblView->text()));
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-             cmdAddFilter, cmdClearFilter, chkHideZero, cmdDistinctColours, cmdSaveView, cmdRenameView, cmdDeleteView})
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{cmdAddFilter, cmdClearFilter, cmdRemoveFilter, chkHideZero,
+                                                 cmdDistinctColours, cmdSaveView, cmdRenameView, cmdDeleteView})
         button->setAccessibleName(withoutAccessKey(button->text()));
 
     showFilterWords();
@@ -227,6 +229,24 @@ void zks_frmstat11004::showFilterWords()
     const QString words = filterWords(m_state.Filters, m_suite.catalogue(), m_suite.libs());
     txtFilterWords->setText(words.isEmpty() ? filterText(m_suite.libs(), "None", "（无筛选）") : words);
     txtFilterWords->setToolTip(words);
+    QMenu* entries = cmdRemoveFilter->menu();
+    entries->clear();
+    for (const FieldFilter& condition : std::as_const(m_state.Filters.conditions)) {
+        const QString fieldName = condition.fieldName;
+        QAction* entry =
+            entries->addAction(filterWords(StockFilters{{condition}}, m_suite.catalogue(), m_suite.libs()));
+        entry->setObjectName(QStringLiteral("removeFilter_") + fieldName);
+        connect(entry, &QAction::triggered, this, [this, fieldName] { removeFilter(fieldName); });
+    }
+    cmdRemoveFilter->setEnabled(!entries->isEmpty());
+}
+
+void zks_frmstat11004::removeFilter(const QString& fieldName)
+{
+    if (m_runInProgress || !m_state.Filters.find(fieldName))
+        return;
+    m_state.Filters.remove(fieldName);
+    reloadUnderFilters();
 }
 
 SavedView zks_frmstat11004::currentView(const QString& name) const

@@ -59,6 +59,7 @@ const QList<QPair<QString, QString>>& designedCaptions()
         {QStringLiteral("lblFilterField"), QStringLiteral("筛选项目(&F)：")},
         {QStringLiteral("cmdAddFilter"), QStringLiteral("加入筛选(&J)")},
         {QStringLiteral("cmdClearFilter"), QStringLiteral("清除筛选(&K)")},
+        {QStringLiteral("cmdRemoveFilter"), QStringLiteral("移除一项(&V)…")},
         {QStringLiteral("lblOrder"), QStringLiteral("排序(&O)：")},
         {QStringLiteral("chkHideZero"), QStringLiteral("隐藏零行(&Z)")},
         {QStringLiteral("cmdDistinctColours"), QStringLiteral("区分色(&U)")},

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -277,7 +278,8 @@ private slots:
         QVERIFY(w.state().Filters.isEmpty());
     }
 
-    // The order the user moved the values into the counted list survives adding a filter and clearing them.
+    // One filter comes off alone, the others stay; the order the user moved the values into the counted list
+    // survives adding, removing and clearing filters.
     void aFilterKeepsTheOrderOfTheLists()
     {
         test::TestRoot root(options(0));
@@ -310,8 +312,28 @@ private slots:
         w.cmdAddFilter->click();
         QVERIFY(!w.state().Filters.isEmpty());
         QCOMPARE(selectList(), moved);
+        // A second filter, then the first taken off alone from the list of filters in force.
+        QString registered;
+        for (const TableFieldInfo& f : catalogue.TableFields())
+            if (f.FieldName == QLatin1String("dat_registerdate"))
+                registered = f.ShowName;
+        QVERIFY(chooseText(w.cmbFilterField, registered));
+        w.txtDateFrom->setText(QStringLiteral("2024-01-01"));
+        w.cmdAddFilter->click();
+        QCOMPARE(w.cmdRemoveFilter->menu()->actions().size(), 2);
+        QAction* freezerEntry =
+            w.cmdRemoveFilter->menu()->findChild<QAction*>(QStringLiteral("removeFilter_num_freezer"));
+        QVERIFY(freezerEntry);
+        QVERIFY2(freezerEntry->text().contains(freezerTwo(0)), qPrintable(freezerEntry->text()));
+        freezerEntry->trigger();
+        QCOMPARE(w.state().Filters.conditions.size(), 1);
+        QCOMPARE(w.state().Filters.conditions.first().fieldName, QStringLiteral("dat_registerdate"));
+        QVERIFY(!w.txtFilterWords->text().contains(freezerTwo(0)));
+        QCOMPARE(w.cmdRemoveFilter->menu()->actions().size(), 1);
+        QCOMPARE(selectList(), moved);
         w.cmdClearFilter->click();
         QCOMPARE(selectList(), moved);
+        QVERIFY(!w.cmdRemoveFilter->isEnabled());
     }
 
     // A views file that is no views file: the window lists no views and says why, instead of a root without any.

@@ -19,14 +19,37 @@ QStringList requiredKeys()
     QStringList keys;
     const QString stat = QStringLiteral("zks_11004.zks_frmstat11004.");
     keys << stat + QStringLiteral("Caption");
-    for (const char* control : {"Frame1",         "Frame2",     "Frame3",         "Frame4",
-                                "Frame5",         "Label1",     "Label2",         "lblType",
-                                "cmdSingle1",     "cmdAll1",    "cmdSingle2",     "cmdAll2",
-                                "CmdConfirm",     "cmdPicture", "cmdAdd",         "cmdDeleteFromMenu",
-                                "CmdClose",       "Frame6",     "lblFilterField", "cmdAddFilter",
-                                "cmdClearFilter", "lblOrder",   "chkHideZero",    "cmdDistinctColours",
-                                "Frame7",         "lblView",    "cmdSaveView",    "cmdRenameView",
-                                "cmdDeleteView",  "cmdStop"})
+    for (const char* control : {"Frame1",
+                                "Frame2",
+                                "Frame3",
+                                "Frame4",
+                                "Frame5",
+                                "Label1",
+                                "Label2",
+                                "lblType",
+                                "cmdSingle1",
+                                "cmdAll1",
+                                "cmdSingle2",
+                                "cmdAll2",
+                                "CmdConfirm",
+                                "cmdPicture",
+                                "cmdAdd",
+                                "cmdDeleteFromMenu",
+                                "CmdClose",
+                                "Frame6",
+                                "lblFilterField",
+                                "cmdAddFilter",
+                                "cmdClearFilter",
+                                "cmdRemoveFilter",
+                                "lblOrder",
+                                "chkHideZero",
+                                "cmdDistinctColours",
+                                "Frame7",
+                                "lblView",
+                                "cmdSaveView",
+                                "cmdRenameView",
+                                "cmdDeleteView",
+                                "cmdStop"})
         keys << stat + QLatin1String(control) + QStringLiteral(".Caption");
     keys << stat + QStringLiteral("cmbOrder.1") << stat + QStringLiteral("cmbOrder.2");
     for (const char* item :
