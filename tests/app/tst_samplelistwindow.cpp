@@ -358,6 +358,8 @@ private slots:
             asShown = list.printedRows();
             list.setFilter(shown.at(3).at(0));
             filteredTitle = list.lblTitle->text();
+            // Printed with the filter: the heading counts the one sample listed and the filter is named.
+            QVERIFY(list.printList());
         });
         f.window->CmdConfirm_Click();
         f.window->openSampleList(0, std::nullopt);
@@ -369,8 +371,17 @@ private slots:
         QVERIFY2(filteredTitle.contains(QStringLiteral("（显示 1 / 共 %1 个）").arg(shown.size())),
                  qPrintable(filteredTitle));
 
+        QCOMPARE(f.ui.printer.files.size(), 2);
+        {
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {f.ui.printer.files.last(), QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(20000));
+            const QString page = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(page.contains(filteredTitle), qPrintable(page.left(300)));
+            QVERIFY2(page.contains(QStringLiteral("共 1 个样品（筛选：%1）").arg(shown.at(3).at(0))),
+                     qPrintable(page.left(300)));
+        }
         // On paper: a heading per freezer, each once, and under it that freezer's samples by position.
-        QCOMPARE(f.ui.printer.files.size(), 1);
         QProcess text;
         text.start(QStringLiteral("pdftotext"),
                    {QStringLiteral("-layout"), f.ui.printer.files.first(), QStringLiteral("-")});
