@@ -4,6 +4,8 @@
 #include "backends.h"
 #include "exports/csvformat.h"
 #include "exports/exportformats.h"
+#include "exports/pageddocument.h"
+#include "exports/picklist.h"
 #include "exports/rowtable.h"
 #include "exports/wholefile.h"
 #include "exports/xlsxexport.h"
@@ -678,6 +680,24 @@ private slots:
              sheetTexts(plain.at(0).toObject()).mid(1) + sheetTexts(plain.at(1).toObject()).mid(1))
             expected << row;
         QCOMPARE(cells, expected);
+    }
+
+    // A pick list's title with a cell's filters in words is wider than the page: it goes on in a second line and
+    // is all on paper, its last words too.
+    void aLongPickListTitleIsPrintedWhole()
+    {
+        QTemporaryDir dir;
+        RowTable list = rows(3);
+        list.title = QStringLiteral("Samples: Serum / Cryovial 2ml (Freezer: -80℃ freezer 2, -80℃ freezer 3; "
+                                    "Registration date: 2024-01-01 to 2024-12-31) (showing 3 of 344)");
+        const QString file = dir.filePath(QStringLiteral("pick.pdf"));
+        QVERIFY(writePdf(file, pickListDocument(list, PickListTexts{}, QFont())));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).remove(blanks);
+        QVERIFY2(printed.contains(QString(list.title).remove(blanks)), qPrintable(printed.left(300)));
     }
 
     // A format added to a registry is offered by the export dialog for what it can write, and the file the user
