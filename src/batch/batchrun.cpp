@@ -2,6 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "engine/filtercondition.h"
+#include "engine/grainedloads.h"
 #include "engine/samplecounts.h"
 #include "engine/statisticsrun.h"
 #include "recordingview.h"
@@ -16,6 +17,22 @@
 
 namespace zks::batch {
 
+Result<void> loadGrainedFields(SelectionState& state, const FieldCatalogue& catalogue, Env& env,
+                               const QString& firstField, const QString& secondField, const QString& filter)
+{
+    const PickedField first = pickedField(catalogue, firstField);
+    const PickedField second = pickedField(catalogue, secondField);
+    const QString source = QStringLiteral("zks_headless-runStatistics");
+    if (!first.grain.isValue())
+        if (const Result<void> loaded =
+                loadGrainedLevel(state, PairLevel::First, catalogue, first.index, first.grain, env, filter, source);
+            !loaded)
+            return loaded;
+    if (!second.grain.isValue())
+        return loadGrainedLevel(state, PairLevel::Second, catalogue, second.index, second.grain, env, filter, source);
+    return {};
+}
+
 RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString& secondField, const RunHooks& hooks)
 {
     RunOutcome out;
@@ -24,38 +41,52 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     const QString host = env.HostName();
 
     for (const QString& field : {firstField, secondField}) {
-        if (catalogue.FindFieldByShowName(field) != 0)
+        if (pickedField(catalogue, field).index != 0)
             continue;
-        out.failure = QStringLiteral("unknown field: %1 is the display name of no column of sample_info").arg(field);
-        env.WriteLog(1, QStringLiteral("zks_headless-runStatistics"), out.failure);
+        out.failure = Failure{QStringLiteral("unknown field"),
+                              QStringLiteral("%1 is the display name of no column of sample_info").arg(field)};
+        env.WriteLog(1, QStringLiteral("zks_headless-runStatistics"), out.failure->text());
         return out;
     }
 
     SelectionState state;
     if (hooks.prepare)
         hooks.prepare(state);
-    const Result<QString> filter = stockFilterCondition(state.Filters, catalogue, env.Conn());
+    const Result<FilterSql> filter = filterSql(state.Filters, catalogue, env.Conn());
     if (!filter) {
-        out.failure = filter.failure().text();
+        out.failure = filter.failure();
         return out;
     }
-    const LoadReply first = loadFirstItems(state, catalogue, firstField, *filter);
-    const LoadReply second = first.status == 0 ? loadSecondItems(state, catalogue, secondField, *filter) : LoadReply{};
+    if (const Result<void> grained =
+            loadGrainedFields(state, catalogue, env, firstField, secondField, filter->condition);
+        !grained) {
+        out.failure = grained.failure();
+        return out;
+    }
+    // A level loaded by its grain already holds its periods or bands.
+    LoadReply grainedLevel;
+    grainedLevel.loaded = true;
+    const LoadReply first =
+        state.FirstGrain.isValue() ? loadFirstItems(state, catalogue, firstField, filter->condition) : grainedLevel;
+    const LoadReply second = !first.loaded ? LoadReply{}
+                             : state.SecondGrain.isValue()
+                                 ? loadSecondItems(state, catalogue, secondField, filter->condition)
+                                 : grainedLevel;
     for (const QString& m : first.messages + second.messages) {
         out.messages << m;
         if (hooks.echoMessages)
             printMessage(m);
     }
-    if (first.status != 0 || second.status != 0) {
-        out.failure = QStringLiteral("the values of %1 cannot be loaded (see the log)")
-                          .arg(first.status != 0 ? firstField : secondField);
+    if (!first.loaded || !second.loaded) {
+        out.failure = Failure{!first.loaded ? firstField : secondField,
+                              QStringLiteral("its values cannot be loaded (see the log)")};
         return out;
     }
     out.loaded = true;
 
     if (hooks.chooseGroups) {
         if (const Result<void> chosen = hooks.chooseGroups(state); !chosen) {
-            out.failure = chosen.failure().text();
+            out.failure = chosen.failure();
             return out;
         }
     }
@@ -77,6 +108,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     };
     view.onReport = hooks.onReport;
     StatisticsRun run(state, catalogue, env, view, hooks.session);
+    run.setCountOnly(hooks.countOnly);
     run.run(RunCommand::Report);
     out.stopped = run.stopped();
 
@@ -84,7 +116,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     out.notices = view.notices;
     out.reportShown = view.reportShown;
     out.grandTotal = state.GrandTotal;
-    out.written = expectedRows(state, host);
+    out.expectedRows = expectedRows(state, host);
     out.state = state;
     return out;
 }

@@ -12,6 +12,8 @@
 #include <optional>
 
 namespace zks {
+class Env;
+class FieldCatalogue;
 struct RunSession;
 class Suite;
 class SuiteLibs;
@@ -43,6 +45,9 @@ struct RunHooks
     bool echoMessages = true;
     /// The Stop command of the run (a batch command's signals); none when null.
     RunSession* session = nullptr;
+    /// Counts without deleting or writing a row of temp_11004 (countOnlyReason()): the results stay in the
+    /// outcome's state, and onReport finds no rows in the table.
+    bool countOnly = false;
 };
 
 /// One run and what came back.
@@ -53,19 +58,26 @@ struct RunOutcome
     QStringList messages;     ///< message boxes of the loads and the run, in order
     QStringList notices;      ///< what the run said it left out
     qint32 grandTotal = 0;
-    QList<ResultRow> written; ///< what the run's results call for
-    QString failure;          ///< what stopped the run before the counting (a field, a load, the chosen groups)
-    SelectionState state;     ///< the selection state the run left, as the chart window would read it
-    bool stopped = false;     ///< a stop ended the run while it counted; nothing was written
+    QList<ResultRow> expectedRows;  ///< the rows of temp_11004 the run's results call for (expectedRows())
+    std::optional<Failure> failure; ///< what stopped the run before the counting (a field, a load, the groups)
+    SelectionState state;           ///< the selection state the run left, as the chart window would read it
+    bool stopped = false;           ///< a stop ended the run while it counted; nothing was written
 
     /// The run got to the report without a message or a failure.
-    bool ok() const { return loaded && reportShown && messages.isEmpty() && failure.isEmpty(); }
+    bool ok() const { return loaded && reportShown && messages.isEmpty() && !failure; }
+    /// The failure as a message line; "" without one.
+    QString failureText() const { return failure ? failure->text() : QString(); }
 };
 
 /// Loads the values of the two fields (by their display names) with the selection core and runs the report
 /// command of the engine on the suite's environment, as the window's report command does.
 RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString& secondField,
                          const RunHooks& hooks = {});
+
+/// Loads the periods or bands of the fields that the pair names with a grain ("NAME@month"), each into its level of
+/// the state with its grain; a field named without one is left to the picker loads. A failure names the field.
+Result<void> loadGrainedFields(SelectionState& state, const FieldCatalogue& catalogue, Env& env,
+                               const QString& firstField, const QString& secondField, const QString& filter);
 
 /// Moves the named first-level values to the counted list, in the order given, as the window's ">" would;
 /// with no values named, every value stays counted. A value the first field does not list fails, as `what`.

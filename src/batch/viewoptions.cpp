@@ -2,6 +2,7 @@
 
 #include "batch/valuelist.h"
 #include "catalogue/fieldcatalogue.h"
+#include "catalogue/fieldgrain.h"
 #include "engine/statisticsrun.h"
 #include "selection/stockfilter.h"
 #include "selection/valueloading.h"
@@ -24,23 +25,24 @@ Result<std::pair<qint32, QString>> fieldAndRest(const FieldCatalogue& catalogue,
     return std::pair{index, option.mid(eq + 1)};
 }
 
-std::optional<QDate> dayOf(const QString& text, bool* ok)
+/// One end of a range: a day as yyyy-MM-dd, nullopt for an open end.
+Result<std::optional<QDate>> dayOf(const QString& text)
 {
     const QString day = text.trimmed();
     if (day.isEmpty())
-        return std::nullopt;
+        return std::optional<QDate>();
     const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
-    *ok = *ok && date.isValid();
-    return date;
+    if (!date.isValid())
+        return fail(day, QStringLiteral("wants days as yyyy-MM-dd"));
+    return std::optional<QDate>(date);
 }
 
 } // namespace
 
 qint32 fieldIndexNamed(const FieldCatalogue& catalogue, const QString& name)
 {
-    for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i)
-        if (catalogue.field(i).FieldName == name)
-            return i;
+    if (const qint32 index = catalogue.indexOfField(name))
+        return index;
     for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i)
         if (catalogue.field(i).ShowName == name)
             return i;
@@ -49,17 +51,22 @@ qint32 fieldIndexNamed(const FieldCatalogue& catalogue, const QString& name)
 
 QString pickerTextNamed(const FieldCatalogue& catalogue, const QString& name)
 {
-    const qint32 index = fieldIndexNamed(catalogue, name);
-    return index == 0 ? name : GetSQLStrJR(catalogue.env().libs(), catalogue.field(index).ShowName);
+    const GrainedName named =
+        splitGrainedName(name, [&](const QString& text) { return fieldIndexNamed(catalogue, text) != 0; });
+    const qint32 index = fieldIndexNamed(catalogue, named.name);
+    return index == 0 ? name
+                      : grainedName(GetSQLStrJR(catalogue.env().libs(), catalogue.field(index).ShowName), named.grain);
 }
 
 QString showNameOfPickerText(const FieldCatalogue& catalogue, const QString& pickerText)
 {
-    const qint32 index = catalogue.FindFieldByShowName(pickerText);
+    const qint32 index = catalogue.FindFieldByShowName(splitGrainedName(pickerText, [&](const QString& text) {
+                                                           return catalogue.FindFieldByShowName(text) != 0;
+                                                       }).name);
     return index == 0 ? pickerText : catalogue.field(index).ShowName;
 }
 
-Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString& option)
+Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString& option, const QString& logSource)
 {
     const Result<std::pair<qint32, QString>> parts = fieldAndRest(catalogue, option);
     if (!parts)
@@ -68,7 +75,7 @@ Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString
     if (isDateField(field))
         return fail(field.ShowName, QStringLiteral("is a date field: give it a range with --date"));
     ValueLoadRules rules = firstItemsRules();
-    rules.source = QStringLiteral("zks_export-filter");
+    rules.source = logSource;
     const FieldValues read = readFieldValues(catalogue, GetSQLStrJR(catalogue.env().libs(), field.ShowName), rules);
     if (read.outcome != FieldValues::Loaded)
         return fail(field.ShowName, QStringLiteral("lists no values (see the log)"));
@@ -97,11 +104,11 @@ Result<FieldFilter> dateFilterOf(const FieldCatalogue& catalogue, const QString&
     const qsizetype dots = parts->second.indexOf(QStringLiteral(".."));
     if (dots < 0)
         return fail(parts->second, QStringLiteral("wants FROM..TO"));
-    bool ok = true;
-    FieldFilter filter{
-        field.FieldName, {}, dayOf(parts->second.left(dots), &ok), dayOf(parts->second.mid(dots + 2), &ok)};
-    if (!ok)
+    const Result<std::optional<QDate>> from = dayOf(parts->second.left(dots));
+    const Result<std::optional<QDate>> to = dayOf(parts->second.mid(dots + 2));
+    if (!from || !to)
         return fail(parts->second, QStringLiteral("wants days as yyyy-MM-dd"));
+    FieldFilter filter{field.FieldName, {}, *from, *to};
     if (!filter.isDateRange())
         return fail(parts->second, QStringLiteral("leaves both ends open"));
     if (filter.from && filter.to && *filter.from > *filter.to)
@@ -177,20 +184,20 @@ Result<void> applyView(const FieldCatalogue& catalogue, const SavedView& view, S
     request.filters = view.filters;
     request.order = view.order;
     request.hideZero = view.hideZero;
-    request.kind = chartTypeForPickerIndex(view.chartPickerIndex);
+    request.kind = view.chartKind;
     request.shares = view.shares;
     return {};
 }
 
 Result<void> addFilterOptions(const FieldCatalogue& catalogue, const QStringList& valueOptions,
-                              const QStringList& dateOptions, StatisticRequest& request)
+                              const QStringList& dateOptions, StatisticRequest& request, const QString& logSource)
 {
     const auto put = [&](const FieldFilter& filter) {
         request.filters.remove(filter.fieldName);
         request.filters.conditions << filter;
     };
     for (const QString& option : valueOptions) {
-        const Result<FieldFilter> f = valueFilterOf(catalogue, option);
+        const Result<FieldFilter> f = valueFilterOf(catalogue, option, logSource);
         if (!f)
             return fail(QStringLiteral("--filter"), f.failure().text());
         put(*f);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "catalogue/tablefieldinfo.h"
+#include "catalogue/fieldcatalogue.h"
+#include "catalogue/fieldgrain.h"
 #include "platform/sqlliteral.h"
 #include "selection/selectionstate.h"
 
@@ -25,12 +26,7 @@ enum class EntryKind {
 // Every literal of the statements below comes from the one builder of platform/sqlliteral.h; each builder takes
 // how the server reads backslashes (DbConnection::backslashInLiteral()) for its text literals.
 
-/// True when the catalogue's type word makes the field count by Id ("long"); every other word counts by Text.
-bool countsById(const TableFieldInfo& field);
-
-/// True for a "long" field whose link table is set and named by plain identifiers: its values are
-/// the link table's rows and "_Other".
-bool isCodedField(const TableFieldInfo& field);
+// How a field counts (by Id or by Text, coded or not) is its FieldKind (catalogue/fieldcatalogue.h).
 
 /// What the value stands for in the statements of its field.
 EntryKind entryKindOf(const TableFieldInfo& field, const ValueInfo& value);
@@ -73,24 +69,27 @@ CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& s
                             const ValueInfo& value);
 
 // Every condition and statement takes the filters' condition (filtercondition.h), joined after its
-// own; without one the texts are those the other programs of the suite send.
+// own, and the measure (the stock unless given); without either the texts are those the other programs of the
+// suite send. A period or band (ValueInfo::Bucket) stands as its own condition, like a special entry.
 
 /// The condition (the text after "where") that picks the samples in stock of one group; nullopt when the
-/// first-level field's type word is neither "long" nor "string".
+/// first-level field is not counted (isCounted()).
 std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
-                                      const QString& filter = {});
+                                      const QString& filter = {}, Measure measure = Measure::Stock);
 /// The condition (the text after "where") that picks the samples in stock of one cell.
 QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                      const ValueInfo& value, BackslashInLiteral backslash, const QString& filter = {});
+                      const ValueInfo& value, BackslashInLiteral backslash, const QString& filter = {},
+                      Measure measure = Measure::Stock);
 
 /// The statement that counts the samples in stock of one group: "select count(*) ... where " and
-/// groupCondition(); nullopt when the first-level field's type word is neither "long" nor "string".
+/// groupCondition(); nullopt when the first-level field is not counted (isCounted()).
 std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
-                                     const QString& filter = {});
+                                     const QString& filter = {}, Measure measure = Measure::Stock);
 
 /// The statement that counts the samples in stock with both the group's value and one second-level
 /// value: "select count(*) ... where " and cellCondition().
 QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                     const ValueInfo& value, BackslashInLiteral backslash, const QString& filter = {});
+                     const ValueInfo& value, BackslashInLiteral backslash, const QString& filter = {},
+                     Measure measure = Measure::Stock);
 
 } // namespace zks

@@ -4,6 +4,7 @@
 #include "engine/countqueries.h"
 #include "engine/filtercondition.h"
 #include "engine/groupedcounts.h"
+#include "engine/periods.h"
 #include "engine/tableindexes.h"
 #include "platform/database.h"
 #include "platform/stopsignal.h"
@@ -11,6 +12,7 @@
 
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace zks {
 namespace {
@@ -96,10 +98,11 @@ void countByStatements(SelectionState& state, const TableFieldInfo& first, const
     QList<CountTarget> targets;
     for (const qsizetype g : counted) {
         const GroupInfo& group = state.FirstItems.at(g);
-        statements << groupCountSql(first, group.Value, backslash, filter).value_or(QString());
+        statements << groupCountSql(first, group.Value, backslash, filter, state.CountMeasure).value_or(QString());
         targets << CountTarget{g, -1};
         for (qsizetype j = 0; j < group.Items.size(); ++j) {
-            statements << cellCountSql(first, second, group.Value, group.Items.at(j).Value, backslash, filter);
+            statements << cellCountSql(first, second, group.Value, group.Items.at(j).Value, backslash, filter,
+                                       state.CountMeasure);
             targets << CountTarget{g, j};
         }
     }
@@ -151,8 +154,21 @@ void countGrouped(SelectionState& state, const TableFieldInfo& first, const Tabl
         // Without the list the statement goes unhinted; a connection that cannot list it fails that
         // statement too, and that failure is logged.
     }
+    GroupedBuckets buckets{{}, {}, state.CountMeasure};
+    for (const auto& [grain, field, entries, expression] :
+         {std::tuple{state.FirstGrain, first, groups, &buckets.first},
+          std::tuple{state.SecondGrain, second, state.SecondItems, &buckets.second}}) {
+        if (grain.isValue())
+            continue;
+        const Result<QString> key = bucketKeyExpression(connection, field, grain, entries);
+        if (!key) {
+            guarded([&] { throw ZksError(ErrorNumber::NotFound, key.failure().text()); });
+            return;
+        }
+        *expression = *key;
+    }
     connection.runEach(
-        {groupedCountSql(first, second, filter, avoidIndexes, counts.keyColumns())},
+        {groupedCountSql(first, second, filter, avoidIndexes, counts.keyColumns(), buckets)},
         [&](qsizetype, StatementOutcome& outcome) {
             guarded([&] {
                 if (outcome.failed())
@@ -224,11 +240,13 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
                               DbConnection& connection, const std::function<void(const ZksError&)>& logFailure,
                               CountMethod method, const CountCallbacks& callbacks)
 {
-    const qint32 picked = catalogue.FindFieldByShowName(secondPickerText);
+    const GrainedName named = splitGrainedName(
+        secondPickerText, [&](const QString& text) { return catalogue.FindFieldByShowName(text) != 0; });
+    const qint32 picked = catalogue.FindFieldByShowName(named.name);
     if (picked == 0)
         return CountStatus::SecondFieldMissing;
     // Counting against the values of another field, or none, would report a plausible zero.
-    if (picked != state.SecondFieldIndex)
+    if (picked != state.SecondFieldIndex || named.grain != state.SecondGrain)
         return CountStatus::SecondValuesMissing;
 
     state.ProgressTotal = 0;
@@ -245,7 +263,7 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
         group.ItemCount = secondCount;
         group.Items = QList<GroupItem>(secondCount);
         // The type word is the field's: the first counted group decides for all.
-        if (!groupCountSql(first, group.Value, connection.backslashInLiteral()))
+        if (!groupCountSql(first, group.Value, connection.backslashInLiteral(), {}, state.CountMeasure))
             return CountStatus::FirstTypeUnsupported;
         for (qint32 j = 0; j < secondCount; ++j)
             group.Items[j].Value = state.SecondItems.at(j);
@@ -260,16 +278,16 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
     // The progress display runs over the whole run: deleting and counting, then writing each cell.
     state.ProgressTotal = 2 + countStatementTotal(state, method) + static_cast<qint32>(counted.size()) * secondCount;
     // A filter that cannot be stated (a field this database lacks) would count the whole stock as if filtered.
-    const Result<QString> filter = stockFilterCondition(state.Filters, catalogue, connection);
+    const Result<FilterSql> filter = filterSql(state.Filters, catalogue, connection);
     if (!filter) {
         logFailure(ZksError(ErrorNumber::NotFound, filter.failure().text()));
         return CountStatus::CountFailed;
     }
     Guard guarded(logFailure);
     if (method == CountMethod::Grouped)
-        countGrouped(state, first, second, counted, *filter, connection, guarded, callbacks);
+        countGrouped(state, first, second, counted, filter->condition, connection, guarded, callbacks);
     else
-        countByStatements(state, first, second, counted, *filter, connection, guarded, callbacks);
+        countByStatements(state, first, second, counted, filter->condition, connection, guarded, callbacks);
     if (callbacks.stop && callbacks.stop->requested())
         return CountStatus::Stopped;
     // A failed count would leave a stale or zero number in the results; the run must not present them.

@@ -112,7 +112,7 @@ CodeNames codeNames(DbConnection& connection, const TableFieldInfo& field)
 {
     CodeNames names;
     Recordset rs;
-    rs.open(valueStatement(field, FieldKind::Coded, StockFilter::None), connection);
+    rs.open(valueStatement(field, FieldKind::Coded, SampleScope::All), connection);
     for (; !rs.eof(); rs.moveNext())
         if (const std::optional<QString> key = exactNumberText(rs.field(field.LinkField)); key && !names.contains(*key))
             names.insert(*key, rs.field(field.LinkShowField));
@@ -169,6 +169,7 @@ std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, 
     request.first = catalogue.field(state.FirstFieldIndex);
     request.second = catalogue.field(state.SecondFieldIndex);
     request.group = state.FirstItems.at(groupIndex).Value;
+    request.measure = state.CountMeasure;
     if (valueIndex)
         request.value = state.SecondItems.at(*valueIndex);
     for (const TableFieldInfo& field : catalogue.TableFields()) {
@@ -177,7 +178,7 @@ std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, 
         if (field.FieldName.compare(QLatin1String("num_sampletype"), Qt::CaseInsensitive) == 0)
             request.sampleType = field;
     }
-    Result<QList<BoundFilter>> filters = bindFilters(state.Filters, catalogue, connection);
+    Result<FilterSql> filters = filterSql(state.Filters, catalogue, connection);
     if (!filters)
         return std::nullopt;
     request.filters = std::move(filters).value();
@@ -218,12 +219,12 @@ std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request,
                                                BackslashInLiteral backslash)
 {
     SampleListQuery query;
-    const QString filter = filterCondition(request.filters, backslash);
+    const QString& filter = request.filters.condition;
     if (request.value) {
-        query.condition =
-            cellCondition(request.first, request.second, request.group, *request.value, backslash, filter);
+        query.condition = cellCondition(request.first, request.second, request.group, *request.value, backslash, filter,
+                                        request.measure);
     } else if (const std::optional<QString> condition =
-                   groupCondition(request.first, request.group, backslash, filter)) {
+                   groupCondition(request.first, request.group, backslash, filter, request.measure)) {
         query.condition = *condition;
     } else {
         return std::nullopt;
@@ -393,8 +394,8 @@ QString unknownCodeFormat(SuiteLibs& libs)
     return sampleListText(libs, "UnknownCode", "unknown (%1)");
 }
 
-Result<Written> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, const QString& title,
-                                 const QString& path, const StopSignal* stop)
+Result<ExportWarnings> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query,
+                                        const QString& title, const QString& path, const StopSignal* stop)
 {
     const ExportFormat* format = ExportFormats::standard().forFile(path, Exportable::SampleList);
     if (!format)

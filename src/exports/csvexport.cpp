@@ -19,18 +19,21 @@ QString fraction(double value)
 QByteArray csvText(const ExportTable& table, const ExportTexts& texts)
 {
     QString text = csvLine(texts.headings());
-    for (const ExportCell& cell : table.cells())
-        text += csvLine({cell.group, cell.value},
-                        {QString::number(cell.count), QString::number(table.groupTotal(cell.group)),
-                         fraction(table.shareOfGroup(cell)), fraction(table.shareOfTotal(cell))});
+    for (const ExportCell& cell : table.cells()) {
+        QStringList numbers{QString::number(cell.count), QString::number(table.groupTotal(cell.group)),
+                            fraction(table.shareOfGroup(cell)), fraction(table.shareOfTotal(cell))};
+        if (!texts.cumulative.isEmpty())
+            numbers << QString::number(qMax<qint64>(0, cell.cumulative));
+        text += csvLine({cell.group, cell.value}, numbers);
+    }
     return csvDocument(text);
 }
 
-Result<Written> writeCsv(const QString& path, const ResultsDocument& results)
+Result<ExportWarnings> writeCsv(const QString& path, const ResultsDocument& results)
 {
     if (Result<void> written = writeWholeFile(path, csvText(results.table, results.texts)); !written)
         return written.failure();
-    return Written{};
+    return ExportWarnings{};
 }
 
 } // namespace zks

@@ -31,14 +31,14 @@ QString rowTableTsv(const QList<QStringList>& rows)
     return text;
 }
 
-Result<Written> writeRowTableCsv(const QString& path, const RowTable& table)
+Result<ExportWarnings> writeRowTableCsv(const QString& path, const RowTable& table)
 {
     if (Result<void> written = writeWholeFile(path, rowTableCsv(table)); !written)
         return written.failure();
-    return Written{};
+    return ExportWarnings{};
 }
 
-Result<Written> writeRowTableXlsx(const QString& path, const RowTable& table, qint64 sheetRows)
+Result<ExportWarnings> writeRowTableXlsx(const QString& path, const RowTable& table, qint64 sheetRows)
 {
     Workbook book(path);
     if (Result<void> opened = book.open(); !opened)
@@ -73,7 +73,7 @@ Result<Written> writeRowTableXlsx(const QString& path, const RowTable& table, qi
                 !r)
                 return r.failure();
     } while (next < table.rows.size());
-    Result<Written> written = book.close();
+    Result<ExportWarnings> written = book.close();
     if (written && sheets > 1)
         written->warnings << QStringLiteral("the %1 rows are on %2 sheets: a sheet holds %3 rows under its headings")
                                  .arg(table.rows.size())

@@ -50,6 +50,9 @@ Result<void> writeFlatSheets(Workbook& book, const ResultsDocument& results, qin
                                    book.number(*flat, row, 5, table.shareOfTotal(cell), percent)})
                 if (!r)
                     return r;
+            if (!results.texts.cumulative.isEmpty())
+                if (Result<void> r = book.number(*flat, row, 6, double(qMax<qint64>(0, cell.cumulative))); !r)
+                    return r;
         }
         // Room for the filter button beside each heading.
         for (int c = 0; c < headings.size(); ++c)
@@ -69,7 +72,7 @@ Result<void> writeFlatSheets(Workbook& book, const ResultsDocument& results, qin
 
 } // namespace
 
-Result<Written> writeXlsx(const QString& path, const ResultsDocument& results, qint64 sheetRows)
+Result<ExportWarnings> writeXlsx(const QString& path, const ResultsDocument& results, qint64 sheetRows)
 {
     const ExportTable& table = results.table;
     const ExportTexts& texts = results.texts;
@@ -138,7 +141,7 @@ Result<Written> writeXlsx(const QString& path, const ResultsDocument& results, q
         if (Result<void> r = insertCrossChart(book, path, cross, results, totalRow); !r)
             return r.failure();
 
-    Result<Written> written = book.close();
+    Result<ExportWarnings> written = book.close();
     if (written && flatSheets > 1)
         written->warnings << QStringLiteral("the %1 cells are on %2 sheets: a sheet holds %3 rows under its headings")
                                  .arg(table.cells().size())
