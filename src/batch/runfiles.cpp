@@ -62,8 +62,9 @@ FinishedRun finishedRun(Suite& suite, const SelectionState& state, const QString
 
 ResultsDocument resultsDocument(SuiteLibs& libs, const FinishedRun& run)
 {
-    ResultsDocument results{exportTableOf(run.shown), exportTexts(libs, run.firstLabel, run.secondLabel, run.title),
-                            run.kind, sheetChartStyle(libs, run.shown, run.secondLabel, run.values, run.date)};
+    ResultsDocument results{exportTableOf(run.shown),
+                            exportTexts(libs, run.firstLabel, run.secondLabel, run.title, run.filterWords), run.kind,
+                            sheetChartStyle(libs, run.shown, run.secondLabel, run.values, run.date)};
     if (hasRunningTotal(run.state))
         results.texts.cumulative = cumulativeLabel(libs);
     return results;

@@ -5,8 +5,24 @@
 #include <QHash>
 
 #include <algorithm>
+#include <numeric>
 
 namespace zks {
+namespace {
+
+/// The positions of a group's first `count` items in the order its lines are listed: as they are, or, largest
+/// first, by the group's own counts (ties in the values' order), as the report lists them.
+QList<qsizetype> lineOrder(const GroupInfo& group, qsizetype count, ResultOrder order)
+{
+    QList<qsizetype> lines(count);
+    std::iota(lines.begin(), lines.end(), 0);
+    if (order == ResultOrder::CountDescending)
+        std::stable_sort(lines.begin(), lines.end(),
+                         [&](qsizetype a, qsizetype b) { return group.Items.at(a).Count > group.Items.at(b).Count; });
+    return lines;
+}
+
+} // namespace
 
 namespace {
 
@@ -51,7 +67,7 @@ ExportTable exportTableOf(const SelectionState& state)
         if (group.Selected != 1)
             continue;
         const qsizetype count = qMin<qsizetype>(group.ItemCount, group.Items.size());
-        for (qsizetype j = 0; j < count; ++j) {
+        for (const qsizetype j : lineOrder(group, count, state.Order)) {
             const GroupItem& item = group.Items.at(j);
             if (!isResultRowSkipped(group, item, state.HideZero))
                 cells << ExportCell{group.Value.Text, item.Value.Text, item.Count, group.Total,

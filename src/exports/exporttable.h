@@ -69,6 +69,8 @@ struct ExportTexts
     QString flatSheet = QStringLiteral("Data");
     QString crossSheet = QStringLiteral("Cross table");
     QString title;
+    /// The run's filters in words; where there are any, each data sheet states them above its table.
+    QString filters;
     /// The heading of the running total's column; "" for a table without one.
     QString cumulative{};
 

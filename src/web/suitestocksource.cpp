@@ -52,8 +52,10 @@ struct Counted
     batch::FinishedRun run;
 };
 
-/// A query as zks_export resolves its options: the view's choices, then the filter options added.
-Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
+/// A query as zks_export resolves its options: the view's choices, then the filter options added. `colours` takes
+/// the view's colours of the second field's values, where it is given.
+Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query,
+                                        QList<QPair<QString, qint32>>* colours = nullptr)
 {
     const FieldCatalogue& catalogue = suite.catalogue();
     batch::StatisticRequest r;
@@ -70,6 +72,8 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
             return saved.failure();
         if (const Result<void> applied = batch::applyView(catalogue, *saved, r); !applied)
             return applied.failure();
+        if (colours)
+            *colours = saved->colours;
     }
     if (const Result<void> added =
             batch::addFilterOptions(catalogue, query.filters, query.dates, r, u"zks_serve-filter"_s);
@@ -85,7 +89,8 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
 
 Result<Counted> countQuery(Suite& suite, const CountQuery& query)
 {
-    const Result<batch::StatisticRequest> resolved = resolve(suite, query);
+    QList<QPair<QString, qint32>> colours;
+    const Result<batch::StatisticRequest> resolved = resolve(suite, query, &colours);
     if (!resolved)
         return resolved.failure();
     const FieldCatalogue& catalogue = suite.catalogue();
@@ -107,6 +112,13 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
         return fail(!first.loaded ? r.first : r.second,
                     messages.isEmpty() ? u"its values cannot be loaded"_s : messages.join(u"; "_s));
     }
+    // The view's colours, as the window shows them when it opens the view.
+    for (ValueInfo& value : state.SecondItems)
+        for (const auto& [text, colour] : std::as_const(colours))
+            if (text == value.Text) {
+                value.Color = colour;
+                break;
+            }
     if (const Result<void> chosen = batch::chooseGroups(suite.libs(), state, r.values); !chosen)
         return chosen.failure();
     QStringList failures;
