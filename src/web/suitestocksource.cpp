@@ -420,7 +420,10 @@ namespace {
 class SuiteWorker final : public StockWorker
 {
 public:
-    SuiteWorker(const QString& root, const EntryEnvironment& environment) : m_suite(root, environment) {}
+    SuiteWorker(const QString& root, const EntryEnvironment& environment, const QString& targetSession)
+        : m_suite(root, environment), m_targetSession(targetSession)
+    {
+    }
     ~SuiteWorker() override
     {
         m_suite.env().Conn().setStop(nullptr);
@@ -430,7 +433,7 @@ public:
 
     Result<void> start()
     {
-        m_suite.env().setDatabaseUse(DatabaseUse::Reads);
+        m_suite.env().setDatabaseUse(DatabaseUse::Reads, m_targetSession);
         if (const Result<void> started = batch::startUp(m_suite, -1); !started)
             return started;
         m_suite.env().Conn().setStop(&m_stop);
@@ -442,15 +445,17 @@ public:
 
 private:
     Suite m_suite;
+    QString m_targetSession;
     SuiteStockSource m_source{m_suite};
     StopSignal m_stop;
 };
 
 } // namespace
 
-Result<std::unique_ptr<StockWorker>> startSuiteWorker(const QString& root, const EntryEnvironment& environment)
+Result<std::unique_ptr<StockWorker>> startSuiteWorker(const QString& root, const EntryEnvironment& environment,
+                                                      const QString& targetSession)
 {
-    auto worker = std::make_unique<SuiteWorker>(root, environment);
+    auto worker = std::make_unique<SuiteWorker>(root, environment, targetSession);
     if (const Result<void> started = worker->start(); !started)
         return started.failure();
     return std::unique_ptr<StockWorker>(std::move(worker));

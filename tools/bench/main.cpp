@@ -16,6 +16,7 @@
 #include "samplelistbench.h"
 #include "services/env.h"
 #include "shutdownbench.h"
+#include "standbybench.h"
 #include "startupbench.h"
 #include "stopbench.h"
 #include "suite/suite.h"
@@ -152,7 +153,9 @@ ProgramHelp benchHelp()
         "of 30 groups x 20 values counted by the program, by the same statements straight through the database's C "
         "API and by one GROUP BY (counting), the peak memory of a run (memory), picker changes (pickers), the "
         "window's start-up and shutdown (startup), the report (report), the charts (chart), sample lists "
-        "(samplelist), a count under a filter (filter), stopping a run (stop) and a crowd at the web view (web). "
+        "(samplelist), a count under a filter (filter), stopping a run (stop), a crowd at the web view (web) and the "
+        "grouped count on a streaming standby beside its primary and through a connection pooler beside the direct "
+        "connection (standby; it starts a PostgreSQL primary, its standby and the pooler of its own and ends them). "
         "It makes suite roots of its own under --work once and reuses them: SQLite ones, and with --pg PostgreSQL "
         "databases too. A measuring tool, not a test: it prints medians with their range and the targets beside "
         "them, and never fails on a slow figure.");
@@ -191,7 +194,8 @@ int run()
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
         QStringLiteral("parts"),
-        QStringLiteral("What to measure (counting,memory,pickers,startup,report,chart,samplelist,filter,stop,web)."),
+        QStringLiteral("What to measure (counting,memory,pickers,startup,report,chart,samplelist,filter,stop,web,"
+                       "standby)."),
         QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist,stop"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
@@ -226,7 +230,7 @@ int run()
     const QStringList known = {QStringLiteral("counting"),   QStringLiteral("memory"), QStringLiteral("pickers"),
                                QStringLiteral("startup"),    QStringLiteral("report"), QStringLiteral("chart"),
                                QStringLiteral("samplelist"), QStringLiteral("filter"), QStringLiteral("stop"),
-                               QStringLiteral("web")};
+                               QStringLiteral("web"),        QStringLiteral("standby")};
     for (const QString& part : parts)
         if (!known.contains(part))
             return exitstatus::fail(exitstatus::Usage,
@@ -256,6 +260,11 @@ int run()
         for (const qint64 rows : sizes)
             roots << postgresRoot(work, rows, parser.value(pgOption));
     measureParts(parts, roots, counting, work, parser.value(programOption), summary);
+    if (parts.contains(QLatin1String("standby")))
+        for (const qint64 rows : sizes) {
+            print(QString());
+            benchStandby(rows, counting.rounds, summary);
+        }
 
     print(QString());
     print(QStringLiteral("== the figures against their targets (informative, never asserted)"));
