@@ -602,8 +602,8 @@ private slots:
     {
         QFETCH(bool, cumulative);
         QTemporaryDir dir;
-        ResultsDocument document = results({QStringLiteral("2024-01"), QStringLiteral("2024-02")},
-                                           {QStringLiteral("x"), QStringLiteral("y")});
+        ResultsDocument document =
+            results({QStringLiteral("2024-01"), QStringLiteral("2024-02")}, {QStringLiteral("x"), QStringLiteral("y")});
         QList<ExportCell> cells = document.table.cells();
         const QList<qint64> then{0, 5, 20, -1};
         for (qsizetype i = 0; i < cells.size(); ++i) {
@@ -622,8 +622,8 @@ private slots:
         if (read.isEmpty())
             ZKS_SKIP_OR_FAIL("python3 is not installed");
         const QJsonArray csvRows = read.value(csv).toObject().value(QLatin1String("rows")).toArray();
-        const QList<QStringList> flat = sheetTexts(
-            read.value(xlsx).toObject().value(QLatin1String("sheets")).toArray().at(0).toObject());
+        const QList<QStringList> flat =
+            sheetTexts(read.value(xlsx).toObject().value(QLatin1String("sheets")).toArray().at(0).toObject());
         const int first = cumulative ? 7 : 6;
         for (const QStringList& heading : {csvRows.at(0).toVariant().toStringList(), flat.at(0)}) {
             QCOMPARE(heading.size(), first + 2);
