@@ -96,6 +96,7 @@ Result<CountQuery> queryOf(const WebRequest& request)
     for (const QString& d : request.paramList(u"date"_s))
         if (!d.trimmed().isEmpty())
             q.dates << d.trimmed();
+    q.compare = request.param(u"compare"_s).trimmed();
     return q;
 }
 
@@ -301,6 +302,15 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
         if (!listed)
             return html(503, errorPage(frame, m_parts.texts.text(frame.language, u"ViewsUnreadable"_s)));
         const QStringList& views = *listed;
+        // The trend of a view: its own page, its chart drawn from the snapshots.
+        if (!views.contains(name) && name.endsWith(u"/trend"_s) && views.contains(name.chopped(6))) {
+            CountQuery query;
+            query.view = name.chopped(6);
+            const Result<TrendChart> trend = m_parts.source.trend(query);
+            if (!trend)
+                return failed(frame, m_parts.texts, m_parts.log, trend.failure());
+            return html(200, trendPage(frame, *trend, query.view));
+        }
         if (!views.contains(name)) {
             for (const ExportFormat* known : ExportFormats::standard().runDownloads()) {
                 const QString dotted = u"."_s + known->name;
@@ -314,6 +324,7 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
             return html(404, errorPage(frame, m_parts.texts.text(frame.language, u"NoSuchView"_s)));
         CountQuery query;
         query.view = name;
+        query.compare = request.param(u"compare"_s).trimmed();
         return countResponse(request, user, query, suffix, u"/view/"_s + urlPart(name));
     }
 

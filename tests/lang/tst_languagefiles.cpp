@@ -102,7 +102,7 @@ QStringList requiredKeys()
         keys << QStringLiteral("zks_11004.rptStorage.Preview.") + QLatin1String(item);
     keys << QStringLiteral("zks_11004.rptStorage.Continued");
     for (const char* item : {"NullDeletedLeftOut", "UnreadableDatesLeftOut", "ChartMissing", "ServerFault",
-                             "NoRoomForFiles", "DatabaseFailed"})
+                             "NoRoomForFiles", "DatabaseFailed", "CountThen", "Change", "Trend", "TrendOf"})
         keys << QStringLiteral("zks_11004.web.") + QLatin1String(item);
     return keys;
 }
