@@ -1,6 +1,7 @@
 #include "batch/runfiles.h"
 
 #include "batch/batchrun.h"
+#include "batch/comparison.h"
 #include "batch/resultrows.h"
 #include "batch/viewoptions.h"
 #include "chart/chartpicture.h"
@@ -67,6 +68,8 @@ ResultsDocument resultsDocument(SuiteLibs& libs, const FinishedRun& run)
                             sheetChartStyle(libs, run.shown, run.secondLabel, run.values, run.date)};
     if (hasRunningTotal(run.state))
         results.texts.cumulative = cumulativeLabel(libs);
+    if (run.compared)
+        addComparison(libs, *run.compared, results);
     return results;
 }
 

@@ -2,6 +2,7 @@
 
 #include "chart/chartdrawing.h"
 #include "engine/samplelist.h"
+#include "engine/snapshots.h"
 #include "exports/exportformats.h"
 #include "platform/chartkinds.h"
 #include "platform/result.h"
@@ -9,6 +10,8 @@
 
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 namespace zks {
 class DbConnection;
@@ -37,8 +40,9 @@ struct FinishedRun
     qint32 langId = 0;
     qint32 kind = ChartKind::Bar2d;
     ChartValues values = ChartValues::Shares;
-    QString hostName; ///< this computer's name, whose rows of temp_11004 the stored report shows
-    QString date;     ///< the statistics day, yyyy-MM-dd
+    QString hostName;                   ///< this computer's name, whose rows of temp_11004 the stored report shows
+    QString date;                       ///< the statistics day, yyyy-MM-dd
+    std::optional<Snapshot> compared{}; ///< the snapshot its table is compared with; none for the counts alone
 };
 
 /// The statistic of the two fields (by the pickers' texts) that `state` holds, in the language `langId`, its chart

@@ -24,6 +24,10 @@ QByteArray csvText(const ExportTable& table, const ExportTexts& texts)
                             fraction(table.shareOfGroup(cell)), fraction(table.shareOfTotal(cell))};
         if (!texts.cumulative.isEmpty())
             numbers << QString::number(qMax<qint64>(0, cell.cumulative));
+        if (!texts.countThen.isEmpty()) {
+            const qint64 then = qMax<qint64>(0, cell.countThen);
+            numbers << QString::number(then) << QString::number(cell.count - then);
+        }
         text += csvLine({cell.group, cell.value}, numbers);
     }
     return csvDocument(text);

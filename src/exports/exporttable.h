@@ -21,6 +21,9 @@ struct ExportCell
     /// The value's running total over the groups up to this one, in the groups' own order (periods, bands);
     /// negative where the table carries none.
     qint64 cumulative = -1;
+    /// The cell's count in the snapshot it is compared with (0 for a cell the snapshot lacks); negative where the
+    /// table is compared with none.
+    qint64 countThen = -1;
 };
 
 /// A run's results as the exports write them: the cells in report order with the totals they add up to.
@@ -73,13 +76,19 @@ struct ExportTexts
     QString filters;
     /// The heading of the running total's column; "" for a table without one.
     QString cumulative{};
+    /// The headings of the compared count and of the change since; "" for a table compared with no snapshot.
+    QString countThen{};
+    QString change{};
 
-    /// The six headings of the flat table, in column order, and the running total's last where there is one.
+    /// The six headings of the flat table, in column order, the running total's after them where there is one, and
+    /// last the compared count's and the change's.
     QStringList headings() const
     {
         QStringList all{firstLevel, secondLevel, count, groupTotal, shareOfGroup, shareOfTotal};
         if (!cumulative.isEmpty())
             all << cumulative;
+        if (!countThen.isEmpty())
+            all << countThen << change;
         return all;
     }
 };

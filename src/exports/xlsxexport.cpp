@@ -53,6 +53,14 @@ Result<void> writeFlatSheets(Workbook& book, const ResultsDocument& results, qin
             if (!results.texts.cumulative.isEmpty())
                 if (Result<void> r = book.number(*flat, row, 6, double(qMax<qint64>(0, cell.cumulative))); !r)
                     return r;
+            if (!results.texts.countThen.isEmpty()) {
+                const auto column = lxw_col_t(results.texts.cumulative.isEmpty() ? 6 : 7);
+                const qint64 then = qMax<qint64>(0, cell.countThen);
+                for (Result<void> r : {book.number(*flat, row, column, double(then)),
+                                       book.number(*flat, row, column + 1, double(cell.count - then))})
+                    if (!r)
+                        return r;
+            }
         }
         // Room for the filter button beside each heading.
         for (int c = 0; c < headings.size(); ++c)

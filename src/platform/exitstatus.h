@@ -17,6 +17,7 @@ inline constexpr int RunFailed = 3;    ///< zks_export, zks_headless: a run fail
 inline constexpr int UsersFailed = 3;  ///< zks_serve: the users file, or the user to add or remove, is refused
 inline constexpr int WriteFailed = 4;  ///< zks_export: an output file cannot be written
 inline constexpr int ListenFailed = 4; ///< zks_serve: the address cannot be listened on, or the certificate used
+inline constexpr int NoSnapshot = 5;   ///< zks_export: --compare or --trend finds no snapshot of the statistic
 inline constexpr int Usage = 64;       ///< a wrong command line, as the shells' tools say it
 /// Stopped by a signal: this plus its number, 130 for SIGINT and 143 for SIGTERM.
 inline constexpr int SignalBase = 128;

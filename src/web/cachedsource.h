@@ -46,6 +46,7 @@ public:
     {
         return m_inner.sampleDownload(query, cell, format, language);
     }
+    Result<TrendChart> trend(const CountQuery& query) override { return m_inner.trend(query); }
 
     /// What is kept now: entries (those being made included) and their bytes.
     int entryCount();

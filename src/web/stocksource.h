@@ -35,6 +35,11 @@ public:
     /// list to print whose words are in the page's language.
     virtual Result<Download> sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
                                             WebLanguage language) = 0;
+    /// The trend of a query over its snapshots; a source without snapshots has none.
+    virtual Result<TrendChart> trend(const CountQuery& query)
+    {
+        return fail(query.view, QStringLiteral("has no snapshots here"));
+    }
 };
 
 /// Why the stock cannot be read at the moment, whatever was asked: the server answers 503 for these, and a later

@@ -2,6 +2,7 @@
 
 #include "batch/batchrun.h"
 #include "batch/batchstartup.h"
+#include "batch/comparison.h"
 #include "batch/runfiles.h"
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
@@ -87,6 +88,25 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query,
     return r;
 }
 
+/// The snapshot that the query's compare= names into the run; a day that is none, or no snapshot on or before it,
+/// is the query's failure.
+Result<void> addCompared(Suite& suite, const CountQuery& query, batch::FinishedRun& run)
+{
+    if (query.compare.isEmpty())
+        return {};
+    const QDate day = QDate::fromString(query.compare, Qt::ISODate);
+    if (!day.isValid())
+        return fail(u"compare"_s, u"wants a day as yyyy-MM-dd"_s);
+    const Result<batch::ComparedSnapshot> found = batch::comparedSnapshot(suite, run.state, day);
+    if (!found)
+        return unavailable(Unavailable::Failed, found.failure().text());
+    if (!found->snapshot)
+        return fail(query.compare, batch::missingSnapshotText(suite.libs(), *found, day));
+    run.compared = found->snapshot;
+    run.filterWords = batch::comparedWords(suite.libs(), *run.compared, run.filterWords);
+    return {};
+}
+
 Result<Counted> countQuery(Suite& suite, const CountQuery& query)
 {
     QList<QPair<QString, qint32>> colours;
@@ -131,8 +151,11 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
         return unavailable(Unavailable::Failed, failures.join(u"; "_s));
     if (status != CountStatus::Done)
         return fail(r.first + u","_s + r.second, u"the samples cannot be counted"_s);
-    return Counted{r, batch::finishedRun(suite, state, r.first, r.second, zks_lang_getlangid(suite.libs()), r.kind,
-                                         chartValues(r))};
+    Counted counted{r, batch::finishedRun(suite, state, r.first, r.second, zks_lang_getlangid(suite.libs()), r.kind,
+                                          chartValues(r))};
+    if (const Result<void> compared = addCompared(suite, query, counted.run); !compared)
+        return compared.failure();
+    return counted;
 }
 
 /// True when the folder still takes a file written whole: a writer that failed in a folder that does not is
@@ -308,6 +331,15 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query)
     }
     out.total = table.grandTotal();
     out.filtersInWords = run.filterWords;
+    if (run.compared) {
+        out.comparedDay = run.compared->takenAt.date().toString(Qt::ISODate);
+        for (const QString& group : table.groups()) {
+            QList<qint64> row;
+            for (const QString& value : table.values())
+                row << run.compared->count(group, value);
+            out.countsThen << row;
+        }
+    }
     const Result<qint64> nullDeleted = nullDeletedCount(m_suite.env().Conn());
     if (!nullDeleted)
         return nullDeleted.failure();
@@ -402,6 +434,38 @@ Result<Download> SuiteStockSource::sampleDownload(const CountQuery& query, const
     if (!bytes)
         return bytes.failure();
     return Download{*bytes, QByteArray(exportFormat->mimeType), name};
+}
+
+Result<TrendChart> SuiteStockSource::trend(const CountQuery& query)
+{
+    const Result<Counted> c = countQuery(m_suite, query);
+    if (!c)
+        return c.failure();
+    const Result<Trend> trend = batch::runTrend(m_suite, c->run);
+    if (!trend)
+        return unavailable(Unavailable::Failed, trend.failure().text());
+    if (trend->days.isEmpty())
+        return fail(query.view, batch::missingSnapshotText(m_suite.libs(), {}, {}));
+    const ExportFormat& format = ExportFormats::standard().pagePicture();
+    const Result<QString> svg = onMainThread<QString>([&]() -> Result<QString> {
+        const Result<QByteArray> bytes = exportedBytes(format.downloadName(u"trend"_s), [&](const QString& path) {
+            try {
+                return batch::writeTrendChart(m_suite.libs(), c->run, *trend, format, QSize(960, 600), path);
+            } catch (const std::exception& e) {
+                return Result<ExportWarnings>(fail(u"the trend"_s, asZksError(e).numberAndDescription()));
+            }
+        });
+        if (!bytes)
+            return bytes.failure();
+        const QString text = QString::fromUtf8(*bytes);
+        const qsizetype start = text.indexOf(u"<svg"_s);
+        if (start < 0)
+            return serverFault(ServerFault::Own, fail(u"the trend"_s, u"the picture holds no <svg> element"_s));
+        return text.mid(start);
+    });
+    if (!svg)
+        return svg.failure();
+    return TrendChart{c->run.title, *svg, trend->days.size()};
 }
 
 batch::PickListWords SuiteStockSource::pickListWords(WebLanguage language)

@@ -101,6 +101,7 @@ Result<CountQuery> queryOf(const WebRequest& request)
     const QStringList ticked = request.paramList(u"filtervalue"_s);
     if (!field.isEmpty() && !ticked.isEmpty())
         q.filters << field + u"="_s + batch::valueListText(ticked);
+    q.compare = request.param(u"compare"_s).trimmed();
     return q;
 }
 
@@ -306,6 +307,15 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
         if (!listed)
             return html(503, errorPage(frame, m_parts.texts.text(frame.language, u"ViewsUnreadable"_s)));
         const QStringList& views = *listed;
+        // The trend of a view: its own page, its chart drawn from the snapshots.
+        if (!views.contains(name) && name.endsWith(u"/trend"_s) && views.contains(name.chopped(6))) {
+            CountQuery query;
+            query.view = name.chopped(6);
+            const Result<TrendChart> trend = m_parts.source.trend(query);
+            if (!trend)
+                return failed(frame, m_parts.texts, m_parts.log, trend.failure());
+            return html(200, trendPage(frame, *trend, query.view));
+        }
         if (!views.contains(name)) {
             for (const ExportFormat* known : ExportFormats::standard().runDownloads()) {
                 const QString dotted = u"."_s + known->name;
@@ -319,6 +329,7 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
             return html(404, errorPage(frame, m_parts.texts.text(frame.language, u"NoSuchView"_s)));
         CountQuery query;
         query.view = name;
+        query.compare = request.param(u"compare"_s).trimmed();
         return countResponse(request, user, query, suffix, u"/view/"_s + urlPart(name));
     }
 

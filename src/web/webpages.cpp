@@ -185,12 +185,38 @@ QString queryString(const CountQuery& query)
         parts << u"filter="_s + urlPart(f);
     for (const QString& d : query.dates)
         parts << u"date="_s + urlPart(d);
+    if (!query.compare.isEmpty())
+        parts << u"compare="_s + urlPart(query.compare);
     return parts.join(QLatin1Char('&'));
 }
 
 QString cellQueryBase(const CountQuery& query)
 {
     return query.view.isEmpty() ? queryString(query) : u"view="_s + urlPart(query.view);
+}
+
+namespace {
+
+/// The count then and the change of a cell of a compared table: "对比数量 4 · 变化 +3"; "" for a table compared
+/// with none.
+QString comparedCell(const PageFrame& frame, const CountTable& table, qsizetype g, qsizetype v)
+{
+    if (table.countsThen.isEmpty())
+        return {};
+    const qint64 then = table.countsThen.value(g).value(v);
+    const qint64 change = table.counts.value(g).value(v) - then;
+    return u"<br><small class=\"then\">"_s + t(frame, "CountThen") + u" "_s + QString::number(then) + u" · "_s +
+           t(frame, "Change") + u" "_s + (change > 0 ? u"+"_s : QString()) + QString::number(change) + u"</small>"_s;
+}
+
+} // namespace
+
+QByteArray trendPage(const PageFrame& frame, const TrendChart& trend, const QString& viewName)
+{
+    QString body = u"<p class=\"downloads\"><a href=\""_s + htmlText(u"/view/"_s + urlPart(viewName)) + u"\">"_s +
+                   htmlText(viewName) + u"</a></p>\n"_s;
+    body += u"<div class=\"chart\">\n"_s + trend.chartSvg + u"\n</div>\n"_s;
+    return page(frame, frame.texts->text(frame.language, u"TrendOf"_s).arg(trend.title), body);
 }
 
 QByteArray countPage(const PageFrame& frame, const CountTable& table, const CountQuery& query, const QString& self)
@@ -214,9 +240,15 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
     body += u"<p class=\"downloads\">"_s;
     for (const ExportFormat* format : ExportFormats::standard().runDownloads()) {
         const QString& f = format->name;
-        const QString href = query.view.isEmpty() ? self + sep + u"format="_s + f : self + u"."_s + f;
+        const QString href =
+            query.view.isEmpty()
+                ? self + sep + u"format="_s + f
+                : self + u"."_s + f + (query.compare.isEmpty() ? QString() : u"?compare="_s + urlPart(query.compare));
         body += u"<a href=\""_s + htmlText(href) + u"\">"_s + f.toUpper() + u"</a>"_s;
     }
+    if (!query.view.isEmpty())
+        body += u"<a href=\""_s + htmlText(u"/view/"_s + urlPart(query.view) + u"/trend"_s) + u"\">"_s +
+                t(frame, "Trend") + u"</a>"_s;
     body += u"</p>\n"_s;
     // A saved view keeps its own filters; a query of the address takes them from the forms.
     if (query.view.isEmpty()) {
@@ -236,7 +268,8 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
         for (qsizetype v = 0; v < table.values.size(); ++v) {
             const qint64 n = table.counts.value(g).value(v);
             body += u"<td class=\"n\"><a href=\""_s + cellHref(g, v) + u"\">"_s + QString::number(n) +
-                    u"</a> <small class=\"share\">"_s + percent(n, groupTotal) + u"</small></td>"_s;
+                    u"</a> <small class=\"share\">"_s + percent(n, groupTotal) + u"</small>"_s +
+                    comparedCell(frame, table, g, v) + u"</td>"_s;
         }
         body += u"<td class=\"n\">"_s + QString::number(groupTotal) + u"</td><td class=\"n\">"_s +
                 percent(groupTotal, table.total) + u"</td></tr>\n"_s;

@@ -31,6 +31,9 @@ QByteArray homePage(const PageFrame& frame, const QStringList& views, const QStr
 /// `self` is the address of this page without a format (the downloads and cells are built from it).
 QByteArray countPage(const PageFrame& frame, const CountTable& table, const CountQuery& query, const QString& self);
 
+/// The trend of a saved view: its line chart over the snapshot days, a link back to the view.
+QByteArray trendPage(const PageFrame& frame, const TrendChart& trend, const QString& viewName);
+
 /// One page of a cell's samples with sort links, paging and the pick-list download.
 QByteArray cellPage(const PageFrame& frame, const SamplePage& samples, const QString& self, const QString& sort);
 

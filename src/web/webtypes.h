@@ -68,6 +68,7 @@ struct CountQuery
     QStringList values;  ///< first-level values to count; empty: all
     QStringList filters; ///< "FIELD=V1,V2" as on the command line
     QStringList dates;   ///< "FIELD=FROM..TO"
+    QString compare;     ///< "yyyy-MM-dd": compare with the latest snapshot on or before that day; "" for none
 };
 
 /// A counted table, as the pages show it.
@@ -88,6 +89,16 @@ struct CountTable
     /// In-stock samples whose date no range holds since it cannot be read as one: (field as shown, count), for
     /// each date range of the query that leaves some out.
     QList<std::pair<QString, qint64>> unreadableDates;
+    QString comparedDay;             ///< the day of the snapshot compared with; "" for none
+    QList<QList<qint64>> countsThen; ///< countsThen[group][value] in that snapshot, where one is compared with
+};
+
+/// The trend of a view: its line chart over the snapshot days.
+struct TrendChart
+{
+    QString title;
+    QString chartSvg;
+    qsizetype days = 0;
 };
 
 /// One page of a cell's samples.

@@ -314,4 +314,9 @@ Result<Download> WorkerSource::sampleDownload(const CountQuery& query, const QSt
     return call<Download>([=](StockSource& s) { return s.sampleDownload(query, cell, format, language); });
 }
 
+Result<TrendChart> WorkerSource::trend(const CountQuery& query)
+{
+    return call<TrendChart>([=](StockSource& s) { return s.trend(query); });
+}
+
 } // namespace zks::web

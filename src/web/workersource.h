@@ -64,6 +64,7 @@ public:
                                WebLanguage language) override;
     Result<Download> sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
                                     WebLanguage language) override;
+    Result<TrendChart> trend(const CountQuery& query) override;
 
 private:
     struct Impl;

@@ -603,6 +603,58 @@ private slots:
         QVERIFY(!read.value(svg).toObject().value(QLatin1String("texts")).toArray().isEmpty());
     }
 
+    // The compared count and the change go after every other column, the running total's included, in both
+    // tables; a cell the snapshot lacks counted none then.
+    void theComparedCountsFollowTheOtherColumns_data()
+    {
+        QTest::addColumn<bool>("cumulative");
+        QTest::newRow("plain") << false;
+        QTest::newRow("with a running total") << true;
+    }
+    void theComparedCountsFollowTheOtherColumns()
+    {
+        QFETCH(bool, cumulative);
+        QTemporaryDir dir;
+        ResultsDocument document =
+            results({QStringLiteral("2024-01"), QStringLiteral("2024-02")}, {QStringLiteral("x"), QStringLiteral("y")});
+        QList<ExportCell> cells = document.table.cells();
+        const QList<qint64> then{0, 5, 20, -1};
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            cells[i].countThen = then.at(i);
+            cells[i].cumulative = cumulative ? 100 + i : -1;
+        }
+        document.table = ExportTable::fromCells(cells);
+        document.texts.cumulative = cumulative ? QStringLiteral("Cumulative") : QString();
+        document.texts.countThen = QStringLiteral("Count then");
+        document.texts.change = QStringLiteral("Change");
+        const QString csv = dir.filePath(QStringLiteral("compared.csv"));
+        const QString xlsx = dir.filePath(QStringLiteral("compared.xlsx"));
+        QVERIFY(ExportFormats::standard().named(QStringLiteral("csv"))->runResults(csv, document));
+        QVERIFY(ExportFormats::standard().named(QStringLiteral("xlsx"))->runResults(xlsx, document));
+        const QJsonObject read = readBack({csv, xlsx});
+        if (read.isEmpty())
+            ZKS_SKIP_OR_FAIL("python3 is not installed");
+        const QJsonArray csvRows = read.value(csv).toObject().value(QLatin1String("rows")).toArray();
+        const QList<QStringList> flat =
+            sheetTexts(read.value(xlsx).toObject().value(QLatin1String("sheets")).toArray().at(0).toObject());
+        const int first = cumulative ? 7 : 6;
+        for (const QStringList& heading : {csvRows.at(0).toVariant().toStringList(), flat.at(0)}) {
+            QCOMPARE(heading.size(), first + 2);
+            QCOMPARE(heading.mid(first), (QStringList{QStringLiteral("Count then"), QStringLiteral("Change")}));
+            QCOMPARE(heading.at(5), ExportTexts{}.shareOfTotal);
+        }
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const qint64 count = cells.at(i).count;
+            const qint64 was = qMax<qint64>(0, then.at(i));
+            const QStringList csvRow = csvRows.at(1 + i).toVariant().toStringList();
+            QCOMPARE(csvRow.mid(first), (QStringList{QString::number(was), QString::number(count - was)}));
+            QCOMPARE(flat.at(1 + i).mid(first).join(u'|').remove(QStringLiteral(".0")),
+                     QString::number(was) + u'|' + QString::number(count - was));
+            if (cumulative)
+                QCOMPARE(csvRow.at(6), QString::number(100 + i));
+        }
+    }
+
     void textsLongerThanACellAreCutWithAWarning()
     {
         QTemporaryDir dir;

@@ -90,6 +90,17 @@ QStringList requiredKeys()
                              "MeasureStock",
                              "MeasureRegistered",
                              "Cumulative",
+                             "CountThen",
+                             "Change",
+                             "ComparedWith",
+                             "NoSnapshot",
+                             "NoSnapshotBefore",
+                             "SnapshotDay",
+                             "TrendTitle",
+                             "CompareAsk",
+                             "NeedRun",
+                             "cmdCompare.Caption",
+                             "cmdTrend.Caption",
                              "SampleVSTitle",
                              "report",
                              "StatDate",
@@ -117,7 +128,7 @@ QStringList requiredKeys()
         keys << QStringLiteral("zks_11004.rptStorage.Preview.") + QLatin1String(item);
     keys << QStringLiteral("zks_11004.rptStorage.Continued");
     for (const char* item : {"NullDeletedLeftOut", "UnreadableDatesLeftOut", "ChartMissing", "ServerFault",
-                             "NoRoomForFiles", "DatabaseFailed"})
+                             "NoRoomForFiles", "DatabaseFailed", "CountThen", "Change", "Trend", "TrendOf"})
         keys << QStringLiteral("zks_11004.web.") + QLatin1String(item);
     return keys;
 }

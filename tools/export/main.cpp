@@ -2,6 +2,7 @@
 // command does, and writes the results as CSV, XLSX, the banded report as PDF, and the chart as PNG or SVG.
 #include "batch/batchrun.h"
 #include "batch/batchstartup.h"
+#include "batch/comparison.h"
 #include "batch/countonly.h"
 #include "batch/runfiles.h"
 #include "batch/valuelist.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDate>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -124,10 +126,15 @@ struct Request
     bool hideZero = false;
     zks::Measure measure = zks::Measure::Stock;
     bool countOnly = false; ///< the database cannot be written: the results stay in memory
+    bool snapshot = false;  ///< store the run's cells as today's snapshot of its statistic
+    QDate compare;          ///< compare the cells with the latest snapshot on or before this day; invalid: none
+    QString trend;          ///< the file of the trend's chart
+    QString viewName;       ///< the saved view that was run
 
     bool writesFiles() const
     {
-        return !csv.isEmpty() || !xlsx.isEmpty() || !pdf.isEmpty() || !chart.isEmpty() || !samples.isEmpty();
+        return !csv.isEmpty() || !xlsx.isEmpty() || !pdf.isEmpty() || !chart.isEmpty() || !samples.isEmpty() ||
+               !trend.isEmpty() || snapshot;
     }
 };
 
@@ -205,20 +212,70 @@ std::optional<int> writeRunFiles(zks::Suite& suite, const Request& request, cons
     return Ok;
 }
 
+/// The snapshot that --compare asks for into the run; the status to end with when there is none.
+std::optional<int> addCompared(zks::Suite& suite, const Request& request, zks::batch::FinishedRun& run)
+{
+    using namespace zks;
+    const Result<batch::ComparedSnapshot> found = batch::comparedSnapshot(suite, run.state, request.compare);
+    if (!found)
+        return fail(RunFailed, QStringLiteral("--compare: ") + found.failure().text());
+    if (!found->snapshot)
+        return fail(NoSnapshot, QStringLiteral("--compare %1: %2")
+                                    .arg(request.compare.toString(Qt::ISODate),
+                                         batch::missingSnapshotText(suite.libs(), *found, request.compare)));
+    run.compared = found->snapshot;
+    run.filterWords = batch::comparedWords(suite.libs(), *run.compared, run.filterWords);
+    return std::nullopt;
+}
+
+/// Stores today's snapshot of the run and writes the trend's chart, as the request asks.
+int snapshotAndTrend(zks::Suite& suite, const Request& request, const zks::batch::FinishedRun& run)
+{
+    using namespace zks;
+    if (request.snapshot) {
+        // The files are written: a database that takes no snapshot fails this step alone.
+        if (request.countOnly)
+            return fail(WriteFailed, QStringLiteral("--snapshot: no snapshot can be stored: the database cannot be "
+                                                    "written (see above)"));
+        if (const Result<void> taken = batch::takeSnapshot(suite, run, request.viewName); !taken)
+            return fail(WriteFailed, QStringLiteral("--snapshot: ") + taken.failure().text());
+    }
+    if (request.trend.isEmpty())
+        return Ok;
+    const Result<Trend> trend = batch::runTrend(suite, run);
+    if (!trend)
+        return fail(RunFailed, QStringLiteral("--trend: ") + trend.failure().text());
+    if (trend->days.isEmpty())
+        return fail(NoSnapshot, QStringLiteral("--trend: ") + batch::missingSnapshotText(suite.libs(), {}, {}));
+    const QSize size = request.size.isEmpty() ? batch::windowChartSize() : request.size;
+    try {
+        return FileLines(request.quiet)
+            .outcome(request.trend, batch::writeTrendChart(suite.libs(), run, *trend,
+                                                           *formats().forFile(request.trend, Exportable::Picture), size,
+                                                           request.trend));
+    } catch (const std::exception& e) {
+        return fail(RunFailed, QStringLiteral("the trend cannot be drawn: ") + asZksError(e).numberAndDescription());
+    }
+}
+
 /// Writes the files the request names, each whole or not at all; a stop asked for meanwhile writes
 /// none after the one under way and answers nullopt.
 std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, const zks::SelectionState& state,
                                 qint32 langId, const zks::StopSignal& stop)
 {
-    const zks::batch::FinishedRun run =
+    zks::batch::FinishedRun run =
         zks::batch::finishedRun(suite, state, request.first, request.second, langId, request.kind, request.valuesAs);
+    if (request.compare.isValid())
+        if (const std::optional<int> end = addCompared(suite, request, run))
+            return end;
     if (const std::optional<int> status = writeRunFiles(suite, request, run, stop); !status || *status != Ok)
         return status;
     if (stop.requested())
         return std::nullopt;
     if (!request.samples.isEmpty())
-        return writeSampleList(suite, request, state, stop);
-    return Ok;
+        if (const std::optional<int> listed = writeSampleList(suite, request, state, stop); !listed || *listed != Ok)
+            return listed;
+    return snapshotAndTrend(suite, request, run);
 }
 
 zks::ProgramHelp programHelp()
@@ -239,7 +296,11 @@ zks::ProgramHelp programHelp()
         {RunFailed, QStringLiteral("The run fails, or with --verify a check disagrees.")},
         {WriteFailed, QStringLiteral("An output file cannot be written, or it is a device, a FIFO, a "
                                      "socket or a folder, which are left untouched; also, without a "
-                                     "message, when the reader of standard output stops reading.")},
+                                     "message, when the reader of standard output stops reading; also when "
+                                     "--snapshot cannot store the snapshot (a read-only database), the files "
+                                     "written all the same.")},
+        {NoSnapshot, QStringLiteral("--compare finds no snapshot of the statistic on or before its day, or --trend "
+                                    "none at all; nothing is written then.")},
         {Usage, QStringLiteral("A wrong command line, or more than one output to standard output.")},
         {SignalBase + SIGINT, QStringLiteral("Stopped by SIGINT (143: by SIGTERM): the statement under way is "
                                              "cancelled and no file is left half written.")}};
@@ -346,14 +407,30 @@ struct Options
         QStringLiteral("Which server of several in [DATABASE] Host the run reads: prefer-standby, any, read-write, "
                        "read-only, primary or standby (default: [DATABASE] TargetSession, else prefer-standby)."),
         QStringLiteral("KIND")};
+    const QCommandLineOption snapshot{
+        QStringLiteral("snapshot"),
+        QStringLiteral("Store the run's cells with today's date and time in the suite database (table "
+                       "zks_11004_snapshot, made on first use), as the snapshot of its statistic (its pair with "
+                       "grains, measure and filters); a second one of the same day replaces the first.")};
+    const QCommandLineOption compare{
+        QStringLiteral("compare"),
+        QStringLiteral("Add to every cell of the files its count in the latest snapshot of the same statistic "
+                       "taken on or before DATE (0 for a cell it lacks) and the change since: the columns Count "
+                       "then and Change."),
+        QStringLiteral("yyyy-MM-dd")};
+    const QCommandLineOption trend{QStringLiteral("trend"),
+                                   QStringLiteral("Write the trend of the statistic as a PNG or SVG line chart: one "
+                                                  "line per second-level value over the snapshot days; - as "
+                                                  "--chart takes it."),
+                                   QStringLiteral("FILE.png|FILE.svg|-")};
     const QCommandLineOption quiet{QStringLiteral("quiet"),
                                    QStringLiteral("Print no line for the files written (failures and warnings still "
                                                   "go to standard error).")};
     void addTo(QCommandLineParser& parser) const
     {
-        parser.addOptions({pair,  values,   csv,      xlsx,      pdf,    chart,         kind,   valuesAs,
-                           size,  lang,     cell,     samples,   verify, view,          filter, date,
-                           order, hideZero, saveView, listViews, quiet,  targetSession, measure});
+        parser.addOptions({pair,     values,    csv,     xlsx,          pdf,     chart,    kind,    valuesAs, size,
+                           lang,     cell,      samples, verify,        view,    filter,   date,    order,    hideZero,
+                           saveView, listViews, quiet,   targetSession, measure, snapshot, compare, trend});
     }
 };
 
@@ -393,6 +470,16 @@ std::optional<int> readCommandLine(const QCommandLineParser& parser, const Optio
     request.xlsx = parser.value(o.xlsx);
     request.pdf = parser.value(o.pdf);
     request.chart = parser.value(o.chart);
+    request.snapshot = parser.isSet(o.snapshot);
+    request.trend = parser.value(o.trend);
+    if (!request.trend.isEmpty() && !formats().forFile(request.trend, zks::Exportable::Picture))
+        return fail(Usage, QStringLiteral("--trend wants a file of %1: %2")
+                               .arg(formats().suffixList(zks::Exportable::Picture), request.trend));
+    if (parser.isSet(o.compare)) {
+        request.compare = QDate::fromString(parser.value(o.compare), Qt::ISODate);
+        if (!request.compare.isValid())
+            return fail(Usage, QStringLiteral("--compare wants a day as yyyy-MM-dd, not ") + parser.value(o.compare));
+    }
     if (!request.chart.isEmpty() && !formats().forFile(request.chart, zks::Exportable::Picture))
         return fail(Usage, QStringLiteral("--chart wants a file of %1: %2")
                                .arg(formats().suffixList(zks::Exportable::Picture), request.chart));
@@ -435,12 +522,13 @@ std::optional<int> readCommandLine(const QCommandLineParser& parser, const Optio
                                                        {QStringLiteral("--xlsx"), request.xlsx},
                                                        {QStringLiteral("--pdf"), request.pdf},
                                                        {QStringLiteral("--chart"), request.chart},
+                                                       {QStringLiteral("--trend"), request.trend},
                                                        {QStringLiteral("--samples"), request.samples}});
         !problem.isEmpty())
         return fail(Usage, problem);
     if (!request.writesFiles() && !parser.isSet(o.listViews) && !parser.isSet(o.saveView))
-        return fail(Usage,
-                    QStringLiteral("nothing to write: give --csv, --xlsx, --pdf, --chart or --samples (see --help)"));
+        return fail(Usage, QStringLiteral("nothing to write: give --csv, --xlsx, --pdf, --chart, --samples, --trend or "
+                                          "--snapshot (see --help)"));
     return std::nullopt;
 }
 
@@ -483,6 +571,7 @@ std::optional<int> applyViewAndFilters(zks::Suite& suite, zks::ViewStore& views,
             return fail(RunFailed, QStringLiteral("--view: ") + saved.failure().text());
         if (const zks::Result<void> applied = zks::batch::applyView(suite.catalogue(), *saved, wanted); !applied)
             return fail(RunFailed, QStringLiteral("--view: ") + applied.failure().text());
+        request.viewName = *named;
         request.first = wanted.first;
         request.second = wanted.second;
         request.values = wanted.values;
