@@ -33,6 +33,8 @@ Result<Written> writeRowBatches(const ExportFormat& format, const QString& path,
 {
     if (format.name == QLatin1String("csv"))
         return writeCsvBatches(path, headings, next);
+    if (format.name == QLatin1String("xlsx"))
+        return writeRowBatchesXlsx(path, title, headings, next);
     RowTable table{title, headings, {}};
     for (QList<QStringList> batch = next(); !batch.isEmpty(); batch = next())
         table.rows << batch;
