@@ -2,6 +2,7 @@
 // command does, and writes the results as CSV, XLSX, the banded report as PDF, and the chart as PNG or SVG.
 #include "batch/batchrun.h"
 #include "batch/batchstartup.h"
+#include "batch/celllist.h"
 #include "batch/valuelist.h"
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
@@ -142,20 +143,13 @@ std::optional<int> writeSampleList(zks::Suite& suite, const Request& request, co
 {
     using namespace zks;
     DbConnection& connection = suite.env().Conn();
-    const Result<batch::NamedCell> cell = batch::findCell(state, request.cell);
-    if (!cell)
-        return fail(RunFailed, QStringLiteral("--cell: ") + cell.failure().text());
     try {
-        const std::optional<SampleListRequest> list =
-            sampleListRequest(state, suite.catalogue(), connection, cell->group, cell->value);
-        const std::optional<SampleListQuery> query =
-            list ? sampleListQuery(*list, sampleTableColumns(connection), connection.backslashInLiteral())
-                 : std::nullopt;
-        if (!query)
-            return fail(RunFailed, QStringLiteral("--cell: the samples of %1 cannot be listed").arg(request.cell));
-        // Page by page into the file, in the order the rows are read: a CSV list's length costs no memory.
+        const Result<batch::CellListing> list = batch::cellListing(suite, state, request.cell);
+        if (!list)
+            return fail(RunFailed, QStringLiteral("--cell: ") + list.failure().text());
+        // Page by page into the file, in the order the rows are read: a list's length costs no memory.
         const Result<Written> listed =
-            exportSampleList(suite.libs(), connection, *query, sampleListSubject(*list), request.samples, &stop);
+            exportSampleList(suite.libs(), connection, list->query, list->subject, request.samples, &stop);
         if (stop.requested())
             return std::nullopt;
         if (const int status = written(request.samples, listed); status != Ok)
@@ -568,6 +562,18 @@ int main(int argc, char** argv)
                              chosen.failure().what + QLatin1Char(' ') + chosen.failure().why);
         return chosen;
     };
+    // A list alone reads its cell by the cell's own condition: the pair is loaded, not counted.
+    if (!request.samples.isEmpty() && request.csv.isEmpty() && request.xlsx.isEmpty() && request.pdf.isEmpty() &&
+        request.chart.isEmpty() && !request.verify) {
+        const zks::Result<zks::SelectionState> loaded =
+            zks::batch::loadPairValues(suite, request.first, request.second, hooks);
+        const std::optional<int> listed =
+            loaded
+                ? writeSampleList(suite, request, *loaded, session.stop)
+                : std::optional<int>(fail(RunFailed, QStringLiteral("the run of %1,%2 failed: %3")
+                                                         .arg(request.first, request.second, loaded.failure().text())));
+        return finish(onSignal.signalNumber() != 0 || !listed ? stoppedStatus() : *listed);
+    }
     zks::batch::RunOutcome outcome;
     QStringList mismatches;
     if (request.verify) {
