@@ -318,6 +318,8 @@ QList<QStringList> SamplePageReader::next(qint64 limit)
     QString sql;
     if (m_query.key.isEmpty()) {
         sql = m_connection.pageSql(m_query.selectSql(), limit, m_offset);
+    } else if (m_lastKey.isEmpty() && m_offset > 0) {
+        sql = m_connection.pageSql(m_query.selectSql(), limit, m_offset);
     } else {
         SampleListQuery page = m_query;
         if (!m_lastKey.isEmpty())

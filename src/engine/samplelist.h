@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace zks {
@@ -121,6 +122,9 @@ public:
     QList<QStringList> next(qint64 limit);
     bool atEnd() const { return m_end; }
     const SampleListQuery& query() const { return m_query; }
+    /// Starts the reading `rows` rows into the list, before the first page: that page skips them in the order of
+    /// the key, the next ones go on from its last key.
+    void skip(qint64 rows) { m_offset = std::max<qint64>(0, rows); }
 
 private:
     DbConnection& m_connection;

@@ -2,6 +2,7 @@
 
 #include "batch/batchrun.h"
 #include "batch/batchstartup.h"
+#include "batch/celllist.h"
 #include "batch/resultrows.h"
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
@@ -97,7 +98,9 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
     return r;
 }
 
-Result<Counted> countQuery(Suite& suite, const CountQuery& query)
+/// The query's values loaded and its groups chosen, and, unless `counting` is false (a cell's list, which reads
+/// its cell by the cell's own condition), the pair counted.
+Result<Counted> countQuery(Suite& suite, const CountQuery& query, bool counting = true)
 {
     const Result<batch::StatisticRequest> resolved = resolve(suite, query);
     if (!resolved)
@@ -119,6 +122,10 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
     }
     if (const Result<void> chosen = batch::chooseGroups(suite.libs(), c.state, r.values); !chosen)
         return chosen.failure();
+    if (!counting) {
+        c.shown = c.state;
+        return c;
+    }
     QStringList failures;
     const CountStatus status = countGroupSamples(
         c.state, catalogue, r.second, suite.env().Conn(),
@@ -310,28 +317,59 @@ struct CellList
     RowTable table;
 };
 
-Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& cell)
+/// The statement of a cell's list, the pair loaded but not counted.
+Result<batch::CellListing> cellListing(Suite& suite, const CountQuery& query, const QString& cell)
 {
-    const Result<Counted> c = countQuery(suite, query);
+    const Result<Counted> c = countQuery(suite, query, false);
     if (!c)
         return c.failure();
-    const SelectionState& state = c->state;
-    const Result<batch::NamedCell> named = batch::findCell(state, cell);
-    if (!named)
-        return named.failure();
-    DbConnection& connection = suite.env().Conn();
-    const std::optional<SampleListRequest> list =
-        sampleListRequest(state, suite.catalogue(), connection, named->group, named->value);
-    const std::optional<SampleListQuery> sql =
-        list ? sampleListQuery(*list, sampleTableColumns(connection), connection.backslashInLiteral()) : std::nullopt;
-    if (!sql)
-        return fail(cell, u"its samples cannot be listed"_s);
-    CellList out;
-    out.table.title = sampleListSubject(*list);
-    for (const SampleListColumn& column : sql->columns)
-        out.table.headings << sampleColumnHeading(suite.libs(), column);
     try {
-        out.table.rows = readAllSamples(connection, *sql);
+        return batch::cellListing(suite, c->state, cell);
+    } catch (const std::exception& e) {
+        return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
+    }
+}
+
+QStringList headingsOf(Suite& suite, const SampleListQuery& query)
+{
+    QStringList headings;
+    for (const SampleListColumn& column : query.columns)
+        headings << sampleColumnHeading(suite.libs(), column);
+    return headings;
+}
+
+Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& cell)
+{
+    const Result<batch::CellListing> listing = cellListing(suite, query, cell);
+    if (!listing)
+        return listing.failure();
+    CellList out;
+    out.table.title = listing->subject;
+    out.table.headings = headingsOf(suite, listing->query);
+    try {
+        out.table.rows = readAllSamples(suite.env().Conn(), listing->query);
+    } catch (const std::exception& e) {
+        return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
+    }
+    return out;
+}
+
+/// One page of a cell in the list's own order: the cell's count and the page's rows, nothing else read.
+Result<SamplePage> cellPage(Suite& suite, const CountQuery& query, const QString& cell, int page)
+{
+    const Result<batch::CellListing> listing = cellListing(suite, query, cell);
+    if (!listing)
+        return listing.failure();
+    SamplePage out;
+    out.title = listing->subject;
+    out.headings = headingsOf(suite, listing->query);
+    out.page = page;
+    try {
+        DbConnection& connection = suite.env().Conn();
+        out.total = countListedSamples(connection, listing->query);
+        SamplePageReader reader(connection, listing->query);
+        reader.skip(qint64(page) * out.pageSize);
+        out.rows = reader.next(out.pageSize);
     } catch (const std::exception& e) {
         return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
     }
@@ -446,14 +484,17 @@ Result<Download> SuiteStockSource::download(const CountQuery& query, const QStri
 Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QString& cell, int page,
                                              const QString& sort, WebLanguage)
 {
+    bool descending = sort.startsWith(QLatin1Char('-'));
+    bool ok = false;
+    const int column = (descending ? sort.mid(1) : sort).toInt(&ok);
+    if (!ok || column < 0)
+        return cellPage(m_suite, query, cell, page);
+    // A sort by a column orders the texts as shown, which no statement does: the cell is read whole.
     Result<CellList> list = cellList(m_suite, query, cell);
     if (!list)
         return list.failure();
     QList<QStringList>& rows = list->table.rows;
-    bool descending = sort.startsWith(QLatin1Char('-'));
-    bool ok = false;
-    const int column = (descending ? sort.mid(1) : sort).toInt(&ok);
-    if (ok && column >= 0 && column < list->table.headings.size()) {
+    if (column < list->table.headings.size()) {
         QCollator collator;
         collator.setNumericMode(true);
         std::stable_sort(rows.begin(), rows.end(), [&](const QStringList& a, const QStringList& b) {

@@ -104,6 +104,52 @@ private slots:
         }
     }
 
+    void aPageFromAnyRowGoesOnByItsKey_data() { addDriverRows(); }
+
+    // A page read from some row on (as the web view reads page N of a cell) holds the samples a query written
+    // here finds from that row on in the order of their ids, and the page after it goes on from its last key:
+    // across page boundaries, at the end and past it.
+    void aPageFromAnyRowGoesOnByItsKey()
+    {
+        QFETCH(int, driver);
+        EngineFixture fx(static_cast<DbDriver>(driver));
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(fx.exec(QStringLiteral("update sample_info set chr_code = 'M' || num_id where chr_code is null")));
+        const QStringList columns = sampleTableColumns(fx.env().Conn());
+        const FieldPair& p = fieldKindPairs().first();
+        SelectionState state;
+        QVERIFY2(loadPair(state, fx.catalogue(), p), p.name);
+        const TableFieldInfo& first = fx.catalogue().field(state.FirstFieldIndex);
+        const TableFieldInfo& second = fx.catalogue().field(state.SecondFieldIndex);
+        const EntryMatcher matcher(fx, first);
+        const QList<QVariantList> stock = fx.rows(
+            QStringLiteral("select chr_code, %1 from sample_info where num_state in (2, 11) and num_deleted <> 1 "
+                           "order by num_id")
+                .arg(first.FieldName));
+        const ValueInfo& group = state.FirstItems.first().Value;
+        QStringList expected;
+        for (const QVariantList& r : stock)
+            if (matcher.holds(group, r.at(1)))
+                expected << r.at(0).toString();
+        QVERIFY(expected.size() > 14);
+        const std::optional<SampleListQuery> query =
+            sampleListQuery({first, second, group, std::nullopt, std::nullopt, std::nullopt}, columns,
+                            fx.env().Conn().backslashInLiteral());
+        QVERIFY(query);
+        QCOMPARE(query->columns.first().kind, SampleColumn::Code);
+        const qsizetype n = expected.size();
+        for (const qsizetype from : {qsizetype(0), qsizetype(1), qsizetype(7), n - 8, n - 1, n, n + 5}) {
+            SamplePageReader reader(fx.env().Conn(), *query);
+            reader.skip(from);
+            QStringList read;
+            for (const QList<QStringList>& page : {reader.next(7), reader.next(7)})
+                for (const QStringList& row : page)
+                    read << row.at(0);
+            QVERIFY2(read == expected.mid(from, 14), qPrintable(QStringLiteral("from %1 of %2").arg(from).arg(n)));
+            QCOMPARE(reader.atEnd(), from + 14 > n);
+        }
+    }
+
     void aListThatCannotBeReadLeavesNoFile_data()
     {
         QTest::addColumn<QString>("suffix");
