@@ -95,7 +95,8 @@ int run(QApplication& app)
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
         QStringLiteral("parts"),
-        QStringLiteral("What to measure (counting,memory,pickers,startup,report,chart,samplelist,filter,stop,web)."),
+        QStringLiteral("What to measure (counting,codedpair,memory,pickers,startup,report,chart,samplelist,filter,stop,"
+                       "web)."),
         QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist,stop"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
@@ -154,6 +155,15 @@ int run(QApplication& app)
                 benchRunMemory(root, summary);
         }
     }
+
+    if (parts.contains(QLatin1String("codedpair")))
+        for (const BenchRoot& root : std::as_const(roots)) {
+            print(QString());
+            print(QStringLiteral("== %1: the coded pair").arg(root.label()));
+            const std::unique_ptr<Suite> suite = openSuite(root);
+            benchCodedPair(suite->catalogue(), root, counting, summary);
+            closeEnv(*suite);
+        }
 
     if (parts.contains(QLatin1String("pickers")))
         for (const BenchRoot& root : std::as_const(roots)) {
