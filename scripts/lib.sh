@@ -16,12 +16,12 @@ ZKS_BUILD_PACKAGES=(
     xvfb xauth help2man
 )
 
-# What the tests need on top (scripts/test): a PostgreSQL server and its ODBC driver, poppler for
+# What the tests need on top (scripts/test): a PostgreSQL server, its ODBC driver and a connection pooler, poppler for
 # the PDF checks, python3 for the CSV check, appstream and desktop-file-utils for the desktop
 # metadata, chromium to open the web view's pages, openssl for its test certificate, and clang with
 # libFuzzer for the fuzz targets.
 ZKS_TEST_PACKAGES=(
-    postgresql odbc-postgresql
+    postgresql odbc-postgresql pgbouncer
     poppler-utils python3 appstream desktop-file-utils chromium openssl
     clang-14 libclang-rt-14-dev
 )

@@ -19,6 +19,12 @@ qint32 processNumberOf(const QString& text)
     return static_cast<qint32>(rounded);
 }
 
+bool isOptionArgument(const QString& argument)
+{
+    return argument.size() > 1 && argument.at(0) == QLatin1Char('-') &&
+           (argument.at(1) == QLatin1Char('-') || argument.at(1).isLetter());
+}
+
 CommandLine parseCommandLine(const QString& text)
 {
     CommandLine out;

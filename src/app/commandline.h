@@ -17,6 +17,10 @@ struct CommandLine
 /// without one), and both names are set only when a second comma follows.
 CommandLine parseCommandLine(const QString& text);
 
+/// True for an argument that can only be an option (-x..., --...): no process number starts so, and the window
+/// knows no option beyond --help, --version and Qt's own, which Qt takes out of the arguments first.
+bool isOptionArgument(const QString& argument);
+
 /// A decimal number (spaces around it, sign, fraction and exponent allowed) rounded to the
 /// nearest integer, halves to even; 0 for anything else and for values outside 32 bits.
 qint32 processNumberOf(const QString& text);

@@ -1,7 +1,9 @@
 // zks_11004: stock statistics of the sample repository.
 #include "app/closerequest.h"
+#include "app/commandline.h"
 #include "app/zks_frmstat11004.h"
 #include "platform/entryenvironment.h"
+#include "platform/exitstatus.h"
 #include "platform/programhelp.h"
 #include "platform/suiteroot.h"
 #include "suite/suite.h"
@@ -27,14 +29,14 @@ std::optional<int> answerHelp()
         "make the groups, the values of the second-level field are counted in every group. Shows the counts as a "
         "printable banded report or as a chart in twelve kinds, and adds the pair of fields to the suite's menu. A "
         "second start for the same process number brings the running window to the front.");
-    help.environment = {
-        {QStringLiteral("ZKS_ROOT"), QStringLiteral("The suite root (default: the parent of the program's folder).")},
-        {QStringLiteral("ZKS_HOSTNAME"),
-         QStringLiteral("This computer's name in temp_11004 (default: the host name).")},
-        {QStringLiteral("ZKS_PRINT_PDF"), QStringLiteral("Print into this PDF file instead of the default printer.")}};
-    help.exitStatuses = {{0, QStringLiteral("The window was closed, or a running window was brought to the front.")},
-                         {1, QStringLiteral("The environment cannot be initialised, or the user may not use the "
-                                            "program.")}};
+    using Variable = zks::HelpVariable;
+    help.environment = zks::environmentHelp({Variable::Root, Variable::HostName, Variable::RightsUser,
+                                             Variable::PrintPdf, Variable::DatabaseLogin, Variable::RuntimeFolder});
+    using namespace zks::exitstatus;
+    help.exitStatuses = {{Ok, QStringLiteral("The window was closed, or a running window was brought to the front.")},
+                         {Failed, QStringLiteral("The environment cannot be initialised, or the user may not use the "
+                                                 "program.")},
+                         {Usage, QStringLiteral("An option the program does not know.")}};
     return zks::answerHelpOrVersion(parser, QCoreApplication::arguments(), help);
 }
 
@@ -51,6 +53,11 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zks_11004"));
+    // Qt has taken its own options (-style, -platform, ...) out of the arguments by now.
+    if (const QStringList arguments = QApplication::arguments();
+        arguments.size() > 1 && zks::isOptionArgument(arguments.at(1)))
+        return zks::exitstatus::fail(zks::exitstatus::Usage,
+                                     QStringLiteral("unknown option %1 (see --help)").arg(arguments.at(1)));
 
     const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
     zks::Suite suite(zks::suite::rootPath(environment.root), environment);

@@ -316,10 +316,11 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
         // One rewrite for the pair: a program killed on the way leaves the old pair or the new one.
         const QString storing = QStringLiteral("storing the pair in ") + m_state.IniFilePath;
         attempt(m_suite.libs().log(), unloadSource(), storing, [&] {
-            if (!settings::write(m_suite.libs(),
-                                 {{settings::FirstField, cmbFirstGroup->currentText()},
-                                  {settings::SecondField, cmbSecondGroup->currentText()}},
-                                 m_state.IniFilePath))
+            if (const Result<void> stored = settings::write(m_suite.libs(),
+                                                            {{settings::FirstField, cmbFirstGroup->currentText()},
+                                                             {settings::SecondField, cmbSecondGroup->currentText()}},
+                                                            m_state.IniFilePath);
+                !stored)
                 m_env.WriteLog(1, unloadSource(), storing + QStringLiteral(": the file cannot be written"));
         });
     }

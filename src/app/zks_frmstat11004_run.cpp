@@ -161,10 +161,10 @@ void zks_frmstat11004::setRunInProgress(bool running)
 
 QString zks_frmstat11004::filterSql() const
 {
-    const Result<QString> condition = stockFilterCondition(m_state.Filters, m_suite.catalogue(), m_env.Conn());
-    if (condition)
-        return *condition;
-    m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-filterSql()"), condition.failure().text());
+    const Result<FilterSql> filter = zks::filterSql(m_state.Filters, m_suite.catalogue(), m_env.Conn());
+    if (filter)
+        return filter->condition;
+    m_env.WriteLog(1, QStringLiteral("zks_frmstat11004-filterSql()"), filter.failure().text());
     return {};
 }
 

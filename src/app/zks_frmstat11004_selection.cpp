@@ -266,7 +266,7 @@ qint16 zks_frmstat11004::GetGroupInfo()
 {
     const LoadReply reply = loadStartUpGroups(m_state, m_suite.catalogue(), cmbFirstGroup->currentText(), filterSql());
     applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex);
-    return reply.status;
+    return reply.loaded ? 0 : -1;
 }
 
 void zks_frmstat11004::gGetFirstItemsInfo()

@@ -220,7 +220,7 @@ SavedView zks_frmstat11004::currentView(const QString& name) const
 {
     SavedView view = viewOfState(m_state, m_suite.catalogue());
     view.name = name;
-    view.chartPickerIndex = cmbPictype->currentIndex();
+    view.chartKind = chartKindOfPickerRow(cmbPictype->currentIndex());
     view.shares = m_chartShares;
     return view;
 }
@@ -229,14 +229,8 @@ void zks_frmstat11004::openView(const SavedView& view)
 {
     const FieldCatalogue& catalogue = m_suite.catalogue();
     SuiteLibs& libs = m_suite.libs();
-    qint32 first = 0;
-    qint32 second = 0;
-    for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i) {
-        if (catalogue.field(i).FieldName == view.firstField)
-            first = i;
-        if (catalogue.field(i).FieldName == view.secondField)
-            second = i;
-    }
+    const qint32 first = catalogue.indexOfField(view.firstField);
+    const qint32 second = catalogue.indexOfField(view.secondField);
     const auto refuse = [&](const QString& field) {
         m_services.messageBox.information(
             filterText(libs, "ViewFieldMissing", "视图的项目在本库中不存在：%1").arg(field));
@@ -250,8 +244,8 @@ void zks_frmstat11004::openView(const SavedView& view)
     m_chartShares = view.shares;
     cmbOrder->setCurrentIndex(view.order == ResultOrder::CountDescending ? 1 : 0);
     chkHideZero->setChecked(view.hideZero);
-    if (view.chartPickerIndex >= 0 && view.chartPickerIndex < cmbPictype->count())
-        cmbPictype->setCurrentIndex(view.chartPickerIndex);
+    if (const qint32 row = pickerRowOfChartKind(view.chartKind); row >= 0 && row < cmbPictype->count())
+        cmbPictype->setCurrentIndex(row);
 
     const QString firstText = GetSQLStrJR(libs, catalogue.field(first).ShowName);
     const QString secondText = GetSQLStrJR(libs, catalogue.field(second).ShowName);

@@ -34,21 +34,22 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     SelectionState state;
     if (hooks.prepare)
         hooks.prepare(state);
-    const Result<QString> filter = stockFilterCondition(state.Filters, catalogue, env.Conn());
+    const Result<FilterSql> filter = filterSql(state.Filters, catalogue, env.Conn());
     if (!filter) {
         out.failure = filter.failure().text();
         return out;
     }
-    const LoadReply first = loadFirstItems(state, catalogue, firstField, *filter);
-    const LoadReply second = first.status == 0 ? loadSecondItems(state, catalogue, secondField, *filter) : LoadReply{};
+    const LoadReply first = loadFirstItems(state, catalogue, firstField, filter->condition);
+    const LoadReply second =
+        first.loaded ? loadSecondItems(state, catalogue, secondField, filter->condition) : LoadReply{};
     for (const QString& m : first.messages + second.messages) {
         out.messages << m;
         if (hooks.echoMessages)
             printMessage(m);
     }
-    if (first.status != 0 || second.status != 0) {
+    if (!first.loaded || !second.loaded) {
         out.failure = QStringLiteral("the values of %1 cannot be loaded (see the log)")
-                          .arg(first.status != 0 ? firstField : secondField);
+                          .arg(!first.loaded ? firstField : secondField);
         return out;
     }
     out.loaded = true;
@@ -77,6 +78,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     };
     view.onReport = hooks.onReport;
     StatisticsRun run(state, catalogue, env, view, hooks.session);
+    run.setCountOnly(hooks.countOnly);
     run.run(RunCommand::Report);
     out.stopped = run.stopped();
 

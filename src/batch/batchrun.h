@@ -43,6 +43,9 @@ struct RunHooks
     bool echoMessages = true;
     /// The Stop command of the run (a batch command's signals); none when null.
     RunSession* session = nullptr;
+    /// Counts without deleting or writing a row of temp_11004 (countOnlyReason()): the results stay in the
+    /// outcome's state, and onReport finds no rows in the table.
+    bool countOnly = false;
 };
 
 /// One run and what came back.

@@ -20,14 +20,15 @@ Result<SelectionState> loadPairValues(Suite& suite, const QString& firstField, c
     SelectionState state;
     if (hooks.prepare)
         hooks.prepare(state);
-    const Result<QString> filter = stockFilterCondition(state.Filters, catalogue, suite.env().Conn());
+    const Result<FilterSql> filter = filterSql(state.Filters, catalogue, suite.env().Conn());
     if (!filter)
         return filter.failure();
-    const LoadReply first = loadFirstItems(state, catalogue, firstField, *filter);
-    const LoadReply second = first.status == 0 ? loadSecondItems(state, catalogue, secondField, *filter) : LoadReply{};
+    const LoadReply first = loadFirstItems(state, catalogue, firstField, filter->condition);
+    const LoadReply second =
+        first.loaded ? loadSecondItems(state, catalogue, secondField, filter->condition) : LoadReply{};
     const QStringList messages = first.messages + second.messages;
-    if (first.status != 0 || second.status != 0 || !messages.isEmpty())
-        return fail(first.status != 0 ? firstField : secondField,
+    if (!first.loaded || !second.loaded || !messages.isEmpty())
+        return fail(!first.loaded ? firstField : secondField,
                     messages.isEmpty() ? QStringLiteral("its values cannot be loaded (see the log)")
                                        : messages.join(QStringLiteral("; ")));
     if (hooks.chooseGroups)

@@ -24,23 +24,24 @@ Result<std::pair<qint32, QString>> fieldAndRest(const FieldCatalogue& catalogue,
     return std::pair{index, option.mid(eq + 1)};
 }
 
-std::optional<QDate> dayOf(const QString& text, bool* ok)
+/// One end of a range: a day as yyyy-MM-dd, nullopt for an open end.
+Result<std::optional<QDate>> dayOf(const QString& text)
 {
     const QString day = text.trimmed();
     if (day.isEmpty())
-        return std::nullopt;
+        return std::optional<QDate>();
     const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
-    *ok = *ok && date.isValid();
-    return date;
+    if (!date.isValid())
+        return fail(day, QStringLiteral("wants days as yyyy-MM-dd"));
+    return std::optional<QDate>(date);
 }
 
 } // namespace
 
 qint32 fieldIndexNamed(const FieldCatalogue& catalogue, const QString& name)
 {
-    for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i)
-        if (catalogue.field(i).FieldName == name)
-            return i;
+    if (const qint32 index = catalogue.indexOfField(name))
+        return index;
     for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i)
         if (catalogue.field(i).ShowName == name)
             return i;
@@ -97,11 +98,11 @@ Result<FieldFilter> dateFilterOf(const FieldCatalogue& catalogue, const QString&
     const qsizetype dots = parts->second.indexOf(QStringLiteral(".."));
     if (dots < 0)
         return fail(parts->second, QStringLiteral("wants FROM..TO"));
-    bool ok = true;
-    FieldFilter filter{
-        field.FieldName, {}, dayOf(parts->second.left(dots), &ok), dayOf(parts->second.mid(dots + 2), &ok)};
-    if (!ok)
+    const Result<std::optional<QDate>> from = dayOf(parts->second.left(dots));
+    const Result<std::optional<QDate>> to = dayOf(parts->second.mid(dots + 2));
+    if (!from || !to)
         return fail(parts->second, QStringLiteral("wants days as yyyy-MM-dd"));
+    FieldFilter filter{field.FieldName, {}, *from, *to};
     if (!filter.isDateRange())
         return fail(parts->second, QStringLiteral("leaves both ends open"));
     if (filter.from && filter.to && *filter.from > *filter.to)
@@ -177,7 +178,7 @@ Result<void> applyView(const FieldCatalogue& catalogue, const SavedView& view, S
     request.filters = view.filters;
     request.order = view.order;
     request.hideZero = view.hideZero;
-    request.kind = chartTypeForPickerIndex(view.chartPickerIndex);
+    request.kind = view.chartKind;
     request.shares = view.shares;
     return {};
 }

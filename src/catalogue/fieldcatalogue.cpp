@@ -165,8 +165,8 @@ bool isBuiltInColumn(const QString& fieldName)
     return names.contains(fieldName);
 }
 
-/// Applies one user_define row to the record it names, if any.
-void applySettingsRow(SuiteLibs& libs, QList<TableFieldInfo>& fields, const Recordset& settings)
+/// Applies one user_define row to the record it names, if any; `recordOf` finds the record of a column.
+template <typename RecordOf> void applySettingsRow(SuiteLibs& libs, RecordOf&& recordOf, const Recordset& settings)
 {
     TableFieldInfo* field = nullptr;
     SettingKey key = SettingKey::Unknown;
@@ -174,12 +174,7 @@ void applySettingsRow(SuiteLibs& libs, QList<TableFieldInfo>& fields, const Reco
         const QVariant fieldName = settings.field(QStringLiteral("chr_fieldname"));
         if (fieldName.isNull())
             return;
-        for (TableFieldInfo& candidate : fields) {
-            if (candidate.FieldName == fieldName.toString()) {
-                field = &candidate;
-                break;
-            }
-        }
+        field = recordOf(fieldName.toString());
         if (!field)
             return;
         const QVariant keyName = settings.field(QStringLiteral("chr_keyname"));
@@ -288,7 +283,13 @@ void FieldCatalogue::GetTableFieldsInfoFromUserDefine()
             logSettingsFailure(libs, e.description());
             break;
         }
-        applySettingsRow(libs, m_fields, settings);
+        applySettingsRow(
+            libs,
+            [this](const QString& column) {
+                const qint32 index = indexOfField(column);
+                return index == 0 ? nullptr : &m_fields[index - 1];
+            },
+            settings);
         try {
             settings.moveNext();
         } catch (const ZksError& e) {
@@ -316,10 +317,59 @@ qint32 FieldCatalogue::FindFieldByShowName(const QString& text) const
 
 const TableFieldInfo* FieldCatalogue::fieldNamed(const QString& column) const
 {
-    for (const TableFieldInfo& f : m_fields)
-        if (f.FieldName == column)
-            return &f;
-    return nullptr;
+    const qint32 index = indexOfField(column);
+    return index == 0 ? nullptr : &field(index);
+}
+
+qint32 FieldCatalogue::indexOfField(const QString& column) const
+{
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).FieldName == column)
+            return static_cast<qint32>(i + 1);
+    return 0;
+}
+
+FieldKind fieldKindOf(const TableFieldInfo& field)
+{
+    const QString& word = field.TypeWord;
+    if (word == QLatin1String("long")) {
+        const bool linked = !field.LinkTable.trimmed().isEmpty() && isPlainIdentifier(field.LinkTable) &&
+                            isPlainIdentifier(field.LinkField);
+        return linked ? FieldKind::Coded : FieldKind::Numeric;
+    }
+    if (word == QLatin1String("string"))
+        return FieldKind::Text;
+    if (word == QLatin1String("date"))
+        return FieldKind::DateTime;
+    if (word == QLatin1String("float") || word == QLatin1String("double"))
+        return FieldKind::Fraction;
+    // The type word table gives an engine's own date type (PostgreSQL's date) no word, but it holds dates.
+    if (field.TypeCode == AdoType::Date)
+        return FieldKind::Date;
+    return FieldKind::Other;
+}
+
+bool isCounted(const TableFieldInfo& field)
+{
+    const FieldKind kind = fieldKindOf(field);
+    return kind == FieldKind::Coded || kind == FieldKind::Numeric || kind == FieldKind::Text;
+}
+
+bool countsById(const TableFieldInfo& field)
+{
+    const FieldKind kind = fieldKindOf(field);
+    return kind == FieldKind::Coded || kind == FieldKind::Numeric;
+}
+
+bool isCodedField(const TableFieldInfo& field)
+{
+    return fieldKindOf(field) == FieldKind::Coded;
+}
+
+bool isDateField(const TableFieldInfo& field)
+{
+    const FieldKind kind = fieldKindOf(field);
+    return kind == FieldKind::DateTime || kind == FieldKind::Date;
 }
 
 void FieldCatalogue::setFields(QList<TableFieldInfo> fields)

@@ -35,6 +35,8 @@ public:
     qint32 FindFieldByShowName(const QString& text) const;
     /// The first record of the column, or nullptr when the table has none of that name.
     const TableFieldInfo* fieldNamed(const QString& column) const;
+    /// The index (counted from 1) of fieldNamed(); 0 when the table has no column of that name.
+    qint32 indexOfField(const QString& column) const;
 
     const QList<TableFieldInfo>& TableFields() const { return m_fields; }
     /// Record i, counted from 1.
@@ -54,6 +56,32 @@ private:
     QList<TableFieldInfo> m_fields;
     bool m_loaded = false;
 };
+
+/// What a field is to the program, worked out from its type word alone (and, for an engine's own date type, which
+/// keeps its code as its word, from that code). Every layer asks here: what loads, what counts and how, what the
+/// pickers offer and what takes a filter.
+enum class FieldKind {
+    Coded,    ///< "long" with a link table named by plain identifiers: the link table's rows, then "_Other"
+    Numeric,  ///< "long" otherwise: the column's distinct numbers
+    Text,     ///< "string": the column's distinct texts, blanks shown as "------"
+    DateTime, ///< "date": not counted, not offered for grouping; takes a date range
+    Date,     ///< an engine's own date type (its code as its word): offered like any such type, loads nothing;
+              ///< takes a date range
+    Fraction, ///< "float" or "double": neither counted nor offered for grouping
+    Other,    ///< any other type (its code as its word): offered for grouping, loads nothing
+};
+
+FieldKind fieldKindOf(const TableFieldInfo& field);
+
+/// True for the kinds whose values load and are counted: Coded, Numeric and Text.
+bool isCounted(const TableFieldInfo& field);
+/// True when the field counts by its values' Id (a number), Coded and Numeric; a Text field counts by Text.
+bool countsById(const TableFieldInfo& field);
+/// True for a Coded field: its values are the link table's rows and "_Other". The link names go into the
+/// statements as identifiers, so a link table without a plain key column is no link table.
+bool isCodedField(const TableFieldInfo& field);
+/// True for a field whose condition is a date range rather than a value set.
+bool isDateField(const TableFieldInfo& field);
 
 /// The condition of a sample in stock, as every statement of the suite writes it: state 2 or 11,
 /// not deleted.

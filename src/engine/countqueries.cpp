@@ -110,12 +110,6 @@ QString summedCountSql(const QStringList& terms, const std::function<QString(con
 
 } // namespace
 
-bool isCodedField(const TableFieldInfo& field)
-{
-    return countsById(field) && !field.LinkTable.trimmed().isEmpty() && isPlainIdentifier(field.LinkTable) &&
-           isPlainIdentifier(field.LinkField);
-}
-
 EntryKind entryKindOf(const TableFieldInfo& field, const ValueInfo& value)
 {
     // A stored text that reads "------" is an ordinary value: the load records it as stored.
@@ -242,11 +236,6 @@ QString fieldNumberLiteral(const TableFieldInfo& field, const ValueInfo& value)
     return numberLiteral(value);
 }
 
-bool countsById(const TableFieldInfo& field)
-{
-    return field.TypeWord == QLatin1String("long");
-}
-
 CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
                             const ValueInfo& value)
 {
@@ -268,12 +257,12 @@ CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& s
 std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
                                       const QString& filter)
 {
-    if (first.TypeWord != QLatin1String("long") && first.TypeWord != QLatin1String("string"))
+    if (!isCounted(first))
         return std::nullopt;
     if (const std::optional<QString> special = specialEntryCondition(first, group))
         return withFilter(InStock + *special, filter);
     const QString& f1 = first.FieldName;
-    if (first.TypeWord == QLatin1String("long"))
+    if (countsById(first))
         return withFilter(InStock + f1 + QStringLiteral(" = ") + fieldNumberLiteral(first, group), filter);
     return withFilter(InStock + f1 + QStringLiteral("= ") + textLiteral(group, backslash), filter);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/tablefieldinfo.h"
+#include "catalogue/fieldcatalogue.h"
 #include "platform/sqlliteral.h"
 #include "selection/selectionstate.h"
 
@@ -25,12 +25,7 @@ enum class EntryKind {
 // Every literal of the statements below comes from the one builder of platform/sqlliteral.h; each builder takes
 // how the server reads backslashes (DbConnection::backslashInLiteral()) for its text literals.
 
-/// True when the catalogue's type word makes the field count by Id ("long"); every other word counts by Text.
-bool countsById(const TableFieldInfo& field);
-
-/// True for a "long" field whose link table is set and named by plain identifiers: its values are
-/// the link table's rows and "_Other".
-bool isCodedField(const TableFieldInfo& field);
+// How a field counts (by Id or by Text, coded or not) is its FieldKind (catalogue/fieldcatalogue.h).
 
 /// What the value stands for in the statements of its field.
 EntryKind entryKindOf(const TableFieldInfo& field, const ValueInfo& value);
@@ -79,7 +74,7 @@ CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& s
 // own; without one the texts are those the other programs of the suite send.
 
 /// The condition (the text after "where") that picks the samples in stock of one group; nullopt when the
-/// first-level field's type word is neither "long" nor "string".
+/// first-level field is not counted (isCounted()).
 std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
                                       const QString& filter = {});
 /// The condition (the text after "where") that picks the samples in stock of one cell.
@@ -87,9 +82,9 @@ QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second,
                       const ValueInfo& value, BackslashInLiteral backslash, const QString& filter = {});
 
 /// The statement that counts the samples in stock of one group: "select count(*) ... where " and
-/// groupCondition(); nullopt when the first-level field's type word is neither "long" nor "string". "_Other" with
-/// its listed keys is counted as the sum of one count per term of its condition (otherCodeTerms()), which an
-/// index seeks each, in the cell statements too.
+/// groupCondition(); nullopt when the first-level field is not counted (isCounted()). "_Other" with its listed keys
+/// is counted as the sum of one count per term of its condition (otherCodeTerms()), which an index seeks each, in
+/// the cell statements too.
 std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
                                      const QString& filter = {});
 

@@ -55,7 +55,7 @@ Result<QList<BoundFilter>> bindFilters(const StockFilters& filters, const FieldC
             return fail(filter.fieldName, QStringLiteral("not a field of sample_info"));
         if (filter.isDateRange() && !isDateField(*found))
             return fail(filter.fieldName, QStringLiteral("a date range on a field that holds no dates"));
-        if (!filter.isDateRange() && !countsById(*found) && found->TypeWord != QLatin1String("string"))
+        if (!filter.isDateRange() && !isCounted(*found))
             return fail(filter.fieldName, QStringLiteral("values of a field whose type cannot be compared"));
         if (const std::optional<Failure> reversed = reversedRange(filter))
             return *reversed;
@@ -83,13 +83,14 @@ QString filterCondition(const QList<BoundFilter>& filters, BackslashInLiteral ba
     return parts.join(QStringLiteral(" and "));
 }
 
-Result<QString> stockFilterCondition(const StockFilters& filters, const FieldCatalogue& catalogue,
-                                     DbConnection& connection)
+Result<FilterSql> filterSql(const StockFilters& filters, const FieldCatalogue& catalogue, DbConnection& connection)
 {
-    const Result<QList<BoundFilter>> bound = bindFilters(filters, catalogue, connection);
+    Result<QList<BoundFilter>> bound = bindFilters(filters, catalogue, connection);
     if (!bound)
         return bound.failure();
-    return filterCondition(*bound, connection.backslashInLiteral());
+    FilterSql sql{std::move(bound).value(), {}};
+    sql.condition = filterCondition(sql.bound, connection.backslashInLiteral());
+    return sql;
 }
 
 QString withFilter(const QString& condition, const QString& filter)

@@ -38,9 +38,18 @@ std::optional<Failure> reversedRange(const FieldFilter& filter);
 /// and no value that cannot be read as a date.
 QString filterCondition(const QList<BoundFilter>& filters, BackslashInLiteral backslash);
 
-/// bindFilters() and filterCondition() in one.
-Result<QString> stockFilterCondition(const StockFilters& filters, const FieldCatalogue& catalogue,
-                                     DbConnection& connection);
+/// The filters of a run as all its statements take them: the value loads, the counts one by one, the grouped count
+/// and the sample lists each join the one condition after their own (withFilter()), so that a list holds exactly
+/// the samples its count counted under the values its pickers listed.
+struct FilterSql
+{
+    QList<BoundFilter> bound;
+    QString condition; ///< filterCondition() of `bound`; "" when no filter restricts anything
+};
+
+/// bindFilters() and filterCondition() in one, the literals as the connection reads them; the one place a run's
+/// filters become SQL.
+Result<FilterSql> filterSql(const StockFilters& filters, const FieldCatalogue& catalogue, DbConnection& connection);
 
 /// At most this many values stand in one "in (...)" list; more make several lists joined by "or".
 constexpr qsizetype FilterValuesPerList = 500;

@@ -260,16 +260,16 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
     // The progress display runs over the whole run: deleting and counting, then writing each cell.
     state.ProgressTotal = 2 + countStatementTotal(state, method) + static_cast<qint32>(counted.size()) * secondCount;
     // A filter that cannot be stated (a field this database lacks) would count the whole stock as if filtered.
-    const Result<QString> filter = stockFilterCondition(state.Filters, catalogue, connection);
+    const Result<FilterSql> filter = filterSql(state.Filters, catalogue, connection);
     if (!filter) {
         logFailure(ZksError(ErrorNumber::NotFound, filter.failure().text()));
         return CountStatus::CountFailed;
     }
     Guard guarded(logFailure);
     if (method == CountMethod::Grouped)
-        countGrouped(state, first, second, counted, *filter, connection, guarded, callbacks);
+        countGrouped(state, first, second, counted, filter->condition, connection, guarded, callbacks);
     else
-        countByStatements(state, first, second, counted, *filter, connection, guarded, callbacks);
+        countByStatements(state, first, second, counted, filter->condition, connection, guarded, callbacks);
     if (callbacks.stop && callbacks.stop->requested())
         return CountStatus::Stopped;
     // A failed count would leave a stale or zero number in the results; the run must not present them.

@@ -112,7 +112,7 @@ CodeNames codeNames(DbConnection& connection, const TableFieldInfo& field)
 {
     CodeNames names;
     Recordset rs;
-    rs.open(valueStatement(field, FieldKind::Coded, StockFilter::None), connection);
+    rs.open(valueStatement(field, FieldKind::Coded, SampleScope::All), connection);
     for (; !rs.eof(); rs.moveNext())
         if (const std::optional<QString> key = exactNumberText(rs.field(field.LinkField)); key && !names.contains(*key))
             names.insert(*key, rs.field(field.LinkShowField));
@@ -177,7 +177,7 @@ std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, 
         if (field.FieldName.compare(QLatin1String("num_sampletype"), Qt::CaseInsensitive) == 0)
             request.sampleType = field;
     }
-    Result<QList<BoundFilter>> filters = bindFilters(state.Filters, catalogue, connection);
+    Result<FilterSql> filters = filterSql(state.Filters, catalogue, connection);
     if (!filters)
         return std::nullopt;
     request.filters = std::move(filters).value();
@@ -218,7 +218,7 @@ std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request,
                                                BackslashInLiteral backslash)
 {
     SampleListQuery query;
-    const QString filter = filterCondition(request.filters, backslash);
+    const QString& filter = request.filters.condition;
     if (request.value) {
         query.condition =
             cellCondition(request.first, request.second, request.group, *request.value, backslash, filter);

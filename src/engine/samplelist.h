@@ -57,7 +57,7 @@ struct SampleListRequest
     /// The same of the sample type column.
     std::optional<TableFieldInfo> sampleType;
     /// The filters the run counted with: the list holds the samples its count counted.
-    QList<BoundFilter> filters{};
+    FilterSql filters{};
 };
 
 /// The request for a cell of the state's last run: the group at `groupIndex` of FirstItems and, unless

@@ -3,6 +3,7 @@
 #include "catalogue/fieldcatalogue.h"
 #include "engine/failurelog.h"
 #include "engine/filtercondition.h"
+#include "engine/resultaccess.h"
 #include "engine/resultshape.h"
 #include "engine/resulttable.h"
 #include "engine/runsession.h"
@@ -179,6 +180,8 @@ void StatisticsRun::run(RunCommand command)
 
     const QString source = command == RunCommand::Report ? QStringLiteral("zks_frmstat11004-CmdConfirm_Click()")
                                                          : QStringLiteral("zks_frmstat11004-cmdPicture_Click()");
+    if (!m_countOnly && refusesResultRows(source))
+        return;
     const auto fail = [&](const ZksError& e) {
         const QString text = e.numberAndDescription();
         m_view.showMessage(text);
@@ -210,7 +213,8 @@ void StatisticsRun::run(RunCommand command)
             m_view.showStopped(message(m_env.libs(), "RunStopped"));
             return;
         }
-        m_env.Conn().execute(deleteHostRowsSql(m_env.HostName(), m_env.Conn().backslashInLiteral()), -1);
+        if (!m_countOnly)
+            m_env.Conn().execute(deleteHostRowsSql(m_env.HostName(), m_env.Conn().backslashInLiteral()), -1);
         if (countStatus == -1) {
             m_view.showMessage(
                 message(m_env.libs(), command == RunCommand::Report ? "GetGroupSampleError" : "GetGroupError"));
@@ -239,7 +243,7 @@ void StatisticsRun::run(RunCommand command)
             }
         });
 
-        if (InsertTj() == -1) {
+        if (!m_countOnly && InsertTj() == -1) {
             m_view.showMessage(message(m_env.libs(), "WriteDBError"));
             return;
         }
@@ -264,6 +268,18 @@ void StatisticsRun::run(RunCommand command)
     }
 }
 
+bool StatisticsRun::refusesResultRows(const QString& source)
+{
+    // A question that cannot be asked leaves the run to meet what stands in its way itself, as before.
+    const Result<QString> refusal = resultRowsRefusal(m_env.Conn());
+    if (!refusal || refusal->isEmpty())
+        return false;
+    m_env.WriteLog(1, source, *refusal);
+    QString text = message(m_env.libs(), "ReadOnlyDatabase");
+    m_view.showMessage(text.replace(QStringLiteral("%1"), *refusal));
+    return true;
+}
+
 void StatisticsRun::offerFastMethod(qint64 countMs)
 {
     if (!m_session || m_session->fastMethodOffered || m_env.countMethod() != CountMethod::Statements ||
@@ -278,10 +294,7 @@ void StatisticsRun::offerFastMethod(qint64 countMs)
 
 qint32 chartTypeForPickerIndex(qint32 index)
 {
-    // The picker's last entry, the scatter, also stands for an index it does not hold.
-    if (index < 0 || index >= static_cast<qint32>(chartKinds.size()))
-        return ChartKind::XYScatter2d;
-    return chartKinds[static_cast<size_t>(index)].code;
+    return chartKindOfPickerRow(index);
 }
 
 } // namespace zks

@@ -49,6 +49,11 @@ public:
     void run(RunCommand command);
     /// True when the last counting of this object ended on a stop.
     bool stopped() const { return m_stopped; }
+    /// Counts without deleting or writing a row of temp_11004, for a database that cannot be written: the
+    /// results stay in memory, and the view's showReport() must make its report from them. A run that writes
+    /// asks the server first and, where it may not write, says so in one message instead of failing at its first
+    /// write.
+    void setCountOnly(bool countOnly) { m_countOnly = countOnly; }
 
     /// Counting by statements that takes longer than this makes the run offer the faster method.
     static constexpr qint64 SlowCountMs = 3000;
@@ -58,6 +63,8 @@ private:
     /// After a slow count by statements, asks once in the session whether to count in one
     /// statement from now on; yes stores CountMethod=auto.
     void offerFastMethod(qint64 countMs);
+    /// True, after one message and a log entry, when the server says the run may not write its rows.
+    bool refusesResultRows(const QString& source);
     /// Tells the view and the log how many in-stock samples the stock condition leaves out for a NULL deleted flag.
     void noteNullDeleted();
     /// Tells the view and the log, once a field, how many in-stock samples a date range leaves out because their
@@ -71,6 +78,7 @@ private:
     RunSession* m_session;
     qint32 m_lastBar = 0; ///< the bar's value last shown in this run
     bool m_stopped = false;
+    bool m_countOnly = false;
 };
 
 /// The statement that counts the samples of state 2 or 11 whose deleted flag is NULL.

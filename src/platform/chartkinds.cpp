@@ -36,4 +36,19 @@ bool isThreeD(qint32 code)
 }
 } // namespace ChartKind
 
+qint32 chartKindOfPickerRow(qint32 row)
+{
+    if (row < 0 || row >= static_cast<qint32>(chartKinds.size()))
+        return ChartKind::XYScatter2d;
+    return chartKinds[static_cast<size_t>(row)].code;
+}
+
+qint32 pickerRowOfChartKind(qint32 code)
+{
+    for (size_t i = 0; i < chartKinds.size(); ++i)
+        if (chartKinds[i].code == code)
+            return static_cast<qint32>(i);
+    return -1;
+}
+
 } // namespace zks

@@ -58,6 +58,12 @@ constexpr std::array<ChartKindInfo, 12> chartKinds = {{
     {ChartKind::XYScatter2d, false, SheetChartKind::Scatter, "2D XY scatter"},
 }};
 
+/// The kind of a row of the window's kind picker; the picker's last entry, the scatter, also for a row it does not
+/// hold.
+qint32 chartKindOfPickerRow(qint32 row);
+/// The row of the window's kind picker that shows a kind; -1 for a code that names no kind.
+qint32 pickerRowOfChartKind(qint32 code);
+
 /// The entry of a kind code; nullptr for a code that names no kind.
 const ChartKindInfo* chartKindInfo(qint32 code);
 

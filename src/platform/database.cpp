@@ -32,20 +32,16 @@ std::unique_ptr<DbBackend> makeBackend(DbDriver driver)
 
 } // namespace
 
-DbDriver driverFromName(const QString& name, bool* ok)
+Result<DbDriver> driverFromName(const QString& name)
 {
     const QString n = name.trimmed().toLower();
-    bool known = true;
-    DbDriver driver = DbDriver::Sqlite;
     if (n == QLatin1String("postgresql") || n == QLatin1String("postgres") || n == QLatin1String("pg"))
-        driver = DbDriver::PostgreSql;
-    else if (n == QLatin1String("odbc"))
-        driver = DbDriver::Odbc;
-    else if (n != QLatin1String("sqlite") && !n.isEmpty())
-        known = false;
-    if (ok)
-        *ok = known;
-    return driver;
+        return DbDriver::PostgreSql;
+    if (n == QLatin1String("odbc"))
+        return DbDriver::Odbc;
+    if (n == QLatin1String("sqlite") || n.isEmpty())
+        return DbDriver::Sqlite;
+    return fail(name, QStringLiteral("is no database driver (sqlite, postgresql or odbc)"));
 }
 
 QString driverName(DbDriver driver)
@@ -68,49 +64,37 @@ DbConnection::~DbConnection()
     close();
 }
 
-bool DbConnection::open(const DbSettings& settings, QString* error)
+Result<void> DbConnection::open(const DbSettings& settings)
 {
     close();
     m_settings = settings;
     m_backend = makeBackend(settings.driver);
-    if (reopen())
-        return true;
-    if (error)
-        *error = m_lastError;
-    return false;
+    return reopen();
 }
 
-bool DbConnection::reopen()
+Result<void> DbConnection::reopen()
 {
-    m_lastError.clear();
     m_connectionLost = false;
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase::database(m_name, false).close();
         QSqlDatabase::removeDatabase(m_name);
     }
-    if (!m_backend) {
-        m_lastError = QStringLiteral("the connection was never opened");
-        return false;
-    }
-    m_lastError = m_backend->refuseBeforeOpen(m_settings);
-    if (!m_lastError.isEmpty())
-        return false;
+    if (!m_backend)
+        return fail(QString(), QStringLiteral("the connection was never opened"));
+    if (const Result<void> refused = m_backend->refuseBeforeOpen(m_settings); !refused)
+        return refused;
     QSqlDatabase db = m_backend->addDatabase(m_name, m_settings);
-    if (!db.isValid()) {
-        m_lastError = QStringLiteral("the Qt SQL driver for %1 is not installed").arg(driverName(m_settings.driver));
-        return false;
-    }
-    if (!db.open()) {
-        m_lastError = db.lastError().text().trimmed();
-        return false;
-    }
-    m_lastError = m_backend->prepareSession(db, m_settings);
-    if (!m_lastError.isEmpty()) {
+    if (!db.isValid())
+        return fail(QString(),
+                    QStringLiteral("the Qt SQL driver for %1 is not installed").arg(driverName(m_settings.driver)));
+    if (!db.open())
+        return fail(QString(), db.lastError().text().trimmed());
+    if (const Result<void> prepared = m_backend->prepareSession(db, m_settings); !prepared) {
         db.close();
-        return false;
+        return prepared;
     }
     m_backslash = m_backend->backslashInLiteral(db);
-    return true;
+    return {};
 }
 
 void DbConnection::close()
@@ -244,8 +228,9 @@ QSqlQuery DbConnection::runQuery(const QString& sql)
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_stop && m_stop->requested())
             throw ZksError(ErrorNumber::Unspecified, QStringLiteral("the statement was cancelled"));
-        if ((m_connectionLost || !isOpen()) && !reopen())
-            throw ZksError(ErrorNumber::Unspecified, m_lastError);
+        if (m_connectionLost || !isOpen())
+            if (const Result<void> reopened = reopen(); !reopened)
+                throw ZksError(ErrorNumber::Unspecified, reopened.failure().text());
         QSqlQuery query(database());
         query.setForwardOnly(true);
         bool ran = false;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/adotype.h"
+#include "platform/dbservers.h"
+#include "platform/result.h"
 #include "platform/sqlliteral.h"
 
 #include <QSqlDatabase>
@@ -22,16 +24,19 @@ struct DbSettings
 {
     DbDriver driver = DbDriver::Sqlite;
     QString database; // SQLite: file path; PostgreSQL: database name
-    QString host;
+    QString host;     ///< PostgreSQL: one host, or several separated by commas (setServers())
     int port = 5432;
     QString dsn; // ODBC data source name
     QString user;
     QString password;
     int busyTimeoutMs = 5000;
+    QList<int> ports = {}; ///< PostgreSQL: one port for each host when they differ; empty: every host on `port`
+    TargetSession targetSession = TargetSession::Any; ///< which of several servers a session takes
 };
 
-/// Parses a driver name of the settings file ("sqlite", "postgresql", "odbc"); ok false when unknown.
-DbDriver driverFromName(const QString& name, bool* ok = nullptr);
+/// The driver a name of the settings file stands for ("sqlite", "postgresql", "odbc"; empty for SQLite);
+/// a name it does not know fails.
+Result<DbDriver> driverFromName(const QString& name);
 QString driverName(DbDriver driver);
 
 /// A text value that SQLite holds as bytes no QString carries back unchanged (bytes that are not UTF-8,
@@ -71,9 +76,9 @@ public:
     ~DbConnection();
     Q_DISABLE_COPY_MOVE(DbConnection)
 
-    /// Opens the connection; on failure returns false and sets error (which never holds the password).
+    /// Opens the connection; a failure says why (and never holds the password).
     /// An SQLite file must exist and be a database: it is never created here.
-    bool open(const DbSettings& settings, QString* error = nullptr);
+    Result<void> open(const DbSettings& settings);
     void close();
     bool isOpen() const;
     DbDriver driver() const { return m_settings.driver; }
@@ -126,12 +131,11 @@ public:
     BackslashInLiteral backslashInLiteral() const { return m_backslash; }
 
 private:
-    bool reopen();
+    Result<void> reopen();
     void requireIdle() const;
     QString m_name;
     std::unique_ptr<DbBackend> m_backend;
     bool m_connectionLost = false;
-    QString m_lastError;
     DbSettings m_settings;
     bool m_running = false; ///< runEach's statements are under way
     bool m_waiting = false; ///< runEach is in its caller's waiting function

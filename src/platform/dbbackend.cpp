@@ -4,7 +4,7 @@
 
 namespace zks {
 
-QString DbBackend::refuseBeforeOpen(const DbSettings&) const
+Result<void> DbBackend::refuseBeforeOpen(const DbSettings&) const
 {
     return {};
 }

@@ -24,10 +24,10 @@ public:
 
     /// Adds the Qt SQL connection `name` for the settings, not yet open.
     virtual QSqlDatabase addDatabase(const QString& name, const DbSettings& settings) const = 0;
-    /// Why the settings must not be opened at all; empty when nothing speaks against it.
-    virtual QString refuseBeforeOpen(const DbSettings& settings) const;
-    /// Sets up a session that has just opened; a failure text when the database is unusable.
-    virtual QString prepareSession(QSqlDatabase& db, const DbSettings& settings) = 0;
+    /// Fails when the settings must not be opened at all.
+    virtual Result<void> refuseBeforeOpen(const DbSettings& settings) const;
+    /// Sets up a session that has just opened; fails when the database is unusable.
+    virtual Result<void> prepareSession(QSqlDatabase& db, const DbSettings& settings) = 0;
     /// How the prepared session reads a backslash in a string literal.
     virtual BackslashInLiteral backslashInLiteral(QSqlDatabase& db) const;
     /// True for a server, whose connection may be lost and opened again; false for a local file.

@@ -217,7 +217,7 @@ public:
         return db;
     }
 
-    QString prepareSession(QSqlDatabase&, const DbSettings&) override { return {}; }
+    Result<void> prepareSession(QSqlDatabase&, const DbSettings&) override { return {}; }
 
     // An ODBC call blocks until the statement is done. For a caller that waits or may stop, each
     // statement runs on a thread of its own over the connection's handle, while the caller's thread

@@ -118,14 +118,15 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setDatabaseName(settings.database);
         db.setHostName(settings.host);
-        db.setPort(settings.port);
+        // The ports of several hosts travel as one list among the options.
+        db.setPort(settings.ports.isEmpty() ? settings.port : -1);
         db.setUserName(settings.user);
         db.setPassword(settings.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        db.setConnectOptions(postgresConnectOptions(settings));
         return db;
     }
 
-    QString prepareSession(QSqlDatabase& db, const DbSettings&) override
+    Result<void> prepareSession(QSqlDatabase& db, const DbSettings&) override
     {
         // A commit does not wait for its log to reach the disk; a server crash loses at most the
         // last moment's commits and never leaves the data inconsistent. Each result row is its own
@@ -236,16 +237,34 @@ public:
 
     QList<QStringList> indexColumns(const QSqlDatabase& db, const QString& table) const override
     {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral(
-            "select i.relname, a.attname from pg_index x join pg_class t on t.oid = x.indrelid "
-            "join pg_class i on i.oid = x.indexrelid cross join lateral unnest(x.indkey) with ordinality k(attnum, n) "
-            "join pg_attribute a on a.attrelid = t.oid and a.attnum = k.attnum "
-            "where t.relname = ? and pg_table_is_visible(t.oid) order by i.relname, k.n"));
-        query.addBindValue(table);
-        if (!query.exec())
+        // The table's name travels as a parameter of an unnamed statement: a named one, as the Qt driver
+        // prepares, would not outlive its transaction behind a pooler that hands out server connections per
+        // transaction.
+        PGconn* pg = driverhandle::postgres(db);
+        if (!pg || PQstatus(pg) != CONNECTION_OK || PQtransactionStatus(pg) != PQTRANS_IDLE)
             return {};
-        return indexColumnsOf(query);
+        const QByteArray name = table.toUtf8();
+        const char* const values[] = {name.constData()};
+        const std::unique_ptr<PGresult, decltype(&PQclear)> result(
+            PQexecParams(pg,
+                         "select i.relname, a.attname from pg_index x join pg_class t on t.oid = x.indrelid "
+                         "join pg_class i on i.oid = x.indexrelid cross join lateral unnest(x.indkey) with "
+                         "ordinality k(attnum, n) join pg_attribute a on a.attrelid = t.oid and a.attnum = k.attnum "
+                         "where t.relname = $1 and pg_table_is_visible(t.oid) order by i.relname, k.n",
+                         1, nullptr, values, nullptr, nullptr, 0),
+            &PQclear);
+        if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+            return {};
+        QList<QStringList> indexes;
+        QString current;
+        for (int r = 0; r < PQntuples(result.get()); ++r) {
+            const QString index = QString::fromUtf8(PQgetvalue(result.get(), r, 0));
+            if (indexes.isEmpty() || index != current)
+                indexes.append(QStringList());
+            current = index;
+            indexes.last() << QString::fromUtf8(PQgetvalue(result.get(), r, 1));
+        }
+        return indexes;
     }
 
     int columnType(const QSqlQuery&, const QSqlField& field, int) const override

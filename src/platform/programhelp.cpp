@@ -62,6 +62,44 @@ std::optional<int> answer(const QCommandLineParser& parser, const ProgramHelp& h
 
 } // namespace
 
+QList<std::pair<QString, QString>> environmentHelp(std::initializer_list<HelpVariable> variables)
+{
+    QList<std::pair<QString, QString>> rows;
+    for (const HelpVariable variable : variables)
+        switch (variable) {
+        case HelpVariable::Root:
+            rows.append({QStringLiteral("ZKS_ROOT"),
+                         QStringLiteral("The suite root (default: the parent of the program's folder).")});
+            break;
+        case HelpVariable::HostName:
+            rows.append({QStringLiteral("ZKS_HOSTNAME"),
+                         QStringLiteral("This computer's name in temp_11004 (default: the host name).")});
+            break;
+        case HelpVariable::RightsUser:
+            rows.append({QStringLiteral("ZKS_SYSRIGHT_USER"),
+                         QStringLiteral("The account the user check looks up (default: the one running the "
+                                        "program).")});
+            break;
+        case HelpVariable::PrintPdf:
+            rows.append({QStringLiteral("ZKS_PRINT_PDF"),
+                         QStringLiteral("Print into this PDF file instead of the default printer.")});
+            break;
+        case HelpVariable::DatabaseLogin:
+            rows.append({QStringLiteral("PGUSER, PGPASSWORD"),
+                         QStringLiteral("The PostgreSQL login when etc/zks_db.ini names none.")});
+            break;
+        case HelpVariable::QtPlatform:
+            rows.append({QStringLiteral("QT_QPA_PLATFORM"),
+                         QStringLiteral("Qt's platform plugin (default: offscreen, which needs no display).")});
+            break;
+        case HelpVariable::RuntimeFolder:
+            rows.append({QStringLiteral("XDG_RUNTIME_DIR, TMPDIR"),
+                         QStringLiteral("Qt's runtime folder; unset: a private one, $TMPDIR/zks-runtime-UID.")});
+            break;
+        }
+    return rows;
+}
+
 QString programVersion()
 {
     return QStringLiteral(ZKS_VERSION);

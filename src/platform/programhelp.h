@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/exitstatus.h"
+
 #include <QCommandLineParser>
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -16,8 +19,22 @@ struct ProgramHelp
     QString description;
     QList<std::pair<QString, QString>> environment; ///< variable, what it changes
     QList<std::pair<int, QString>> exitStatuses;    ///< status, when the program ends with it
-    int usageStatus = 64;                           ///< the status of a wrong command line
+    int usageStatus = exitstatus::Usage;            ///< the status of a wrong command line
 };
+
+/// The environment variables the programs read, each described once for every --help that names it.
+enum class HelpVariable {
+    Root,          ///< ZKS_ROOT
+    HostName,      ///< ZKS_HOSTNAME
+    RightsUser,    ///< ZKS_SYSRIGHT_USER
+    PrintPdf,      ///< ZKS_PRINT_PDF
+    DatabaseLogin, ///< PGUSER, PGPASSWORD where etc/zks_db.ini names no login
+    QtPlatform,    ///< QT_QPA_PLATFORM, offscreen when unset
+    RuntimeFolder, ///< XDG_RUNTIME_DIR, TMPDIR
+};
+
+/// The rows of ProgramHelp::environment for these variables, in this order.
+QList<std::pair<QString, QString>> environmentHelp(std::initializer_list<HelpVariable> variables);
 
 /// The project's version, as --version prints it.
 QString programVersion();

@@ -41,22 +41,33 @@ std::optional<qint32> readChecked(const profile::Snapshot& file, const IntKey& k
     return ok ? std::optional<qint32>(number) : std::nullopt;
 }
 
-bool write(const SuiteLibs& libs, const TextKey& key, const QString& value, const QString& file)
+namespace {
+
+Result<void> written(bool done, const QString& file)
 {
-    return profile::writeString(libs, key.sectionName(), key.keyName(), value, file);
+    if (!done)
+        return fail(file, QStringLiteral("the file cannot be written"));
+    return {};
 }
 
-bool write(const SuiteLibs& libs, const QList<std::pair<TextKey, QString>>& values, const QString& file)
+} // namespace
+
+Result<void> write(const SuiteLibs& libs, const TextKey& key, const QString& value, const QString& file)
+{
+    return written(profile::writeString(libs, key.sectionName(), key.keyName(), value, file), file);
+}
+
+Result<void> write(const SuiteLibs& libs, const QList<std::pair<TextKey, QString>>& values, const QString& file)
 {
     if (values.isEmpty())
-        return true;
+        return {};
     QList<std::pair<QString, QString>> named;
     for (const auto& [key, value] : values) {
         // One rewrite holds one section.
         Q_ASSERT(qstrcmp(key.section, values.first().first.section) == 0);
         named.append({key.keyName(), value});
     }
-    return profile::writeStrings(libs, values.first().first.sectionName(), named, file);
+    return written(profile::writeStrings(libs, values.first().first.sectionName(), named, file), file);
 }
 
 } // namespace zks::settings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/profilefile.h"
+#include "platform/result.h"
 
 #include <QString>
 
@@ -45,6 +46,9 @@ inline constexpr TextKey Database{"DATABASE", "Database", ""};
 inline constexpr TextKey Host{"DATABASE", "Host", ""};
 inline constexpr IntKey Port{"DATABASE", "Port", 5432};
 inline constexpr TextKey Dsn{"DATABASE", "DSN", "zksamples"};
+// Which of several servers a program that only reads takes (libpq's target_session_attrs); one that writes
+// always takes the read-write one.
+inline constexpr TextKey TargetSession{"DATABASE", "TargetSession", "prefer-standby"};
 
 // etc/zks_db.ini, the database login of the credential service.
 inline constexpr TextKey User{"DATABASE", "User", ""};
@@ -70,8 +74,9 @@ qint32 read(const SuiteLibs& libs, const IntKey& key, const QString& file);
 /// number; `text` (when given) receives the value as written, for the message that names it.
 std::optional<qint32> readChecked(const profile::Snapshot& file, const IntKey& key, QString* text = nullptr);
 
-/// Writes one key, or several keys of one section in a single rewrite; false when the file cannot be written.
-bool write(const SuiteLibs& libs, const TextKey& key, const QString& value, const QString& file);
-bool write(const SuiteLibs& libs, const QList<std::pair<TextKey, QString>>& values, const QString& file);
+/// Writes one key, or several keys of one section in a single rewrite; a failure names the file that cannot be
+/// written.
+Result<void> write(const SuiteLibs& libs, const TextKey& key, const QString& value, const QString& file);
+Result<void> write(const SuiteLibs& libs, const QList<std::pair<TextKey, QString>>& values, const QString& file);
 
 } // namespace zks::settings

@@ -77,20 +77,20 @@ public:
         return db;
     }
 
-    QString refuseBeforeOpen(const DbSettings& settings) const override
+    Result<void> refuseBeforeOpen(const DbSettings& settings) const override
     {
         // The SQLite driver would create a missing file: an empty database in place of the suite's.
         if (!QFileInfo(settings.database).isFile())
-            return QStringLiteral("database file not found: ") + settings.database;
+            return fail(QStringLiteral("database file not found"), settings.database);
         return {};
     }
 
-    QString prepareSession(QSqlDatabase& db, const DbSettings& settings) override
+    Result<void> prepareSession(QSqlDatabase& db, const DbSettings& settings) override
     {
         // Opening is lazy: read the schema once so that a file that is no database fails here.
         QSqlQuery check(db);
         if (!check.exec(QStringLiteral("select count(*) from sqlite_master")))
-            return settings.database + QStringLiteral(": ") + dbfailure::describe(check.lastError());
+            return fail(settings.database, dbfailure::describe(check.lastError()));
         check.finish();
         // Several programs share the file; a read-only file keeps its journal mode. In WAL mode a
         // commit need not wait for the disk: the file stays consistent after a crash and at most

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/exitstatus.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -23,7 +25,7 @@ public:
     /// The signal that asked for the stop; 0 while none came.
     int signalNumber() const { return m_signal.load(); }
     /// The shell's status for an end by the signal: 128 plus its number (130 SIGINT, 143 SIGTERM).
-    int exitStatus() const { return 128 + signalNumber(); }
+    int exitStatus() const { return exitstatus::SignalBase + signalNumber(); }
 
 private:
     StopSignal& m_stop;

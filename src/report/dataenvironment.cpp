@@ -71,10 +71,9 @@ void DataConnection::open()
                        QStringLiteral("The report connection cannot be opened: the suite database is not open."));
     const DbSettings settings = settingsFor(suite.settings(), m_login.userName(), m_login.password());
     auto connection = std::make_unique<DbConnection>();
-    QString error;
-    if (!connection->open(settings, &error))
+    if (const Result<void> opened = connection->open(settings); !opened)
         throw ZksError(ErrorNumber::Unspecified,
-                       QStringLiteral("The report connection cannot be opened: ") + error.trimmed());
+                       QStringLiteral("The report connection cannot be opened: ") + opened.failure().text().trimmed());
     m_connection = std::move(connection);
 }
 

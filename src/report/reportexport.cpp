@@ -48,4 +48,12 @@ Result<Written> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& data, co
     }
 }
 
+Result<Written> writeStatisticsReport(SuiteLibs& libs, const ShapedRecordset& rows, const ReportInputs& inputs,
+                                      const ExportFormat& format, const QString& fileName)
+{
+    ReportDefinition report = makeRptStorage();
+    setStatisticsCaptions(libs, report, inputs);
+    return format.report(fileName, reportDocument(report, rows));
+}
+
 } // namespace zks

@@ -20,5 +20,9 @@ ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal = -1);
 /// be read, as showing the report would; a file that cannot be written is the result's failure.
 Result<Written> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs,
                                       const ExportFormat& format, const QString& fileName);
+/// The same report of rows made without the table (a run that counted without writing), page for page what the
+/// report of the same rows read from temp_11004 gives.
+Result<Written> writeStatisticsReport(SuiteLibs& libs, const ShapedRecordset& rows, const ReportInputs& inputs,
+                                      const ExportFormat& format, const QString& fileName);
 
 } // namespace zks

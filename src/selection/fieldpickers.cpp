@@ -1,5 +1,6 @@
 #include "selection/fieldpickers.h"
 
+#include "catalogue/fieldcatalogue.h"
 #include "services/apifunction.h"
 
 #include <QSet>
@@ -14,9 +15,8 @@ bool isGroupingField(const TableFieldInfo& field)
         QStringLiteral("chr_linkcode"), QStringLiteral("chr_pic"),   QStringLiteral("num_deleted"),
         QStringLiteral("num_webstate"), QStringLiteral("num_state"),
     };
-    static const QSet<QString> excludedTypeWords = {QStringLiteral("float"), QStringLiteral("double"),
-                                                    QStringLiteral("date")};
-    return !excludedColumns.contains(field.FieldName) && !excludedTypeWords.contains(field.TypeWord);
+    const FieldKind kind = fieldKindOf(field);
+    return !excludedColumns.contains(field.FieldName) && kind != FieldKind::DateTime && kind != FieldKind::Fraction;
 }
 
 QStringList pickerEntries(const SuiteLibs& libs, const QList<TableFieldInfo>& fields, const QString& otherPickerText)

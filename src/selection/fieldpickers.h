@@ -10,7 +10,7 @@ namespace zks {
 class SuiteLibs;
 
 /// True when a catalogue record may be offered as a grouping field: not one of the key, state
-/// and bookkeeping columns, and not of type word "float", "double" or "date".
+/// and bookkeeping columns, and not of kind DateTime or Fraction (type word "date", "float" or "double").
 bool isGroupingField(const TableFieldInfo& field);
 
 /// The entries of a grouping-field picker, in catalogue order: the show name (escaped as in SQL

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/chartkinds.h"
 #include "selection/selectionstate.h"
 
 #include <QList>
@@ -23,7 +24,7 @@ struct SavedView
     StockFilters filters;
     ResultOrder order = ResultOrder::List;
     bool hideZero = false;
-    qint32 chartPickerIndex = 4;           ///< list index of cmbPictype
+    qint32 chartKind = ChartKind::Pie2d;   ///< the chart kind's code (platform/chartkinds.h)
     bool shares = true;                    ///< the chart shows shares (true) or counts
     QList<QPair<QString, qint32>> colours; ///< second-level value text and its colour (0x00BBGGRR)
 };

@@ -2,9 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "lang/filtertexts.h"
-#include "platform/adotype.h"
 #include "selection/fieldpickers.h"
-#include "selection/valueloading.h"
 
 #include <algorithm>
 
@@ -74,18 +72,12 @@ void StockFilters::remove(const QString& fieldName)
     conditions.removeIf([&](const FieldFilter& f) { return f.fieldName == fieldName; });
 }
 
-bool isDateField(const TableFieldInfo& field)
-{
-    // A column of an engine's own date type (PostgreSQL's date) keeps its code as its type word, but holds dates.
-    return field.TypeWord == QLatin1String("date") || field.TypeCode == AdoType::Date;
-}
-
 QList<qint32> filterFieldIndexes(const FieldCatalogue& catalogue)
 {
     QList<qint32> indexes;
     for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i) {
         const TableFieldInfo& field = catalogue.field(i);
-        if (isDateField(field) || (isGroupingField(field) && fieldKindOf(field) != FieldKind::Other))
+        if (isDateField(field) || (isGroupingField(field) && isCounted(field)))
             indexes << i;
     }
     return indexes;
@@ -97,12 +89,8 @@ QString filterWords(const StockFilters& filters, const FieldCatalogue& catalogue
     for (const FieldFilter& filter : filters.conditions) {
         if (filter.isEmpty())
             continue;
-        QString label = filter.fieldName;
-        for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i)
-            if (catalogue.field(i).FieldName == filter.fieldName) {
-                label = catalogue.field(i).ShowName;
-                break;
-            }
+        const TableFieldInfo* field = catalogue.fieldNamed(filter.fieldName);
+        const QString label = field ? field->ShowName : filter.fieldName;
         QString what;
         if (filter.isDateRange()) {
             what = rangeWords(libs, filter);

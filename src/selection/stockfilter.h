@@ -43,9 +43,6 @@ struct StockFilters
     void remove(const QString& fieldName);
 };
 
-/// True for a field whose condition is a date range rather than a value set.
-bool isDateField(const TableFieldInfo& field);
-
 /// The catalogue indexes of the fields a filter can be put on, in catalogue order: the grouping fields whose
 /// values load, and the date fields.
 QList<qint32> filterFieldIndexes(const FieldCatalogue& catalogue);

@@ -66,18 +66,18 @@ QString textOfBytes(const SuiteLibs& libs, const QByteArray& bytes)
     return QString::fromUtf8(bytes);
 }
 
-/// Link names reach the statement as identifiers; settings that are not plain identifiers are refused.
-bool linkNamesAreSafe(const SuiteLibs& libs, const TableFieldInfo& field, const QString& source)
+/// Link names reach the statement as identifiers: a link table whose names are not plain identifiers is no link
+/// table (fieldKindOf()), and its field loads its numbers. The log says which setting was refused.
+void logRefusedLink(const SuiteLibs& libs, const TableFieldInfo& field, const QString& source)
 {
     for (const QString& name : {field.LinkTable, field.LinkField}) {
-        if (!name.isEmpty() && !isPlainIdentifier(name)) {
+        if (!isPlainIdentifier(name)) {
             logFailure(
                 libs, source,
                 QStringLiteral("Link setting of %1 refused, not a plain identifier: %2").arg(field.FieldName, name));
-            return false;
+            return;
         }
     }
-    return true;
 }
 
 /// Reads the rows of one value statement into a list, stopping or going on at a failure as the rules say.
@@ -89,29 +89,12 @@ public:
     {
     }
 
-    QList<ValueInfo> read()
-    {
-        if (m_kind == FieldKind::Text)
-            readTexts();
-        else
-            readRows();
-        if (m_kind == FieldKind::Text && m_blankEntry >= 0)
-            m_values[m_blankEntry].BlankForms = m_blankForms;
-        if (m_kind == FieldKind::Coded) {
-            logDroppedRows();
-            ValueInfo other{0, otherValueText(), 0, {}};
-            QStringList keys;
-            for (const ValueInfo& v : std::as_const(m_values))
-                keys << (v.Stored.isEmpty() ? QString::number(v.Id) : v.Stored);
-            other.ListedKeys = keys;
-            m_values.append(other);
-        }
-        giveDistinctLabels(m_values, m_kind == FieldKind::Coded ? LabelSuffix::Code : LabelSuffix::Stored);
-        return m_values;
-    }
-
+    QList<ValueInfo> read();
     /// True when a guarded step failed: the values read are then not the field's values.
     bool failed() const { return m_failed; }
+    /// What a failure of the load concerns: the field, and the row being read ("field num_project of
+    /// project_info, key 'x'").
+    QString where() const;
 
 private:
     /// Runs one step; under guarded rules a failure is logged and reported as false, otherwise it propagates.
@@ -131,153 +114,19 @@ private:
         return false;
     }
 
-public:
-    /// What a failure of the load concerns: the field, and the row being read ("field num_project of
-    /// project_info, key 'x'").
-    QString where() const
-    {
-        QString text = QStringLiteral("field ") + m_field.FieldName;
-        if (m_kind == FieldKind::Coded)
-            text += QStringLiteral(" of ") + m_field.LinkTable;
-        if (!m_rowKey.isNull())
-            text += (m_kind == FieldKind::Coded ? QStringLiteral(", key '") : QStringLiteral(", value '")) + m_rowKey +
-                    QLatin1Char('\'');
-        return text;
-    }
-
-private:
-    void readRows()
-    {
-        Recordset rows;
-        if (step([&] {
-                rows.open(valueStatement(m_field, m_kind, m_rules.filter, m_rules.filterCondition), m_connection);
-            })) {
-            for (;;) {
-                bool atEnd = true;
-                if (!step([&] { atEnd = rows.eof(); }) || atEnd)
-                    break;
-                readRow(rows);
-                if (!step([&] { rows.moveNext(); }))
-                    break;
-            }
-        }
-        rows.close();
-    }
-
+    void readRows();
     /// A text field's values through the engine's own reading, which gives SQLite's stored bytes
     /// where they are not UTF-8: the lists then hold what the statements can find again.
-    void readTexts()
-    {
-        StatementOutcome outcome;
-        if (!step([&] {
-                m_connection.runEach({valueStatement(m_field, m_kind, m_rules.filter, m_rules.filterCondition)},
-                                     [&](qsizetype, StatementOutcome& out) { outcome = std::move(out); });
-                if (outcome.failed())
-                    throw ZksError(outcome.errorNumber, outcome.errorDescription);
-            }))
-            return;
-        for (const QVariantList& row : std::as_const(outcome.rows))
-            readText(row.value(0));
-    }
-
-    void readRow(const Recordset& rows)
-    {
-        ValueInfo value;
-        switch (m_kind) {
-        case FieldKind::Coded: {
-            QVariant key;
-            if (!step([&] { key = rows.field(m_field.LinkField); }))
-                break;
-            QVariant name;
-            step([&] { name = rows.field(m_field.LinkShowField); });
-            const QString text = name.isNull() ? QStringLiteral(" ") : labelText(name.toString());
-            if (key.isNull()) {
-                // Its samples could not be told from those of no code: they stay in "_Other".
-                m_droppedRows << QStringLiteral("a row without key (%1)").arg(text);
-                return;
-            }
-            // A key is compared as the number it stores, never rounded: 9.5 is not 10, and a text key
-            // ("03") is the number it reads as. A key that is no number names no code of the column.
-            const std::optional<QString> exact = exactNumberText(key);
-            if (!exact) {
-                m_droppedRows << QStringLiteral("key '%1' is no number (%2)").arg(key.toString(), text);
-                return;
-            }
-            if (m_keys.contains(*exact)) {
-                // The first row of a key names it; a second would count the same samples again.
-                m_droppedRows << QStringLiteral("key %1 again (%2)").arg(*exact, text);
-                return;
-            }
-            m_keys.insert(*exact);
-            value = entryOfNumber(*exact);
-            value.Text = text;
-            break;
-        }
-        case FieldKind::Numeric:
-            step([&] {
-                const QVariant stored = rows.field(QStringLiteral("num_did"));
-                if (stored.isNull()) {
-                    // NULL is an entry of its own, apart from a real 0.
-                    value.Text = blankValueText();
-                    return;
-                }
-                m_rowKey = stored.toString();
-                value = numericEntry(stored);
-                m_rowKey = QString();
-            });
-            break;
-        case FieldKind::Text:
-        case FieldKind::Other:
-            return;
-        }
-        m_values.append(value);
-    }
-
-    void readText(const QVariant& stored)
-    {
-        ValueInfo value;
-        const bool undecoded = stored.metaType() == QMetaType::fromType<UndecodedText>();
-        const bool blob = stored.typeId() == QMetaType::QByteArray;
-        if (!undecoded && !blob && isBlankStoredText(stored)) {
-            // Every blank form is one entry, which counts them all.
-            if (!stored.isNull() && !m_blankForms.contains(stored.toString()))
-                m_blankForms << stored.toString();
-            if (m_blankEntry >= 0)
-                return;
-            m_blankEntry = static_cast<qint32>(m_values.size());
-            value.Text = blankValueText();
-        } else if (undecoded || blob) {
-            // A BLOB in a text column equals no text, however it reads: an entry of its own.
-            value.StoredBytes = undecoded ? stored.value<UndecodedText>().bytes : stored.toByteArray();
-            value.StoredBlob = blob;
-            value.Stored = textOfBytes(m_libs, value.StoredBytes);
-            value.Text = shownText(value);
-        } else {
-            value.Stored = stored.toString();
-            value.Text = shownText(value);
-        }
-        value.Id = static_cast<qint32>(m_values.size() + 1);
-        m_values.append(value);
-    }
-
+    void readTexts();
+    void readRow(const Recordset& rows);
+    /// A coded field's entry of one link table row; nullopt for a row that gives no entry of its own.
+    std::optional<ValueInfo> codedEntry(const Recordset& rows);
+    void readText(const QVariant& stored);
     /// One log line for the rows of the link table that give no entry of their own.
-    void logDroppedRows() const
-    {
-        if (m_droppedRows.isEmpty())
-            return;
-        logFailure(m_libs, m_rules.source,
-                   QStringLiteral("%1.%2: rows left out, the first row of a key names it: %3")
-                       .arg(m_field.LinkTable, m_field.LinkField, m_droppedRows.join(QStringLiteral("; "))));
-    }
-
+    void logDroppedRows() const;
     /// The text shown for a stored value that is not blank; its stored form as a suffix shows it when
     /// cleaning leaves nothing.
-    static QString shownText(const ValueInfo& value)
-    {
-        // Every load shows a value alike, so the start-up lists and a picker's reload agree.
-        const QString cleaned = labelText(valueShownText(value.Stored));
-        return cleaned.isEmpty() ? visibleStoredForm(value) : cleaned;
-    }
+    static QString shownText(const ValueInfo& value);
 
     const SuiteLibs& m_libs;
     DbConnection& m_connection;
@@ -292,6 +141,178 @@ private:
     QString m_rowKey; ///< the key or value of the row being read; null between rows
     bool m_failed = false;
 };
+
+QList<ValueInfo> ValueReader::read()
+{
+    if (m_kind == FieldKind::Text)
+        readTexts();
+    else
+        readRows();
+    if (m_kind == FieldKind::Text && m_blankEntry >= 0)
+        m_values[m_blankEntry].BlankForms = m_blankForms;
+    if (m_kind == FieldKind::Coded) {
+        logDroppedRows();
+        ValueInfo other{0, otherValueText(), 0, {}};
+        QStringList keys;
+        for (const ValueInfo& v : std::as_const(m_values))
+            keys << (v.Stored.isEmpty() ? QString::number(v.Id) : v.Stored);
+        other.ListedKeys = keys;
+        m_values.append(other);
+    }
+    giveDistinctLabels(m_values, m_kind == FieldKind::Coded ? LabelSuffix::Code : LabelSuffix::Stored);
+    return m_values;
+}
+
+QString ValueReader::where() const
+{
+    QString text = QStringLiteral("field ") + m_field.FieldName;
+    if (m_kind == FieldKind::Coded)
+        text += QStringLiteral(" of ") + m_field.LinkTable;
+    if (!m_rowKey.isNull())
+        text += (m_kind == FieldKind::Coded ? QStringLiteral(", key '") : QStringLiteral(", value '")) + m_rowKey +
+                QLatin1Char('\'');
+    return text;
+}
+
+void ValueReader::readRows()
+{
+    Recordset rows;
+    if (step([&] {
+            rows.open(valueStatement(m_field, m_kind, m_rules.scope, m_rules.filterCondition), m_connection);
+        })) {
+        for (;;) {
+            bool atEnd = true;
+            if (!step([&] { atEnd = rows.eof(); }) || atEnd)
+                break;
+            readRow(rows);
+            if (!step([&] { rows.moveNext(); }))
+                break;
+        }
+    }
+    rows.close();
+}
+
+void ValueReader::readTexts()
+{
+    StatementOutcome outcome;
+    if (!step([&] {
+            m_connection.runEach({valueStatement(m_field, m_kind, m_rules.scope, m_rules.filterCondition)},
+                                 [&](qsizetype, StatementOutcome& out) { outcome = std::move(out); });
+            if (outcome.failed())
+                throw ZksError(outcome.errorNumber, outcome.errorDescription);
+        }))
+        return;
+    for (const QVariantList& row : std::as_const(outcome.rows))
+        readText(row.value(0));
+}
+
+std::optional<ValueInfo> ValueReader::codedEntry(const Recordset& rows)
+{
+    QVariant key;
+    if (!step([&] { key = rows.field(m_field.LinkField); }))
+        return ValueInfo{};
+    QVariant name;
+    step([&] { name = rows.field(m_field.LinkShowField); });
+    const QString text = name.isNull() ? QStringLiteral(" ") : labelText(name.toString());
+    if (key.isNull()) {
+        // Its samples could not be told from those of no code: they stay in "_Other".
+        m_droppedRows << QStringLiteral("a row without key (%1)").arg(text);
+        return std::nullopt;
+    }
+    // A key is compared as the number it stores, never rounded: 9.5 is not 10, and a text key
+    // ("03") is the number it reads as. A key that is no number names no code of the column.
+    const std::optional<QString> exact = exactNumberText(key);
+    if (!exact) {
+        m_droppedRows << QStringLiteral("key '%1' is no number (%2)").arg(key.toString(), text);
+        return std::nullopt;
+    }
+    if (m_keys.contains(*exact)) {
+        // The first row of a key names it; a second would count the same samples again.
+        m_droppedRows << QStringLiteral("key %1 again (%2)").arg(*exact, text);
+        return std::nullopt;
+    }
+    m_keys.insert(*exact);
+    ValueInfo value = entryOfNumber(*exact);
+    value.Text = text;
+    return value;
+}
+
+void ValueReader::readRow(const Recordset& rows)
+{
+    ValueInfo value;
+    switch (m_kind) {
+    case FieldKind::Coded: {
+        const std::optional<ValueInfo> entry = codedEntry(rows);
+        if (!entry)
+            return;
+        value = *entry;
+        break;
+    }
+    case FieldKind::Numeric:
+        step([&] {
+            const QVariant stored = rows.field(QStringLiteral("num_did"));
+            if (stored.isNull()) {
+                // NULL is an entry of its own, apart from a real 0.
+                value.Text = blankValueText();
+                return;
+            }
+            m_rowKey = stored.toString();
+            value = numericEntry(stored);
+            m_rowKey = QString();
+        });
+        break;
+    case FieldKind::Text:
+    case FieldKind::DateTime:
+    case FieldKind::Date:
+    case FieldKind::Fraction:
+    case FieldKind::Other:
+        return;
+    }
+    m_values.append(value);
+}
+
+void ValueReader::readText(const QVariant& stored)
+{
+    ValueInfo value;
+    const bool undecoded = stored.metaType() == QMetaType::fromType<UndecodedText>();
+    const bool blob = stored.typeId() == QMetaType::QByteArray;
+    if (!undecoded && !blob && isBlankStoredText(stored)) {
+        // Every blank form is one entry, which counts them all.
+        if (!stored.isNull() && !m_blankForms.contains(stored.toString()))
+            m_blankForms << stored.toString();
+        if (m_blankEntry >= 0)
+            return;
+        m_blankEntry = static_cast<qint32>(m_values.size());
+        value.Text = blankValueText();
+    } else if (undecoded || blob) {
+        // A BLOB in a text column equals no text, however it reads: an entry of its own.
+        value.StoredBytes = undecoded ? stored.value<UndecodedText>().bytes : stored.toByteArray();
+        value.StoredBlob = blob;
+        value.Stored = textOfBytes(m_libs, value.StoredBytes);
+        value.Text = shownText(value);
+    } else {
+        value.Stored = stored.toString();
+        value.Text = shownText(value);
+    }
+    value.Id = static_cast<qint32>(m_values.size() + 1);
+    m_values.append(value);
+}
+
+void ValueReader::logDroppedRows() const
+{
+    if (m_droppedRows.isEmpty())
+        return;
+    logFailure(m_libs, m_rules.source,
+               QStringLiteral("%1.%2: rows left out, the first row of a key names it: %3")
+                   .arg(m_field.LinkTable, m_field.LinkField, m_droppedRows.join(QStringLiteral("; "))));
+}
+
+QString ValueReader::shownText(const ValueInfo& value)
+{
+    // Every load shows a value alike, so the start-up lists and a picker's reload agree.
+    const QString cleaned = labelText(valueShownText(value.Stored));
+    return cleaned.isEmpty() ? visibleStoredForm(value) : cleaned;
+}
 
 /// The rows of a link table in key order. A key held by several rows is named by the first: the rows of
 /// one key come by name (a row without one last), so that every engine names it alike whatever order it
@@ -308,7 +329,6 @@ QString codedValueStatement(const TableFieldInfo& field)
 LoadReply committedFirstLevel(SelectionState& state, const FieldValues& read)
 {
     LoadReply reply;
-    reply.status = 0;
     reply.loaded = true;
     state.FirstFieldIndex = read.fieldIndex;
     state.FirstItems.clear();
@@ -334,18 +354,9 @@ bool isBlankStoredText(const QVariant& value)
     });
 }
 
-FieldKind fieldKindOf(const TableFieldInfo& field)
+QString valueStatement(const TableFieldInfo& field, FieldKind kind, SampleScope scope, const QString& filterCondition)
 {
-    if (field.TypeWord == QLatin1String("long"))
-        return field.LinkTable.trimmed().isEmpty() ? FieldKind::Numeric : FieldKind::Coded;
-    if (field.TypeWord == QLatin1String("string"))
-        return FieldKind::Text;
-    return FieldKind::Other;
-}
-
-QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter filter, const QString& filterCondition)
-{
-    const bool inStock = filter == StockFilter::InStock;
+    const bool inStock = scope == SampleScope::InStock;
     // Without filters the statements stay as the other programs of the suite send them.
     const QString where = filterCondition.isEmpty()
                               ? QString()
@@ -365,6 +376,9 @@ QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter 
                               QStringLiteral(" order by  chr_dname")
                         : QStringLiteral(")as chr_dname from sample_info") + where +
                               QStringLiteral("  order by  chr_dname"));
+    case FieldKind::DateTime:
+    case FieldKind::Date:
+    case FieldKind::Fraction:
     case FieldKind::Other:
         break;
     }
@@ -373,17 +387,17 @@ QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter 
 
 ValueLoadRules startUpGroupRules()
 {
-    return {QStringLiteral("zks_frmstat11004-GetGroupInfo()"), StockFilter::InStock, false};
+    return {QStringLiteral("zks_frmstat11004-GetGroupInfo()"), SampleScope::InStock, false};
 }
 
 ValueLoadRules firstItemsRules()
 {
-    return {QStringLiteral("zks_frmstat11004-gGetFirstItemsInfo()"), StockFilter::None, false};
+    return {QStringLiteral("zks_frmstat11004-gGetFirstItemsInfo()"), SampleScope::All, false};
 }
 
 ValueLoadRules secondItemsRules()
 {
-    return {QStringLiteral("zks_frmstat11004-OptMode_Click()"), StockFilter::None, true};
+    return {QStringLiteral("zks_frmstat11004-OptMode_Click()"), SampleScope::All, true};
 }
 
 FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pickerText, const ValueLoadRules& rules)
@@ -395,16 +409,16 @@ FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pick
         return result;
     }
     TableFieldInfo field = catalogue.field(result.fieldIndex);
-    FieldKind kind = fieldKindOf(field);
-    if (kind == FieldKind::Other) {
+    const FieldKind kind = fieldKindOf(field);
+    if (!isCounted(field)) {
         logFailure(catalogue.env().libs(), rules.source,
                    QStringLiteral("field %1 (%2) is not counted: its type %3 is neither a number nor a text")
                        .arg(field.FieldName, field.ShowName, typeNameFor(field.TypeCode)));
         result.outcome = FieldValues::UnsupportedType;
         return result;
     }
-    if (kind == FieldKind::Coded && !linkNamesAreSafe(catalogue.env().libs(), field, rules.source))
-        kind = FieldKind::Numeric;
+    if (kind == FieldKind::Numeric && !field.LinkTable.trimmed().isEmpty())
+        logRefusedLink(catalogue.env().libs(), field, rules.source);
     ValueReader reader(catalogue.env(), field, kind, rules);
     try {
         result.values = reader.read();
@@ -505,7 +519,6 @@ LoadReply loadSecondItems(SelectionState& state, const FieldCatalogue& catalogue
     const QList<qint32> colours = defaultColours(state.SecondItemCount());
     for (qsizetype i = 0; i < state.SecondItems.size(); ++i)
         state.SecondItems[i].Color = colours.at(i);
-    reply.status = 0;
     reply.loaded = true;
     return reply;
 }

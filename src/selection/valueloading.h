@@ -9,30 +9,21 @@ namespace zks {
 
 class SuiteLibs;
 
-/// How a field's values are formed (see valueStatement()).
-enum class FieldKind {
-    Coded,   ///< "long" with a link table: the link table's rows, then "_Other"
-    Numeric, ///< "long" without a link table: the column's distinct numbers
-    Text,    ///< "string": the column's distinct texts, blanks shown as "------"
-    Other,   ///< any other type word: nothing is loaded
-};
-
-FieldKind fieldKindOf(const TableFieldInfo& field);
-
-/// The start-up load counts only samples in stock; the loads run on picker changes read every sample.
-enum class StockFilter { InStock, None };
+/// The samples a load reads the values of: the start-up load only those in stock, the loads run on picker
+/// changes every sample.
+enum class SampleScope { InStock, All };
 
 /// The statement that reads the values of a field of the given kind (empty for FieldKind::Other). The
 /// filters' condition, when not "", is joined to the stock condition of a value read from sample_info; a coded
 /// field lists its link table's rows as before.
-QString valueStatement(const TableFieldInfo& field, FieldKind kind, StockFilter filter,
+QString valueStatement(const TableFieldInfo& field, FieldKind kind, SampleScope scope,
                        const QString& filterCondition = {});
 
 /// How one of the three loads reads, cleans and reports.
 struct ValueLoadRules
 {
     QString source; ///< log source of the load
-    StockFilter filter = StockFilter::None;
+    SampleScope scope = SampleScope::All;
     bool guardEachStep = false; ///< every failing step is logged; otherwise the first failure stops the load
     QString filterCondition{};  ///< the condition of the state's filters; "" for none
 };
@@ -62,10 +53,10 @@ FieldValues readFieldValues(const FieldCatalogue& catalogue, const QString& pick
 /// What the window must do after a load.
 struct LoadReply
 {
-    qint16 status = -1;       ///< 0 when the values were loaded
+    bool loaded = false;      ///< the values were loaded and the state holds them: relist them (first level) or
+                              ///< rebuild the grid (second)
     QStringList messages;     ///< texts to show in message boxes, in order
     bool focusPicker = false; ///< give the picker that was read the input focus
-    bool loaded = false;      ///< the state holds new values: relist them (first level) or rebuild the grid (second)
     /// Picker loads: why the picked field lists nothing, naming it; empty when it was loaded or no
     /// field was picked. The picker then goes back to the field whose values are listed.
     QString refusal;
@@ -78,8 +69,8 @@ QString pickerRefusal(SuiteLibs& libs, FieldValues::Outcome outcome, const QStri
 // The three loads. A load that does not get to its end leaves the state as it was, so the
 // values, their selection and the field index always belong together and match the lists shown.
 
-/// Start-up load of the first-level values (stock filter). Status -1 when the field is not found,
-/// its type is not supported or the load fails.
+/// Start-up load of the first-level values (in stock). Not loaded when the field is not found, its type is
+/// not supported or the load fails.
 LoadReply loadStartUpGroups(SelectionState& state, const FieldCatalogue& catalogue, const QString& firstPickerText,
                             const QString& filterCondition = {});
 /// First-level load on a change of the first picker; every value starts selected.

@@ -112,7 +112,7 @@ public:
             return refuse(fieldName, parts.join(QLatin1Char(':')), QStringLiteral("is no value of a view"));
         ValueInfo value;
         value.Text = parts.at(1);
-        if (field && fieldKindOf(*field) != FieldKind::Text && fieldKindOf(*field) != FieldKind::Other) {
+        if (field && countsById(*field)) {
             bool ok = false;
             value.Id = parts.at(0).toInt(&ok);
             if (!ok)
@@ -210,6 +210,28 @@ QList<QPair<QString, qint32>> coloursOf(const QString& text)
     return colours;
 }
 
+/// A code that names a kind, or the kind a view shows by default.
+qint32 knownKind(qint32 code)
+{
+    return ChartKind::isKnown(code) ? code : SavedView{}.chartKind;
+}
+
+/// The chart kind of a view: its code, or the kind of the picker's row that files of older versions hold. An older
+/// version that saves the view again rewrites the row alone, so a row that names another kind than the code is
+/// newer than the code.
+qint32 chartKindOf(const profile::Snapshot& file, const QString& id)
+{
+    const qint32 row = file.readInt(Section, key(id, "Chart"), pickerRowOfChartKind(SavedView{}.chartKind));
+    const qint32 ofRow = chartKindOfPickerRow(row);
+    const QString codeText = file.readString(Section, key(id, "ChartKind"), {}, ViewBufferSize).trimmed();
+    bool number = false;
+    const qint32 code = codeText.toInt(&number);
+    if (!number || !ChartKind::isKnown(code))
+        return ofRow;
+    const bool rowWritten = !file.readString(Section, key(id, "Chart"), {}, ViewBufferSize).trimmed().isEmpty();
+    return rowWritten && ofRow != code ? ofRow : code;
+}
+
 QList<std::pair<QString, QString>> viewKeys(const QString& id, const SavedView& view, const SuiteLibs& libs)
 {
     return {
@@ -221,7 +243,9 @@ QList<std::pair<QString, QString>> viewKeys(const QString& id, const SavedView& 
         {key(id, "Order"),
          view.order == ResultOrder::CountDescending ? QStringLiteral("count") : QStringLiteral("list")},
         {key(id, "HideZero"), view.hideZero ? QStringLiteral("1") : QStringLiteral("0")},
-        {key(id, "Chart"), QString::number(view.chartPickerIndex)},
+        // The picker's row as well, for the older versions that read only the row.
+        {key(id, "ChartKind"), QString::number(knownKind(view.chartKind))},
+        {key(id, "Chart"), QString::number(pickerRowOfChartKind(knownKind(view.chartKind)))},
         {key(id, "Shares"), view.shares ? QStringLiteral("1") : QStringLiteral("0")},
         {key(id, "Colours"), coloursText(view.colours, libs)},
     };
@@ -231,8 +255,8 @@ QList<std::pair<QString, QString>> viewKeys(const QString& id, const SavedView& 
 QList<std::pair<QString, QString>> clearedKeys(const QString& id)
 {
     QList<std::pair<QString, QString>> keys;
-    for (const char* member :
-         {"Name", "First", "Second", "Chosen", "Filters", "Order", "HideZero", "Chart", "Shares", "Colours"})
+    for (const char* member : {"Name", "First", "Second", "Chosen", "Filters", "Order", "HideZero", "ChartKind",
+                               "Chart", "Shares", "Colours"})
         keys.append({key(id, member), QString()});
     return keys;
 }
@@ -255,7 +279,7 @@ std::optional<Result<SavedView>> viewAt(const SuiteLibs& libs, const profile::Sn
         view.chosen = split(chosen, QLatin1Char(','));
     view.order = read("Order") == QLatin1String("count") ? ResultOrder::CountDescending : ResultOrder::List;
     view.hideZero = read("HideZero") == QLatin1String("1");
-    view.chartPickerIndex = file.readInt(Section, key(id, "Chart"), 4);
+    view.chartKind = chartKindOf(file, id);
     view.shares = read("Shares") != QLatin1String("0");
     view.colours = coloursOf(read("Colours"));
     // Only the names are wanted without a catalogue: the filters stay unread.

@@ -43,9 +43,13 @@ qint32 SetReportLogin(SuiteLibs& libs, ReportConnection& connection)
         connection.setConnectionString(QStringLiteral("UID=") + GetDBUserName(libs) + QStringLiteral(";") +
                                        QStringLiteral("Password=") + GetDBPWD(libs));
         return 0;
+    } catch (const std::exception& e) {
+        // The login itself stays out of the log.
+        libs.log().write(1, QStringLiteral("zk_function-SetReportLogin"), asZksError(e).numberAndDescription());
     } catch (...) {
-        return -1;
+        libs.log().write(1, QStringLiteral("zk_function-SetReportLogin"), QStringLiteral("the report login failed"));
     }
+    return -1;
 }
 
 QString trimSpaces(const QString& text)

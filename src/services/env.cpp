@@ -57,10 +57,36 @@ bool Env::storeCountMethod(CountMethod method)
 {
     m_countMethod = method;
     const QString ini = localPath(QString::fromLatin1(settings::SuiteFile));
-    if (settings::write(m_libs, settings::CountMethod, countMethodName(method), ini))
+    const Result<void> written = settings::write(m_libs, settings::CountMethod, countMethodName(method), ini);
+    if (written)
         return true;
     WriteLog(1, QStringLiteral("Env-storeCountMethod"), QStringLiteral("cannot write CountMethod to ") + ini);
     return false;
+}
+
+void Env::setDatabaseUse(DatabaseUse use, const QString& targetSession)
+{
+    m_use = use;
+    m_targetSession = targetSession;
+}
+
+Result<TargetSession> Env::targetSessionOf(const profile::Snapshot& settingsFile, const DbSettings& db) const
+{
+    // A program that writes takes the server that takes writes when there are several; with one it takes that
+    // one, so that a run can say the database is read-only rather than fail to connect.
+    if (m_use == DatabaseUse::Writes)
+        return db.host.contains(QLatin1Char(',')) ? TargetSession::ReadWrite : TargetSession::Any;
+    if (!m_targetSession.isEmpty()) {
+        const Result<TargetSession> chosen = targetSessionFromName(m_targetSession);
+        if (!chosen)
+            return zks::fail(QStringLiteral("target session '%1'").arg(m_targetSession), chosen.failure().why);
+        return chosen;
+    }
+    const QString named = settings::read(settingsFile, settings::TargetSession);
+    const Result<TargetSession> chosen = targetSessionFromName(named);
+    if (!chosen)
+        return zks::fail(QStringLiteral("TargetSession '%1'").arg(named), chosen.failure().why);
+    return chosen;
 }
 
 qint32 Env::Init()
@@ -105,20 +131,26 @@ qint32 Env::Init()
                            QStringLiteral("unknown CountMethod '%1' in %2, using statements").arg(methodText, ini));
 
     DbSettings db;
-    bool known = true;
     const QString driver = settings::read(settingsFile, settings::Driver);
-    db.driver = driverFromName(driver, &known);
+    const Result<DbDriver> known = driverFromName(driver);
     if (!known)
         return fail(-3, QStringLiteral("unknown database Driver '%1' in %2").arg(driver, ini));
+    db.driver = *known;
     db.database = settings::read(settingsFile, settings::Database);
     db.host = settings::read(settingsFile, settings::Host);
     db.dsn = settings::read(settingsFile, settings::Dsn);
     if (db.driver == DbDriver::PostgreSql) {
         QString portText;
         const std::optional<qint32> port = settings::readChecked(settingsFile, settings::Port, &portText);
-        db.port = port.value_or(0);
-        if (!port || db.port <= 0 || db.port > 65535)
-            return fail(-3, QStringLiteral("Port '%1' in %2 is not a port number").arg(portText, ini));
+        // Several hosts may each have a port of their own: a list is no number, and the number read of it would
+        // be its first port alone.
+        const QString ports = portText.contains(QLatin1Char(',')) || !port ? portText : QString::number(*port);
+        if (const Result<void> servers = setServers(db, db.host, ports); !servers)
+            return fail(-3, QStringLiteral("%1 in %2").arg(servers.failure().text(), ini));
+        const Result<TargetSession> target = targetSessionOf(settingsFile, db);
+        if (!target)
+            return fail(-3, QStringLiteral("%1 in %2").arg(target.failure().text(), ini));
+        db.targetSession = *target;
     }
 
     // The login comes from the credential service. The embedded database needs none, but a
@@ -165,12 +197,13 @@ qint32 Env::Init()
     } else {
         target = db.driver == DbDriver::Odbc
                      ? QStringLiteral("ODBC data source ") + db.dsn
-                     : QStringLiteral("PostgreSQL database %1 on %2:%3").arg(db.database, db.host).arg(db.port);
+                     : QStringLiteral("PostgreSQL database %1 on %2").arg(db.database, serversText(db));
     }
 
-    QString error;
-    if (!m_conn.open(db, &error))
-        return fail(-5, QStringLiteral("cannot open %1 (settings in %2): %3").arg(target, ini, error.trimmed()));
+    if (const Result<void> opened = m_conn.open(db); !opened)
+        return fail(
+            -5,
+            QStringLiteral("cannot open %1 (settings in %2): %3").arg(target, ini, opened.failure().text().trimmed()));
     m_initialised = true;
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
+#include "platform/profilefile.h"
 #include "platform/suitelibs.h"
 
 #include <QString>
@@ -17,6 +18,10 @@ CountMethod countMethodFromName(const QString& name, bool* ok = nullptr);
 /// The name of the method in the settings file.
 QString countMethodName(CountMethod method);
 
+/// What a program does with the suite database: whether it writes its result rows (the window, zks_headless) or
+/// only reads (zks_export, zks_serve), which decides the server it takes of several.
+enum class DatabaseUse { Writes, Reads };
+
 /// The suite environment: the root folder, this computer's name, the open database connection
 /// and the suite log, on the libraries of one suite context. Owned by the suite context of an
 /// entry point and handed down by reference.
@@ -26,6 +31,12 @@ public:
     explicit Env(SuiteLibs& libs) : m_libs(libs) {}
     ~Env();
     Q_DISABLE_COPY_MOVE(Env)
+
+    /// Which server of several this program's session takes, set before Init: one that writes the read-write
+    /// server; one that only reads `targetSession` (a name as targetSessionFromName() reads it) when given, else
+    /// [DATABASE] TargetSession (prefer-standby by default). Writes unless set.
+    void setDatabaseUse(DatabaseUse use, const QString& targetSession = {});
+    DatabaseUse databaseUse() const { return m_use; }
 
     /// Reads "\etc\zksamples.ini" of the context's root, configures the code page and the log, and opens the database.
     /// Negative when the root, the settings or the database cannot be used; lastError() says why.
@@ -57,12 +68,15 @@ public:
 
 private:
     qint32 fail(qint32 status, const QString& reason);
+    Result<TargetSession> targetSessionOf(const profile::Snapshot& settingsFile, const DbSettings& db) const;
 
     SuiteLibs& m_libs;
     QString m_hostName;
     QString m_lastError;
     DbConnection m_conn;
     CountMethod m_countMethod = CountMethod::Statements;
+    DatabaseUse m_use = DatabaseUse::Writes;
+    QString m_targetSession;
     bool m_initialised = false;
 };
 

@@ -51,7 +51,12 @@ QString chooseExportFile(const SuiteLibs& libs, FileDialogService& dialog, QWidg
             if (format.filter == chosenFilter && !format.suffixes.isEmpty())
                 file += QStringLiteral(".") + format.suffixes.first();
     }
-    settings::write(libs, settings::LastExportFolder, QFileInfo(file).absolutePath(), settingsFile(libs));
+    // The folder is only remembered for the next dialog: the export goes on without it, and the log says so.
+    if (const Result<void> kept =
+            settings::write(libs, settings::LastExportFolder, QFileInfo(file).absolutePath(), settingsFile(libs));
+        !kept)
+        libs.log().write(1, QStringLiteral("zks_function-chooseExportFile"),
+                         QStringLiteral("the last export folder is not kept: ") + kept.failure().text());
     return file;
 }
 

@@ -114,10 +114,10 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query, bool counting 
     c.state.Order = r.order;
     c.state.HideZero = r.hideZero;
     const LoadReply first = loadFirstItems(c.state, catalogue, r.first);
-    const LoadReply second = first.status == 0 ? loadSecondItems(c.state, catalogue, r.second) : LoadReply{};
-    if (first.status != 0 || second.status != 0) {
+    const LoadReply second = first.loaded ? loadSecondItems(c.state, catalogue, r.second) : LoadReply{};
+    if (!first.loaded || !second.loaded) {
         const QStringList messages = first.messages + second.messages;
-        return fail(first.status != 0 ? r.first : r.second,
+        return fail(!first.loaded ? r.first : r.second,
                     messages.isEmpty() ? u"its values cannot be loaded"_s : messages.join(u"; "_s));
     }
     if (const Result<void> chosen = batch::chooseGroups(suite.libs(), c.state, r.values); !chosen)
@@ -551,6 +551,7 @@ public:
 
     Result<void> start()
     {
+        m_suite.env().setDatabaseUse(DatabaseUse::Reads);
         if (const Result<void> started = batch::startUp(m_suite, -1); !started)
             return started;
         m_suite.env().Conn().setStop(&m_stop);

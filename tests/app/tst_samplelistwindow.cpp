@@ -417,8 +417,8 @@ private slots:
         FieldCatalogue& catalogue = root.suite().catalogue();
         QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
         SelectionState state;
-        QCOMPARE(loadFirstItems(state, catalogue, QStringLiteral("性别")).status, 0);
-        QCOMPARE(loadSecondItems(state, catalogue, QStringLiteral("容器")).status, 0);
+        QVERIFY(loadFirstItems(state, catalogue, QStringLiteral("性别")).loaded);
+        QVERIFY(loadSecondItems(state, catalogue, QStringLiteral("容器")).loaded);
         qint32 male = -1;
         for (qint32 g = 0; g < state.FirstItemCount(); ++g)
             if (state.FirstItems.at(g).Value.Text == QStringLiteral("男"))

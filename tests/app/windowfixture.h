@@ -43,8 +43,8 @@ inline bool pickSampleTypesByContainer(zks_frmstat11004& window, FieldCatalogue&
     const QString first = pickerNameOf(catalogue, QStringLiteral("num_sampletype"));
     const QString second = pickerNameOf(catalogue, QStringLiteral("num_container"));
     return choosePickerEntry(window.cmbFirstGroup, first) && choosePickerEntry(window.cmbSecondGroup, second) &&
-           loadStartUpGroups(window.state(), catalogue, first).status == 0 &&
-           loadSecondItems(window.state(), catalogue, second).status == 0;
+           loadStartUpGroups(window.state(), catalogue, first).loaded &&
+           loadSecondItems(window.state(), catalogue, second).loaded;
 }
 
 /// A demo suite root, the test doubles and the real statistics window on them.

@@ -314,6 +314,58 @@ private slots:
         QVERIFY2(logged.last().contains(hostile), qPrintable(logged.last()));
     }
 
+    void kinds_data()
+    {
+        QTest::addColumn<int>("typeCode");
+        QTest::addColumn<QString>("linkTable");
+        QTest::addColumn<QString>("linkField");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<bool>("byId");
+        QTest::addColumn<bool>("dates");
+        const auto row = [](const char* name, int code, const char* table, const char* key, FieldKind kind,
+                            bool counted, bool byId, bool dates) {
+            QTest::newRow(name) << code << QString::fromLatin1(table) << QString::fromLatin1(key) << int(kind)
+                                << counted << byId << dates;
+        };
+        row("integer", 3, "", "", FieldKind::Numeric, true, true, false);
+        row("integer, linked", 3, "lt_freezer", "num_key", FieldKind::Coded, true, true, false);
+        // The counts name the key column in "_Other": a link table without one is no link table.
+        row("integer, link without key", 3, "lt_freezer", "", FieldKind::Numeric, true, true, false);
+        row("integer, blank link", 3, "  ", "num_key", FieldKind::Numeric, true, true, false);
+        row("integer, unsafe link", 3, "lt x", "num_key", FieldKind::Numeric, true, true, false);
+        row("real", 4, "", "", FieldKind::Numeric, true, true, false);
+        row("nvarchar", 202, "", "", FieldKind::Text, true, false, false);
+        row("nvarchar, linked", 202, "lt_freezer", "num_key", FieldKind::Text, true, false, false);
+        // The suite's table gives these no counting word.
+        row("varchar", 200, "", "", FieldKind::Other, false, false, false);
+        row("bigint", 20, "", "", FieldKind::Other, false, false, false);
+        row("double", 5, "", "", FieldKind::Fraction, false, false, false);
+        row("float", 21, "", "", FieldKind::Fraction, false, false, false);
+        row("timestamp", 135, "", "", FieldKind::DateTime, false, false, true);
+        row("dbDate", 8, "", "", FieldKind::DateTime, false, false, true);
+        row("date", 133, "", "", FieldKind::Date, false, false, true);
+    }
+
+    // One kind per field from the type word table, and what loads, counts and takes a range follows from it.
+    void kinds()
+    {
+        QFETCH(int, typeCode);
+        QFETCH(QString, linkTable);
+        QFETCH(QString, linkField);
+        TableFieldInfo f;
+        f.FieldName = QStringLiteral("col_a");
+        f.TypeCode = typeCode;
+        f.TypeWord = typeWordFor(typeCode);
+        f.LinkTable = linkTable;
+        f.LinkField = linkField;
+        QTEST(int(fieldKindOf(f)), "kind");
+        QTEST(isCounted(f), "counted");
+        QTEST(countsById(f), "byId");
+        QTEST(isDateField(f), "dates");
+        QCOMPARE(isCodedField(f), fieldKindOf(f) == FieldKind::Coded);
+    }
+
     void numbersAndIdentifiers()
     {
         QCOMPARE(roundHalfEven(12.5), 12.0);

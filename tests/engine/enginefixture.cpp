@@ -69,7 +69,7 @@ bool loadPair(SelectionState& state, const FieldCatalogue& catalogue, const Fiel
 {
     const LoadReply first =
         pair.startUp ? loadStartUpGroups(state, catalogue, pair.first) : loadFirstItems(state, catalogue, pair.first);
-    return first.status == 0 && loadSecondItems(state, catalogue, pair.second).status == 0;
+    return first.loaded && loadSecondItems(state, catalogue, pair.second).loaded;
 }
 
 EngineFixture::EngineFixture(DbDriver driver, const QString& hostName) : m_driver(driver)

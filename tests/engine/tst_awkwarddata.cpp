@@ -333,8 +333,8 @@ private slots:
                 const TableFieldInfo& f1 = catalogue.field(fx.index(firstName));
                 const TableFieldInfo& f2 = catalogue.field(fx.index(secondName));
                 SelectionState loaded;
-                QCOMPARE(loadFirstItems(loaded, catalogue, f1.ShowName).status, qint16(0));
-                QCOMPARE(loadSecondItems(loaded, catalogue, f2.ShowName).status, qint16(0));
+                QVERIFY(loadFirstItems(loaded, catalogue, f1.ShowName).loaded);
+                QVERIFY(loadSecondItems(loaded, catalogue, f2.ShowName).loaded);
                 checkDistinctLabels(loaded);
 
                 // What this test finds in each group and cell: counts by a GROUP BY, and the samples by id.
@@ -417,7 +417,7 @@ private slots:
         // Undecodable text shows as the suite's code page reads it, or with U+FFFD where nothing reads it.
         if (engine == DbDriver::Sqlite) {
             SelectionState hospitals;
-            QCOMPARE(loadFirstItems(hospitals, catalogue, QStringLiteral("来源医院")).status, qint16(0));
+            QVERIFY(loadFirstItems(hospitals, catalogue, QStringLiteral("来源医院")).loaded);
             QStringList texts;
             for (const GroupInfo& g : std::as_const(hospitals.FirstItems))
                 texts << g.Value.Text;

@@ -221,8 +221,8 @@ private slots:
             const TableFieldInfo f1 = field(first);
             const TableFieldInfo f2 = field(second);
             SelectionState loaded;
-            QCOMPARE(loadFirstItems(loaded, catalogue, f1.ShowName).status, qint16(0));
-            QCOMPARE(loadSecondItems(loaded, catalogue, f2.ShowName).status, qint16(0));
+            QVERIFY(loadFirstItems(loaded, catalogue, f1.ShowName).loaded);
+            QVERIFY(loadSecondItems(loaded, catalogue, f2.ShowName).loaded);
             const Expected expected = expectedCounts(fx, loaded, f1, f2);
             if (first == probe)
                 checkNamed(loaded, c.named, expected);
@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
         SelectionState state;
         const LoadReply reply = loadFirstItems(state, catalogue, QStringLiteral("x_refused"));
-        QVERIFY(reply.status != 0);
+        QVERIFY(!reply.loaded);
         QCOMPARE(state.FirstFieldIndex, 0);
         const QStringList log = fx.root().logMessages(firstItemsRules().source);
         QVERIFY2(std::any_of(log.cbegin(), log.cend(),

@@ -72,8 +72,8 @@ SelectionState loadedState(const EngineFixture& fx, const QString& first, const 
     SelectionState state;
     const TableFieldInfo& f1 = fx.catalogue().field(fx.index(first));
     const TableFieldInfo& f2 = fx.catalogue().field(fx.index(second));
-    if (loadFirstItems(state, fx.catalogue(), f1.ShowName).status != 0 ||
-        loadSecondItems(state, fx.catalogue(), f2.ShowName).status != 0)
+    if (!loadFirstItems(state, fx.catalogue(), f1.ShowName).loaded ||
+        !loadSecondItems(state, fx.catalogue(), f2.ShowName).loaded)
         return {};
     const auto absent = [](const TableFieldInfo& f, qint32 id) {
         if (f.TypeWord == QLatin1String("long"))

@@ -123,8 +123,8 @@ private slots:
 
         // The messy values are listed and counted: the apostrophe, the backslash, the blanks outside.
         SelectionState state;
-        QCOMPARE(loadFirstItems(state, fx.catalogue(), QStringLiteral("疾病")).status, qint16(0));
-        QCOMPARE(loadSecondItems(state, fx.catalogue(), QStringLiteral("性别")).status, qint16(0));
+        QVERIFY(loadFirstItems(state, fx.catalogue(), QStringLiteral("疾病")).loaded);
+        QVERIFY(loadSecondItems(state, fx.catalogue(), QStringLiteral("性别")).loaded);
         QCOMPARE(count(state, fx, QStringLiteral("性别")), CountStatus::Done);
         QStringList counted;
         for (const GroupInfo& g : std::as_const(state.FirstItems))

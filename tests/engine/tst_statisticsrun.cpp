@@ -281,7 +281,7 @@ private slots:
         const QList<std::pair<const char*, CountMethod>> methods = {{"statements", CountMethod::Statements},
                                                                     {"grouped", CountMethod::Grouped}};
         for (const char* d : {"sqlite", "postgresql", "odbc"}) {
-            const DbDriver driver = driverFromName(QLatin1String(d));
+            const DbDriver driver = *driverFromName(QLatin1String(d));
             if ((driver == DbDriver::PostgreSql && !PgDatabase::available()) ||
                 (driver == DbDriver::Odbc && !odbcAvailable()))
                 continue;

@@ -1,6 +1,8 @@
 // Filters on the counted stock, counted by both methods and checked against a GROUP BY of this test's
 // own, with the filters applied here in C++, on every backend the environment names.
+#include "engine/countqueries.h"
 #include "engine/filtercondition.h"
+#include "engine/groupedcounts.h"
 #include "engine/samplecounts.h"
 #include "engine/samplelist.h"
 #include "engine/statisticsrun.h"
@@ -186,15 +188,15 @@ private slots:
                 const QString& firstName = pair.first;
                 const QString& secondName = pair.second;
                 const QString what = QStringLiteral("%1, %2 x %3").arg(QLatin1String(name), firstName, secondName);
-                const Result<QString> condition = stockFilterCondition(filters, fx.catalogue(), env.Conn());
-                QVERIFY2(condition && !condition->isEmpty(), qPrintable(what));
+                const Result<FilterSql> condition = filterSql(filters, fx.catalogue(), env.Conn());
+                QVERIFY2(condition && !condition->condition.isEmpty(), qPrintable(what));
                 const TableFieldInfo& first = fx.catalogue().field(fx.index(firstName));
                 const TableFieldInfo& second = fx.catalogue().field(fx.index(secondName));
 
                 SelectionState base;
                 base.Filters = filters;
-                QCOMPARE(loadFirstItems(base, fx.catalogue(), first.ShowName, *condition).status, 0);
-                QCOMPARE(loadSecondItems(base, fx.catalogue(), second.ShowName, *condition).status, 0);
+                QVERIFY(loadFirstItems(base, fx.catalogue(), first.ShowName, condition->condition).loaded);
+                QVERIFY(loadSecondItems(base, fx.catalogue(), second.ShowName, condition->condition).loaded);
 
                 // The picker lists every value a filtered sample holds, and (but for link tables) only those.
                 const EntryMatcher firstMatcher(fx, first);
@@ -386,6 +388,63 @@ private slots:
         QCOMPARE(state.SecondItemCount(), before.SecondItemCount());
     }
 
+    void everyStatementTakesTheOneFilterCondition_data()
+    {
+        QTest::addColumn<int>("filterCase");
+        const auto cases = filterCases();
+        for (qsizetype i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases.at(i).first) << int(i);
+    }
+
+    // The value loads, the counts one by one, the grouped count and the sample lists join one and the same
+    // condition of the filters after their own: what a picker lists, a cell counts and its list holds agree.
+    void everyStatementTakesTheOneFilterCondition()
+    {
+        QFETCH(int, filterCase);
+        const StockFilters filters = filterCases().at(filterCase).second;
+        EngineFixture fx(DbDriver::Sqlite);
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        DbConnection& connection = fx.env().Conn();
+        const BackslashInLiteral backslash = connection.backslashInLiteral();
+        const Result<FilterSql> sql = filterSql(filters, fx.catalogue(), connection);
+        QVERIFY(sql);
+        const QString joined = QStringLiteral(" and ") + sql->condition;
+        QVERIFY(!sql->condition.isEmpty());
+
+        SelectionState state =
+            fx.stateFor(QStringLiteral("num_sampletype"), fx.codedValues(QStringLiteral("num_sampletype")),
+                        QStringLiteral("chr_disease"), textValues({QStringLiteral("O'Brien")}));
+        state.Filters = filters;
+        const TableFieldInfo& first = fx.catalogue().field(state.FirstFieldIndex);
+        const TableFieldInfo& second = fx.catalogue().field(state.SecondFieldIndex);
+        const ValueInfo& group = state.FirstItems.first().Value;
+        const ValueInfo& value = state.SecondItems.first();
+
+        // A coded field lists its link table's rows: the numbers and texts of the stock are read under the filters.
+        const TableFieldInfo& age = fx.catalogue().field(fx.index(QStringLiteral("num_age")));
+        const QString load = valueStatement(age, fieldKindOf(age), SampleScope::InStock, sql->condition);
+        QVERIFY2(load.contains(inStockCondition() + joined + QLatin1Char(' ')), qPrintable(load));
+        const QString loadAll = valueStatement(second, fieldKindOf(second), SampleScope::All, sql->condition);
+        QVERIFY2(loadAll.contains(QStringLiteral(" where ") + sql->condition + QLatin1Char(' ')), qPrintable(loadAll));
+        QCOMPARE(groupCountSql(first, group, backslash, sql->condition),
+                 *groupCountSql(first, group, backslash) + joined);
+        QCOMPARE(cellCountSql(first, second, group, value, backslash, sql->condition),
+                 cellCountSql(first, second, group, value, backslash) + joined);
+        const QString grouped = groupedCountSql(first, second, sql->condition);
+        QVERIFY2(grouped.contains(inStockCondition() + joined + QStringLiteral(" group by ")), qPrintable(grouped));
+
+        const QStringList columns = sampleTableColumns(connection);
+        const std::optional<SampleListRequest> cell = sampleListRequest(state, fx.catalogue(), connection, 0, 0);
+        QVERIFY(cell);
+        QCOMPARE(sampleListQuery(*cell, columns, backslash)->condition,
+                 cellCondition(first, second, group, value, backslash) + joined);
+        const std::optional<SampleListRequest> whole =
+            sampleListRequest(state, fx.catalogue(), connection, 0, std::nullopt);
+        QVERIFY(whole);
+        QCOMPARE(sampleListQuery(*whole, columns, backslash)->condition,
+                 *groupCondition(first, group, backslash) + joined);
+    }
+
     // A filter on a field that the catalogue does not list never reaches a statement: the count refuses.
     void filterOnAnUnknownFieldRefusesTheCount()
     {
@@ -393,7 +452,7 @@ private slots:
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
         StockFilters filters;
         filters.addValue(QStringLiteral("num_state) or (1=1"), ValueInfo{1, QStringLiteral("1"), 0, {}});
-        QVERIFY(!stockFilterCondition(filters, fx.catalogue(), fx.env().Conn()));
+        QVERIFY(!filterSql(filters, fx.catalogue(), fx.env().Conn()));
 
         SelectionState state =
             fx.stateFor(QStringLiteral("num_sampletype"), fx.codedValues(QStringLiteral("num_sampletype")),

@@ -269,7 +269,7 @@ private slots:
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
         StockFilters filters;
         filters.setRange(Column, QDate(2024, 12, 31), QDate(2024, 1, 1));
-        const Result<QString> condition = stockFilterCondition(filters, fx.catalogue(), fx.env().Conn());
+        const Result<FilterSql> condition = filterSql(filters, fx.catalogue(), fx.env().Conn());
         QVERIFY(!condition);
         QVERIFY2(condition.failure().text().contains(QStringLiteral("ends before it starts")),
                  qPrintable(condition.failure().text()));

@@ -112,9 +112,9 @@ private slots:
                  qPrintable(log.join(u'\n')));
 
         Env& env = fx.env();
-        const Result<QString> condition = stockFilterCondition(mixed->filters, fx.catalogue(), env.Conn());
+        const Result<FilterSql> condition = filterSql(mixed->filters, fx.catalogue(), env.Conn());
         QVERIFY(condition);
-        QCOMPARE(*condition, QStringLiteral("(num_age = 30)"));
+        QCOMPARE(condition->condition, QStringLiteral("(num_age = 30)"));
 
         // What the view counts, by a GROUP BY of this test's own: the sample types of age 30 in stock by sex.
         const QList<QVariantList> grouped =
@@ -129,8 +129,8 @@ private slots:
         const TableFieldInfo& second = fx.catalogue().field(fx.index(QStringLiteral("chr_sex")));
         SelectionState base;
         base.Filters = mixed->filters;
-        QCOMPARE(loadFirstItems(base, fx.catalogue(), first.ShowName, *condition).status, 0);
-        QCOMPARE(loadSecondItems(base, fx.catalogue(), second.ShowName, *condition).status, 0);
+        QVERIFY(loadFirstItems(base, fx.catalogue(), first.ShowName, condition->condition).loaded);
+        QVERIFY(loadSecondItems(base, fx.catalogue(), second.ShowName, condition->condition).loaded);
         const EntryMatcher firstMatcher(fx, first);
         const EntryMatcher secondMatcher(fx, second);
         for (const CountMethod method : {CountMethod::Statements, CountMethod::Grouped}) {
@@ -173,10 +173,10 @@ private slots:
             if (!value.at(2).isEmpty())
                 filters.addValue(QStringLiteral("num_age"), ValueInfo{0, QLatin1String(name), 0, value.at(2)});
         Env& env = fx.env();
-        const Result<QString> condition = stockFilterCondition(filters, fx.catalogue(), env.Conn());
+        const Result<FilterSql> condition = filterSql(filters, fx.catalogue(), env.Conn());
         QVERIFY(condition);
         // The hostile values are one value that is none, written once.
-        QCOMPARE(*condition, QStringLiteral("(num_age = null)"));
+        QCOMPARE(condition->condition, QStringLiteral("(num_age = null)"));
         const TableFieldInfo& second = fx.catalogue().field(fx.index(QStringLiteral("chr_sex")));
         for (const CountMethod method : {CountMethod::Statements, CountMethod::Grouped}) {
             SelectionState state =

@@ -42,6 +42,7 @@ QStringList requiredKeys()
                              "GetGroupError",
                              "GetGroupSampleError",
                              "WriteDBError",
+                             "ReadOnlyDatabase",
                              "NoData",
                              "MustSelectOneGroup",
                              "PlsSelectAGroup",

@@ -73,9 +73,8 @@ class TestDatabase : public QObject
     bool add(const QString& name, const DbSettings& settings, DbDriver dialect)
     {
         auto conn = std::make_unique<DbConnection>();
-        QString error;
-        if (!conn->open(settings, &error)) {
-            qWarning("%s: %s", qPrintable(name), qPrintable(error));
+        if (const Result<void> opened = conn->open(settings); !opened) {
+            qWarning("%s: %s", qPrintable(name), qPrintable(opened.failure().text()));
             return false;
         }
         conn->execute(QStringLiteral("DROP TABLE IF EXISTS type_probe"));
@@ -486,8 +485,8 @@ private slots:
             QSKIP("no ODBC data source");
         const QString password = QStringLiteral("p;w}d{x=y;PWD=no}}");
         DbConnection admin;
-        QString error;
-        QVERIFY2(admin.open(pgSettings(qEnvironmentVariable("ZKS_TEST_ODBC_PG")), &error), qPrintable(error));
+        const Result<void> adminOpened = admin.open(pgSettings(qEnvironmentVariable("ZKS_TEST_ODBC_PG")));
+        QVERIFY2(adminOpened, qPrintable(adminOpened.ok() ? QString() : adminOpened.failure().text()));
         admin.execute(QStringLiteral("do $$ begin if not exists (select from pg_roles where rolname = "
                                      "'zks_odbc_login') then create role zks_odbc_login login; end if; end $$"));
         admin.execute(QStringLiteral("alter role zks_odbc_login password '") + password + QLatin1Char('\''));
@@ -498,11 +497,12 @@ private slots:
         odbc.user = QStringLiteral("zks_odbc_login");
         odbc.password = QStringLiteral("wrong");
         DbConnection refused;
-        if (refused.open(odbc))
+        if (refused.open(odbc).ok())
             ZKS_SKIP_OR_FAIL("the data source's server does not ask zks_odbc_login for a password");
         odbc.password = password;
         DbConnection conn;
-        QVERIFY2(conn.open(odbc, &error), qPrintable(error));
+        const Result<void> opened = conn.open(odbc);
+        QVERIFY2(opened, qPrintable(opened.ok() ? QString() : opened.failure().text()));
         Recordset rs;
         rs.open(QStringLiteral("select current_user as who"), conn);
         QCOMPARE(rs.field(QStringLiteral("who")).toString(), odbc.user);
@@ -690,10 +690,11 @@ private slots:
             s.user = QStringLiteral("nobody");
         }
         DbConnection conn;
-        QString error;
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(!conn.open(s, &error));
+        const Result<void> opened = conn.open(s);
+        QVERIFY(!opened);
+        const QString error = opened.failure().text();
         QVERIFY(timer.elapsed() < 10000);
         QVERIFY(!conn.isOpen());
         QVERIFY(!error.isEmpty());

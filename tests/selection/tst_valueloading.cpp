@@ -175,7 +175,7 @@ private slots:
 
         SelectionState state;
         const LoadReply reply = loaderNamed(loader)(state, catalogue, field);
-        QCOMPARE(reply.status, qint16(0));
+        QVERIFY(reply.loaded);
         QVERIFY(reply.loaded);
         QVERIFY(reply.messages.isEmpty());
         QCOMPARE(listed(state, loader),
@@ -279,7 +279,7 @@ private slots:
         const qint32 secondIndex = state.SecondFieldIndex;
 
         const LoadReply reply = loaderNamed(loader)(state, catalogue, field);
-        QCOMPARE(reply.status, qint16(-1));
+        QVERIFY(!reply.loaded);
         QVERIFY(!reply.loaded);
         QCOMPARE(reply.messages, messages);
         QCOMPARE(reply.focusPicker, focus);

@@ -46,7 +46,7 @@ SavedView hostileView(const QString& name)
     view.filters.setRange(QStringLiteral("dat_intime"), std::nullopt, QDate(2024, 12, 31));
     view.order = ResultOrder::CountDescending;
     view.hideZero = true;
-    view.chartPickerIndex = 9;
+    view.chartKind = ChartKind::Combination3d;
     view.shares = false;
     view.colours = {{QStringLiteral("line\r\nbreak\ttab"), 0x00ff00}, {QStringLiteral("emoji 🧪"), 255}};
     return view;
@@ -64,7 +64,7 @@ QString describe(const SavedView& v)
         lines << f.fieldName + u'\x1f' + (f.from ? f.from->toString(Qt::ISODate) : QStringLiteral("open")) + u'\x1f' +
                      (f.to ? f.to->toString(Qt::ISODate) : QStringLiteral("open")) + u'\x1f' + values.join(u'\x1f');
     }
-    lines << QString::number(int(v.order)) << QString::number(v.hideZero) << QString::number(v.chartPickerIndex)
+    lines << QString::number(int(v.order)) << QString::number(v.hideZero) << QString::number(v.chartKind)
           << QString::number(v.shares);
     for (const auto& [text, colour] : v.colours)
         lines << text + u'\x1f' + QString::number(colour);
@@ -305,6 +305,51 @@ private slots:
         const Result<SavedView> back = ViewStore(root.libs, root.file()).find(QStringLiteral("v"), root.catalogue);
         QVERIFY(back);
         QCOMPARE(describe(*back), describe(view));
+    }
+
+    void chartKindOfOlderAndNewerFiles_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("older file, pie's row") << QByteArray("1.Chart=4\r\n") << ChartKind::Pie2d;
+        QTest::newRow("older file, first row") << QByteArray("1.Chart=0\r\n") << ChartKind::Bar2d;
+        QTest::newRow("older file, last row") << QByteArray("1.Chart=11\r\n") << ChartKind::XYScatter2d;
+        QTest::newRow("no chart at all") << QByteArray() << ChartKind::Pie2d;
+        QTest::newRow("code and its row") << QByteArray("1.ChartKind=8\r\n1.Chart=10\r\n") << ChartKind::Combination3d;
+        QTest::newRow("code alone") << QByteArray("1.ChartKind=16\r\n") << ChartKind::XYScatter2d;
+        // An older version saving the view again rewrites the row and leaves the code.
+        QTest::newRow("row rewritten by an older version")
+            << QByteArray("1.ChartKind=8\r\n1.Chart=0\r\n") << ChartKind::Bar2d;
+        QTest::newRow("code of no kind") << QByteArray("1.ChartKind=99\r\n1.Chart=2\r\n") << ChartKind::Line2d;
+    }
+
+    // A view keeps its chart kind's code; the picker's row of older files reads as the kind it showed.
+    void chartKindOfOlderAndNewerFiles()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(int, kind);
+        Root root;
+        writeView(root, QString());
+        {
+            QFile file(root.file());
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(lines);
+        }
+        const Result<SavedView> read = ViewStore(root.libs, root.file()).find(QStringLiteral("v"), root.catalogue);
+        QVERIFY(read);
+        QCOMPARE(read->chartKind, kind);
+    }
+
+    // A saved view names its kind by code, and by the picker's row for the older versions that read only that.
+    void aSavedViewWritesTheKindsCode()
+    {
+        Root root;
+        SavedView view = hostileView(QStringLiteral("v"));
+        view.chartKind = ChartKind::Step3d;
+        QVERIFY(ViewStore(root.libs, root.file()).save(view));
+        const profile::Snapshot file(root.libs, root.file());
+        QCOMPARE(file.readString(QStringLiteral("VIEWS"), QStringLiteral("1.ChartKind"), {}), QStringLiteral("6"));
+        QCOMPARE(file.readString(QStringLiteral("VIEWS"), QStringLiteral("1.Chart"), {}), QStringLiteral("8"));
     }
 
     // Past the 4 MiB of the other settings files a views file is read and written as before: a view whose filter

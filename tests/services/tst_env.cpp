@@ -124,6 +124,9 @@ private slots:
         QTest::newRow("settings file unreadable") << u"unreadable settings"_qs << u"etc/zksamples.ini"_qs << true;
         QTest::newRow("unknown driver") << u"unknown driver"_qs << u"Driver 'oracle'"_qs << true;
         QTest::newRow("bad port") << u"bad port"_qs << u"Port 'fivefourthreetwo'"_qs << true;
+        // libpq would take one port of a shorter list for every host, or fail on a longer one.
+        QTest::newRow("fewer ports than hosts") << u"port list"_qs << u"Port '1,2'"_qs << true;
+        QTest::newRow("every server refuses") << u"closed ports"_qs << u"127.0.0.1:1, 127.0.0.2:2"_qs << true;
         QTest::newRow("missing database file") << u"missing database"_qs << u"data/zksamples.db"_qs << true;
         QTest::newRow("file that is no database") << u"junk database"_qs << u"data/zksamples.db"_qs << true;
         QTest::newRow("server refuses the connection") << u"closed port"_qs << u"127.0.0.1:1"_qs << true;
@@ -165,6 +168,11 @@ private slots:
         } else if (fault == u"bad port"_qs) {
             pointAtClosedPort(root);
             setKey(root, "DATABASE", "Port", u"fivefourthreetwo"_qs);
+        } else if (fault == u"port list"_qs || fault == u"closed ports"_qs) {
+            pointAtClosedPort(root);
+            setKey(root, "DATABASE", "Host",
+                   fault == u"port list"_qs ? u"127.0.0.1,127.0.0.2,127.0.0.3"_qs : u"127.0.0.1, 127.0.0.2"_qs);
+            setKey(root, "DATABASE", "Port", u"1,2"_qs);
         } else if (fault == u"missing database"_qs) {
             QVERIFY(QFile::remove(database));
         } else if (fault == u"junk database"_qs) {

@@ -28,7 +28,7 @@ class DemoDatabase final
 public:
     explicit DemoDatabase(const QString& driverName, qint64 rows = 60)
     {
-        const DbDriver driver = driverFromName(driverName);
+        const DbDriver driver = driverFromName(driverName).value();
         if (driver == DbDriver::PostgreSql) {
             m_pg = std::make_unique<PgDatabase>();
             if (!m_pg->isValid()) {

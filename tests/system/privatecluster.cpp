@@ -38,15 +38,15 @@ int freeLoopbackPort()
 
 } // namespace
 
-PrivateCluster::PrivateCluster()
+bool PrivateCluster::makeFolder()
 {
     if (PgBin.isEmpty()) {
         m_error = QStringLiteral("no PostgreSQL server in /usr/lib/postgresql");
-        return;
+        return false;
     }
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder");
-        return;
+        return false;
     }
     // initdb and the server refuse to run as root.
     if (::geteuid() == 0) {
@@ -54,18 +54,51 @@ PrivateCluster::PrivateCluster()
         const passwd* pw = ::getpwnam("postgres");
         if (!pw || ::chown(QFile::encodeName(m_dir.path()).constData(), pw->pw_uid, pw->pw_gid) != 0) {
             m_error = QStringLiteral("cannot hand the cluster folder to the user postgres");
-            return;
+            return false;
         }
     } else {
         const passwd* pw = ::getpwuid(::geteuid());
         m_user = pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("postgres");
     }
+    return true;
+}
+
+PrivateCluster::PrivateCluster()
+{
+    if (!makeFolder())
+        return;
     m_valid = run(PgBin + QStringLiteral("initdb"),
                   {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("pg")), QStringLiteral("-A"),
                    QStringLiteral("trust"), QStringLiteral("-U"), m_user, QStringLiteral("-E"), QStringLiteral("UTF8"),
                    QStringLiteral("--locale=C.UTF-8")},
                   60000) &&
               start();
+}
+
+PrivateCluster::PrivateCluster(StandbyOf standby)
+{
+    if (!makeFolder())
+        return;
+    // -R leaves the settings that make the copy follow its primary; the log streams with the copy.
+    m_valid = run(PgBin + QStringLiteral("pg_basebackup"),
+                  {QStringLiteral("-h"), standby.primary.host(), QStringLiteral("-p"),
+                   QString::number(standby.primary.port()), QStringLiteral("-U"), standby.primary.user(),
+                   QStringLiteral("-D"), m_dir.filePath(QStringLiteral("pg")), QStringLiteral("-R"),
+                   QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("-c"), QStringLiteral("fast")},
+                  60000) &&
+              start();
+}
+
+bool PrivateCluster::promote()
+{
+    return run(PgBin + QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("pg")),
+                                                  QStringLiteral("-w"), QStringLiteral("promote")});
+}
+
+QByteArray PrivateCluster::serverLog() const
+{
+    QFile log(m_dir.filePath(QStringLiteral("pg.log")));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 PrivateCluster::~PrivateCluster()
@@ -101,12 +134,13 @@ bool PrivateCluster::start()
     // A port can be taken between the probe and the start; try a few.
     for (int attempt = 0; attempt < 5 && !m_running; ++attempt) {
         const int port = m_port ? m_port : freeLoopbackPort();
-        m_running =
-            run(PgBin + QStringLiteral("pg_ctl"),
-                {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("pg")), QStringLiteral("-w"), QStringLiteral("-l"),
-                 m_dir.filePath(QStringLiteral("pg.log")), QStringLiteral("-o"),
-                 QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(port).arg(m_dir.path()),
-                 QStringLiteral("start")});
+        m_running = run(PgBin + QStringLiteral("pg_ctl"),
+                        {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("pg")), QStringLiteral("-w"),
+                         QStringLiteral("-l"), m_dir.filePath(QStringLiteral("pg.log")), QStringLiteral("-o"),
+                         QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c shared_buffers=16MB")
+                             .arg(port)
+                             .arg(m_dir.path()),
+                         QStringLiteral("start")});
         if (m_running)
             m_port = port;
     }

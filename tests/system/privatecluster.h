@@ -12,6 +12,12 @@ class PrivateCluster final
 {
 public:
     PrivateCluster();
+    /// A streaming hot standby of a running primary, copied by pg_basebackup -R over loopback and started.
+    struct StandbyOf
+    {
+        const PrivateCluster& primary;
+    };
+    explicit PrivateCluster(StandbyOf standby);
     ~PrivateCluster();
     Q_DISABLE_COPY_MOVE(PrivateCluster)
 
@@ -23,6 +29,10 @@ public:
     /// Stops the server at once, cutting every connection.
     bool stop();
     bool restart() { return stop() && start(); }
+    /// Makes a standby the primary (pg_ctl promote), waiting until it takes writes.
+    bool promote();
+    /// The server's log so far.
+    QByteArray serverLog() const;
 
     /// The libpq conninfo of the cluster's database "postgres".
     QString connInfo() const;
@@ -33,6 +43,7 @@ public:
     bool psql(const QString& sql);
 
 private:
+    bool makeFolder();
     bool run(const QString& program, const QStringList& arguments, int timeoutMs = 30000);
 
     QTemporaryDir m_dir;

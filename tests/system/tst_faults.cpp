@@ -254,8 +254,8 @@ private slots:
             settings.port = m_cluster->port();
         }
         DbConnection conn;
-        QString error;
-        QVERIFY2(conn.open(settings, &error), qPrintable(error));
+        const Result<void> opened = conn.open(settings);
+        QVERIFY2(opened, qPrintable(opened.ok() ? QString() : opened.failure().text()));
         const auto insert = [&](int sid) {
             conn.execute(
                 QStringLiteral("insert into temp_11004 (chr_hostname, num_sid) values ('lab-7', %1)").arg(sid));
@@ -299,12 +299,15 @@ private slots:
 
         Workstation ws(QStringLiteral("lab-3"));
         QVERIFY2(ws.start(root), qPrintable(ws.error()));
+        // The run asks first and says once why it cannot write, before it counts or deletes anything.
         const RunOutcome o = ws.run(First, Second);
-        QCOMPARE(o.messages, QStringList{ws.message("WriteDBError")});
+        QCOMPARE(o.messages.size(), 1);
+        QVERIFY2(o.messages.first().startsWith(ws.message("ReadOnlyDatabase").section(QStringLiteral("%1"), 0, 0)),
+                 qPrintable(o.messages.first()));
+        QVERIFY2(o.messages.first().contains(QStringLiteral("may not insert")), qPrintable(o.messages.first()));
         QVERIFY(!o.reportShown);
-        const QStringList log = root.logMessages(InsertSource);
-        QCOMPARE(log.size(), 1);
-        QVERIFY2(log.first().contains(QStringLiteral("permission denied")), qPrintable(log.first()));
+        QCOMPARE(root.logMessages(ClickSource).size(), 1);
+        QVERIFY(root.logMessages(InsertSource).isEmpty());
         QVERIFY(ws.rows(QStringLiteral("lab-3")).isEmpty());
     }
 

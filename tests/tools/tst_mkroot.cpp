@@ -454,6 +454,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("no root") << QStringList{u"--rows"_qs, u"10"_qs};
+        QTest::newRow("stray argument") << QStringList{u"--root"_qs, u"x"_qs, u"y"_qs};
         QTest::newRow("rows not a number") << QStringList{u"--root"_qs, u"x"_qs, u"--rows"_qs, u"many"_qs};
         QTest::newRow("unknown driver") << QStringList{u"--root"_qs, u"x"_qs, u"--driver"_qs, u"oracle"_qs};
         QTest::newRow("postgresql without --pg")

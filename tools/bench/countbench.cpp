@@ -317,7 +317,7 @@ void measurePickerLoads(DirectDb& db, const FieldCatalogue& catalogue, const Pai
         if (index == 0)
             fail(QStringLiteral("no field %1").arg(level.pickerText));
         const TableFieldInfo& field = catalogue.field(index);
-        const QByteArray bare = valueStatement(field, fieldKindOf(field), level.rules.filter).toUtf8();
+        const QByteArray bare = valueStatement(field, fieldKindOf(field), level.rules.scope).toUtf8();
         Samples program, direct;
         const auto load = [&](bool keep) {
             SelectionState state;
@@ -325,7 +325,7 @@ void measurePickerLoads(DirectDb& db, const FieldCatalogue& catalogue, const Pai
             const LoadReply reply = level.first ? loadFirstItems(state, catalogue, level.pickerText)
                                                 : loadSecondItems(state, catalogue, level.pickerText);
             const double end = now();
-            if (reply.status != 0)
+            if (!reply.loaded)
                 fail(QStringLiteral("the load of %1 failed").arg(level.pickerText));
             if (keep)
                 program.add(end - start);
@@ -358,8 +358,7 @@ QList<PairSpec> benchPairs()
 SelectionState pairState(const FieldCatalogue& catalogue, const PairSpec& pair, QString* describes)
 {
     SelectionState state;
-    if (loadFirstItems(state, catalogue, pair.first).status != 0 ||
-        loadSecondItems(state, catalogue, pair.second).status != 0)
+    if (!loadFirstItems(state, catalogue, pair.first).loaded || !loadSecondItems(state, catalogue, pair.second).loaded)
         fail(QStringLiteral("cannot load the values of %1 and %2").arg(pair.first, pair.second));
     const qint32 loadedGroups = state.FirstItemCount();
     const qint32 loadedValues = state.SecondItemCount();

@@ -16,7 +16,7 @@ void benchFilter(FieldCatalogue& catalogue, const BenchRoot& root, int rounds, Q
     const QString first = QStringLiteral("样品类型");
     const QString second = QStringLiteral("容器");
     SelectionState plain;
-    if (loadFirstItems(plain, catalogue, first).status != 0 || loadSecondItems(plain, catalogue, second).status != 0)
+    if (!loadFirstItems(plain, catalogue, first).loaded || !loadSecondItems(plain, catalogue, second).loaded)
         throw std::runtime_error("cannot load the values of the sample types and containers");
     SelectionState filtered = plain;
     filtered.Filters.addValue(QStringLiteral("num_freezer"), ValueInfo{2, QStringLiteral("2"), 0, {}});

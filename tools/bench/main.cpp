@@ -10,6 +10,8 @@
 #include "outputbench.h"
 #include "pickerbench.h"
 #include "platform/entryenvironment.h"
+#include "platform/exitstatus.h"
+#include "platform/programhelp.h"
 #include "platform/zkserror.h"
 #include "samplelistbench.h"
 #include "services/env.h"
@@ -68,81 +70,10 @@ QList<qint64> rowCounts(const QString& text, bool* ok)
     return rows;
 }
 
-int run(QApplication& app)
+/// Measures each part asked for on each root, adding a line per figure to the summary.
+void measureParts(const QStringList& parts, const QList<BenchRoot>& roots, const CountOptions& counting,
+                  const QString& work, const QString& program, QStringList& summary)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Measures a 30 x 20 statistics run (the program, its statements straight through the "
-                       "database's C API, one GROUP BY), the start-up, the report and the charts."));
-    parser.addHelpOption();
-    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Sizes of sample_info (100k,1M,5M)."),
-                                        QStringLiteral("LIST"), QStringLiteral("100k,1M,5M"));
-    const QCommandLineOption workOption(QStringLiteral("work"),
-                                        QStringLiteral("Folder of the benchmark's own suite roots, made once and "
-                                                       "reused (/tmp/zks_bench)."),
-                                        QStringLiteral("DIR"), QStringLiteral("/tmp/zks_bench"));
-    const QCommandLineOption pgOption(QStringLiteral("pg"),
-                                      QStringLiteral("libpq conninfo of a PostgreSQL server: measure there too, in "
-                                                     "databases zks_bench_<rows>."),
-                                      QStringLiteral("CONNINFO"));
-    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
-                                          QStringLiteral("Repetitions of each method, at least 5 (5)."),
-                                          QStringLiteral("N"), QStringLiteral("5"));
-    const QCommandLineOption unindexedOption(
-        QStringLiteral("unindexed-max-rows"),
-        QStringLiteral("Largest root on which A and B are measured without the pair's index as well (100k); "
-                       "each such run reads the table 630 times. G and C run without the index at every size."),
-        QStringLiteral("N"), QStringLiteral("100k"));
-    const QCommandLineOption partsOption(
-        QStringLiteral("parts"),
-        QStringLiteral("What to measure (counting,codedpair,memory,pickers,startup,report,chart,samplelist,filter,stop,"
-                       "web)."),
-        QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist,stop"));
-    const QCommandLineOption programOption(
-        QStringLiteral("program"),
-        QStringLiteral("The program whose start-up is measured (zks_11004 "
-                       "beside this one)."),
-        QStringLiteral("PATH"),
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("zks_11004")));
-    const QCommandLineOption noSqliteOption(QStringLiteral("no-sqlite"),
-                                            QStringLiteral("Count on the PostgreSQL server only (with --pg)."));
-    parser.addOptions(
-        {noSqliteOption, rowsOption, workOption, pgOption, roundsOption, unindexedOption, partsOption, programOption});
-    parser.process(app);
-
-    bool rowsOk = false;
-    const QList<qint64> sizes = rowCounts(parser.value(rowsOption), &rowsOk);
-    bool unindexedOk = false;
-    const QList<qint64> unindexed = rowCounts(parser.value(unindexedOption), &unindexedOk);
-    CountOptions counting;
-    counting.rounds = parser.value(roundsOption).toInt();
-    const QStringList parts = parser.value(partsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (!rowsOk || sizes.isEmpty() || sizes.contains(0) || !unindexedOk || unindexed.size() != 1 ||
-        counting.rounds < 5) {
-        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
-        return 2;
-    }
-    counting.unindexedMaxRows = unindexed.first();
-    const QString work = QDir(parser.value(workOption)).absolutePath();
-    QDir().mkpath(work);
-    // The rows the runs write carry their own host name.
-    qputenv("ZKS_HOSTNAME", "zks_bench");
-
-    print(QStringLiteral("zks_bench on ") + machineDescription());
-    print(QStringLiteral("A: the program's run (delete, count, write; src/engine on the Env connection) with "
-                         "CountMethod statements, B: the same statements straight through the C API, G: the "
-                         "program's run with CountMethod grouped, C: one GROUP BY with the stock filter; "
-                         "%1 rounds, the order reversed every other round; medians, with min .. max.")
-              .arg(counting.rounds));
-    QStringList summary;
-
-    QList<BenchRoot> roots;
-    if (!parser.isSet(noSqliteOption))
-        for (const qint64 rows : sizes)
-            roots << sqliteRoot(work, rows);
-    if (parser.isSet(pgOption))
-        for (const qint64 rows : sizes)
-            roots << postgresRoot(work, rows, parser.value(pgOption));
     if (parts.contains(QLatin1String("counting")) || parts.contains(QLatin1String("memory"))) {
         for (const BenchRoot& root : std::as_const(roots)) {
             print(QString());
@@ -157,7 +88,7 @@ int run(QApplication& app)
     }
 
     if (parts.contains(QLatin1String("codedpair")))
-        for (const BenchRoot& root : std::as_const(roots)) {
+        for (const BenchRoot& root : roots) {
             print(QString());
             print(QStringLiteral("== %1: the coded pair").arg(root.label()));
             const std::unique_ptr<Suite> suite = openSuite(root);
@@ -178,8 +109,8 @@ int run(QApplication& app)
     const BenchRoot small = needsSmallRoot ? sqliteRoot(work, 100000) : BenchRoot();
     if (parts.contains(QLatin1String("startup"))) {
         print(QString());
-        benchStartup(small, parser.value(programOption), counting.rounds, summary);
-        benchShutdown(small, parser.value(programOption), counting.rounds, summary);
+        benchStartup(small, program, counting.rounds, summary);
+        benchShutdown(small, program, counting.rounds, summary);
     }
     if (parts.contains(QLatin1String("report"))) {
         print(QString());
@@ -220,6 +151,122 @@ int run(QApplication& app)
             print(QStringLiteral("== %1: a crowd at the web view").arg(root.label()));
             benchWeb(root, summary);
         }
+}
+
+ProgramHelp benchHelp()
+{
+    ProgramHelp help;
+    help.description = QStringLiteral(
+        "Measures what zks_11004 costs, each figure beside the floor the database or the job sets: a statistics run "
+        "of 30 groups x 20 values counted by the program, by the same statements straight through the database's C "
+        "API and by one GROUP BY (counting), the same of the coded pair with \"_Other\" (codedpair), the peak memory "
+        "of a run (memory), picker changes (pickers), the "
+        "window's start-up and shutdown (startup), the report (report), the charts (chart), sample lists "
+        "(samplelist), a count under a filter (filter), stopping a run (stop) and a crowd at the web view (web). "
+        "It makes suite roots of its own under --work once and reuses them: SQLite ones, and with --pg PostgreSQL "
+        "databases too. A measuring tool, not a test: it prints medians with their range and the targets beside "
+        "them, and never fails on a slow figure.");
+    using Variable = HelpVariable;
+    help.environment = environmentHelp({Variable::RightsUser});
+    help.environment.append({QStringLiteral("PGUSER, PGPASSWORD"),
+                             QStringLiteral("The PostgreSQL login when the conninfo of --pg names none.")});
+    help.environment += environmentHelp({Variable::QtPlatform, Variable::RuntimeFolder});
+    help.exitStatuses = {
+        {exitstatus::Ok, QStringLiteral("Everything asked for was measured.")},
+        {exitstatus::Failed, QStringLiteral("A suite root cannot be made or opened, or a measurement cannot be run.")},
+        exitstatus::usageRow()};
+    return help;
+}
+
+int run()
+{
+    QCommandLineParser parser;
+    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Sizes of sample_info (100k,1M,5M)."),
+                                        QStringLiteral("LIST"), QStringLiteral("100k,1M,5M"));
+    const QCommandLineOption workOption(QStringLiteral("work"),
+                                        QStringLiteral("Folder of the benchmark's own suite roots, made once and "
+                                                       "reused (/tmp/zks_bench)."),
+                                        QStringLiteral("DIR"), QStringLiteral("/tmp/zks_bench"));
+    const QCommandLineOption pgOption(QStringLiteral("pg"),
+                                      QStringLiteral("libpq conninfo of a PostgreSQL server: measure there too, in "
+                                                     "databases zks_bench_<rows>."),
+                                      QStringLiteral("CONNINFO"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
+                                          QStringLiteral("Repetitions of each method, at least 5 (5)."),
+                                          QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption unindexedOption(
+        QStringLiteral("unindexed-max-rows"),
+        QStringLiteral("Largest root on which A and B are measured without the pair's index as well (100k); "
+                       "each such run reads the table 630 times. G and C run without the index at every size."),
+        QStringLiteral("N"), QStringLiteral("100k"));
+    const QCommandLineOption partsOption(
+        QStringLiteral("parts"),
+        QStringLiteral("What to measure (counting,codedpair,memory,pickers,startup,report,chart,samplelist,filter,stop,"
+                       "web)."),
+        QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist,stop"));
+    const QCommandLineOption programOption(
+        QStringLiteral("program"),
+        QStringLiteral("The program whose start-up is measured (zks_11004 "
+                       "beside this one)."),
+        QStringLiteral("PATH"),
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("zks_11004")));
+    const QCommandLineOption noSqliteOption(QStringLiteral("no-sqlite"),
+                                            QStringLiteral("Count on the PostgreSQL server only (with --pg)."));
+    parser.addOptions(
+        {noSqliteOption, rowsOption, workOption, pgOption, roundsOption, unindexedOption, partsOption, programOption});
+    if (const std::optional<int> end = parseProgramArguments(parser, QCoreApplication::arguments(), benchHelp()))
+        return *end;
+    if (!parser.positionalArguments().isEmpty())
+        return exitstatus::fail(
+            exitstatus::Usage,
+            QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
+
+    bool rowsOk = false;
+    const QList<qint64> sizes = rowCounts(parser.value(rowsOption), &rowsOk);
+    bool unindexedOk = false;
+    const QList<qint64> unindexed = rowCounts(parser.value(unindexedOption), &unindexedOk);
+    CountOptions counting;
+    counting.rounds = parser.value(roundsOption).toInt();
+    const QStringList parts = parser.value(partsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!rowsOk || sizes.isEmpty() || sizes.contains(0))
+        return exitstatus::fail(exitstatus::Usage, QStringLiteral("--rows wants sizes above 0 such as 100k,1M, not ") +
+                                                       parser.value(rowsOption));
+    if (!unindexedOk || unindexed.size() != 1)
+        return exitstatus::fail(exitstatus::Usage, QStringLiteral("--unindexed-max-rows wants one size, not ") +
+                                                       parser.value(unindexedOption));
+    const QStringList known = {QStringLiteral("counting"),   QStringLiteral("memory"),   QStringLiteral("pickers"),
+                               QStringLiteral("startup"),    QStringLiteral("report"),   QStringLiteral("chart"),
+                               QStringLiteral("samplelist"), QStringLiteral("filter"),   QStringLiteral("stop"),
+                               QStringLiteral("web"),        QStringLiteral("codedpair")};
+    for (const QString& part : parts)
+        if (!known.contains(part))
+            return exitstatus::fail(exitstatus::Usage,
+                                    QStringLiteral("--parts knows %1, not %2").arg(known.join(QLatin1Char(',')), part));
+    if (counting.rounds < 5)
+        return exitstatus::fail(exitstatus::Usage,
+                                QStringLiteral("--rounds wants 5 or more, not ") + parser.value(roundsOption));
+    counting.unindexedMaxRows = unindexed.first();
+    const QString work = QDir(parser.value(workOption)).absolutePath();
+    QDir().mkpath(work);
+    // The rows the runs write carry their own host name.
+    qputenv("ZKS_HOSTNAME", "zks_bench");
+
+    print(QStringLiteral("zks_bench on ") + machineDescription());
+    print(QStringLiteral("A: the program's run (delete, count, write; src/engine on the Env connection) with "
+                         "CountMethod statements, B: the same statements straight through the C API, G: the "
+                         "program's run with CountMethod grouped, C: one GROUP BY with the stock filter; "
+                         "%1 rounds, the order reversed every other round; medians, with min .. max.")
+              .arg(counting.rounds));
+    QStringList summary;
+
+    QList<BenchRoot> roots;
+    if (!parser.isSet(noSqliteOption))
+        for (const qint64 rows : sizes)
+            roots << sqliteRoot(work, rows);
+    if (parser.isSet(pgOption))
+        for (const qint64 rows : sizes)
+            roots << postgresRoot(work, rows, parser.value(pgOption));
+    measureParts(parts, roots, counting, work, parser.value(programOption), summary);
 
     print(QString());
     print(QStringLiteral("== the figures against their targets (informative, never asserted)"));
@@ -261,11 +308,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zks_bench"));
     try {
-        return run(app);
+        return run();
     } catch (const ZksError& e) {
         std::fprintf(stderr, "zks_bench: %s\n", e.numberAndDescription().toLocal8Bit().constData());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zks_bench: %s\n", e.what());
     }
-    return 1;
+    return exitstatus::Failed;
 }

@@ -23,7 +23,7 @@ struct Load
 Load measureLoad(DirectDb& db, const FieldCatalogue& catalogue, const TableFieldInfo& field, int rounds)
 {
     Load load;
-    const QByteArray bare = valueStatement(field, fieldKindOf(field), firstItemsRules().filter).toUtf8();
+    const QByteArray bare = valueStatement(field, fieldKindOf(field), firstItemsRules().scope).toUtf8();
     const auto program = [&](bool keep) {
         SelectionState state;
         const double start = now();
@@ -31,7 +31,7 @@ Load measureLoad(DirectDb& db, const FieldCatalogue& catalogue, const TableField
         if (keep)
             load.program.add(now() - start);
         load.values = state.FirstItemCount();
-        load.refusal = reply.status == 0 ? QString() : reply.refusal + reply.messages.join(QLatin1Char(' '));
+        load.refusal = reply.loaded ? QString() : reply.refusal + reply.messages.join(QLatin1Char(' '));
     };
     const auto direct = [&](bool keep) {
         const double start = now();
@@ -68,7 +68,7 @@ void benchPickerChanges(FieldCatalogue& catalogue, const BenchRoot& root, int ro
     for (const TableFieldInfo& field : catalogue.TableFields()) {
         if (!isGroupingField(field))
             continue;
-        if (fieldKindOf(field) == FieldKind::Other) {
+        if (!isCounted(field)) {
             print(QStringLiteral("    %1 (%2, type word %3): offered, and loads nothing")
                       .arg(field.ShowName, field.FieldName, field.TypeWord));
             continue;

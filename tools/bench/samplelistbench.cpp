@@ -78,7 +78,7 @@ SampleListRequest groupRequest(const FieldCatalogue& catalogue, const QString& f
     if (index == 0)
         fail(QStringLiteral("no field ") + fieldName);
     SelectionState state;
-    if (loadFirstItems(state, catalogue, catalogue.field(index).ShowName).status != 0)
+    if (!loadFirstItems(state, catalogue, catalogue.field(index).ShowName).loaded)
         fail(QStringLiteral("the values of %1 do not load").arg(fieldName));
     // The second field only adds its column to the list.
     for (qint32 i = 1; i <= catalogue.TableFieldCount(); ++i)

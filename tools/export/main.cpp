@@ -3,6 +3,7 @@
 #include "batch/batchrun.h"
 #include "batch/batchstartup.h"
 #include "batch/celllist.h"
+#include "batch/countonly.h"
 #include "batch/valuelist.h"
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
@@ -24,6 +25,7 @@
 #include "lang/langmessages.h"
 #include "platform/chartkinds.h"
 #include "platform/entryenvironment.h"
+#include "platform/exitstatus.h"
 #include "platform/programhelp.h"
 #include "platform/stoponsignal.h"
 #include "platform/suitelibs.h"
@@ -48,20 +50,7 @@
 
 namespace {
 
-// Exit statuses.
-constexpr int Ok = 0;
-constexpr int EnvFailed = 2;
-constexpr int RunFailed = 3;
-constexpr int WriteFailed = 4;
-constexpr int Usage = 64;
-
-int fail(int status, const QString& text)
-{
-    QString line = text;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fprintf(stderr, "zks_export: %s\n", line.toLocal8Bit().constData());
-    return status;
-}
+using namespace zks::exitstatus;
 
 /// Exit status 4 and the line naming the file and why, or 0 after a warning line for each thing the writer had to
 /// cut or spread to fit the format.
@@ -125,16 +114,8 @@ struct Request
     zks::StockFilters filters;
     zks::ResultOrder order = zks::ResultOrder::List;
     bool hideZero = false;
+    bool countOnly = false; ///< the database cannot be written: the results stay in memory
 };
-
-/// The list index of cmbPictype that gives a chart kind, as a view stores it.
-qint32 pickerIndexOfKind(qint32 kind)
-{
-    for (qint32 i = 0; i < 12; ++i)
-        if (zks::chartTypeForPickerIndex(i) == kind)
-            return i;
-    return 4;
-}
 
 /// Writes the list of the samples of the cell that the request names, as the sample-list window exports it;
 /// a stop asked for meanwhile ends it before its next page, without the file, and answers nullopt.
@@ -213,9 +194,14 @@ std::optional<int> writeOutputs(zks::Suite& suite, const Request& request, zks::
         inputs.byCount = request.order == ResultOrder::CountDescending;
         try {
             const ExportFormat& pdf = *formats().named(QStringLiteral("pdf"));
-            if (const int status = written(request.pdf, writeStatisticsReport(suite.libs(), suite.dataEnvironment(),
-                                                                              inputs, pdf, request.pdf));
-                status != Ok)
+            const auto report = [&] {
+                return request.countOnly
+                           ? writeStatisticsReport(suite.libs(),
+                                                   batch::reportRowsOfResults(shown, inputs.hostName, inputs.byCount),
+                                                   inputs, pdf, request.pdf)
+                           : writeStatisticsReport(suite.libs(), suite.dataEnvironment(), inputs, pdf, request.pdf);
+            };
+            if (const int status = written(request.pdf, report()); status != Ok)
                 return status;
         } catch (const std::exception& e) {
             return fail(
@@ -267,19 +253,19 @@ int main(int argc, char** argv)
         "Runs a statistic of zks_11004 on the suite root without a window, exactly as the report command of the "
         "window does on this computer's rows of temp_11004, and writes the results as files. Each failure prints one "
         "line saying what and why.");
-    help.environment = {
-        {QStringLiteral("ZKS_ROOT"), QStringLiteral("The suite root (default: the parent of the program's folder).")},
-        {QStringLiteral("ZKS_HOSTNAME"),
-         QStringLiteral("This computer's name in temp_11004 (default: the host name).")}};
-    help.exitStatuses = {{Ok, QStringLiteral("The files were written.")},
-                         {EnvFailed, QStringLiteral("The environment cannot be initialised.")},
-                         {RunFailed, QStringLiteral("The run fails, or with --verify a check disagrees.")},
-                         {WriteFailed, QStringLiteral("An output file cannot be written, or it is a device, a FIFO, a "
-                                                      "socket or a folder, which are left untouched; also, without a "
-                                                      "message, when the reader of standard output stops reading.")},
-                         {Usage, QStringLiteral("A wrong command line, or more than one output to standard output.")},
-                         {130, QStringLiteral("Stopped by SIGINT (143: by SIGTERM): the statement under way is "
-                                              "cancelled and no file is left half written.")}};
+    using Variable = zks::HelpVariable;
+    help.environment = zks::environmentHelp({Variable::Root, Variable::HostName, Variable::RightsUser,
+                                             Variable::DatabaseLogin, Variable::QtPlatform, Variable::RuntimeFolder});
+    help.exitStatuses = {
+        {Ok, QStringLiteral("The files were written.")},
+        {EnvFailed, QStringLiteral("The environment cannot be initialised.")},
+        {RunFailed, QStringLiteral("The run fails, or with --verify a check disagrees.")},
+        {WriteFailed, QStringLiteral("An output file cannot be written, or it is a device, a FIFO, a "
+                                     "socket or a folder, which are left untouched; also, without a "
+                                     "message, when the reader of standard output stops reading.")},
+        {Usage, QStringLiteral("A wrong command line, or more than one output to standard output.")},
+        {SignalBase + SIGINT, QStringLiteral("Stopped by SIGINT (143: by SIGTERM): the statement under way is "
+                                             "cancelled and no file is left half written.")}};
     help.usageStatus = Usage;
     const QCommandLineOption pair(QStringLiteral("pair"),
                                   QStringLiteral("First-level and second-level field by display name (required)."),
@@ -363,8 +349,13 @@ int main(int argc, char** argv)
                                       QStringLiteral("NAME"));
     const QCommandLineOption listViews(QStringLiteral("list-views"),
                                        QStringLiteral("Print the names of the saved views, one a line, and end."));
-    parser.addOptions({pair, values,  csv,    xlsx, pdf,    chart, kind,  valuesAs, size,     lang,
-                       cell, samples, verify, view, filter, date,  order, hideZero, saveView, listViews});
+    const QCommandLineOption targetSession(
+        QStringLiteral("target-session"),
+        QStringLiteral("Which server of several in [DATABASE] Host the run reads: prefer-standby, any, read-write, "
+                       "read-only, primary or standby (default: [DATABASE] TargetSession, else prefer-standby)."),
+        QStringLiteral("KIND"));
+    parser.addOptions({pair,    values, csv,  xlsx,   pdf,  chart, kind,     valuesAs, size,      lang,         cell,
+                       samples, verify, view, filter, date, order, hideZero, saveView, listViews, targetSession});
     if (const std::optional<int> end = zks::parseProgramArguments(parser, QApplication::arguments(), help))
         return *end;
     if (!parser.positionalArguments().isEmpty())
@@ -455,6 +446,7 @@ int main(int argc, char** argv)
     };
     const zks::EntryEnvironment environment = zks::EntryEnvironment::fromProcess();
     zks::Suite suite(zks::suite::rootPath(environment.root), environment);
+    suite.env().setDatabaseUse(zks::DatabaseUse::Reads, parser.value(targetSession));
     if (const zks::Result<void> started = zks::batch::startUp(suite, request.langId); !started) {
         if (!suite.env().isInitialised())
             return fail(EnvFailed, started.failure().text());
@@ -538,7 +530,7 @@ int main(int argc, char** argv)
         saved.filters = request.filters;
         saved.order = request.order;
         saved.hideZero = request.hideZero;
-        saved.chartPickerIndex = pickerIndexOfKind(request.kind);
+        saved.chartKind = request.kind;
         saved.shares = request.valuesAs == zks::ChartValues::Shares;
         if (const zks::Result<void> done = views.save(saved); !done)
             return finish(fail(WriteFailed, QStringLiteral("--save-view: ") + done.failure().text()));
@@ -573,6 +565,13 @@ int main(int argc, char** argv)
                 : std::optional<int>(fail(RunFailed, QStringLiteral("the run of %1,%2 failed: %3")
                                                          .arg(request.first, request.second, loaded.failure().text())));
         return finish(onSignal.signalNumber() != 0 || !listed ? stoppedStatus() : *listed);
+    }
+    // A database that cannot be written is counted as the web view counts it, said once.
+    if (const QString readOnly = zks::batch::countOnlyReason(suite); !readOnly.isEmpty()) {
+        if (request.verify)
+            return finish(fail(RunFailed, QStringLiteral("--verify reads the written rows back, and ") + readOnly));
+        std::fprintf(stderr, "zks_export: %s\n", qPrintable(zks::batch::countOnlyLine(readOnly)));
+        request.countOnly = hooks.countOnly = true;
     }
     zks::batch::RunOutcome outcome;
     QStringList mismatches;

@@ -8,6 +8,7 @@
 #include "batch/viewoptions.h"
 #include "engine/runsession.h"
 #include "platform/entryenvironment.h"
+#include "platform/exitstatus.h"
 #include "platform/programhelp.h"
 #include "platform/stoponsignal.h"
 #include "platform/suiteroot.h"
@@ -21,16 +22,12 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
 
-// Exit statuses.
-constexpr int Ok = 0;
-constexpr int Mismatch = 1;
-constexpr int EnvFailed = 2;
-constexpr int RunFailed = 3;
-constexpr int Usage = 64;
+using namespace zks::exitstatus;
 
 void print(FILE* stream, const QString& text)
 {
@@ -51,17 +48,17 @@ int main(int argc, char** argv)
         "Runs the statistics report of zks_11004 on the suite root without a window: loads the values of a pair of "
         "fields, counts, writes this computer's rows of temp_11004 and reads them back through the report's data "
         "environment, checking every count against a GROUP BY of its own.");
-    help.environment = {
-        {QStringLiteral("ZKS_ROOT"), QStringLiteral("The suite root (default: the parent of the program's folder).")},
-        {QStringLiteral("ZKS_HOSTNAME"),
-         QStringLiteral("This computer's name in temp_11004 (default: the host name).")}};
-    help.exitStatuses = {{Ok, QStringLiteral("Every count agrees.")},
-                         {Mismatch, QStringLiteral("A count, the result table or the report disagrees.")},
-                         {EnvFailed, QStringLiteral("The environment cannot be initialised.")},
-                         {RunFailed, QStringLiteral("A run fails.")},
-                         {Usage, QStringLiteral("A wrong command line.")},
-                         {130, QStringLiteral("Stopped by SIGINT (143: by SIGTERM): the statement under way is "
-                                              "cancelled, nothing more is written.")}};
+    using Variable = zks::HelpVariable;
+    help.environment = zks::environmentHelp(
+        {Variable::Root, Variable::HostName, Variable::RightsUser, Variable::DatabaseLogin, Variable::RuntimeFolder});
+    help.exitStatuses = {
+        {Ok, QStringLiteral("Every count agrees.")},
+        {Mismatch, QStringLiteral("A count, the result table or the report disagrees.")},
+        envFailedRow(),
+        {RunFailed, QStringLiteral("A run fails.")},
+        usageRow(),
+        {SignalBase + SIGINT, QStringLiteral("Stopped by SIGINT (143: by SIGTERM): the statement under way is "
+                                             "cancelled, nothing more is written.")}};
     help.usageStatus = Usage;
     const QCommandLineOption pair(QStringLiteral("pair"),
                                   QStringLiteral("First and second field by display name, as FIRST,SECOND; given "
@@ -80,14 +77,16 @@ int main(int argc, char** argv)
     parser.addOptions({pair, repeat, digest, startWhen});
     if (const std::optional<int> end = zks::parseProgramArguments(parser, QCoreApplication::arguments(), help))
         return *end;
+    if (!parser.positionalArguments().isEmpty())
+        return fail(Usage,
+                    QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
 
     QList<QPair<QString, QString>> pairs;
     for (const QString& text : parser.values(pair)) {
         // Quoted as a CSV line, a display name may hold a comma.
         const zks::Result<QStringList> fields = zks::batch::parseValueList(text);
         if (!fields || fields->size() != 2 || fields->at(0).isEmpty() || fields->at(1).isEmpty()) {
-            print(stderr, QStringLiteral("zks_headless: --pair wants FIRST,SECOND, not: ") + text);
-            return Usage;
+            return fail(Usage, QStringLiteral("--pair wants FIRST,SECOND, not: ") + text);
         }
         pairs.append({fields->at(0), fields->at(1)});
     }
@@ -96,8 +95,7 @@ int main(int argc, char** argv)
     bool repeatOk = false;
     const int runs = parser.value(repeat).toInt(&repeatOk);
     if (!repeatOk || runs < 1) {
-        print(stderr, QStringLiteral("zks_headless: --repeat wants a positive number"));
-        return Usage;
+        return fail(Usage, QStringLiteral("--repeat wants a positive number"));
     }
 
     // From here on a signal stops the run at its next statement, cancelling the one under way.
@@ -113,8 +111,7 @@ int main(int argc, char** argv)
             print(stderr, started.failure().what + QLatin1Char('\n') + started.failure().why);
             return EnvFailed;
         }
-        print(stderr, QStringLiteral("zks_headless: ") + started.failure().text());
-        status = RunFailed;
+        status = fail(RunFailed, started.failure().text());
     }
     if (status == Ok && parser.isSet(startWhen)) {
         print(stdout, QStringLiteral("ready"));
@@ -142,8 +139,7 @@ int main(int argc, char** argv)
             status = outcome.mismatches.isEmpty() ? RunFailed : Mismatch;
     }
     if (onSignal.signalNumber() != 0) {
-        print(stderr, QStringLiteral("zks_headless: stopped by signal %1").arg(onSignal.signalNumber()));
-        status = onSignal.exitStatus();
+        status = fail(onSignal.exitStatus(), QStringLiteral("stopped by signal %1").arg(onSignal.signalNumber()));
     }
 
     zks::batch::shutDown(suite);

@@ -1,6 +1,7 @@
 // zks_mkroot: creates a complete suite root with a demo database.
 #include "demoroot.h"
 #include "platform/entryenvironment.h"
+#include "platform/exitstatus.h"
 #include "platform/programhelp.h"
 
 #include <QCommandLineParser>
@@ -8,6 +9,8 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+
+using namespace zks::exitstatus;
 
 int main(int argc, char** argv)
 {
@@ -19,15 +22,17 @@ int main(int argc, char** argv)
     help.description = QStringLiteral(
         "Creates a complete suite root with a demo sample database: settings files, language texts, the icon and "
         "the tables of the suite, in SQLite, PostgreSQL or an ODBC data source.");
-    help.exitStatuses = {{0, QStringLiteral("The root was created.")},
-                         {1, QStringLiteral("The root or its database cannot be created, or the folder is a suite "
-                                            "root already (etc/zksamples.ini) or the database already holds samples, "
-                                            "and --replace was not given.")},
-                         {64, QStringLiteral("A wrong command line.")}};
+    help.exitStatuses = {
+        {Ok, QStringLiteral("The root was created.")},
+        {Failed, QStringLiteral("The root or its database cannot be created, or the folder is a suite "
+                                "root already (etc/zksamples.ini) or the database already holds samples, "
+                                "and --replace was not given.")},
+        usageRow()};
     help.environment = {
         {QStringLiteral("PGUSER"), QStringLiteral("The PostgreSQL user when --pg names none.")},
         {QStringLiteral("PGPASSWORD"),
          QStringLiteral("The PostgreSQL password (kept off the command line; stored in etc/zks_db.ini, mode 0600).")}};
+    help.environment += zks::environmentHelp({zks::HelpVariable::RuntimeFolder});
     const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Folder of the suite root (required)."),
                                   QStringLiteral("DIR"));
     const QCommandLineOption rows(QStringLiteral("rows"), QStringLiteral("Rows of sample_info (default 2000)."),
@@ -61,46 +66,40 @@ int main(int argc, char** argv)
     options.rows = parser.value(rows).toLongLong(&ok);
     bool seedOk = true;
     options.seed = parser.value(seed).toUInt(&seedOk);
-    bool driverOk = true;
-    options.driver = zks::driverFromName(parser.value(driver), &driverOk);
+    const zks::Result<zks::DbDriver> driverNamed = zks::driverFromName(parser.value(driver));
+    const bool driverOk = driverNamed.ok();
+    options.driver = driverNamed ? *driverNamed : zks::DbDriver::Sqlite;
     options.pgConnInfo = parser.value(pg);
     options.odbcDsn = parser.value(dsn);
     options.langId = parser.value(lang).toInt();
     options.compositeIndexes = !parser.isSet(noComposite);
     // An ODBC root reaches an existing data source; --pg names its database when it should be filled too.
     options.createDatabase = options.driver != zks::DbDriver::Odbc || !options.pgConnInfo.isEmpty();
-    if (options.root.isEmpty() || !ok || options.rows < 0 || !seedOk || !driverOk ||
-        (options.driver == zks::DbDriver::PostgreSql && options.pgConnInfo.isEmpty())) {
+    if (options.root.isEmpty() || !parser.positionalArguments().isEmpty() || !ok || options.rows < 0 || !seedOk ||
+        !driverOk || (options.driver == zks::DbDriver::PostgreSql && options.pgConnInfo.isEmpty())) {
         std::fprintf(stderr, "%s", qPrintable(zks::programHelpText(parser, help)));
-        return 64;
+        return Usage;
     }
 
     // Filling a database drops its tables first: one that holds samples is left alone unless told.
     if (!parser.isSet(replace)) {
         const zks::Result<QString> replaced = zks::demo::findReplacedData(options);
-        if (!replaced) {
-            std::fprintf(stderr, "zks_mkroot: %s\n", replaced.failure().text().toLocal8Bit().constData());
-            return 1;
-        }
-        if (!replaced->isEmpty()) {
-            std::fprintf(stderr, "zks_mkroot: %s; nothing was changed (give --replace to replace it)\n",
-                         replaced->toLocal8Bit().constData());
-            return 1;
-        }
+        if (!replaced)
+            return fail(Failed, replaced.failure().text());
+        if (!replaced->isEmpty())
+            return fail(Failed, *replaced + QStringLiteral("; nothing was changed (give --replace to replace it)"));
     }
 
     QElapsedTimer timer;
     timer.start();
     const zks::Result<zks::demo::RootMade> created = zks::demo::createSuiteRoot(options);
-    if (!created) {
-        std::fprintf(stderr, "zks_mkroot: %s\n", created.failure().text().toLocal8Bit().constData());
-        return 1;
-    }
+    if (!created)
+        return fail(Failed, created.failure().text());
     if (!created->keptLogin.isEmpty())
         std::printf("zks_mkroot: kept the login of %s; the run's own was not written\n",
                     created->keptLogin.toLocal8Bit().constData());
     std::printf("zks_mkroot: suite root %s (%s, %lld rows) in %.1f s\n", options.root.toLocal8Bit().constData(),
                 zks::driverName(options.driver).toLocal8Bit().constData(), static_cast<long long>(options.rows),
                 static_cast<double>(timer.elapsed()) / 1000.0);
-    return 0;
+    return Ok;
 }
