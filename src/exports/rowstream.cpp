@@ -17,7 +17,7 @@ Result<Written> writeCsvBatches(const QString& path, const QStringList& headings
     for (QList<QStringList> batch = next(); !batch.isEmpty(); batch = next()) {
         QString text;
         for (const QStringList& row : std::as_const(batch))
-            text += csvLine(row);
+            appendCsvLine(text, row);
         if (Result<void> written = file.write(text.toUtf8()); !written)
             return written.failure();
     }

@@ -298,6 +298,36 @@ private slots:
         QCOMPARE(reduced->columns.size(), 6);
         QCOMPARE(readAllSamples(fx.env().Conn(), *reduced).size(), rows.size());
     }
+
+    // SQLite's rows are read by the engine itself: a text shows as stored (a leading U+FEFF kept), bytes that are no
+    // UTF-8 show with replacement characters rather than as nothing, an ISO stamp with its "T" as the other dates.
+    void sqliteTextsAsStored()
+    {
+        EngineFixture fx(DbDriver::Sqlite);
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        const QString insert = QStringLiteral(
+            "insert into sample_info (num_id, num_state, num_deleted, num_sampletype, chr_code, dat_registerdate) "
+            "values (%1, 2, 0, 1, %2, '2024-02-03T04:05:06')");
+        QVERIFY(fx.exec(insert.arg(900001).arg(QStringLiteral("cast(x'EFBBBF424F4D31' as text)"))));
+        QVERIFY(fx.exec(insert.arg(900002).arg(QStringLiteral("cast(x'C4E3' as text)"))));
+        const TableFieldInfo& type = fx.catalogue().field(fx.index(QStringLiteral("num_sampletype")));
+        const TableFieldInfo& container = fx.catalogue().field(fx.index(QStringLiteral("num_container")));
+        const std::optional<SampleListQuery> query =
+            sampleListQuery({type, container, fx.codedValues(QStringLiteral("num_sampletype")).at(0), std::nullopt,
+                             std::nullopt, std::nullopt},
+                            sampleTableColumns(fx.env().Conn()), fx.env().Conn().backslashInLiteral());
+        QVERIFY(query);
+        const QList<QStringList> rows = readAllSamples(fx.env().Conn(), *query);
+        const auto rowOf = [&rows](const auto& pick) {
+            const auto found = std::find_if(rows.cbegin(), rows.cend(), pick);
+            return found == rows.cend() ? QStringList() : *found;
+        };
+        const QStringList bom = rowOf([](const QStringList& r) { return r.at(0) == QStringLiteral("\uFEFFBOM1"); });
+        QCOMPARE(bom.value(6), QStringLiteral("2024-02-03 04:05:06"));
+        const QStringList bytes = rowOf([](const QStringList& r) { return r.at(0).contains(u'\uFFFD'); });
+        QVERIFY2(!bytes.isEmpty(), "the undecodable code is listed with replacement characters");
+        QCOMPARE(bytes.value(6), QStringLiteral("2024-02-03 04:05:06"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSampleList)
