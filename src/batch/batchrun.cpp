@@ -26,8 +26,9 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     for (const QString& field : {firstField, secondField}) {
         if (catalogue.FindFieldByShowName(field) != 0)
             continue;
-        out.failure = QStringLiteral("unknown field: %1 is the display name of no column of sample_info").arg(field);
-        env.WriteLog(1, QStringLiteral("zks_headless-runStatistics"), out.failure);
+        out.failure = Failure{QStringLiteral("unknown field"),
+                              QStringLiteral("%1 is the display name of no column of sample_info").arg(field)};
+        env.WriteLog(1, QStringLiteral("zks_headless-runStatistics"), out.failure->text());
         return out;
     }
 
@@ -36,7 +37,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
         hooks.prepare(state);
     const Result<FilterSql> filter = filterSql(state.Filters, catalogue, env.Conn());
     if (!filter) {
-        out.failure = filter.failure().text();
+        out.failure = filter.failure();
         return out;
     }
     const LoadReply first = loadFirstItems(state, catalogue, firstField, filter->condition);
@@ -48,15 +49,15 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
             printMessage(m);
     }
     if (!first.loaded || !second.loaded) {
-        out.failure = QStringLiteral("the values of %1 cannot be loaded (see the log)")
-                          .arg(!first.loaded ? firstField : secondField);
+        out.failure = Failure{!first.loaded ? firstField : secondField,
+                              QStringLiteral("its values cannot be loaded (see the log)")};
         return out;
     }
     out.loaded = true;
 
     if (hooks.chooseGroups) {
         if (const Result<void> chosen = hooks.chooseGroups(state); !chosen) {
-            out.failure = chosen.failure().text();
+            out.failure = chosen.failure();
             return out;
         }
     }
@@ -86,7 +87,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     out.notices = view.notices;
     out.reportShown = view.reportShown;
     out.grandTotal = state.GrandTotal;
-    out.written = expectedRows(state, host);
+    out.expectedRows = expectedRows(state, host);
     out.state = state;
     return out;
 }

@@ -56,13 +56,15 @@ struct RunOutcome
     QStringList messages;     ///< message boxes of the loads and the run, in order
     QStringList notices;      ///< what the run said it left out
     qint32 grandTotal = 0;
-    QList<ResultRow> written; ///< what the run's results call for
-    QString failure;          ///< what stopped the run before the counting (a field, a load, the chosen groups)
-    SelectionState state;     ///< the selection state the run left, as the chart window would read it
-    bool stopped = false;     ///< a stop ended the run while it counted; nothing was written
+    QList<ResultRow> expectedRows;  ///< the rows of temp_11004 the run's results call for (expectedRows())
+    std::optional<Failure> failure; ///< what stopped the run before the counting (a field, a load, the groups)
+    SelectionState state;           ///< the selection state the run left, as the chart window would read it
+    bool stopped = false;           ///< a stop ended the run while it counted; nothing was written
 
     /// The run got to the report without a message or a failure.
-    bool ok() const { return loaded && reportShown && messages.isEmpty() && failure.isEmpty(); }
+    bool ok() const { return loaded && reportShown && messages.isEmpty() && !failure; }
+    /// The failure as a message line; "" without one.
+    QString failureText() const { return failure ? failure->text() : QString(); }
 };
 
 /// Loads the values of the two fields (by their display names) with the selection core and runs the report

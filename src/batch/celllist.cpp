@@ -37,20 +37,4 @@ Result<SelectionState> loadPairValues(Suite& suite, const QString& firstField, c
     return state;
 }
 
-Result<CellListing> cellListing(Suite& suite, const SelectionState& state, const QString& cell)
-{
-    const Result<NamedCell> named = findCell(state, cell);
-    if (!named)
-        return named.failure();
-    DbConnection& connection = suite.env().Conn();
-    const std::optional<SampleListRequest> request =
-        sampleListRequest(state, suite.catalogue(), connection, named->group, named->value);
-    std::optional<SampleListQuery> query =
-        request ? sampleListQuery(*request, sampleTableColumns(connection), connection.backslashInLiteral())
-                : std::nullopt;
-    if (!query)
-        return fail(cell, QStringLiteral("its samples cannot be listed"));
-    return CellListing{std::move(*query), sampleListSubject(*request)};
-}
-
 } // namespace zks::batch

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "platform/result.h"
-#include "report/shapeddata.h"
-#include "selection/selectionstate.h"
 
 #include <QString>
 
@@ -20,10 +18,5 @@ QString countOnlyReason(Suite& suite);
 
 /// The one line a batch program prints on standard error when it counts without writing.
 QString countOnlyLine(const QString& reason);
-
-/// The report's two levels as the report reads them from this host's rows of temp_11004 (groups in the database's
-/// text order, or by their sums; each group's rows in num_sid order, or by count), made from the run's results
-/// without writing them.
-ShapedRecordset reportRowsOfResults(const SelectionState& state, const QString& host, bool byCount);
 
 } // namespace zks::batch

@@ -68,7 +68,7 @@ QList<ResultRow> expectedRows(const SelectionState& state, const QString& host)
         const qsizetype cells = qMin<qsizetype>(group.ItemCount, group.Items.size());
         for (qsizetype j = 0; j < cells; ++j) {
             const GroupItem& item = group.Items.at(j);
-            if (isResultRowSkipped(group, item))
+            if (isResultRowSkipped(group, item, state.HideZero))
                 continue;
             rows << ResultRow{host,       group.Value.Id, static_cast<qint32>(j + 1), group.Value.Text, item.Value.Text,
                               item.Count, item.Rate};

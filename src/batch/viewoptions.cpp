@@ -60,7 +60,7 @@ QString showNameOfPickerText(const FieldCatalogue& catalogue, const QString& pic
     return index == 0 ? pickerText : catalogue.field(index).ShowName;
 }
 
-Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString& option)
+Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString& option, const QString& logSource)
 {
     const Result<std::pair<qint32, QString>> parts = fieldAndRest(catalogue, option);
     if (!parts)
@@ -69,7 +69,7 @@ Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString
     if (isDateField(field))
         return fail(field.ShowName, QStringLiteral("is a date field: give it a range with --date"));
     ValueLoadRules rules = firstItemsRules();
-    rules.source = QStringLiteral("zks_export-filter");
+    rules.source = logSource;
     const FieldValues read = readFieldValues(catalogue, GetSQLStrJR(catalogue.env().libs(), field.ShowName), rules);
     if (read.outcome != FieldValues::Loaded)
         return fail(field.ShowName, QStringLiteral("lists no values (see the log)"));
@@ -184,14 +184,14 @@ Result<void> applyView(const FieldCatalogue& catalogue, const SavedView& view, S
 }
 
 Result<void> addFilterOptions(const FieldCatalogue& catalogue, const QStringList& valueOptions,
-                              const QStringList& dateOptions, StatisticRequest& request)
+                              const QStringList& dateOptions, StatisticRequest& request, const QString& logSource)
 {
     const auto put = [&](const FieldFilter& filter) {
         request.filters.remove(filter.fieldName);
         request.filters.conditions << filter;
     };
     for (const QString& option : valueOptions) {
-        const Result<FieldFilter> f = valueFilterOf(catalogue, option);
+        const Result<FieldFilter> f = valueFilterOf(catalogue, option, logSource);
         if (!f)
             return fail(QStringLiteral("--filter"), f.failure().text());
         put(*f);

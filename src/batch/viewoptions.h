@@ -30,7 +30,8 @@ QString showNameOfPickerText(const FieldCatalogue& catalogue, const QString& pic
 /// "FIELD=V1,V2,...": a value set (the values a list as parseValueList() reads it) of a listed field, the values as its
 /// lists show them ("------" and
 /// "_Other" included) and matched with the field's loaded values. A failure names what is not there.
-Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString& option);
+Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString& option,
+                                  const QString& logSource = QStringLiteral("zks_export-filter"));
 
 /// "FIELD=FROM..TO": a date range of a date field, days as yyyy-MM-dd, either end left empty for open.
 Result<FieldFilter> dateFilterOf(const FieldCatalogue& catalogue, const QString& option);
@@ -63,8 +64,9 @@ struct StatisticRequest
 Result<void> applyView(const FieldCatalogue& catalogue, const SavedView& view, StatisticRequest& request);
 
 /// The --filter ("FIELD=V1,V2") and --date ("FIELD=FROM..TO") options into the request's filters, each replacing
-/// any filter of its field. A failure names the option that is wrong.
+/// any filter of its field. A failure names the option that is wrong; the log names the program by `logSource`.
 Result<void> addFilterOptions(const FieldCatalogue& catalogue, const QStringList& valueOptions,
-                              const QStringList& dateOptions, StatisticRequest& request);
+                              const QStringList& dateOptions, StatisticRequest& request,
+                              const QString& logSource = QStringLiteral("zks_export-filter"));
 
 } // namespace zks::batch

@@ -411,7 +411,7 @@ SheetChartStyle zk_statpic::sheetChartStyle() const
     return style;
 }
 
-QString zk_statpic::exported(const QString& file, const Result<Written>& written)
+QString zk_statpic::exported(const QString& file, const Result<ExportWarnings>& written)
 {
     if (!written) {
         const QString text = exportFailureText(m_libs, written.failure());

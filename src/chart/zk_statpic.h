@@ -3,7 +3,7 @@
 #include "chart/chartdrawing.h"
 #include "chart/statpiclayout.h"
 #include "exports/exporttable.h"
-#include "exports/written.h"
+#include "exports/exportwarnings.h"
 #include "platform/result.h"
 #include "platform/uiservices.h"
 #include "selection/selectionstate.h"
@@ -125,7 +125,7 @@ private:
     QString exportBaseName() const;
     SheetChartStyle sheetChartStyle() const;
     /// The file when it is written; else "" after a message saying why. Warnings are shown too.
-    QString exported(const QString& file, const Result<Written>& written);
+    QString exported(const QString& file, const Result<ExportWarnings>& written);
 
     SuiteLibs& m_libs;
     SelectionState& m_state;

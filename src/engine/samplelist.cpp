@@ -435,8 +435,8 @@ QString unknownCodeFormat(SuiteLibs& libs)
     return sampleListText(libs, "UnknownCode", "unknown (%1)");
 }
 
-Result<Written> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, const QString& title,
-                                 const QString& path, const StopSignal* stop)
+Result<ExportWarnings> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query,
+                                        const QString& title, const QString& path, const StopSignal* stop)
 {
     const ExportFormat* format = ExportFormats::standard().forFile(path, Exportable::SampleList);
     if (!format)

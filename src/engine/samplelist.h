@@ -2,7 +2,7 @@
 
 #include "catalogue/tablefieldinfo.h"
 #include "engine/filtercondition.h"
-#include "exports/written.h"
+#include "exports/exportwarnings.h"
 #include "platform/result.h"
 #include "platform/sqlliteral.h"
 #include "selection/selectionstate.h"
@@ -167,7 +167,7 @@ QString unknownCodeFormat(SuiteLibs& libs);
 /// length costs no memory): the headings in the interface language, then the rows in read order. The file
 /// appears whole or not at all; throws ZksError when the rows cannot be read, which leaves the file as it was.
 /// A stop asked for meanwhile ends the reading before the next page and fails the export, the file as it was.
-Result<Written> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query, const QString& title,
-                                 const QString& path, const StopSignal* stop = nullptr);
+Result<ExportWarnings> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query,
+                                        const QString& title, const QString& path, const StopSignal* stop = nullptr);
 
 } // namespace zks

@@ -26,11 +26,11 @@ QByteArray csvText(const ExportTable& table, const ExportTexts& texts)
     return csvDocument(text);
 }
 
-Result<Written> writeCsv(const QString& path, const ResultsDocument& results)
+Result<ExportWarnings> writeCsv(const QString& path, const ResultsDocument& results)
 {
     if (Result<void> written = writeWholeFile(path, csvText(results.table, results.texts)); !written)
         return written.failure();
-    return Written{};
+    return ExportWarnings{};
 }
 
 } // namespace zks

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exports/exporttable.h"
-#include "exports/written.h"
+#include "exports/exportwarnings.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -15,6 +15,6 @@ namespace zks {
 QByteArray csvText(const ExportTable& table, const ExportTexts& texts);
 
 /// Writes csvText() to a file, whole or not at all.
-Result<Written> writeCsv(const QString& path, const ResultsDocument& results);
+Result<ExportWarnings> writeCsv(const QString& path, const ResultsDocument& results);
 
 } // namespace zks

@@ -7,7 +7,7 @@
 
 namespace zks {
 
-Result<Written> writePdf(const QString& path, const PagedDocument& document)
+Result<ExportWarnings> writePdf(const QString& path, const PagedDocument& document)
 {
     // Laid out in memory first: the file is written in one go, or not at all.
     QByteArray bytes;
@@ -24,7 +24,7 @@ Result<Written> writePdf(const QString& path, const PagedDocument& document)
     }
     if (Result<void> written = writeWholeFile(path, bytes); !written)
         return written.failure();
-    return Written{};
+    return ExportWarnings{};
 }
 
 } // namespace zks

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exports/written.h"
+#include "exports/exportwarnings.h"
 #include "platform/result.h"
 
 #include <QPageLayout>
@@ -23,6 +23,6 @@ struct PagedDocument
 };
 
 /// Writes the document as a PDF file, whole or not at all.
-Result<Written> writePdf(const QString& path, const PagedDocument& document);
+Result<ExportWarnings> writePdf(const QString& path, const PagedDocument& document);
 
 } // namespace zks

@@ -19,6 +19,14 @@ struct PickListTexts
     QString groupFormat = QStringLiteral("%1: %2"); ///< a group's heading: %1 the column's heading, %2 the value
 };
 
+/// A pick list as its writer takes it: the samples, the words around them and the font they are printed in.
+struct PickList
+{
+    RowTable table;
+    PickListTexts texts;
+    QFont font;
+};
+
 /// Prints the table as a pick list: the title and subtitle on the first page, then the table with an empty
 /// box to tick in front of every row and its heading row again on every page, "page X of Y" at the foot of
 /// each. Columns share the page's width by their texts. With a group column, each run of rows with the same value

@@ -62,16 +62,16 @@ QByteArray svgPicture(const QSize& size, const PicturePainter& paint, const QStr
     return withTitle(xmlSafeDocument(bytes), title);
 }
 
-Result<Written> writeSvg(const QString& path, const PictureDocument& picture)
+Result<ExportWarnings> writeSvg(const QString& path, const PictureDocument& picture)
 {
     if (const QString problem = pictureSizeProblem(picture.size); !problem.isEmpty())
         return fail(path, problem);
     if (Result<void> written = writeWholeFile(path, svgPicture(picture.size, picture.paint, picture.title)); !written)
         return written.failure();
-    return Written{};
+    return ExportWarnings{};
 }
 
-Result<Written> writePng(const QString& path, const PictureDocument& picture)
+Result<ExportWarnings> writePng(const QString& path, const PictureDocument& picture)
 {
     if (const QString problem = pictureSizeProblem(picture.size, picture.scale); !problem.isEmpty())
         return fail(path, problem);
@@ -90,7 +90,7 @@ Result<Written> writePng(const QString& path, const PictureDocument& picture)
         return fail(path, QStringLiteral("the picture cannot be encoded as PNG"));
     if (Result<void> written = writeWholeFile(path, bytes); !written)
         return written.failure();
-    return Written{};
+    return ExportWarnings{};
 }
 
 } // namespace zks

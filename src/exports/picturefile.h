@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exports/written.h"
+#include "exports/exportwarnings.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -40,7 +40,7 @@ QString pictureSizeProblem(const QSize& size, qreal scale = 1.0);
 QByteArray svgPicture(const QSize& size, const PicturePainter& paint, const QString& title);
 
 /// Writes the picture as PNG or as SVG, whole or not at all.
-Result<Written> writePng(const QString& path, const PictureDocument& picture);
-Result<Written> writeSvg(const QString& path, const PictureDocument& picture);
+Result<ExportWarnings> writePng(const QString& path, const PictureDocument& picture);
+Result<ExportWarnings> writeSvg(const QString& path, const PictureDocument& picture);
 
 } // namespace zks

@@ -7,7 +7,7 @@ namespace zks {
 namespace {
 
 /// The same bytes as rowTableCsv() gives for the whole table.
-Result<Written> writeCsvBatches(const QString& path, const QStringList& headings, const RowBatches& next)
+Result<ExportWarnings> writeCsvBatches(const QString& path, const QStringList& headings, const RowBatches& next)
 {
     WholeFile file(path);
     if (Result<void> opened = file.open(); !opened)
@@ -23,13 +23,13 @@ Result<Written> writeCsvBatches(const QString& path, const QStringList& headings
     }
     if (Result<void> committed = file.commit(); !committed)
         return committed.failure();
-    return Written{};
+    return ExportWarnings{};
 }
 
 } // namespace
 
-Result<Written> writeRowBatches(const ExportFormat& format, const QString& path, const QString& title,
-                                const QStringList& headings, const RowBatches& next)
+Result<ExportWarnings> writeRowBatches(const ExportFormat& format, const QString& path, const QString& title,
+                                       const QStringList& headings, const RowBatches& next)
 {
     if (format.name == QLatin1String("csv"))
         return writeCsvBatches(path, headings, next);

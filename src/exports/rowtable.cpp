@@ -33,11 +33,11 @@ QString rowTableTsv(const QList<QStringList>& rows)
     return text;
 }
 
-Result<Written> writeRowTableCsv(const QString& path, const RowTable& table)
+Result<ExportWarnings> writeRowTableCsv(const QString& path, const RowTable& table)
 {
     if (Result<void> written = writeWholeFile(path, rowTableCsv(table)); !written)
         return written.failure();
-    return Written{};
+    return ExportWarnings{};
 }
 
 namespace {
@@ -125,8 +125,8 @@ private:
 
 } // namespace
 
-Result<Written> writeRowBatchesXlsx(const QString& path, const QString& title, const QStringList& headings,
-                                    const RowBatches& next, qint64 sheetRows)
+Result<ExportWarnings> writeRowBatchesXlsx(const QString& path, const QString& title, const QStringList& headings,
+                                           const RowBatches& next, qint64 sheetRows)
 {
     Workbook book(path);
     if (Result<void> opened = book.open(); !opened)
@@ -138,7 +138,7 @@ Result<Written> writeRowBatchesXlsx(const QString& path, const QString& title, c
                 return added.failure();
     if (Result<void> finished = sheets.finish(); !finished)
         return finished.failure();
-    Result<Written> written = book.close();
+    Result<ExportWarnings> written = book.close();
     if (written && sheets.sheets() > 1)
         written->warnings << QStringLiteral("the %1 rows are on %2 sheets: a sheet holds %3 rows under its headings")
                                  .arg(sheets.rows())
@@ -147,7 +147,7 @@ Result<Written> writeRowBatchesXlsx(const QString& path, const QString& title, c
     return written;
 }
 
-Result<Written> writeRowTableXlsx(const QString& path, const RowTable& table, qint64 sheetRows)
+Result<ExportWarnings> writeRowTableXlsx(const QString& path, const RowTable& table, qint64 sheetRows)
 {
     bool given = false;
     return writeRowBatchesXlsx(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exports/written.h"
+#include "exports/exportwarnings.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -34,14 +34,14 @@ QByteArray rowTableCsv(const RowTable& table);
 QString rowTableTsv(const QList<QStringList>& rows);
 
 /// Writes rowTableCsv() to a file, whole or not at all.
-Result<Written> writeRowTableCsv(const QString& path, const RowTable& table);
+Result<ExportWarnings> writeRowTableCsv(const QString& path, const RowTable& table);
 /// Writes a workbook with a sheet named after the title: the headings in bold, frozen, with an autofilter, every
 /// cell as text and the columns fitted to their texts. Rows beyond what a sheet holds (`sheetRows`, the heading
 /// among them) go on to further sheets, each with the headings, and a warning says so.
-Result<Written> writeRowTableXlsx(const QString& path, const RowTable& table, qint64 sheetRows = SheetRowMax);
+Result<ExportWarnings> writeRowTableXlsx(const QString& path, const RowTable& table, qint64 sheetRows = SheetRowMax);
 /// The same workbook from rows handed over a batch at a time, each row written as it comes: the table's length
 /// costs no memory.
-Result<Written> writeRowBatchesXlsx(const QString& path, const QString& title, const QStringList& headings,
-                                    const RowBatches& next, qint64 sheetRows = SheetRowMax);
+Result<ExportWarnings> writeRowBatchesXlsx(const QString& path, const QString& title, const QStringList& headings,
+                                           const RowBatches& next, qint64 sheetRows = SheetRowMax);
 
 } // namespace zks

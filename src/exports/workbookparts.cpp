@@ -218,7 +218,7 @@ void Workbook::fitColumns(lxw_worksheet* sheet, double room, double widest)
         worksheet_set_column(sheet, it.key(), it.key(), std::min(it.value() + room, widest), nullptr);
 }
 
-Result<Written> Workbook::close()
+Result<ExportWarnings> Workbook::close()
 {
     int error = 0;
     const lxw_error status = closeQuietly(m_book, &error);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "exports/exportwarnings.h"
 #include "exports/wholefile.h"
-#include "exports/written.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -60,7 +60,7 @@ public:
     Result<void> check(lxw_error status, const char* doing) const;
 
     /// Writes the workbook and replaces the target with it.
-    Result<Written> close();
+    Result<ExportWarnings> close();
 
 private:
     Failure failure(const QString& why) const;
@@ -72,7 +72,7 @@ private:
     QStringList m_sheetNames;
     QHash<lxw_worksheet*, QByteArray> m_names;
     QHash<lxw_worksheet*, QHash<lxw_col_t, double>> m_widths;
-    Written m_written;
+    ExportWarnings m_written;
     qint64 m_cutTexts = 0;
     QString m_firstCut;
 };

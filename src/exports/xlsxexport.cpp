@@ -63,7 +63,7 @@ Result<void> writeFlatSheets(Workbook& book, const ResultsDocument& results, qin
 
 } // namespace
 
-Result<Written> writeXlsx(const QString& path, const ResultsDocument& results, qint64 sheetRows)
+Result<ExportWarnings> writeXlsx(const QString& path, const ResultsDocument& results, qint64 sheetRows)
 {
     const ExportTable& table = results.table;
     const ExportTexts& texts = results.texts;
@@ -132,7 +132,7 @@ Result<Written> writeXlsx(const QString& path, const ResultsDocument& results, q
         if (Result<void> r = insertCrossChart(book, path, cross, results, totalRow); !r)
             return r.failure();
 
-    Result<Written> written = book.close();
+    Result<ExportWarnings> written = book.close();
     if (written && flatSheets > 1)
         written->warnings << QStringLiteral("the %1 cells are on %2 sheets: a sheet holds %3 rows under its headings")
                                  .arg(table.cells().size())

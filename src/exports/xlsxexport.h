@@ -1,8 +1,8 @@
 #pragma once
 
 #include "exports/exporttable.h"
+#include "exports/exportwarnings.h"
 #include "exports/rowtable.h"
-#include "exports/written.h"
 #include "platform/chartkinds.h"
 #include "platform/result.h"
 
@@ -18,6 +18,6 @@ SheetChartKind sheetChartKindFor(qint32 chartKind);
 /// the cross table in the spreadsheet kind closest to the chart kind. Whole or not at all; a flat table longer than a
 /// sheet (`sheetRows`, the heading among them) goes on to further sheets, a cross table wider or longer than a sheet
 /// fails saying how much fits.
-Result<Written> writeXlsx(const QString& path, const ResultsDocument& results, qint64 sheetRows = SheetRowMax);
+Result<ExportWarnings> writeXlsx(const QString& path, const ResultsDocument& results, qint64 sheetRows = SheetRowMax);
 
 } // namespace zks

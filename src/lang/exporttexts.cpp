@@ -59,7 +59,7 @@ QString exportFailureText(SuiteLibs& libs, const Failure& failure)
     return exportText(libs, "WriteError", "The file cannot be written: %1").arg(failure.text());
 }
 
-QString exportWarningsText(SuiteLibs& libs, const QString& file, const Written& written)
+QString exportWarningsText(SuiteLibs& libs, const QString& file, const ExportWarnings& written)
 {
     return exportText(libs, "WrittenWithWarnings", "%1 is written, but: %2")
         .arg(file, written.warnings.join(QStringLiteral("; ")));

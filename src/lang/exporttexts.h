@@ -51,6 +51,6 @@ ChosenExport chooseExport(SuiteLibs& libs, FileDialogService& dialog, QWidget* p
 /// The message a window shows when an export failed: the file and why ("export.WriteError").
 QString exportFailureText(SuiteLibs& libs, const Failure& failure);
 /// The message a window shows when an export was written with warnings ("export.WrittenWithWarnings").
-QString exportWarningsText(SuiteLibs& libs, const QString& file, const Written& written);
+QString exportWarningsText(SuiteLibs& libs, const QString& file, const ExportWarnings& written);
 
 } // namespace zks

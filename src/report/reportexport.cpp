@@ -29,8 +29,8 @@ ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal)
     return ExportTable::fromCells(cells, {}, grandTotal);
 }
 
-Result<Written> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs,
-                                      const ExportFormat& format, const QString& fileName)
+Result<ExportWarnings> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs,
+                                             const ExportFormat& format, const QString& fileName)
 {
     DataCommand& command = data.command(QStringLiteral("temp_tj"));
     // The groups and their lines in the run's order, as the preview and the CSV have them.
@@ -39,7 +39,7 @@ Result<Written> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& data, co
     ReportDefinition report = makeRptStorage();
     setStatisticsCaptions(libs, report, inputs);
     try {
-        Result<Written> written = format.report(fileName, reportDocument(report, command.recordset()));
+        Result<ExportWarnings> written = format.report(fileName, reportDocument(report, command.recordset()));
         command.closeRecordset();
         return written;
     } catch (...) {
@@ -48,8 +48,8 @@ Result<Written> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& data, co
     }
 }
 
-Result<Written> writeStatisticsReport(SuiteLibs& libs, const ShapedRecordset& rows, const ReportInputs& inputs,
-                                      const ExportFormat& format, const QString& fileName)
+Result<ExportWarnings> writeStatisticsReport(SuiteLibs& libs, const ShapedRecordset& rows, const ReportInputs& inputs,
+                                             const ExportFormat& format, const QString& fileName)
 {
     ReportDefinition report = makeRptStorage();
     setStatisticsCaptions(libs, report, inputs);

@@ -18,11 +18,11 @@ ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal = -1);
 /// Writes the statistics report of the host's rows of temp_11004, read through the data environment, in a format
 /// that can export the report (PDF), page for page what its preview exports. Throws ZksError when the rows cannot
 /// be read, as showing the report would; a file that cannot be written is the result's failure.
-Result<Written> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs,
-                                      const ExportFormat& format, const QString& fileName);
+Result<ExportWarnings> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const ReportInputs& inputs,
+                                             const ExportFormat& format, const QString& fileName);
 /// The same report of rows made without the table (a run that counted without writing), page for page what the
 /// report of the same rows read from temp_11004 gives.
-Result<Written> writeStatisticsReport(SuiteLibs& libs, const ShapedRecordset& rows, const ReportInputs& inputs,
-                                      const ExportFormat& format, const QString& fileName);
+Result<ExportWarnings> writeStatisticsReport(SuiteLibs& libs, const ShapedRecordset& rows, const ReportInputs& inputs,
+                                             const ExportFormat& format, const QString& fileName);
 
 } // namespace zks

@@ -155,7 +155,7 @@ PagedDocument reportDocument(const ReportDefinition& report, const ShapedRecords
 
 void writeReportPdf(const QString& fileName, const ReportDefinition& report, const ShapedRecordset& data)
 {
-    const Result<Written> written = writePdf(fileName, reportDocument(report, data));
+    const Result<ExportWarnings> written = writePdf(fileName, reportDocument(report, data));
     if (!written)
         throw ZksError(ErrorNumber::FileAccess,
                        QStringLiteral("The file %1 cannot be written: %2").arg(fileName, written.failure().why));

@@ -352,7 +352,7 @@ QString ReportPreview::exportPdf()
     QString file = m_chooseFile ? m_chooseFile(this) : QString();
     if (file.isEmpty())
         return {};
-    const ExportFormat* pdf = ExportFormats::standard().named(QStringLiteral("pdf"));
+    const ExportFormat* pdf = ExportFormats::standard().able(Exportable::Report).first();
     if (!pdf->isFormatOf(file))
         file += QStringLiteral(".") + pdf->suffixes.first();
     return exported(file, pdf->report(file, reportDocument(m_report, m_data)));
@@ -373,7 +373,7 @@ QString ReportPreview::exportFile()
     return exported(chosen.file, chosen.format->runResults(chosen.file, results));
 }
 
-QString ReportPreview::exported(const QString& file, const Result<Written>& written)
+QString ReportPreview::exported(const QString& file, const Result<ExportWarnings>& written)
 {
     if (!written) {
         reportFailure(QStringLiteral("ExportReport()"), exportFailureText(m_libs, written.failure()));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exports/exporttable.h"
-#include "exports/written.h"
+#include "exports/exportwarnings.h"
 #include "platform/result.h"
 #include "platform/uiservices.h"
 #include "report/reportlayout.h"
@@ -102,7 +102,7 @@ private:
     void refreshPage();
     void reportFailure(const QString& routine, const QString& text);
     /// The file when it is written; else "" after a message saying why. Warnings are shown too.
-    QString exported(const QString& file, const Result<Written>& written);
+    QString exported(const QString& file, const Result<ExportWarnings>& written);
 
     SuiteLibs& m_libs;
     const ReportDefinition& m_report;

@@ -221,7 +221,7 @@ QString SampleListWindow::exportList()
         return {};
     // Out in batches of the rows as shown: a CSV file need not be built whole beside the list.
     int next = 0;
-    const Result<Written> written =
+    const Result<ExportWarnings> written =
         writeRowBatches(*chosen.format, chosen.file, windowTitle(), m_model->headings(), [this, &next] {
             QList<QStringList> batch;
             for (; next < m_model->rowCount() && batch.size() < int(SamplePageSize); ++next)

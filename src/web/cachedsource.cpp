@@ -61,18 +61,13 @@ bool whole(const QStringList&)
 
 } // namespace
 
-QString cacheKey(const CountQuery& query, WebLanguage language, const QString& format)
+QString cacheKey(const CountQuery& query, const QString& format)
 {
     // A separator that no field can hold keeps ("a,b", "c") apart from ("a", "b,c").
     const QChar sep(0x1F);
-    QStringList parts{query.view,
-                      query.first,
-                      query.second,
-                      query.values.join(sep),
-                      query.filters.join(sep),
-                      query.dates.join(sep),
-                      QString::number(int(language)),
-                      format};
+    QStringList parts{
+        query.view, query.first, query.second, query.values.join(sep), query.filters.join(sep), query.dates.join(sep),
+        format};
     return parts.join(QChar(0x1E));
 }
 
@@ -205,15 +200,15 @@ QStringList CachedSource::fields()
     return r ? *r : QStringList();
 }
 
-Result<CountTable> CachedSource::count(const CountQuery& query, WebLanguage language)
+// A count and its files are in the suite's language, whatever the page's: the language is no part of their key.
+Result<CountTable> CachedSource::count(const CountQuery& query)
 {
-    return cached<CountTable>(m_counts, cacheKey(query, language), [&] { return m_inner.count(query, language); });
+    return cached<CountTable>(m_counts, cacheKey(query), [&] { return m_inner.count(query); });
 }
 
-Result<Download> CachedSource::download(const CountQuery& query, const QString& format, WebLanguage language)
+Result<Download> CachedSource::download(const CountQuery& query, const QString& format)
 {
-    return cached<Download>(m_downloads, cacheKey(query, language, format),
-                            [&] { return m_inner.download(query, format, language); });
+    return cached<Download>(m_downloads, cacheKey(query, format), [&] { return m_inner.download(query, format); });
 }
 
 } // namespace zks::web

@@ -34,8 +34,8 @@ public:
 
     Result<QStringList> views() override { return m_inner.views(); }
     QStringList fields() override;
-    Result<CountTable> count(const CountQuery& query, WebLanguage language) override;
-    Result<Download> download(const CountQuery& query, const QString& format, WebLanguage language) override;
+    Result<CountTable> count(const CountQuery& query) override;
+    Result<Download> download(const CountQuery& query, const QString& format) override;
     Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString& sort,
                                WebLanguage language) override
     {
@@ -79,6 +79,6 @@ private:
 };
 
 /// The key a query is kept under: every part of it, in one text.
-QString cacheKey(const CountQuery& query, WebLanguage language, const QString& format = {});
+QString cacheKey(const CountQuery& query, const QString& format = {});
 
 } // namespace zks::web

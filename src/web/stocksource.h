@@ -23,14 +23,16 @@ public:
     /// The pickers' names of the fields that can be grouped by, in the pickers' order.
     virtual QStringList fields() = 0;
     /// Counts a query (a view or a pair with options).
-    virtual Result<CountTable> count(const CountQuery& query, WebLanguage language) = 0;
-    /// The CSV, XLSX or PDF file of a query, the same bytes as zks_export writes.
-    virtual Result<Download> download(const CountQuery& query, const QString& format, WebLanguage language) = 0;
+    virtual Result<CountTable> count(const CountQuery& query) = 0;
+    /// A file of a query in one of the formats ExportFormats::runDownloads() offers, the same bytes as zks_export
+    /// writes.
+    virtual Result<Download> download(const CountQuery& query, const QString& format) = 0;
     /// One page of the samples of a cell ("GROUP" or "GROUP,VALUE"), sorted by a column ("2", "-2" descending;
     /// empty: the list's own order).
     virtual Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString& sort,
                                        WebLanguage language) = 0;
-    /// The sample list of a cell as CSV or as a printable pick list (PDF).
+    /// The sample list of a cell in one of the formats ExportFormats::cellDownloads() offers: a table, or a pick
+    /// list to print whose words are in the page's language.
     virtual Result<Download> sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
                                             WebLanguage language) = 0;
 };

@@ -2,31 +2,20 @@
 
 #include "batch/batchrun.h"
 #include "batch/batchstartup.h"
-#include "batch/celllist.h"
-#include "batch/resultrows.h"
+#include "batch/runfiles.h"
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
-#include "chart/chartdrawing.h"
-#include "chart/chartpicture.h"
-#include "engine/resultexport.h"
-#include "engine/resultshape.h"
+#include "engine/filtercondition.h"
 #include "engine/samplecounts.h"
 #include "engine/samplelist.h"
 #include "engine/statisticsrun.h"
 #include "exports/exportformats.h"
-#include "exports/picklist.h"
-#include "exports/rowtable.h"
 #include "exports/wholefile.h"
-#include "lang/exporttexts.h"
-#include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "platform/database.h"
 #include "platform/stopsignal.h"
 #include "platform/suitelibs.h"
 #include "platform/zkserror.h"
-#include "report/reportpainter.h"
-#include "report/rptstorage.h"
-#include "report/shapeddata.h"
 #include "selection/fieldpickers.h"
 #include "selection/stockfilter.h"
 #include "selection/valueloading.h"
@@ -56,17 +45,11 @@ ChartValues chartValues(const batch::StatisticRequest& request)
     return request.shares ? ChartValues::Shares : ChartValues::Counts;
 }
 
-/// A query counted: the state the counting left (in list order), the state as shown (order and zeros
-/// applied) and the words around it.
+/// A query counted, and its statistic as its files show it.
 struct Counted
 {
     batch::StatisticRequest request;
-    SelectionState state;
-    SelectionState shown;
-    QString firstLabel;
-    QString secondLabel;
-    QString filterWords;
-    QString title;
+    batch::FinishedRun run;
 };
 
 /// A query as zks_export resolves its options: the view's choices, then the filter options added.
@@ -88,7 +71,9 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
         if (const Result<void> applied = batch::applyView(catalogue, *saved, r); !applied)
             return applied.failure();
     }
-    if (const Result<void> added = batch::addFilterOptions(catalogue, query.filters, query.dates, r); !added)
+    if (const Result<void> added =
+            batch::addFilterOptions(catalogue, query.filters, query.dates, r, u"zks_serve-filter"_s);
+        !added)
         return added.failure();
     for (const QString& field : {r.first, r.second})
         if (catalogue.FindFieldByShowName(field) == 0)
@@ -98,37 +83,53 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
     return r;
 }
 
-/// The query's values loaded and its groups chosen, and, unless `counting` is false (a cell's list, which reads
-/// its cell by the cell's own condition), the pair counted.
-Result<Counted> countQuery(Suite& suite, const CountQuery& query, bool counting = true)
+/// A query's values loaded and its groups chosen, nothing counted.
+struct Loaded
+{
+    batch::StatisticRequest request;
+    SelectionState state;
+};
+
+Result<Loaded> loadQuery(Suite& suite, const CountQuery& query)
 {
     const Result<batch::StatisticRequest> resolved = resolve(suite, query);
     if (!resolved)
         return resolved.failure();
     const FieldCatalogue& catalogue = suite.catalogue();
-    Counted c;
-    c.request = *resolved;
-    const batch::StatisticRequest& r = c.request;
-    // The values load under the filters, as the window's pickers do.
-    c.state.Filters = r.filters;
-    c.state.Order = r.order;
-    c.state.HideZero = r.hideZero;
-    const LoadReply first = loadFirstItems(c.state, catalogue, r.first);
-    const LoadReply second = first.loaded ? loadSecondItems(c.state, catalogue, r.second) : LoadReply{};
+    const batch::StatisticRequest& r = *resolved;
+    SelectionState state;
+    state.Filters = r.filters;
+    state.Order = r.order;
+    state.HideZero = r.hideZero;
+    // The values load under the filters, as the window's pickers and zks_export's run do: a value without samples
+    // under them is no group or column of the results.
+    const Result<FilterSql> filter = filterSql(state.Filters, catalogue, suite.env().Conn());
+    if (!filter)
+        return filter.failure();
+    const LoadReply first = loadFirstItems(state, catalogue, r.first, filter->condition);
+    const LoadReply second =
+        first.loaded ? loadSecondItems(state, catalogue, r.second, filter->condition) : LoadReply{};
     if (!first.loaded || !second.loaded) {
         const QStringList messages = first.messages + second.messages;
         return fail(!first.loaded ? r.first : r.second,
                     messages.isEmpty() ? u"its values cannot be loaded"_s : messages.join(u"; "_s));
     }
-    if (const Result<void> chosen = batch::chooseGroups(suite.libs(), c.state, r.values); !chosen)
+    if (const Result<void> chosen = batch::chooseGroups(suite.libs(), state, r.values); !chosen)
         return chosen.failure();
-    if (!counting) {
-        c.shown = c.state;
-        return c;
-    }
+    return Loaded{r, state};
+}
+
+Result<Counted> countQuery(Suite& suite, const CountQuery& query)
+{
+    Result<Loaded> loaded = loadQuery(suite, query);
+    if (!loaded)
+        return loaded.failure();
+    const FieldCatalogue& catalogue = suite.catalogue();
+    const batch::StatisticRequest& r = loaded->request;
+    SelectionState& state = loaded->state;
     QStringList failures;
     const CountStatus status = countGroupSamples(
-        c.state, catalogue, r.second, suite.env().Conn(),
+        state, catalogue, r.second, suite.env().Conn(),
         [&](const ZksError& e) { failures << e.numberAndDescription(); }, CountMethod::Grouped,
         CountCallbacks{{}, {}, suite.env().Conn().stop()});
     // What the database said of a statement of a sound query is the database's failure.
@@ -136,16 +137,8 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query, bool counting 
         return unavailable(Unavailable::Failed, failures.join(u"; "_s));
     if (status != CountStatus::Done)
         return fail(r.first + u","_s + r.second, u"the samples cannot be counted"_s);
-    c.shown = isShaped(c.state) ? shapedResults(c.state) : c.state;
-    const qint32 langId = zks_lang_getlangid(suite.libs());
-    c.firstLabel = fieldLabel(suite.libs(), batch::showNameOfPickerText(catalogue, r.first));
-    c.secondLabel = fieldLabel(suite.libs(), batch::showNameOfPickerText(catalogue, r.second));
-    c.filterWords = filterWords(r.filters, catalogue, suite.libs());
-    c.title = withFilterWords(suite.libs(),
-                              buildReportTitle(c.firstLabel, c.secondLabel, langId,
-                                               GetLangMsg(suite.libs(), u"zks_frmstat11004.report"_s, {})),
-                              c.filterWords);
-    return c;
+    return Counted{r, batch::finishedRun(suite, state, r.first, r.second, zks_lang_getlangid(suite.libs()), r.kind,
+                                         chartValues(r))};
 }
 
 /// True when the folder still takes a file written whole: a writer that failed in a folder that does not is
@@ -161,7 +154,8 @@ bool folderTakesFiles(const QString& folder)
 /// Writes a file with one of the exports' writers into a folder of its own and reads it back whole: the bytes
 /// zks_export writes. A folder that cannot be made or written is the disk's failure, the writer's own is the
 /// server's.
-Result<QByteArray> written(const QString& name, const std::function<Result<Written>(const QString& path)>& write)
+Result<QByteArray> exportedBytes(const QString& name,
+                                 const std::function<Result<ExportWarnings>(const QString& path)>& write)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -169,7 +163,7 @@ Result<QByteArray> written(const QString& name, const std::function<Result<Writt
                            fail(QDir::tempPath(), u"no folder can be made there: "_s + dir.errorString()));
     // The title may hold a slash ("A/B"): the file's name here is only the format's suffix.
     const QString path = dir.filePath(u"download."_s + QFileInfo(name).suffix());
-    if (const Result<Written> done = write(path); !done)
+    if (const Result<ExportWarnings> done = write(path); !done)
         return serverFault(folderTakesFiles(dir.path()) ? ServerFault::Own : ServerFault::Disk,
                            Failure{name, done.failure().why});
     QFile file(path);
@@ -184,33 +178,17 @@ Result<QByteArray> written(const QString& name, const std::function<Result<Writt
     return bytes;
 }
 
-QString today()
-{
-    return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
-}
-
-/// The results as zks_export writes them: the table, its texts and the workbook's chart in the chosen colours.
-ResultsDocument resultsOf(Suite& suite, const Counted& c)
-{
-    return ResultsDocument{exportTableOf(c.shown), exportTexts(suite.libs(), c.firstLabel, c.secondLabel, c.title),
-                           c.request.kind,
-                           sheetChartStyle(suite.libs(), c.shown, c.secondLabel, chartValues(c.request), today())};
-}
-
 template <typename T, typename F> Result<T> onMainThread(F&& call);
 
 Result<QString> drawnChartSvg(const Counted& c, Suite& suite)
 {
-    std::optional<ExportedChart> chart;
-    try {
-        chart = exportedChart(suite.libs(), c.shown, c.request.kind, c.firstLabel, c.secondLabel, c.filterWords,
-                              chartValues(c.request), today());
-    } catch (const std::exception& e) {
-        return serverFault(ServerFault::Own, fail(u"the chart"_s, QString::fromLocal8Bit(e.what())));
-    }
-    const ExportFormat& format = *ExportFormats::standard().named(u"svg"_s);
-    const Result<QByteArray> svg = written(u"chart.svg"_s, [&](const QString& path) {
-        return format.picture(path, chartPicture(chart->grid, QSize(960, 600), chart->heading));
+    const ExportFormat& format = ExportFormats::standard().pagePicture();
+    const Result<QByteArray> svg = exportedBytes(format.downloadName(u"chart"_s), [&](const QString& path) {
+        try {
+            return batch::writeChart(suite.libs(), c.run, format, QSize(960, 600), path);
+        } catch (const std::exception& e) {
+            return Result<ExportWarnings>(fail(u"the chart"_s, asZksError(e).numberAndDescription()));
+        }
     });
     if (!svg)
         return svg.failure();
@@ -263,68 +241,19 @@ unreadableDatesLeftOut(const StockFilters& filters, const FieldCatalogue& catalo
     return counts;
 }
 
-/// The report's two levels as the report reads them from temp_11004 (groups in the database's text order,
-/// each group's rows in num_sid order), made from the rows the run would write, without writing them.
-ShapedRecordset reportRows(const SelectionState& state, const QString& host, bool byCount)
-{
-    const QList<batch::ResultRow> rows = batch::expectedRows(state, host);
-    QStringList groups;
-    QHash<QString, qint64> sums;
-    for (const batch::ResultRow& row : rows) {
-        if (!groups.contains(row.group))
-            groups << row.group;
-        sums[row.group] += row.count;
-    }
-    // "order by [sum(num_storagenum) desc,] chr_group" on a UTF-8 database: the text by its bytes.
-    std::sort(groups.begin(), groups.end(), [&](const QString& a, const QString& b) {
-        if (byCount && sums.value(a) != sums.value(b))
-            return sums.value(a) > sums.value(b);
-        return a.toUtf8() < b.toUtf8();
-    });
-    ShapedRecordset data;
-    data.parentMember = u"temp_tj"_s;
-    data.childMember = u"temp_tjxxChild"_s;
-    for (const QString& group : groups) {
-        ParentRow parent;
-        parent.fields.set(u"chr_group"_s, group);
-        QList<batch::ResultRow> children;
-        for (const batch::ResultRow& row : rows)
-            if (row.group == group)
-                children << row;
-        std::stable_sort(children.begin(), children.end(), [&](const batch::ResultRow& a, const batch::ResultRow& b) {
-            if (byCount && a.count != b.count)
-                return a.count > b.count;
-            return a.sid < b.sid;
-        });
-        for (const batch::ResultRow& row : children) {
-            DataRow child;
-            child.set(u"chr_hostname"_s, row.host);
-            child.set(u"num_groupid"_s, row.groupId);
-            child.set(u"num_sid"_s, row.sid);
-            child.set(u"chr_group"_s, row.group);
-            child.set(u"chr_name"_s, row.name);
-            child.set(u"num_storagenum"_s, row.count);
-            child.set(u"num_rate"_s, double(row.rate));
-            parent.children << child;
-        }
-        data.rows << parent;
-    }
-    return data;
-}
-
 struct CellList
 {
     RowTable table;
 };
 
-/// The statement of a cell's list, the pair loaded but not counted.
-Result<batch::CellListing> cellListing(Suite& suite, const CountQuery& query, const QString& cell)
+/// The samples of a cell, read by the cell's own condition: the pair is loaded, not counted.
+Result<batch::CellSamples> cellSamples(Suite& suite, const CountQuery& query, const QString& cell)
 {
-    const Result<Counted> c = countQuery(suite, query, false);
-    if (!c)
-        return c.failure();
+    const Result<Loaded> loaded = loadQuery(suite, query);
+    if (!loaded)
+        return loaded.failure();
     try {
-        return batch::cellListing(suite, c->state, cell);
+        return batch::cellSamples(suite, loaded->state, cell);
     } catch (const std::exception& e) {
         return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
     }
@@ -340,14 +269,14 @@ QStringList headingsOf(Suite& suite, const SampleListQuery& query)
 
 Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& cell)
 {
-    const Result<batch::CellListing> listing = cellListing(suite, query, cell);
-    if (!listing)
-        return listing.failure();
+    const Result<batch::CellSamples> samples = cellSamples(suite, query, cell);
+    if (!samples)
+        return samples.failure();
     CellList out;
-    out.table.title = listing->subject;
-    out.table.headings = headingsOf(suite, listing->query);
+    out.table.title = samples->subject;
+    out.table.headings = headingsOf(suite, samples->query);
     try {
-        out.table.rows = readAllSamples(suite.env().Conn(), listing->query);
+        out.table.rows = readAllSamples(suite.env().Conn(), samples->query);
     } catch (const std::exception& e) {
         return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
     }
@@ -357,17 +286,17 @@ Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& 
 /// One page of a cell in the list's own order: the cell's count and the page's rows, nothing else read.
 Result<SamplePage> cellPage(Suite& suite, const CountQuery& query, const QString& cell, int page)
 {
-    const Result<batch::CellListing> listing = cellListing(suite, query, cell);
-    if (!listing)
-        return listing.failure();
+    const Result<batch::CellSamples> samples = cellSamples(suite, query, cell);
+    if (!samples)
+        return samples.failure();
     SamplePage out;
-    out.title = listing->subject;
-    out.headings = headingsOf(suite, listing->query);
+    out.title = samples->subject;
+    out.headings = headingsOf(suite, samples->query);
     out.page = page;
     try {
         DbConnection& connection = suite.env().Conn();
-        out.total = countListedSamples(connection, listing->query);
-        SamplePageReader reader(connection, listing->query);
+        out.total = countListedSamples(connection, samples->query);
+        SamplePageReader reader(connection, samples->query);
         reader.skip(qint64(page) * out.pageSize);
         out.rows = reader.next(out.pageSize);
     } catch (const std::exception& e) {
@@ -402,16 +331,17 @@ QStringList SuiteStockSource::fields()
     return pickerEntries(m_suite.libs(), m_suite.catalogue().TableFields(), QString());
 }
 
-Result<CountTable> SuiteStockSource::count(const CountQuery& query, WebLanguage)
+Result<CountTable> SuiteStockSource::count(const CountQuery& query)
 {
     const Result<Counted> c = countQuery(m_suite, query);
     if (!c)
         return c.failure();
-    const ExportTable table = exportTableOf(c->shown);
+    const batch::FinishedRun& run = c->run;
+    const ExportTable table = batch::resultsDocument(m_suite.libs(), run).table;
     CountTable out;
-    out.title = c->title;
-    out.firstLabel = c->firstLabel;
-    out.secondLabel = c->secondLabel;
+    out.title = run.title;
+    out.firstLabel = run.firstLabel;
+    out.secondLabel = run.secondLabel;
     out.groups = table.groups();
     out.values = table.values();
     for (const QString& group : table.groups()) {
@@ -422,13 +352,13 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query, WebLanguage)
         out.groupTotals << table.groupTotal(group);
     }
     out.total = table.grandTotal();
-    out.filtersInWords = c->filterWords;
+    out.filtersInWords = run.filterWords;
     const Result<qint64> nullDeleted = nullDeletedCount(m_suite.env().Conn());
     if (!nullDeleted)
         return nullDeleted.failure();
     out.nullDeleted = *nullDeleted;
     const Result<QList<std::pair<QString, qint64>>> unreadable =
-        unreadableDatesLeftOut(c->state.Filters, m_suite.catalogue(), m_suite.env().Conn());
+        unreadableDatesLeftOut(run.state.Filters, m_suite.catalogue(), m_suite.env().Conn());
     if (!unreadable)
         return unreadable.failure();
     out.unreadableDates = *unreadable;
@@ -439,46 +369,27 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query, WebLanguage)
     return out;
 }
 
-Result<Download> SuiteStockSource::download(const CountQuery& query, const QString& format, WebLanguage)
+Result<Download> SuiteStockSource::download(const CountQuery& query, const QString& format)
 {
+    const ExportFormat* exportFormat = nullptr;
+    for (const ExportFormat* offered : ExportFormats::standard().runDownloads())
+        if (offered->name == format)
+            exportFormat = offered;
+    if (!exportFormat)
+        return fail(format, u"not a format of this address"_s);
     const Result<Counted> c = countQuery(m_suite, query);
     if (!c)
         return c.failure();
-    const ExportFormat* exportFormat = ExportFormats::standard().named(format);
-    if (!exportFormat)
-        return fail(format, u"not a format of this address"_s);
-    const QString name = c->title + u"."_s + format;
-    Result<QByteArray> bytes = fail(format, u"not a format of this address"_s);
-    if (format == u"pdf"_s) {
-        ReportInputs inputs;
-        inputs.hostName = m_suite.env().HostName();
-        inputs.grandTotal = c->state.GrandTotal;
-        inputs.firstShowName = batch::showNameOfPickerText(m_suite.catalogue(), c->request.first);
-        inputs.secondShowName = batch::showNameOfPickerText(m_suite.catalogue(), c->request.second);
-        inputs.filterWords = c->filterWords;
-        inputs.byCount = c->request.order == ResultOrder::CountDescending;
-        inputs.langId = zks_lang_getlangid(m_suite.libs());
-        ReportDefinition report = makeRptStorage();
-        setStatisticsCaptions(m_suite.libs(), report, inputs);
-        try {
-            // The document paints from the rows when it is written: they must outlive it.
-            const ShapedRecordset rows = reportRows(c->shown, inputs.hostName, inputs.byCount);
-            const PagedDocument document = reportDocument(report, rows);
-            bytes = written(name, [&](const QString& path) { return exportFormat->report(path, document); });
-        } catch (const std::exception& e) {
-            return serverFault(ServerFault::Own, fail(name, asZksError(e).numberAndDescription()));
-        }
-    } else if (exportFormat->runResults) {
-        const ResultsDocument results = resultsOf(m_suite, *c);
-        bytes = written(name, [&](const QString& path) { return exportFormat->runResults(path, results); });
-    }
-    const QByteArray type = format == u"csv"_s ? QByteArrayLiteral("text/csv; charset=utf-8")
-                            : format == u"xlsx"_s
-                                ? QByteArrayLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
-                                : QByteArrayLiteral("application/pdf");
+    const QString name = exportFormat->downloadName(c->run.title);
+    Result<QByteArray> bytes = exportedBytes(name, [&](const QString& path) {
+        // The report from the counted state: the web view writes no rows.
+        return exportFormat->report
+                   ? batch::writeReport(m_suite, c->run, batch::ReportSource::CountedState, *exportFormat, path)
+                   : batch::writeResults(m_suite.libs(), c->run, *exportFormat, path);
+    });
     if (!bytes)
         return bytes.failure();
-    return Download{*bytes, type, name};
+    return Download{*bytes, QByteArray(exportFormat->mimeType), name};
 }
 
 Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QString& cell, int page,
@@ -512,28 +423,41 @@ Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QStr
 }
 
 Result<Download> SuiteStockSource::sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
-                                                  WebLanguage)
+                                                  WebLanguage language)
 {
-    const Result<CellList> list = cellList(m_suite, query, cell);
-    if (!list)
-        return list.failure();
-    const QString name = list->table.title + u"."_s + format;
-    if (format == u"csv"_s) {
-        const ExportFormat& csv = *ExportFormats::standard().named(u"csv"_s);
-        const Result<QByteArray> bytes =
-            written(name, [&](const QString& path) { return csv.sampleList(path, list->table); });
-        if (!bytes)
-            return bytes.failure();
-        return Download{*bytes, "text/csv; charset=utf-8", name};
+    const ExportFormat* exportFormat = nullptr;
+    for (const ExportFormat* offered : ExportFormats::standard().cellDownloads())
+        if (offered->name == format)
+            exportFormat = offered;
+    if (!exportFormat)
+        return fail(format, u"not a format of this address"_s);
+    const Result<batch::CellSamples> samples = cellSamples(m_suite, query, cell);
+    if (!samples)
+        return samples.failure();
+    const QString name = exportFormat->downloadName(samples->subject);
+    const batch::PickListWords words = pickListWords(language);
+    Result<QByteArray> bytes = fail(name, u"not written"_s);
+    try {
+        bytes = exportedBytes(name, [&](const QString& path) {
+            return batch::writeCellSamples(m_suite, *samples, *exportFormat, words, path, m_suite.env().Conn().stop());
+        });
+    } catch (const std::exception& e) {
+        return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
     }
-    PickListTexts texts;
-    texts.subtitle = QString::number(list->table.rows.size());
-    const PagedDocument document = pickListDocument(list->table, texts, QFont(u"AR PL UMing CN"_s, 10));
-    const ExportFormat& pdf = *ExportFormats::standard().named(u"pdf"_s);
-    const Result<QByteArray> bytes = written(name, [&](const QString& path) { return pdf.report(path, document); });
     if (!bytes)
         return bytes.failure();
-    return Download{*bytes, "application/pdf", name};
+    return Download{*bytes, QByteArray(exportFormat->mimeType), name};
+}
+
+batch::PickListWords SuiteStockSource::pickListWords(WebLanguage language)
+{
+    // The page's language, which may be another than the suite's; a text its file lacks is the suite's.
+    if (!m_texts)
+        m_texts.emplace(m_suite.libs());
+    const batch::PickListWords suite = batch::pickListWords(m_suite.libs());
+    return {m_texts->suiteText(language, u"samplelist.PrintedCount"_s, suite.count),
+            m_texts->suiteText(language, u"samplelist.PageOf"_s, suite.page),
+            m_texts->suiteText(language, u"samplelist.PrintedGroup"_s, suite.group)};
 }
 
 namespace {

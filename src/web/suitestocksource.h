@@ -1,9 +1,12 @@
 #pragma once
 
+#include "batch/runfiles.h"
 #include "web/stocksource.h"
+#include "web/webtexts.h"
 #include "web/workersource.h"
 
 #include <memory>
+#include <optional>
 
 namespace zks {
 class Suite;
@@ -23,15 +26,18 @@ public:
 
     Result<QStringList> views() override;
     QStringList fields() override;
-    Result<CountTable> count(const CountQuery& query, WebLanguage language) override;
-    Result<Download> download(const CountQuery& query, const QString& format, WebLanguage language) override;
+    Result<CountTable> count(const CountQuery& query) override;
+    Result<Download> download(const CountQuery& query, const QString& format) override;
     Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString& sort,
                                WebLanguage language) override;
     Result<Download> sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
                                     WebLanguage language) override;
 
 private:
+    batch::PickListWords pickListWords(WebLanguage language);
+
     Suite& m_suite;
+    std::optional<WebTexts> m_texts; ///< both languages' files, read at the first pick list
 };
 
 /// A worker for WorkerSource on a suite root, made on the worker's thread: a suite context of its own started as

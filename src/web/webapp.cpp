@@ -1,6 +1,7 @@
 #include "web/webapp.h"
 
 #include "batch/valuelist.h"
+#include "exports/exportformats.h"
 #include "platform/suitelog.h"
 #include "web/celllink.h"
 #include "web/htmltext.h"
@@ -122,6 +123,11 @@ WebResponse failed(const PageFrame& frame, const WebTexts& texts, const SuiteLog
     WebResponse r = html(503, errorPage(frame, message));
     r.headers << std::pair{QByteArrayLiteral("Retry-After"), QByteArrayLiteral("10")};
     return r;
+}
+
+bool offers(const QList<const ExportFormat*>& formats, const QString& name)
+{
+    return std::any_of(formats.begin(), formats.end(), [&](const ExportFormat* f) { return f->name == name; });
 }
 
 WebResponse file(const Download& download)
@@ -296,10 +302,10 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
             return html(503, errorPage(frame, m_parts.texts.text(frame.language, u"ViewsUnreadable"_s)));
         const QStringList& views = *listed;
         if (!views.contains(name)) {
-            for (const char* known : {"csv", "xlsx", "pdf"}) {
-                const QString dotted = u"."_s + QString::fromLatin1(known);
+            for (const ExportFormat* known : ExportFormats::standard().runDownloads()) {
+                const QString dotted = u"."_s + known->name;
                 if (name.endsWith(dotted) && views.contains(name.chopped(dotted.size()))) {
-                    suffix = QString::fromLatin1(known);
+                    suffix = known->name;
                     name.chop(dotted.size());
                 }
             }
@@ -320,13 +326,12 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
         if ((query.view.isEmpty() && (query.first.isEmpty() || query.second.isEmpty())) || !namesCell(request))
             return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"NeedCell"_s)));
         const QString base = cellQueryBase(query);
-        const Result<NamedCellText> named =
-            cellOf(request, base, [&] { return m_parts.source.count(query, frame.language); });
+        const Result<NamedCellText> named = cellOf(request, base, [&] { return m_parts.source.count(query); });
         if (!named)
             return failed(frame, m_parts.texts, m_parts.log, named.failure());
         const QString& cell = named->cell;
         if (!format.isEmpty()) {
-            if (format != u"csv"_s && format != u"pdf"_s)
+            if (!offers(ExportFormats::standard().cellDownloads(), format))
                 return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"BadFormat"_s)));
             const Result<Download> d = m_parts.source.sampleDownload(query, cell, format, frame.language);
             if (!d)
@@ -348,14 +353,14 @@ WebResponse WebApp::countResponse(const WebRequest& request, const QString& user
 {
     const PageFrame frame{&m_parts.texts, m_parts.texts.languageFor(request.acceptLanguage), user};
     if (!format.isEmpty()) {
-        if (format != u"csv"_s && format != u"xlsx"_s && format != u"pdf"_s)
+        if (!offers(ExportFormats::standard().runDownloads(), format))
             return html(400, errorPage(frame, m_parts.texts.text(frame.language, u"BadFormat"_s)));
-        const Result<Download> d = m_parts.source.download(query, format, frame.language);
+        const Result<Download> d = m_parts.source.download(query, format);
         if (!d)
             return failed(frame, m_parts.texts, m_parts.log, d.failure());
         return file(*d);
     }
-    const Result<CountTable> table = m_parts.source.count(query, frame.language);
+    const Result<CountTable> table = m_parts.source.count(query);
     if (!table)
         return failed(frame, m_parts.texts, m_parts.log, table.failure());
     // The page says that its chart is missing; why goes to the log.

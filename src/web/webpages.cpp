@@ -1,6 +1,7 @@
 #include "web/webpages.h"
 
 #include "batch/valuelist.h"
+#include "exports/exportformats.h"
 #include "web/celllink.h"
 #include "web/htmltext.h"
 
@@ -158,8 +159,8 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
                 htmlText(frame.texts->text(frame.language, u"UnreadableDatesLeftOut"_s).arg(field).arg(left)) +
                 u"</p>\n"_s;
     body += u"<p class=\"downloads\">"_s;
-    for (const char* format : {"csv", "xlsx", "pdf"}) {
-        const QString f = QString::fromLatin1(format);
+    for (const ExportFormat* format : ExportFormats::standard().runDownloads()) {
+        const QString& f = format->name;
         const QString href = query.view.isEmpty() ? self + sep + u"format="_s + f : self + u"."_s + f;
         body += u"<a href=\""_s + htmlText(href) + u"\">"_s + f.toUpper() + u"</a>"_s;
     }
@@ -201,8 +202,11 @@ QByteArray cellPage(const PageFrame& frame, const SamplePage& samples, const QSt
 {
     QString body =
         u"<p>"_s + htmlText(frame.texts->text(frame.language, u"SampleCount"_s).arg(samples.total)) + u"</p>\n"_s;
-    body += u"<p class=\"downloads\"><a href=\""_s + htmlText(self + u"&format=pdf"_s) + u"\">"_s +
-            t(frame, "PickList") + u"</a><a href=\""_s + htmlText(self + u"&format=csv"_s) + u"\">CSV</a></p>\n"_s;
+    body += u"<p class=\"downloads\">"_s;
+    for (const ExportFormat* format : ExportFormats::standard().cellDownloads())
+        body += u"<a href=\""_s + htmlText(self + u"&format="_s + format->name) + u"\">"_s +
+                (format->pickList ? t(frame, "PickList") : htmlText(format->name.toUpper())) + u"</a>"_s;
+    body += u"</p>\n"_s;
     body += u"<table class=\"samples\">\n<thead><tr><th class=\"n\">#</th>"_s;
     for (qsizetype c = 0; c < samples.headings.size(); ++c) {
         const QString key = QString::number(c);

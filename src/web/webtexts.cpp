@@ -48,6 +48,12 @@ QString WebTexts::text(WebLanguage language, const QString& key) const
     return other.isEmpty() ? key : other;
 }
 
+QString WebTexts::suiteText(WebLanguage language, const QString& key, const QString& fallback) const
+{
+    const QString own = m_texts[int(language)].value((QStringLiteral("zks_11004.") + key).toLower());
+    return own.isEmpty() ? fallback : own;
+}
+
 WebLanguage WebTexts::languageFor(const QString& acceptLanguage) const
 {
     // "zh-CN,zh;q=0.9,en;q=0.8": the entries in order of their weights, the first we speak wins.

@@ -25,6 +25,10 @@ public:
     /// The text of a key in a language; the key itself when neither file has it.
     QString text(WebLanguage language, const QString& key) const;
 
+    /// A text of the program's other windows ("zks_11004.<key>", e.g. "samplelist.PageOf") in a language; the
+    /// fallback when that language's file lacks it.
+    QString suiteText(WebLanguage language, const QString& key, const QString& fallback) const;
+
     /// The language of a request: the first of zh and en that Accept-Language names, else the root's.
     WebLanguage languageFor(const QString& acceptLanguage) const;
     WebLanguage rootLanguage() const { return m_rootLanguage; }

@@ -292,14 +292,14 @@ QStringList WorkerSource::fields()
     return m_directory.fields();
 }
 
-Result<CountTable> WorkerSource::count(const CountQuery& query, WebLanguage language)
+Result<CountTable> WorkerSource::count(const CountQuery& query)
 {
-    return call<CountTable>([=](StockSource& s) { return s.count(query, language); });
+    return call<CountTable>([=](StockSource& s) { return s.count(query); });
 }
 
-Result<Download> WorkerSource::download(const CountQuery& query, const QString& format, WebLanguage language)
+Result<Download> WorkerSource::download(const CountQuery& query, const QString& format)
 {
-    return call<Download>([=](StockSource& s) { return s.download(query, format, language); });
+    return call<Download>([=](StockSource& s) { return s.download(query, format); });
 }
 
 Result<SamplePage> WorkerSource::samples(const CountQuery& query, const QString& cell, int page, const QString& sort,

@@ -58,8 +58,8 @@ public:
 
     Result<QStringList> views() override;
     QStringList fields() override;
-    Result<CountTable> count(const CountQuery& query, WebLanguage language) override;
-    Result<Download> download(const CountQuery& query, const QString& format, WebLanguage language) override;
+    Result<CountTable> count(const CountQuery& query) override;
+    Result<Download> download(const CountQuery& query, const QString& format) override;
     Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString& sort,
                                WebLanguage language) override;
     Result<Download> sampleDownload(const CountQuery& query, const QString& cell, const QString& format,

@@ -173,7 +173,7 @@ private slots:
         QVERIFY(query);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.") + suffix);
-        const Result<Written> written =
+        const Result<ExportWarnings> written =
             exportSampleList(fx.root().libs(), fx.env().Conn(), *query, QStringLiteral("t"), path);
         QVERIFY2(written, written ? "" : qPrintable(written.failure().why));
         const QByteArray whole = [&] {

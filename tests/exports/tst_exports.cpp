@@ -132,7 +132,7 @@ PagedDocument pages()
 }
 
 /// Writes a small document of the kind through the format's writer for it.
-Result<Written> writeSome(const ExportFormat& format, Exportable what, const QString& path)
+Result<ExportWarnings> writeSome(const ExportFormat& format, Exportable what, const QString& path)
 {
     switch (what) {
     case Exportable::RunResults:
@@ -144,6 +144,8 @@ Result<Written> writeSome(const ExportFormat& format, Exportable what, const QSt
         return format.picture(path, picture({QStringLiteral("chart")}, QStringLiteral("Chart")));
     case Exportable::SampleList:
         return format.sampleList(path, rows(200));
+    case Exportable::PickList:
+        return format.pickList(path, PickList{rows(200), {}, QFont()});
     }
     return fail(path, QStringLiteral("nothing to write"));
 }
@@ -282,8 +284,8 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<int>("what");
         for (const ExportFormat& format : ExportFormats::standard().all())
-            for (const Exportable what :
-                 {Exportable::RunResults, Exportable::Report, Exportable::Picture, Exportable::SampleList})
+            for (const Exportable what : {Exportable::RunResults, Exportable::Report, Exportable::Picture,
+                                          Exportable::SampleList, Exportable::PickList})
                 if (format.exportables() & what)
                     QTest::addRow("%s %d", qPrintable(format.name), int(what)) << format.name << int(what);
     }
@@ -299,7 +301,7 @@ private slots:
         QVERIFY(full.fill(target, old));
         const QStringList before = QDir(full.path()).entryList(QDir::Files | QDir::Hidden);
 
-        const Result<Written> written = writeSome(writer, Exportable(what), target);
+        const Result<ExportWarnings> written = writeSome(writer, Exportable(what), target);
         QVERIFY(!written);
         QCOMPARE(written.failure().what, target);
         QVERIFY2(!written.failure().why.isEmpty(), "the failure says why");
@@ -315,16 +317,16 @@ private slots:
         QTemporaryDir dir;
         for (const ExportFormat& format : ExportFormats::standard().all()) {
             const QString file = dir.filePath(QStringLiteral("out.") + format.suffixes.first());
-            for (const Exportable what :
-                 {Exportable::RunResults, Exportable::Report, Exportable::Picture, Exportable::SampleList}) {
+            for (const Exportable what : {Exportable::RunResults, Exportable::Report, Exportable::Picture,
+                                          Exportable::SampleList, Exportable::PickList}) {
                 if (!(format.exportables() & what))
                     continue;
-                const Result<Written> written = writeSome(format, what, file);
+                const Result<ExportWarnings> written = writeSome(format, what, file);
                 QVERIFY2(written, qPrintable(written ? QString() : written.failure().text()));
                 QVERIFY(QFileInfo(file).size() > 0);
                 QVERIFY(!writeSome(format, what, dir.path()));
                 QVERIFY(QFileInfo(dir.path()).isDir());
-                const Result<Written> missing = writeSome(format, what, dir.filePath(QStringLiteral("no/x")));
+                const Result<ExportWarnings> missing = writeSome(format, what, dir.filePath(QStringLiteral("no/x")));
                 QVERIFY(!missing);
                 QVERIFY2(missing.failure().why.contains(QStringLiteral("No such file")),
                          qPrintable(missing.failure().text()));
@@ -362,8 +364,8 @@ private slots:
         if (kind == u"planted link"_qs && ::geteuid() != 0)
             QSKIP("a link of another user's can only be made as root");
         for (const ExportFormat& format : ExportFormats::standard().all()) {
-            for (const Exportable what :
-                 {Exportable::RunResults, Exportable::Report, Exportable::Picture, Exportable::SampleList}) {
+            for (const Exportable what : {Exportable::RunResults, Exportable::Report, Exportable::Picture,
+                                          Exportable::SampleList, Exportable::PickList}) {
                 if (!(format.exportables() & what))
                     continue;
                 QTemporaryDir dir;
@@ -407,7 +409,7 @@ private slots:
                 }
                 struct stat before = {};
                 QCOMPARE(::lstat(name.constData(), &before), 0);
-                const Result<Written> written = writeSome(format, what, target);
+                const Result<ExportWarnings> written = writeSome(format, what, target);
                 struct stat after = {};
                 QCOMPARE(::lstat(name.constData(), &after), 0);
                 if (says.isEmpty()) {
@@ -536,7 +538,7 @@ private slots:
         for (const QString& value : values)
             list.rows << QStringList{value, QStringLiteral("ok")};
         const ExportFormats& formats = ExportFormats::standard();
-        for (const Result<Written>& written :
+        for (const Result<ExportWarnings>& written :
              {formats.named(QStringLiteral("csv"))->runResults(csv, document),
               formats.named(QStringLiteral("xlsx"))->runResults(xlsx, document),
               formats.named(QStringLiteral("csv"))->sampleList(listCsv, list),
@@ -595,7 +597,7 @@ private slots:
         QTemporaryDir dir;
         RowTable list = rows(3);
         list.rows[1][1] = text40k();
-        const Result<Written> written = writeRowTableXlsx(dir.filePath(QStringLiteral("cut.xlsx")), list);
+        const Result<ExportWarnings> written = writeRowTableXlsx(dir.filePath(QStringLiteral("cut.xlsx")), list);
         QVERIFY(written);
         QCOMPARE(written->warnings.size(), 1);
         QVERIFY2(written->warnings.first().contains(QStringLiteral("row 3, column 2")),
@@ -609,12 +611,12 @@ private slots:
         const QString listFile = dir.filePath(QStringLiteral("list.xlsx"));
         const QString resultsFile = dir.filePath(QStringLiteral("results.xlsx"));
         const RowTable list = rows(10);
-        const Result<Written> listWritten = writeRowTableXlsx(listFile, list, 4);
+        const Result<ExportWarnings> listWritten = writeRowTableXlsx(listFile, list, 4);
         QVERIFY(listWritten);
         QCOMPARE(listWritten->warnings.size(), 1);
         const ResultsDocument document = results({QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3")},
                                                  {QStringLiteral("V1"), QStringLiteral("V2")});
-        const Result<Written> resultsWritten = writeXlsx(resultsFile, document, 6);
+        const Result<ExportWarnings> resultsWritten = writeXlsx(resultsFile, document, 6);
         QVERIFY(resultsWritten);
         QCOMPARE(resultsWritten->warnings.size(), 1);
         QVERIFY(!writeXlsx(resultsFile, document, 4)); // the cross table's five rows do not fit
@@ -660,7 +662,7 @@ private slots:
             at += rows.size();
             return rows;
         };
-        const Result<Written> written = writeRowBatchesXlsx(file, QStringLiteral("Samples"), headings, next, 10);
+        const Result<ExportWarnings> written = writeRowBatchesXlsx(file, QStringLiteral("Samples"), headings, next, 10);
         QVERIFY2(written, qPrintable(written ? QString() : written.failure().text()));
         QCOMPARE(written->warnings.size(), 1);
 
@@ -724,6 +726,24 @@ private slots:
         QCOMPARE(hashOf(file), old);
     }
 
+    void aDownloadIsNamedWithoutAFolder_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("cell") << QStringLiteral("血清 / 冻存管 2ml") << QStringLiteral("血清 _ 冻存管 2ml.csv");
+        QTest::newRow("backslash and controls") << QStringLiteral("a\\b\tc\nd\x7f") << QStringLiteral("a_b_c_d_.csv");
+        QTest::newRow("a folder's own names") << QStringLiteral("..") << QStringLiteral("download.csv");
+        QTest::newRow("nothing") << QStringLiteral("  ") << QStringLiteral("download.csv");
+    }
+
+    // A download's name is its subject as one file name: nothing in it can name a folder or end a header line.
+    void aDownloadIsNamedWithoutAFolder()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, name);
+        QCOMPARE(ExportFormats::standard().named(QStringLiteral("csv"))->downloadName(subject), name);
+    }
+
     // A format added to a registry is offered by the export dialog for what it can write, and the file the user
     // names with its suffix is written by its writer: nothing else knows of it.
     void anAddedFormatIsOfferedAndWrites()
@@ -733,14 +753,16 @@ private slots:
                             {QStringLiteral("tsv"), QStringLiteral("tab")},
                             "TsvFiles",
                             "Tab-separated text (*.tsv *.tab)",
-                            [](const QString& path, const ResultsDocument& document) -> Result<Written> {
+                            "text/tab-separated-values",
+                            [](const QString& path, const ResultsDocument& document) -> Result<ExportWarnings> {
                                 QFile file(path);
                                 if (!file.open(QIODevice::WriteOnly))
                                     return fail(path, file.errorString());
                                 for (const ExportCell& cell : document.table.cells())
                                     file.write((cell.group + u'\t' + QString::number(cell.count) + u'\n').toUtf8());
-                                return Written{};
+                                return ExportWarnings{};
                             },
+                            {},
                             {},
                             {},
                             {}};

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     for (int r = 0; r < rows; ++r)
         table.rows << QStringList{args.at(3), QString::number(r),
                                   QStringLiteral("sample text %1 of %2").arg(r).arg(rows)};
-    const zks::Result<zks::Written> written = zks::writeRowTableXlsx(args.at(1), table);
+    const zks::Result<zks::ExportWarnings> written = zks::writeRowTableXlsx(args.at(1), table);
     if (!written) {
         std::fprintf(stderr, "%s\n", written.failure().text().toLocal8Bit().constData());
         return 4;

@@ -121,12 +121,13 @@ void TestRoot::writeLanguage(int langId, const QStringList& lines) const
         f.write(codePage.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
-PgDatabase::PgDatabase() : m_server(qEnvironmentVariable("ZKS_TEST_PG"))
+PgDatabase::PgDatabase(const QString& options) : m_server(qEnvironmentVariable("ZKS_TEST_PG"))
 {
     if (m_server.isEmpty())
         return;
     m_name = QStringLiteral("zks_t%1_%2").arg(::getpid()).arg(g_serial.fetchAndAddRelaxed(1));
-    if (runOnServer(m_server, QStringLiteral("CREATE DATABASE ") + m_name))
+    if (runOnServer(m_server, QStringLiteral("CREATE DATABASE ") + m_name +
+                                  (options.isEmpty() ? QString() : QLatin1Char(' ') + options)))
         m_connInfo = replaceDbName(m_server, m_name);
 }
 

@@ -58,7 +58,8 @@ private:
 class PgDatabase final
 {
 public:
-    PgDatabase();
+    /// `options` go after the name in CREATE DATABASE (e.g. a collation: "LOCALE_PROVIDER icu ...").
+    explicit PgDatabase(const QString& options = {});
     ~PgDatabase();
     Q_DISABLE_COPY_MOVE(PgDatabase)
 

@@ -32,7 +32,7 @@ const QString Second = QStringLiteral("容器");
 QString describe(const RunOutcome& o)
 {
     return QStringLiteral("messages: [%1] mismatches: [%2] %3")
-        .arg(o.messages.join(QStringLiteral(" | ")), o.mismatches.join(QStringLiteral(" | ")), o.failure);
+        .arg(o.messages.join(QStringLiteral(" | ")), o.mismatches.join(QStringLiteral(" | ")), o.failureText());
 }
 
 /// The PostgreSQL Unicode ODBC driver, when it is installed.
@@ -191,7 +191,7 @@ private slots:
         QVERIFY2(broken.grandTotal > 0, "the counting ran before the server went away");
         if (comesBack) {
             QVERIFY2(broken.ok(), qPrintable(describe(broken)));
-            QCOMPARE(ws.rows(QStringLiteral("lab-1")).size(), broken.written.size());
+            QCOMPARE(ws.rows(QStringLiteral("lab-1")).size(), broken.expectedRows.size());
             QCOMPARE(newMessages(*m_pgRoot, InsertSource, logged).size(), 0);
             return;
         }
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(m_cluster->start());
         const RunOutcome again = ws.run(First, Second);
         QVERIFY2(again.ok(), qPrintable(describe(again)));
-        QCOMPARE(again.written, broken.written);
+        QCOMPARE(again.expectedRows, broken.expectedRows);
     }
 
     void serverRestartedWhileIdle_data()

@@ -28,7 +28,7 @@ private slots:
         QVERIFY2(ws.start(root), qPrintable(ws.error()));
 
         const headless::RunOutcome agreed = ws.run(QStringLiteral("来源医院"), QStringLiteral("性别"));
-        QVERIFY2(agreed.ok(), qPrintable(agreed.mismatches.join(QLatin1Char('\n')) + agreed.failure));
+        QVERIFY2(agreed.ok(), qPrintable(agreed.mismatches.join(QLatin1Char('\n')) + agreed.failureText()));
 
         // A sample added between counting and writing: what the run shows is no longer what the
         // database holds, although the rows read back are exactly what the run wrote.
@@ -51,7 +51,7 @@ private slots:
         const headless::RunOutcome missing = ws.run(QStringLiteral("样品类型"), QStringLiteral("容器"));
         QVERIFY(!missing.ok());
         QVERIFY(!missing.reportShown);
-        QVERIFY(!missing.failure.isEmpty());
+        QVERIFY(missing.failure.has_value());
     }
 
     // The check matches stored values entry by entry: entries that show alike, fractions and bytes
@@ -78,7 +78,7 @@ private slots:
                                             {QStringLiteral("年龄"), QStringLiteral("冰箱")}}) {
             const headless::RunOutcome o = ws.run(first, second);
             QVERIFY2(o.ok(), qPrintable(first + QLatin1Char('/') + second + QStringLiteral(": ") +
-                                        o.mismatches.join(QLatin1Char('\n')) + o.failure));
+                                        o.mismatches.join(QLatin1Char('\n')) + o.failureText()));
         }
     }
 
@@ -112,7 +112,7 @@ private slots:
                                             {QStringLiteral("年龄"), QStringLiteral("疾病")},
                                             {QStringLiteral("样品类型"), QStringLiteral("年龄")}}) {
             const headless::RunOutcome o = ws.run(first, second);
-            QVERIFY2(o.ok(), qPrintable(o.mismatches.join(QLatin1Char('\n')) + o.failure));
+            QVERIFY2(o.ok(), qPrintable(o.mismatches.join(QLatin1Char('\n')) + o.failureText()));
 
             QMap<QString, qint64> subtotals; // what the report sums per group
             for (const headless::ResultRow& row : o.report.rows)
@@ -158,9 +158,9 @@ private slots:
         Workstation ws(QStringLiteral("lab-pc"));
         QVERIFY2(ws.start(root), qPrintable(ws.error()));
         const headless::RunOutcome o = ws.run(QStringLiteral("来源医院"), QStringLiteral("性别"));
-        QVERIFY2(o.ok(), qPrintable(o.mismatches.join(QLatin1Char('\n')) + o.failure));
+        QVERIFY2(o.ok(), qPrintable(o.mismatches.join(QLatin1Char('\n')) + o.failureText()));
         qint32 mary = 0;
-        for (const headless::ResultRow& row : o.written)
+        for (const headless::ResultRow& row : o.expectedRows)
             if (row.group == QStringLiteral("St. Mary's 医院"))
                 mary += row.count;
         QCOMPARE(mary, 242);

@@ -54,8 +54,11 @@ QStringList runAll(Workstation& ws, QString* problem)
         if (!o.ok() && problem->isEmpty())
             *problem = QStringLiteral("%1,%2: %3 %4 %5")
                            .arg(first, second, o.messages.join(QLatin1Char(' ')), o.mismatches.join(QLatin1Char(' ')),
-                                o.failure);
-        digests << QStringLiteral("%1 %2:%3").arg(o.grandTotal).arg(o.written.size()).arg(headless::digest(o.written));
+                                o.failureText());
+        digests << QStringLiteral("%1 %2:%3")
+                       .arg(o.grandTotal)
+                       .arg(o.expectedRows.size())
+                       .arg(headless::digest(o.expectedRows));
     }
     return digests;
 }

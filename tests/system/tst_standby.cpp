@@ -150,7 +150,7 @@ private slots:
         hooks.echoMessages = false;
         hooks.countOnly = true;
         const batch::RunOutcome run = batch::runStatistics(suite, First, Second, hooks);
-        QVERIFY2(run.ok(), qPrintable(run.messages.join(QLatin1Char(' ')) + run.failure));
+        QVERIFY2(run.ok(), qPrintable(run.messages.join(QLatin1Char(' ')) + run.failureText()));
         QCOMPARE(qint64(run.grandTotal), m_inStock);
         // Each count against a GROUP BY on the primary.
         DbConnection primary;
@@ -231,7 +231,7 @@ private slots:
             // Counted, written in one pipeline, read back and held against a GROUP BY.
             const headless::RunOutcome run = ws.run(First, Second);
             QVERIFY2(run.ok(), qPrintable(run.messages.join(QLatin1Char(' ')) + run.mismatches.join(QLatin1Char(' ')) +
-                                          run.failure));
+                                          run.failureText()));
             QCOMPARE(qint64(run.grandTotal), m_inStock);
         }
 
@@ -254,14 +254,14 @@ private slots:
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!heard);
         const headless::RunOutcome after = ws.run(First, Second);
-        QVERIFY2(after.ok(), qPrintable(after.messages.join(QLatin1Char(' ')) + after.failure));
+        QVERIFY2(after.ok(), qPrintable(after.messages.join(QLatin1Char(' ')) + after.failureText()));
 
         // The server restarted behind the pooler: the next run reconnects.
         QVERIFY2(m_primary->restart(), qPrintable(m_primary->error()));
         headless::RunOutcome again = ws.run(First, Second);
         if (!again.ok()) // the run that met the loss fails whole; the next one reconnects
             again = ws.run(First, Second);
-        QVERIFY2(again.ok(), qPrintable(again.messages.join(QLatin1Char(' ')) + again.failure));
+        QVERIFY2(again.ok(), qPrintable(again.messages.join(QLatin1Char(' ')) + again.failureText()));
         QCOMPARE(qint64(again.grandTotal), m_inStock);
     }
 
@@ -275,7 +275,7 @@ private slots:
         Workstation ws(QStringLiteral("lab-failover"));
         QVERIFY2(ws.start(*m_primaryRoot), qPrintable(ws.error()));
         const headless::RunOutcome before = ws.run(First, Second);
-        QVERIFY2(before.ok(), qPrintable(before.messages.join(QLatin1Char(' ')) + before.failure));
+        QVERIFY2(before.ok(), qPrintable(before.messages.join(QLatin1Char(' ')) + before.failureText()));
 
         QVERIFY2(m_primary->stop(), qPrintable(m_primary->error()));
         // No server takes writes now: the run fails, and leaves no result that could pass for one.
@@ -286,7 +286,7 @@ private slots:
         QVERIFY2(m_standby->promote(), qPrintable(m_standby->error()));
         const headless::RunOutcome after = ws.run(First, Second);
         QVERIFY2(after.ok(), qPrintable(after.messages.join(QLatin1Char(' ')) +
-                                        after.mismatches.join(QLatin1Char(' ')) + after.failure));
+                                        after.mismatches.join(QLatin1Char(' ')) + after.failureText()));
         QCOMPARE(qint64(after.grandTotal), m_inStock);
 
         // A new program on the unchanged root finds the new primary too.

@@ -49,6 +49,7 @@ struct Ran
 {
     int status = -1;
     QString errors;
+    QByteArray out;
 };
 
 Ran zksExport(const QStringList& arguments)
@@ -65,6 +66,7 @@ Ran zksExport(const QStringList& arguments)
     if (!process.waitForFinished(120000))
         return ran;
     ran.errors = QString::fromLocal8Bit(process.readAllStandardError());
+    ran.out = process.readAllStandardOutput();
     ran.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return ran;
 }
@@ -811,6 +813,9 @@ private slots:
             << QStringLiteral("xlsx")
             << QStringList{QStringLiteral("--filter"), QStringLiteral("num_freezer=-80℃冰箱 2号"),
                            QStringLiteral("--date"), QStringLiteral("登记日期=2024-01-01..2024-12-31")};
+        QTest::newRow("whole group as pick list")
+            << QStringLiteral("样品类型,容器") << QStringLiteral("血清") << QStringLiteral("num_sampletype = 1")
+            << QStringLiteral("pdf") << QStringList();
         QTest::newRow("blank value as CSV")
             << QStringLiteral("科室,疾病") << QStringLiteral("内科,------")
             << QStringLiteral("chr_department = '内科' and (chr_disease is null or trim(chr_disease, ' ' || char(9) "
@@ -855,7 +860,11 @@ private slots:
         QCOMPARE(hostRows(QStringLiteral("select 1")), QStringList{QStringLiteral("kept")});
         hostRows(QStringLiteral("delete from temp_11004 where chr_hostname = '%1'"));
         QList<QStringList> rows;
-        if (suffix == QStringLiteral("csv")) {
+        QString printed; // the pick list's text, as its pages lay it out
+        if (suffix == QStringLiteral("pdf")) {
+            printed = QString::fromUtf8(
+                output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")}));
+        } else if (suffix == QStringLiteral("csv")) {
             QFile csv(file);
             QVERIFY(csv.open(QIODevice::ReadOnly));
             rows = parseCsv(QString::fromUtf8(csv.readAll().mid(3)));
@@ -866,12 +875,14 @@ private slots:
             for (const QMap<int, QString>& r : sheet)
                 rows << r.values();
         }
-        QVERIFY(rows.size() > 1);
-        QCOMPARE(rows.first().mid(0, 2), (QStringList{QStringLiteral("样品编号"), QStringLiteral("条码")}));
         QStringList listed;
-        for (const QStringList& r : rows.mid(1))
-            listed << r.at(0);
-        listed.sort();
+        if (printed.isEmpty()) {
+            QVERIFY(rows.size() > 1);
+            QCOMPARE(rows.first().mid(0, 2), (QStringList{QStringLiteral("样品编号"), QStringLiteral("条码")}));
+            for (const QStringList& r : rows.mid(1))
+                listed << r.at(0);
+            listed.sort();
+        }
 
         QStringList expected;
         const QString name = QStringLiteral("samples");
@@ -889,7 +900,58 @@ private slots:
         QSqlDatabase::removeDatabase(name);
         expected.sort();
         QVERIFY(!expected.isEmpty());
+        if (!printed.isEmpty()) {
+            // Every sample once, the count in words, the freezers' headings and the pages' footers.
+            for (const QString& code : expected)
+                QVERIFY2(printed.count(code) == 1, qPrintable(code));
+            QVERIFY(printed.contains(QStringLiteral("共 %1 个样品").arg(expected.size())));
+            QVERIFY(printed.contains(QStringLiteral("冰箱：")));
+            QVERIFY(printed.contains(QStringLiteral("第 1 页，共")));
+            return;
+        }
         QCOMPARE(listed, expected);
+    }
+
+    void saysWhatItWrote_data()
+    {
+        QTest::addColumn<QStringList>("outputs"); ///< the output options, "FILE" for a file of the test's
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("files") << QStringList{QStringLiteral("--csv"), QStringLiteral("FILE.csv"),
+                                              QStringLiteral("--pdf"), QStringLiteral("FILE.pdf")}
+                               << false;
+        QTest::newRow("quiet") << QStringList{QStringLiteral("--csv"), QStringLiteral("FILE.csv")} << true;
+        QTest::newRow("standard output") << QStringList{QStringLiteral("--csv"), QStringLiteral("-"),
+                                                        QStringLiteral("--xlsx"), QStringLiteral("FILE.xlsx")}
+                                         << false;
+    }
+
+    // One line on standard output for each file written, in the order written; none for standard output itself,
+    // whose bytes are the file's alone, and none at all with --quiet.
+    void saysWhatItWrote()
+    {
+        QFETCH(QStringList, outputs);
+        QFETCH(bool, quiet);
+        QStringList arguments{QStringLiteral("--pair"), QStringLiteral("样品类型,容器")};
+        QStringList expected;
+        for (const QString& output : outputs) {
+            const QString file = output.startsWith(QStringLiteral("FILE"))
+                                     ? m_out->filePath(QStringLiteral("said") + output.mid(4))
+                                     : output;
+            arguments << file;
+            if (file != output && !quiet)
+                expected << QStringLiteral("wrote ") + file;
+        }
+        if (quiet)
+            arguments << QStringLiteral("--quiet");
+        const Ran ran = zksExport(arguments);
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        QByteArray lines = ran.out;
+        if (outputs.contains(QStringLiteral("-"))) {
+            // The CSV comes first (its rows end in CRLF), the line of the workbook after it.
+            QVERIFY(lines.startsWith("\xEF\xBB\xBF"));
+            lines = lines.mid(lines.lastIndexOf("\r\n") + 2);
+        }
+        QCOMPARE(QString::fromLocal8Bit(lines).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
     }
 
     // Entries that would show alike (two freezers of one name, the blank entry and a stored "------")

@@ -327,7 +327,7 @@ private slots:
         SuiteStockSource source(*m_suite);
         CountQuery refused;
         refused.view = u"numbers that are none"_s;
-        const Result<CountTable> table = source.count(refused, WebLanguage::Chinese);
+        const Result<CountTable> table = source.count(refused);
         QVERIFY(!table);
         QVERIFY2(table.failure().text().contains(u"num_age"_s), qPrintable(table.failure().text()));
         const Ran ran = zksExport({u"--view"_s, refused.view, u"--csv"_s, m_out->filePath(u"refused.csv"_s)});
@@ -419,12 +419,12 @@ private:
         if (const Result<void> done = store.save(saved); !done)
             return done.failure();
         const PageFrame frame{m_texts.get(), WebLanguage::Chinese, viewName};
-        const Result<CountTable> table = source.count(query, WebLanguage::Chinese);
+        const Result<CountTable> table = source.count(query);
         if (!table)
             return table.failure();
         CountQuery byView;
         byView.view = viewName;
-        const Result<CountTable> viewed = source.count(byView, WebLanguage::Chinese);
+        const Result<CountTable> viewed = source.count(byView);
         if (!viewed)
             return viewed.failure();
         if (viewed->chartSvg.isEmpty() || !table->groups.contains(value) || viewed->groups != table->groups ||

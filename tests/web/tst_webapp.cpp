@@ -30,7 +30,7 @@ class FixedSource final : public StockSource
 public:
     Result<QStringList> views() override { return QStringList{u"monthly freezer report"_s, Hostile}; }
     QStringList fields() override { return {u"样品类型"_s, u"容器"_s}; }
-    Result<CountTable> count(const CountQuery& query, WebLanguage) override
+    Result<CountTable> count(const CountQuery& query) override
     {
         asked << query;
         if (query.first == u"nonsense"_s)
@@ -47,7 +47,7 @@ public:
         t.chartSvg = u"<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&lt;b&gt;</text></svg>"_s;
         return t;
     }
-    Result<Download> download(const CountQuery& query, const QString& format, WebLanguage) override
+    Result<Download> download(const CountQuery& query, const QString& format) override
     {
         asked << query;
         if (downloadFailure)
@@ -534,7 +534,7 @@ void TstWebApp::aCrowdCostsOneCount()
     {
         Result<QStringList> views() override { return QStringList{}; }
         QStringList fields() override { return {}; }
-        Result<CountTable> count(const CountQuery&, WebLanguage) override
+        Result<CountTable> count(const CountQuery&) override
         {
             ++counted;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -542,7 +542,7 @@ void TstWebApp::aCrowdCostsOneCount()
             t.total = 7;
             return t;
         }
-        Result<Download> download(const CountQuery&, const QString&, WebLanguage) override
+        Result<Download> download(const CountQuery&, const QString&) override
         {
             return fail(u"download"_s, u"refused"_s);
         }
@@ -568,31 +568,32 @@ void TstWebApp::aCrowdCostsOneCount()
     std::atomic<int> answered{0};
     for (int i = 0; i < 50; ++i)
         crowd.emplace_back([&] {
-            if (const Result<CountTable> r = cache.count(query, WebLanguage::Chinese); r && r->total == 7)
+            if (const Result<CountTable> r = cache.count(query); r && r->total == 7)
                 ++answered;
         });
     for (std::thread& t : crowd)
         t.join();
     QCOMPARE(answered.load(), 50);
     QCOMPARE(slow.counted.load(), 1);
-    QVERIFY(cache.count(query, WebLanguage::English)); // another language is another page
-    QCOMPARE(slow.counted.load(), 2);
+    // The counts are in the suite's language whatever the page's: one count serves both.
+    QVERIFY(cache.count(query));
+    QCOMPARE(slow.counted.load(), 1);
     {
         std::lock_guard lock(clockMutex);
         now += std::chrono::seconds(61);
     }
-    QVERIFY(cache.count(query, WebLanguage::Chinese));
-    QCOMPARE(slow.counted.load(), 3);
+    QVERIFY(cache.count(query));
+    QCOMPARE(slow.counted.load(), 2);
     // Failures are not kept.
-    QVERIFY(!cache.download(query, u"csv"_s, WebLanguage::Chinese));
-    QVERIFY(!cache.download(query, u"csv"_s, WebLanguage::Chinese));
+    QVERIFY(!cache.download(query, u"csv"_s));
+    QVERIFY(!cache.download(query, u"csv"_s));
     // Two queries whose parts join alike stay apart.
     CountQuery a, b;
     a.first = u"a,b"_s;
     a.second = u"c"_s;
     b.first = u"a"_s;
     b.second = u"b,c"_s;
-    QVERIFY(cacheKey(a, WebLanguage::Chinese) != cacheKey(b, WebLanguage::Chinese));
+    QVERIFY(cacheKey(a) != cacheKey(b));
 }
 
 void TstWebApp::failuresAnswerByTheirCause_data()
@@ -636,7 +637,7 @@ void TstWebApp::aPageWithoutItsChartIsNotKept()
     {
         Result<QStringList> views() override { return QStringList(); }
         QStringList fields() override { return {}; }
-        Result<CountTable> count(const CountQuery&, WebLanguage) override
+        Result<CountTable> count(const CountQuery&) override
         {
             CountTable t;
             if (++counted == 1)
@@ -645,7 +646,7 @@ void TstWebApp::aPageWithoutItsChartIsNotKept()
                 t.chartSvg = u"<svg/>"_s;
             return t;
         }
-        Result<Download> download(const CountQuery&, const QString&, WebLanguage) override { return Download{}; }
+        Result<Download> download(const CountQuery&, const QString&) override { return Download{}; }
         Result<SamplePage> samples(const CountQuery&, const QString&, int, const QString&, WebLanguage) override
         {
             return SamplePage{};
@@ -659,9 +660,9 @@ void TstWebApp::aPageWithoutItsChartIsNotKept()
     CachedSource cache(source, std::chrono::seconds(60));
     CountQuery query;
     query.view = u"morning"_s;
-    QVERIFY(!cache.count(query, WebLanguage::Chinese)->chartProblem.isEmpty());
-    QCOMPARE(cache.count(query, WebLanguage::Chinese)->chartSvg, u"<svg/>"_s);
-    QCOMPARE(cache.count(query, WebLanguage::Chinese)->chartSvg, u"<svg/>"_s);
+    QVERIFY(!cache.count(query)->chartProblem.isEmpty());
+    QCOMPARE(cache.count(query)->chartSvg, u"<svg/>"_s);
+    QCOMPARE(cache.count(query)->chartSvg, u"<svg/>"_s);
     QCOMPARE(source.counted, 2);
 }
 

@@ -111,7 +111,7 @@ public:
 
     Result<QStringList> views() override { return QStringList{}; }
     QStringList fields() override { return {}; }
-    Result<CountTable> count(const CountQuery& query, WebLanguage) override
+    Result<CountTable> count(const CountQuery& query) override
     {
         if (query.first == u"quick"_s)
             return CountTable{};
@@ -123,7 +123,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return fail(u"stuck"_s, u"cancelled"_s);
     }
-    Result<Download> download(const CountQuery&, const QString&, WebLanguage) override { return Download{}; }
+    Result<Download> download(const CountQuery&, const QString&) override { return Download{}; }
     Result<SamplePage> samples(const CountQuery&, const QString&, int, const QString&, WebLanguage) override
     {
         return SamplePage{};
@@ -144,8 +144,8 @@ class SizedSource final : public StockSource
 public:
     Result<QStringList> views() override { return QStringList{u"morning"_s}; }
     QStringList fields() override { return {u"样品类型"_s}; }
-    Result<CountTable> count(const CountQuery&, WebLanguage) override { return CountTable{}; }
-    Result<Download> download(const CountQuery& query, const QString&, WebLanguage) override
+    Result<CountTable> count(const CountQuery&) override { return CountTable{}; }
+    Result<Download> download(const CountQuery& query, const QString&) override
     {
         ++made;
         return Download{QByteArray(query.first.toInt(), 'x'), "text/csv", u"f.csv"_s};
@@ -325,14 +325,14 @@ void TstWebLimits::aSlowCallIsCancelledAndHoldsNoOtherPage()
     QElapsedTimer timer;
     timer.start();
     std::optional<Result<CountTable>> slowAnswer;
-    std::thread caller([&] { slowAnswer.emplace(pool.count(stuck, WebLanguage::English)); });
+    std::thread caller([&] { slowAnswer.emplace(pool.count(stuck)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The views and fields need no worker; one call may wait for it, the next is turned away.
     QCOMPARE(*pool.views(), QStringList{u"morning"_s});
     std::optional<Result<CountTable>> waited;
-    std::thread second([&] { waited.emplace(pool.count(quick, WebLanguage::English)); });
+    std::thread second([&] { waited.emplace(pool.count(quick)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const Result<CountTable> busy = pool.count(quick, WebLanguage::English);
+    const Result<CountTable> busy = pool.count(quick);
     QVERIFY(!busy);
     QCOMPARE(unavailableReason(busy.failure()), std::optional(Unavailable::Busy));
     caller.join();
@@ -342,15 +342,15 @@ void TstWebLimits::aSlowCallIsCancelledAndHoldsNoOtherPage()
     QCOMPARE(unavailableReason(slowAnswer->failure()), std::optional(Unavailable::Slow));
     // The worker goes on with its stop cleared.
     QVERIFY(*waited);
-    QVERIFY(pool.count(quick, WebLanguage::English));
+    QVERIFY(pool.count(quick));
     // A failure of a lost connection is the database's, any other the query's.
     CountQuery failing;
     failing.first = u"failing"_s;
-    const Result<CountTable> queryFailure = pool.count(failing, WebLanguage::English);
+    const Result<CountTable> queryFailure = pool.count(failing);
     QVERIFY(!queryFailure);
     QVERIFY(!unavailableReason(queryFailure.failure()));
     lost = true;
-    const Result<CountTable> down = pool.count(failing, WebLanguage::English);
+    const Result<CountTable> down = pool.count(failing);
     QVERIFY(!down);
     QCOMPARE(unavailableReason(down.failure()), std::optional(Unavailable::Down));
 }
@@ -360,29 +360,29 @@ void TstWebLimits::theCacheKeepsItsBounds()
     SizedSource inner;
     CachedSource cache(inner, std::chrono::seconds(600), &std::chrono::steady_clock::now, CacheLimits{3, 10000});
     for (int i = 1; i <= 5; ++i)
-        QVERIFY(cache.download(sized(100 + i), u"csv"_s, WebLanguage::English));
+        QVERIFY(cache.download(sized(100 + i), u"csv"_s));
     QCOMPARE(cache.entryCount(), 3);
     QCOMPARE(inner.made, 5);
     // The one used last stays, the one used longest ago goes.
-    QVERIFY(cache.download(sized(103), u"csv"_s, WebLanguage::English));
+    QVERIFY(cache.download(sized(103), u"csv"_s));
     QCOMPARE(inner.made, 5);
-    QVERIFY(cache.download(sized(106), u"csv"_s, WebLanguage::English));
-    QVERIFY(cache.download(sized(103), u"csv"_s, WebLanguage::English));
+    QVERIFY(cache.download(sized(106), u"csv"_s));
+    QVERIFY(cache.download(sized(103), u"csv"_s));
     QCOMPARE(inner.made, 6);
-    QVERIFY(cache.download(sized(104), u"csv"_s, WebLanguage::English));
+    QVERIFY(cache.download(sized(104), u"csv"_s));
     QCOMPARE(inner.made, 7);
     // Bytes: large files push the others out; one larger than the budget is answered, not kept.
-    QVERIFY(cache.download(sized(4000), u"csv"_s, WebLanguage::English));
-    QVERIFY(cache.download(sized(4001), u"csv"_s, WebLanguage::English));
-    QVERIFY(cache.download(sized(4002), u"csv"_s, WebLanguage::English));
+    QVERIFY(cache.download(sized(4000), u"csv"_s));
+    QVERIFY(cache.download(sized(4001), u"csv"_s));
+    QVERIFY(cache.download(sized(4002), u"csv"_s));
     QVERIFY(cache.byteCount() <= 10000);
     QCOMPARE(cache.entryCount(), 2);
-    const Result<Download> huge = cache.download(sized(20000), u"csv"_s, WebLanguage::English);
+    const Result<Download> huge = cache.download(sized(20000), u"csv"_s);
     QVERIFY(huge);
     QCOMPARE(huge->bytes.size(), 20000);
     QVERIFY(cache.byteCount() <= 10000);
     const int made = inner.made;
-    QVERIFY(cache.download(sized(20000), u"csv"_s, WebLanguage::English));
+    QVERIFY(cache.download(sized(20000), u"csv"_s));
     QCOMPARE(inner.made, made + 1);
 }
 

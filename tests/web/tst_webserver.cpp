@@ -237,14 +237,23 @@ void TstWebServer::cellsListTheirSamples()
     QVERIFY(pdf);
     QCOMPARE(pdf->status, 200);
     QVERIFY(body(pdf).startsWith("%PDF"));
-    // Whole: its pages read, the number of samples under the title.
-    const QString pickList = m_root->file(u"picklist.pdf"_s);
-    QFile file(pickList);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(body(pdf)) == qint64(pdf->body.size()));
-    file.close();
-    const QStringList lines = QString::fromUtf8(timeless(pickList)).split(u'\n');
-    QVERIFY(std::any_of(lines.begin(), lines.end(),
-                        [&](const QString& l) { return l.trimmed() == QString::number(expected); }));
+    // Whole, and in the page's language: the count in words under the title, a heading for each freezer, the page
+    // footers.
+    for (const auto& [language, count, freezer, footer] :
+         {std::tuple{"zh-CN", u"共 %1 个样品"_s, u"冰箱："_s, u"第 1 页，共"_s},
+          std::tuple{"en", u"%1 samples"_s, u"冰箱: "_s, u"Page 1 of"_s}}) {
+        const auto printed = browser.get(u"/cell?pair=样品类型,容器&cell=血清&format=pdf"_s, language);
+        QVERIFY(printed);
+        QCOMPARE(printed->status, 200);
+        const QString pickList = m_root->file(u"picklist.pdf"_s);
+        QFile file(pickList);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(body(printed)) == qint64(printed->body.size()));
+        file.close();
+        const QString text = QString::fromUtf8(timeless(pickList));
+        QVERIFY2(text.contains(count.arg(expected)), qPrintable(text.left(400)));
+        QVERIFY2(text.contains(freezer), qPrintable(text.left(400)));
+        QVERIFY2(text.contains(footer), qPrintable(text.left(400)));
+    }
 }
 
 void TstWebServer::hostileValuesShowAsText()

@@ -141,7 +141,7 @@ void benchSampleList(FieldCatalogue& catalogue, const BenchRoot& root, int round
         };
         const auto writeCsv = [&] {
             const double start = now();
-            const Result<Written> written = exportSampleList(libs, db, *query, sampleListSubject(request), csv);
+            const Result<ExportWarnings> written = exportSampleList(libs, db, *query, sampleListSubject(request), csv);
             if (!written)
                 fail(QStringLiteral("the list cannot be written: ") + written.failure().why);
             program.add(now() - start);
@@ -203,7 +203,8 @@ int probeList(const QString& rootPath, const QString& fieldName, const QString& 
         const double before = ownPeakMemoryMiB();
         if (!query)
             fail(QStringLiteral("no sample list for the group"));
-        const Result<Written> written = exportSampleList(libs, env.Conn(), *query, sampleListSubject(request), file);
+        const Result<ExportWarnings> written =
+            exportSampleList(libs, env.Conn(), *query, sampleListSubject(request), file);
         if (!written)
             fail(QStringLiteral("the list cannot be written: ") + written.failure().why);
         std::printf("peak %.1f MiB (%.1f MiB before the list)\n", ownPeakMemoryMiB(), before);

@@ -91,7 +91,7 @@ void benchStop(const BenchRoot& root, int rounds, QStringList& summary)
             conn.execute(QStringLiteral("alter table sample_kept rename to sample_info"));
         }
         if (!outcome.stopped || asked == 0)
-            failure = outcome.failure.isEmpty() ? QStringLiteral("the run was not stopped") : outcome.failure;
+            failure = outcome.failure ? outcome.failure->text() : QStringLiteral("the run was not stopped");
         else
             answers.add(answered - asked);
     }

@@ -263,22 +263,22 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     try {
         out.stored = storedRows(env.Conn(), host);
     } catch (const ZksError& e) {
-        out.failure = QStringLiteral("the rows cannot be read back: ") + e.numberAndDescription();
+        out.failure = Failure{QStringLiteral("the rows cannot be read back"), e.numberAndDescription()};
         return out;
     }
     try {
         out.mismatches << independentMismatches(env.Conn(), suite.catalogue(), out.state);
     } catch (const ZksError& e) {
-        out.failure = QStringLiteral("the independent count failed: ") + e.numberAndDescription();
+        out.failure = Failure{QStringLiteral("the independent count failed"), e.numberAndDescription()};
         return out;
     }
-    for (const QString& d : {difference(QStringLiteral("stored"), out.written, out.stored),
-                             difference(QStringLiteral("report"), out.written, out.report.rows)})
+    for (const QString& d : {difference(QStringLiteral("stored"), out.expectedRows, out.stored),
+                             difference(QStringLiteral("report"), out.expectedRows, out.report.rows)})
         if (!d.isEmpty())
             out.mismatches << d;
     out.mismatches << out.report.problems;
     QSet<QString> groups;
-    for (const ResultRow& r : out.written)
+    for (const ResultRow& r : out.expectedRows)
         groups.insert(r.group);
     if (QSet<QString>(out.report.groups.cbegin(), out.report.groups.cend()) != groups)
         out.mismatches
@@ -297,7 +297,7 @@ QString summaryLine(int run, const QString& host, const QString& firstField, con
                                      : outcome.stopped ? QStringLiteral("stopped")
                                                        : QStringLiteral("failed")),
         QStringLiteral("grand=%1").arg(outcome.grandTotal),
-        QStringLiteral("written=%1:%2").arg(outcome.written.size()).arg(digest(outcome.written)),
+        QStringLiteral("written=%1:%2").arg(outcome.expectedRows.size()).arg(digest(outcome.expectedRows)),
     };
     if (outcome.reportShown) {
         fields << QStringLiteral("stored=%1:%2").arg(outcome.stored.size()).arg(digest(outcome.stored));
@@ -310,8 +310,8 @@ QString summaryLine(int run, const QString& host, const QString& firstField, con
         fields << QStringLiteral("message=") + oneLine(m);
     for (const QString& m : outcome.mismatches)
         fields << QStringLiteral("mismatch=") + oneLine(m);
-    if (!outcome.failure.isEmpty())
-        fields << QStringLiteral("failure=") + oneLine(outcome.failure);
+    if (outcome.failure)
+        fields << QStringLiteral("failure=") + oneLine(outcome.failure->text());
     return fields.join(QLatin1Char('\t'));
 }
 

@@ -5,7 +5,7 @@
 namespace zks {
 
 /// What a writer has to say about a file it wrote whole: where it had to cut or spread the data to fit the format.
-struct Written
+struct ExportWarnings
 {
     QStringList warnings;
 };
