@@ -237,7 +237,8 @@ QString SampleListQuery::selectSql() const
     return QStringLiteral("select ") + columnsSql(columns) +
            (key.isEmpty() ? QString() : QStringLiteral(", ") + key + QStringLiteral(" as k")) +
            QStringLiteral(" from sample_info where ") + condition +
-           (by.isEmpty() ? QString() : QStringLiteral(" order by ") + by);
+           (by.isEmpty() ? QString() : QStringLiteral(" order by ") + by) +
+           (descending && !key.isEmpty() ? QStringLiteral(" desc") : QString());
 }
 
 QString SampleListQuery::countSql() const
@@ -369,6 +370,38 @@ QList<QStringList> SamplePageReader::next(qint64 limit)
                              QStringLiteral(" > ") + m_lastKey;
         sql = m_connection.pageSql(page.selectSql(), limit, 0);
     }
+    rows = read(sql);
+    m_offset += rows.size();
+    m_end = rows.size() < limit;
+    return rows;
+}
+
+void SamplePageReader::resumeAfter(qint64 key)
+{
+    if (!m_query.key.isEmpty())
+        m_lastKey = QString::number(key);
+}
+
+QList<QStringList> SamplePageReader::before(qint64 key, qint64 limit)
+{
+    if (m_query.key.isEmpty())
+        return {};
+    SampleListQuery page = m_query;
+    page.condition = QLatin1Char('(') + m_query.condition + QStringLiteral(") and ") + m_query.key +
+                     QStringLiteral(" < ") + QString::number(key);
+    page.descending = true;
+    QList<QStringList> rows = read(m_connection.pageSql(page.selectSql(), limit, 0));
+    std::reverse(rows.begin(), rows.end());
+    std::swap(m_pageFirst, m_pageLast);
+    // Read backwards: the next page goes on after the last of these in the list's order.
+    m_lastKey = m_pageLast ? QString::number(*m_pageLast) : QString::number(key - 1);
+    m_end = false;
+    return rows;
+}
+
+QList<QStringList> SamplePageReader::read(const QString& sql)
+{
+    QList<QStringList> rows;
     if (!m_namesRead) {
         QList<std::optional<CodeNames>> names;
         for (const SampleListColumn& column : std::as_const(m_query.columns))
@@ -387,8 +420,13 @@ QList<QStringList> SamplePageReader::next(qint64 limit)
     const QString lastKey =
         page.isEmpty() || key < 0 ? m_lastKey : keyLiteral(page.last().value(key), m_connection.backslashInLiteral());
     m_lastKey = lastKey;
-    m_offset += rows.size();
-    m_end = rows.size() < limit;
+    const auto wholeKey = [key](const QVariantList& row) -> std::optional<qint64> {
+        bool whole = false;
+        const qint64 n = row.value(key).toLongLong(&whole);
+        return whole ? std::optional<qint64>(n) : std::nullopt;
+    };
+    m_pageFirst = page.isEmpty() || key < 0 ? std::nullopt : wholeKey(page.first());
+    m_pageLast = page.isEmpty() || key < 0 ? std::nullopt : wholeKey(page.last());
     return rows;
 }
 

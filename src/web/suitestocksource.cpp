@@ -284,7 +284,7 @@ Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& 
 }
 
 /// One page of a cell in the list's own order: the cell's count and the page's rows, nothing else read.
-Result<SamplePage> cellPage(Suite& suite, const CountQuery& query, const QString& cell, int page)
+Result<SamplePage> cellPage(Suite& suite, const CountQuery& query, const QString& cell, const PagePlace& place)
 {
     const Result<batch::CellSamples> samples = cellSamples(suite, query, cell);
     if (!samples)
@@ -292,13 +292,24 @@ Result<SamplePage> cellPage(Suite& suite, const CountQuery& query, const QString
     SamplePage out;
     out.title = samples->subject;
     out.headings = headingsOf(suite, samples->query);
-    out.page = page;
+    out.page = place.page;
     try {
         DbConnection& connection = suite.env().Conn();
-        out.total = countListedSamples(connection, samples->query);
+        out.total = place.total ? *place.total : countListedSamples(connection, samples->query);
         SamplePageReader reader(connection, samples->query);
-        reader.skip(qint64(page) * out.pageSize);
-        out.rows = reader.next(out.pageSize);
+        // From the id the link carries the page costs a page, however deep it is; counted off from the first row
+        // only for an address without one.
+        if (place.after) {
+            reader.resumeAfter(*place.after);
+            out.rows = reader.next(out.pageSize);
+        } else if (place.before) {
+            out.rows = reader.before(*place.before, out.pageSize);
+        } else {
+            reader.skip(qint64(place.page) * out.pageSize);
+            out.rows = reader.next(out.pageSize);
+        }
+        out.firstKey = reader.pageFirstKey();
+        out.lastKey = reader.pageLastKey();
     } catch (const std::exception& e) {
         return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
     }
@@ -392,14 +403,14 @@ Result<Download> SuiteStockSource::download(const CountQuery& query, const QStri
     return Download{*bytes, QByteArray(exportFormat->mimeType), name};
 }
 
-Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QString& cell, int page,
+Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QString& cell, const PagePlace& place,
                                              const QString& sort, WebLanguage)
 {
     bool descending = sort.startsWith(QLatin1Char('-'));
     bool ok = false;
     const int column = (descending ? sort.mid(1) : sort).toInt(&ok);
     if (!ok || column < 0)
-        return cellPage(m_suite, query, cell, page);
+        return cellPage(m_suite, query, cell, place);
     // A sort by a column orders the texts as shown, which no statement does: the cell is read whole.
     Result<CellList> list = cellList(m_suite, query, cell);
     if (!list)
@@ -417,8 +428,8 @@ Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QStr
     out.title = list->table.title;
     out.headings = list->table.headings;
     out.total = rows.size();
-    out.page = page;
-    out.rows = rows.mid(qsizetype(page) * out.pageSize, out.pageSize);
+    out.page = place.page;
+    out.rows = rows.mid(qsizetype(place.page) * out.pageSize, out.pageSize);
     return out;
 }
 

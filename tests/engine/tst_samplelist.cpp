@@ -148,6 +148,28 @@ private slots:
             QVERIFY2(read == expected.mid(from, 14), qPrintable(QStringLiteral("from %1 of %2").arg(from).arg(n)));
             QCOMPARE(reader.atEnd(), from + 14 > n);
         }
+
+        // As the web's page links read on: from the last id of a page the next one, back from its first id the
+        // page before, each by a reader of its own.
+        SamplePageReader pages(fx.env().Conn(), *query);
+        QList<QStringList> previous;
+        std::optional<qint64> previousFirst, previousLast;
+        for (qsizetype at = 0; at < n; at += 7) {
+            const QList<QStringList> page = pages.next(7);
+            QVERIFY(pages.pageFirstKey() && pages.pageLastKey());
+            if (previousLast) {
+                SamplePageReader after(fx.env().Conn(), *query);
+                after.resumeAfter(*previousLast);
+                QCOMPARE(after.next(7), page);
+                SamplePageReader back(fx.env().Conn(), *query);
+                QCOMPARE(back.before(*pages.pageFirstKey(), 7), previous);
+                QCOMPARE(back.pageFirstKey(), previousFirst);
+                QCOMPARE(back.next(7), page);
+            }
+            previous = page;
+            previousFirst = pages.pageFirstKey();
+            previousLast = pages.pageLastKey();
+        }
     }
 
     void aListThatCannotBeReadLeavesNoFile_data()
