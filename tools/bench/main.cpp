@@ -4,6 +4,7 @@
 #include "batch/batchstartup.h"
 #include "benchroots.h"
 #include "catalogue/fieldcatalogue.h"
+#include "celllistbench.h"
 #include "countbench.h"
 #include "filterbench.h"
 #include "measure.h"
@@ -87,6 +88,13 @@ void measureParts(const QStringList& parts, const QList<BenchRoot>& roots, const
         }
     }
 
+    if (parts.contains(QLatin1String("celllist")))
+        for (const BenchRoot& root : roots) {
+            print(QString());
+            print(QStringLiteral("== %1: a cell's list alone").arg(root.label()));
+            benchCellList(root, work, counting.rounds, summary);
+        }
+
     if (parts.contains(QLatin1String("codedpair")))
         for (const BenchRoot& root : roots) {
             print(QString());
@@ -159,7 +167,9 @@ ProgramHelp benchHelp()
     help.description = QStringLiteral(
         "Measures what zks_11004 costs, each figure beside the floor the database or the job sets: a statistics run "
         "of 30 groups x 20 values counted by the program, by the same statements straight through the database's C "
-        "API and by one GROUP BY (counting), the same of the coded pair with \"_Other\" (codedpair), the peak memory "
+        "API and by one GROUP BY (counting), the same of the coded pair with \"_Other\" (codedpair), a cell's list "
+        "alone by zks_export as CSV and workbook beside sqlite3 -csv and the workbook library's own writing "
+        "(celllist), the peak memory "
         "of a run (memory), picker changes (pickers), the "
         "window's start-up and shutdown (startup), the report (report), the charts (chart), sample lists "
         "(samplelist), a count under a filter (filter), stopping a run (stop) and a crowd at the web view (web). "
@@ -201,8 +211,9 @@ int run()
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
         QStringLiteral("parts"),
-        QStringLiteral("What to measure (counting,codedpair,memory,pickers,startup,report,chart,samplelist,filter,stop,"
-                       "web)."),
+        QStringLiteral(
+            "What to measure (counting,codedpair,celllist,memory,pickers,startup,report,chart,samplelist,filter,stop,"
+            "web)."),
         QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist,stop"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
@@ -234,10 +245,10 @@ int run()
     if (!unindexedOk || unindexed.size() != 1)
         return exitstatus::fail(exitstatus::Usage, QStringLiteral("--unindexed-max-rows wants one size, not ") +
                                                        parser.value(unindexedOption));
-    const QStringList known = {QStringLiteral("counting"),   QStringLiteral("memory"),   QStringLiteral("pickers"),
-                               QStringLiteral("startup"),    QStringLiteral("report"),   QStringLiteral("chart"),
-                               QStringLiteral("samplelist"), QStringLiteral("filter"),   QStringLiteral("stop"),
-                               QStringLiteral("web"),        QStringLiteral("codedpair")};
+    const QStringList known = {QStringLiteral("counting"),   QStringLiteral("memory"),    QStringLiteral("pickers"),
+                               QStringLiteral("startup"),    QStringLiteral("report"),    QStringLiteral("chart"),
+                               QStringLiteral("samplelist"), QStringLiteral("filter"),    QStringLiteral("stop"),
+                               QStringLiteral("web"),        QStringLiteral("codedpair"), QStringLiteral("celllist")};
     for (const QString& part : parts)
         if (!known.contains(part))
             return exitstatus::fail(exitstatus::Usage,
