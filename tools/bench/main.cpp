@@ -88,6 +88,13 @@ void measureParts(const QStringList& parts, const QList<BenchRoot>& roots, const
         }
     }
 
+    if (parts.contains(QLatin1String("webpages")))
+        for (const BenchRoot& root : roots) {
+            print(QString());
+            print(QStringLiteral("== %1: the pages of a big cell at the web view").arg(root.label()));
+            benchWebPages(root, summary);
+        }
+
     if (parts.contains(QLatin1String("celllist")))
         for (const BenchRoot& root : roots) {
             print(QString());
@@ -172,7 +179,8 @@ ProgramHelp benchHelp()
         "(celllist), the peak memory "
         "of a run (memory), picker changes (pickers), the "
         "window's start-up and shutdown (startup), the report (report), the charts (chart), sample lists "
-        "(samplelist), a count under a filter (filter), stopping a run (stop) and a crowd at the web view (web). "
+        "(samplelist), a count under a filter (filter), stopping a run (stop) a crowd at the web view (web) and the "
+        "pages of a big cell under a crowd there (webpages). "
         "It makes suite roots of its own under --work once and reuses them: SQLite ones, and with --pg PostgreSQL "
         "databases too. A measuring tool, not a test: it prints medians with their range and the targets beside "
         "them, and never fails on a slow figure.");
@@ -212,7 +220,8 @@ int run()
     const QCommandLineOption partsOption(
         QStringLiteral("parts"),
         QStringLiteral(
-            "What to measure (counting,codedpair,celllist,memory,pickers,startup,report,chart,samplelist,filter,stop,"
+            "What to measure "
+            "(counting,codedpair,celllist,webpages,memory,pickers,startup,report,chart,samplelist,filter,stop,"
             "web)."),
         QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist,stop"));
     const QCommandLineOption programOption(
@@ -248,7 +257,8 @@ int run()
     const QStringList known = {QStringLiteral("counting"),   QStringLiteral("memory"),    QStringLiteral("pickers"),
                                QStringLiteral("startup"),    QStringLiteral("report"),    QStringLiteral("chart"),
                                QStringLiteral("samplelist"), QStringLiteral("filter"),    QStringLiteral("stop"),
-                               QStringLiteral("web"),        QStringLiteral("codedpair"), QStringLiteral("celllist")};
+                               QStringLiteral("web"),        QStringLiteral("codedpair"), QStringLiteral("celllist"),
+                               QStringLiteral("webpages")};
     for (const QString& part : parts)
         if (!known.contains(part))
             return exitstatus::fail(exitstatus::Usage,
