@@ -191,7 +191,7 @@ QString keyLiteral(const QVariant& key, BackslashInLiteral backslash)
     bool number = false;
     const qlonglong n = key.toLongLong(&number);
     if (number)
-        return QString::number(n);
+        return sqlNumberLiteral(SqlNumber::whole(n));
     return sqlTextLiteral(key.toString(), backslash);
 }
 
@@ -379,7 +379,7 @@ QList<QStringList> SamplePageReader::next(qint64 limit)
 void SamplePageReader::resumeAfter(qint64 key)
 {
     if (!m_query.key.isEmpty())
-        m_lastKey = QString::number(key);
+        m_lastKey = sqlNumberLiteral(SqlNumber::whole(key));
 }
 
 QList<QStringList> SamplePageReader::before(qint64 key, qint64 limit)
@@ -388,13 +388,13 @@ QList<QStringList> SamplePageReader::before(qint64 key, qint64 limit)
         return {};
     SampleListQuery page = m_query;
     page.condition = QLatin1Char('(') + m_query.condition + QStringLiteral(") and ") + m_query.key +
-                     QStringLiteral(" < ") + QString::number(key);
+                     QStringLiteral(" < ") + sqlNumberLiteral(SqlNumber::whole(key));
     page.descending = true;
     QList<QStringList> rows = read(m_connection.pageSql(page.selectSql(), limit, 0));
     std::reverse(rows.begin(), rows.end());
     std::swap(m_pageFirst, m_pageLast);
     // Read backwards: the next page goes on after the last of these in the list's order.
-    m_lastKey = m_pageLast ? QString::number(*m_pageLast) : QString::number(key - 1);
+    m_lastKey = sqlNumberLiteral(SqlNumber::whole(m_pageLast ? *m_pageLast : key - 1));
     m_end = false;
     return rows;
 }
