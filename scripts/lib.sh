@@ -27,8 +27,9 @@ ZKS_TEST_PACKAGES=(
 )
 
 # What the benchmark needs on top of the build (scripts/bench): SQLite's own shell, whose `sqlite3 -csv`
-# is the floor a sample list written to CSV is measured against.
-ZKS_BENCH_PACKAGES=(sqlite3)
+# is the floor a sample list written to CSV is measured against, and the PostgreSQL server and the pooler
+# whose primary, standby and pools the standby part starts of its own.
+ZKS_BENCH_PACKAGES=(sqlite3 postgresql pgbouncer)
 
 # What making and checking the Debian package needs on top of the build (scripts/package):
 # dpkg-shlibdeps works out the dependencies, lintian checks the result, appstreamcli the software centres'

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -170,9 +171,12 @@ void zks_frmstat11004::buildControls()
     bindControl(cmdAddFilter, built, "cmdAddFilter");
     bindControl(cmdClearFilter, built, "cmdClearFilter");
     bindControl(txtFilterWords, built, "txtFilterWords");
+    bindControl(cmdRemoveFilter, built, "cmdRemoveFilter");
+    cmdRemoveFilter->setMenu(new QMenu(cmdRemoveFilter));
     bindControl(lblOrder, built, "lblOrder");
     bindControl(cmbOrder, built, "cmbOrder");
     bindControl(chkHideZero, built, "chkHideZero");
+    bindControl(cmdDistinctColours, built, "cmdDistinctColours");
     bindControl(Frame7, built, "Frame7");
     bindControl(lblView, built, "lblView");
     bindControl(cmbView, built, "cmbView");

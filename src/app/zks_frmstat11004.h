@@ -3,6 +3,7 @@
 #include "platform/uiservices.h"
 #include "selection/savedview.h"
 #include "selection/selectionstate.h"
+#include "selection/valuelists.h"
 
 #include <QWidget>
 
@@ -103,8 +104,14 @@ public:
     void cmbFilterField_Click();
     void cmdAddFilter_Click();
     void cmdClearFilter_Click();
+    /// Takes the filter on one field off, the others stay.
+    void removeFilter(const QString& fieldName);
     void cmbOrder_Click();
     void chkHideZero_Click();
+    /// Shows a word in the progress line, over the bar's width, while no run counts.
+    void showNotice(const QString& text);
+    /// Gives the second-level values colours that tell neighbours apart.
+    void cmdDistinctColours_Click();
     void cmdSaveView_Click();
     void cmdRenameView_Click();
     void cmdDeleteView_Click();
@@ -126,6 +133,8 @@ public:
     /// Opens the list of the cell of a detail line of the report (a row of temp_11004).
     void openReportDetail(const DataRow& detail);
 
+    /// The two value lists as they are shown.
+    ValueLists shownValueLists() const;
     SelectionState& state() { return m_state; }
     const SelectionState& state() const { return m_state; }
     Env& env() { return m_env; }
@@ -172,6 +181,8 @@ public:
     QLabel* lblOrder = nullptr;
     QComboBox* cmbOrder = nullptr;
     QCheckBox* chkHideZero = nullptr;
+    QPushButton* cmdDistinctColours = nullptr;
+    QPushButton* cmdRemoveFilter = nullptr; ///< its menu holds one entry per filter in force
     QGroupBox* Frame7 = nullptr;
     QLabel* lblView = nullptr;
     QComboBox* cmbView = nullptr;
@@ -202,6 +213,8 @@ private:
     void connectStripEvents();
     /// The value lists and the colour grid shown again from the state.
     void relistValues();
+    /// Relists the values after a reload, each list in the order it had `before` (shownValueLists()).
+    void relistValuesInOrderOf(const ValueLists& before);
     /// Loads both levels again under the current filters, keeping the counted values and colours by text.
     void reloadUnderFilters();
     void showFilterWords();

@@ -1,5 +1,6 @@
 // The statistics window's commands on the suite menu.
 #include "app/zks_frmstat11004.h"
+#include "lang/langmessages.h"
 #include "menu/menucommands.h"
 #include "suite/suite.h"
 
@@ -35,15 +36,22 @@ void zks_frmstat11004::FlushMenuButtons()
 
 void zks_frmstat11004::cmdAdd_Click()
 {
-    applyMenuButtons(
-        cmdAdd, cmdDeleteFromMenu,
-        addToMenu(m_suite.libs(), currentMenuKey(cmbFirstGroup, cmbSecondGroup), windowTitle(), m_services.messageBox));
+    const QString key = currentMenuKey(cmbFirstGroup, cmbSecondGroup);
+    const std::optional<MenuButtonState> state = addToMenu(m_suite.libs(), key, windowTitle(), m_services.messageBox);
+    applyMenuButtons(cmdAdd, cmdDeleteFromMenu, state);
+    // The suite menu is another program's window: the word here says the entry is there.
+    if (state)
+        showNotice(GetLangMsg2(m_suite.libs(), QStringLiteral("zks_11004.zks_frmstat11004.AddedToMenu"), {}).arg(key));
 }
 
 void zks_frmstat11004::cmdDeleteFromMenu_Click()
 {
-    applyMenuButtons(cmdAdd, cmdDeleteFromMenu,
-                     removeFromMenu(m_suite.libs(), currentMenuKey(cmbFirstGroup, cmbSecondGroup)));
+    const QString key = currentMenuKey(cmbFirstGroup, cmbSecondGroup);
+    const std::optional<MenuButtonState> state = removeFromMenu(m_suite.libs(), key);
+    applyMenuButtons(cmdAdd, cmdDeleteFromMenu, state);
+    if (state)
+        showNotice(
+            GetLangMsg2(m_suite.libs(), QStringLiteral("zks_11004.zks_frmstat11004.RemovedFromMenu"), {}).arg(key));
 }
 
 } // namespace zks

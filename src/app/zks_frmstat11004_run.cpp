@@ -258,4 +258,15 @@ void zks_frmstat11004::openSampleList(qint32 groupIndex, std::optional<qint32> v
     }
 }
 
+void zks_frmstat11004::showNotice(const QString& text)
+{
+    if (m_runInProgress)
+        return;
+    if (!labProgress->property(DesignedWidth).isValid())
+        labProgress->setProperty(DesignedWidth, labProgress->width());
+    labProgress->resize(ProgressBar1->geometry().right() - labProgress->x(), labProgress->height());
+    labProgress->setText(text);
+    labProgress->show();
+}
+
 } // namespace zks

@@ -108,7 +108,14 @@ void setUpColourGrid(SuiteLibs& libs, QTableWidget* grid)
     for (int row = 0; row < grid->rowCount(); ++row)
         for (int column = 0; column < GridColumns; ++column)
             gridCell(grid, row, column);
-    gridCell(grid, 0, 2)->setText(GetLangMsg2(libs, windowKey("color"), QString()));
+    const QString colourHeading = GetLangMsg2(libs, windowKey("color"), QString());
+    gridCell(grid, 0, 2)->setText(colourHeading);
+    // A heading longer than the designed column ("Colour") widens it into the grid's spare room.
+    // The cell keeps some pixels beside its text; a heading that does not fit gets room for a few more.
+    constexpr int cellPadding = 6;
+    const int advance = grid->fontMetrics().horizontalAdvance(colourHeading);
+    const int needed = advance + cellPadding > grid->columnWidth(2) ? advance + 3 * cellPadding : 0;
+    grid->setColumnWidth(2, qMax(grid->columnWidth(2), needed));
 }
 
 /// One row per second-level value below the heading, then the blank white spare row.
@@ -194,11 +201,7 @@ void applyLoadReply(MessageBoxService& messageBox, const FieldCatalogue& catalog
 void runMove(zks_frmstat11004& w, MoveReply (*move)(SuiteLibs&, ValueLists&, SelectionState&), const QString& source)
 {
     guarded(w.env(), source, [&] {
-        ValueLists lists;
-        for (int i = 0; i < w.lstLeft->count(); ++i)
-            lists.left << w.lstLeft->item(i)->text();
-        for (int i = 0; i < w.lstSelect->count(); ++i)
-            lists.select << w.lstSelect->item(i)->text();
+        ValueLists lists = w.shownValueLists();
         lists.leftCurrent = highlightedRow(w.lstLeft);
         lists.selectCurrent = highlightedRow(w.lstSelect);
         const MoveReply reply = move(w.env().libs(), lists, w.state());
@@ -288,6 +291,22 @@ void zks_frmstat11004::OptMode_Click()
 void zks_frmstat11004::relistValues()
 {
     showValueLists(*this, valueListsOfSelection(m_state));
+    rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());
+}
+
+ValueLists zks_frmstat11004::shownValueLists() const
+{
+    ValueLists lists;
+    for (int i = 0; i < lstLeft->count(); ++i)
+        lists.left << lstLeft->item(i)->text();
+    for (int i = 0; i < lstSelect->count(); ++i)
+        lists.select << lstSelect->item(i)->text();
+    return lists;
+}
+
+void zks_frmstat11004::relistValuesInOrderOf(const ValueLists& before)
+{
+    showValueLists(*this, inOrderOf(valueListsOfSelection(m_state), before));
     rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());
 }
 

@@ -6,6 +6,7 @@
 #include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
+#include "selection/colourgrid.h"
 #include "selection/stockfilter.h"
 #include "selection/valueloading.h"
 #include "selection/viewstore.h"
@@ -19,6 +20,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 namespace zks {
@@ -76,6 +78,7 @@ void zks_frmstat11004::connectStripEvents()
     connect(cmdClearFilter, &QPushButton::clicked, this, [this] { cmdClearFilter_Click(); });
     connect(cmbOrder, &QComboBox::activated, this, [this] { cmbOrder_Click(); });
     connect(chkHideZero, &QCheckBox::clicked, this, [this] { chkHideZero_Click(); });
+    connect(cmdDistinctColours, &QPushButton::clicked, this, [this] { cmdDistinctColours_Click(); });
     connect(cmbView, &QComboBox::activated, this, [this] { cmbView_Click(); });
     connect(cmdSaveView, &QPushButton::clicked, this, [this] { cmdSaveView_Click(); });
     connect(cmdRenameView, &QPushButton::clicked, this, [this] { cmdRenameView_Click(); });
@@ -108,8 +111,9 @@ void zks_frmstat11004::FillFilterStrip()
     txtFilterWords->setAccessibleName(withoutAccessKey(Frame6->title()));
     cmbOrder->setAccessibleName(withoutAccessKey(lblOrder->text()));
     cmbView->setAccessibleName(withoutAccessKey(lblView->text()));
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{cmdAddFilter, cmdClearFilter, chkHideZero,
-                                                                           cmdSaveView, cmdRenameView, cmdDeleteView})
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{cmdAddFilter, cmdClearFilter, cmdRemoveFilter, chkHideZero,
+                                                 cmdDistinctColours, cmdSaveView, cmdRenameView, cmdDeleteView})
         button->setAccessibleName(withoutAccessKey(button->text()));
 
     showFilterWords();
@@ -199,13 +203,24 @@ void zks_frmstat11004::chkHideZero_Click()
     m_state.HideZero = chkHideZero->isChecked();
 }
 
+void zks_frmstat11004::cmdDistinctColours_Click()
+{
+    if (m_runInProgress)
+        return;
+    const QList<qint32> colours = distinctColours(m_state.SecondItemCount());
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        m_state.SecondItems[i].Color = colours.at(i);
+    relistValuesInOrderOf(shownValueLists());
+}
+
 void zks_frmstat11004::reloadUnderFilters()
 {
     const SavedView kept = currentView({});
+    const ValueLists order = shownValueLists();
     gGetFirstItemsInfo();
     OptMode_Click();
     applyChoices(kept, m_state);
-    relistValues();
+    relistValuesInOrderOf(order);
     showFilterWords();
 }
 
@@ -214,6 +229,24 @@ void zks_frmstat11004::showFilterWords()
     const QString words = filterWords(m_state.Filters, m_suite.catalogue(), m_suite.libs());
     txtFilterWords->setText(words.isEmpty() ? filterText(m_suite.libs(), "None", "（无筛选）") : words);
     txtFilterWords->setToolTip(words);
+    QMenu* entries = cmdRemoveFilter->menu();
+    entries->clear();
+    for (const FieldFilter& condition : std::as_const(m_state.Filters.conditions)) {
+        const QString fieldName = condition.fieldName;
+        QAction* entry =
+            entries->addAction(filterWords(StockFilters{{condition}}, m_suite.catalogue(), m_suite.libs()));
+        entry->setObjectName(QStringLiteral("removeFilter_") + fieldName);
+        connect(entry, &QAction::triggered, this, [this, fieldName] { removeFilter(fieldName); });
+    }
+    cmdRemoveFilter->setEnabled(!entries->isEmpty());
+}
+
+void zks_frmstat11004::removeFilter(const QString& fieldName)
+{
+    if (m_runInProgress || !m_state.Filters.find(fieldName))
+        return;
+    m_state.Filters.remove(fieldName);
+    reloadUnderFilters();
 }
 
 SavedView zks_frmstat11004::currentView(const QString& name) const

@@ -2,6 +2,7 @@
 
 #include "catalogue/fieldcatalogue.h"
 #include "engine/filtercondition.h"
+#include "engine/grainedloads.h"
 #include "engine/samplecounts.h"
 #include "engine/statisticsrun.h"
 #include "recordingview.h"
@@ -16,6 +17,22 @@
 
 namespace zks::batch {
 
+Result<void> loadGrainedFields(SelectionState& state, const FieldCatalogue& catalogue, Env& env,
+                               const QString& firstField, const QString& secondField, const QString& filter)
+{
+    const PickedField first = pickedField(catalogue, firstField);
+    const PickedField second = pickedField(catalogue, secondField);
+    const QString source = QStringLiteral("zks_headless-runStatistics");
+    if (!first.grain.isValue())
+        if (const Result<void> loaded =
+                loadGrainedLevel(state, PairLevel::First, catalogue, first.index, first.grain, env, filter, source);
+            !loaded)
+            return loaded;
+    if (!second.grain.isValue())
+        return loadGrainedLevel(state, PairLevel::Second, catalogue, second.index, second.grain, env, filter, source);
+    return {};
+}
+
 RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString& secondField, const RunHooks& hooks)
 {
     RunOutcome out;
@@ -24,7 +41,7 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
     const QString host = env.HostName();
 
     for (const QString& field : {firstField, secondField}) {
-        if (catalogue.FindFieldByShowName(field) != 0)
+        if (pickedField(catalogue, field).index != 0)
             continue;
         out.failure = Failure{QStringLiteral("unknown field"),
                               QStringLiteral("%1 is the display name of no column of sample_info").arg(field)};
@@ -40,9 +57,21 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
         out.failure = filter.failure();
         return out;
     }
-    const LoadReply first = loadFirstItems(state, catalogue, firstField, filter->condition);
-    const LoadReply second =
-        first.loaded ? loadSecondItems(state, catalogue, secondField, filter->condition) : LoadReply{};
+    if (const Result<void> grained =
+            loadGrainedFields(state, catalogue, env, firstField, secondField, filter->condition);
+        !grained) {
+        out.failure = grained.failure();
+        return out;
+    }
+    // A level loaded by its grain already holds its periods or bands.
+    LoadReply grainedLevel;
+    grainedLevel.loaded = true;
+    const LoadReply first =
+        state.FirstGrain.isValue() ? loadFirstItems(state, catalogue, firstField, filter->condition) : grainedLevel;
+    const LoadReply second = !first.loaded ? LoadReply{}
+                             : state.SecondGrain.isValue()
+                                 ? loadSecondItems(state, catalogue, secondField, filter->condition)
+                                 : grainedLevel;
     for (const QString& m : first.messages + second.messages) {
         out.messages << m;
         if (hooks.echoMessages)

@@ -12,6 +12,8 @@
 #include <optional>
 
 namespace zks {
+class Env;
+class FieldCatalogue;
 struct RunSession;
 class Suite;
 class SuiteLibs;
@@ -71,6 +73,11 @@ struct RunOutcome
 /// command of the engine on the suite's environment, as the window's report command does.
 RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString& secondField,
                          const RunHooks& hooks = {});
+
+/// Loads the periods or bands of the fields that the pair names with a grain ("NAME@month"), each into its level of
+/// the state with its grain; a field named without one is left to the picker loads. A failure names the field.
+Result<void> loadGrainedFields(SelectionState& state, const FieldCatalogue& catalogue, Env& env,
+                               const QString& firstField, const QString& secondField, const QString& filter);
 
 /// Moves the named first-level values to the counted list, in the order given, as the window's ">" would;
 /// with no values named, every value stays counted. A value the first field does not list fails, as `what`.

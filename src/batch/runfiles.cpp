@@ -5,6 +5,7 @@
 #include "batch/viewoptions.h"
 #include "chart/chartpicture.h"
 #include "chart/statpiclayout.h"
+#include "engine/grainedloads.h"
 #include "engine/resultexport.h"
 #include "engine/resultshape.h"
 #include "lang/exporttexts.h"
@@ -36,11 +37,16 @@ FinishedRun finishedRun(Suite& suite, const SelectionState& state, const QString
     run.state = state;
     run.shown = isShaped(state) ? shapedResults(state) : state;
     // The labels from the display names, as the window makes them: the pickers' texts have their apostrophes doubled.
-    run.firstShowName = showNameOfPickerText(suite.catalogue(), firstPicker);
-    run.secondShowName = showNameOfPickerText(suite.catalogue(), secondPicker);
-    run.firstLabel = fieldLabel(suite.libs(), run.firstShowName);
-    run.secondLabel = fieldLabel(suite.libs(), run.secondShowName);
-    run.filterWords = filterWords(state.Filters, suite.catalogue(), suite.libs());
+    // A field by period or band says so after its name ("登记日期（月）"), and another measure than the stock is
+    // said before the filters.
+    SuiteLibs& libs = suite.libs();
+    const QString firstShowName = showNameOfPickerText(suite.catalogue(), firstPicker);
+    const QString secondShowName = showNameOfPickerText(suite.catalogue(), secondPicker);
+    run.firstShowName = grainedFieldLabel(libs, firstShowName, state.FirstGrain);
+    run.secondShowName = grainedFieldLabel(libs, secondShowName, state.SecondGrain);
+    run.firstLabel = grainedFieldLabel(libs, fieldLabel(libs, firstShowName), state.FirstGrain);
+    run.secondLabel = grainedFieldLabel(libs, fieldLabel(libs, secondShowName), state.SecondGrain);
+    run.filterWords = measureWords(libs, state.CountMeasure, filterWords(state.Filters, suite.catalogue(), libs));
     run.title =
         withFilterWords(suite.libs(),
                         buildReportTitle(run.firstLabel, run.secondLabel, langId,
@@ -56,8 +62,12 @@ FinishedRun finishedRun(Suite& suite, const SelectionState& state, const QString
 
 ResultsDocument resultsDocument(SuiteLibs& libs, const FinishedRun& run)
 {
-    return ResultsDocument{exportTableOf(run.shown), exportTexts(libs, run.firstLabel, run.secondLabel, run.title),
-                           run.kind, sheetChartStyle(libs, run.shown, run.secondLabel, run.values, run.date)};
+    ResultsDocument results{exportTableOf(run.shown),
+                            exportTexts(libs, run.firstLabel, run.secondLabel, run.title, run.filterWords), run.kind,
+                            sheetChartStyle(libs, run.shown, run.secondLabel, run.values, run.date)};
+    if (hasRunningTotal(run.state))
+        results.texts.cumulative = cumulativeLabel(libs);
+    return results;
 }
 
 Result<ExportWarnings> writeResults(SuiteLibs& libs, const FinishedRun& run, const ExportFormat& format,

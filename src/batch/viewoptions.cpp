@@ -2,6 +2,7 @@
 
 #include "batch/valuelist.h"
 #include "catalogue/fieldcatalogue.h"
+#include "catalogue/fieldgrain.h"
 #include "engine/statisticsrun.h"
 #include "selection/stockfilter.h"
 #include "selection/valueloading.h"
@@ -50,13 +51,18 @@ qint32 fieldIndexNamed(const FieldCatalogue& catalogue, const QString& name)
 
 QString pickerTextNamed(const FieldCatalogue& catalogue, const QString& name)
 {
-    const qint32 index = fieldIndexNamed(catalogue, name);
-    return index == 0 ? name : GetSQLStrJR(catalogue.env().libs(), catalogue.field(index).ShowName);
+    const GrainedName named =
+        splitGrainedName(name, [&](const QString& text) { return fieldIndexNamed(catalogue, text) != 0; });
+    const qint32 index = fieldIndexNamed(catalogue, named.name);
+    return index == 0 ? name
+                      : grainedName(GetSQLStrJR(catalogue.env().libs(), catalogue.field(index).ShowName), named.grain);
 }
 
 QString showNameOfPickerText(const FieldCatalogue& catalogue, const QString& pickerText)
 {
-    const qint32 index = catalogue.FindFieldByShowName(pickerText);
+    const qint32 index = catalogue.FindFieldByShowName(splitGrainedName(pickerText, [&](const QString& text) {
+                                                           return catalogue.FindFieldByShowName(text) != 0;
+                                                       }).name);
     return index == 0 ? pickerText : catalogue.field(index).ShowName;
 }
 

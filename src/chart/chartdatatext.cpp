@@ -15,8 +15,9 @@ QString chartShareText(float rate)
     return QString::number(static_cast<double>(rate * 100.0f), 'f', 2) + u'%';
 }
 
-QString chartDataText(const SelectionState& state)
+QString chartDataText(const SelectionState& state, const QString& secondLabel)
 {
+    const QString itemHeading = secondLabel.isEmpty() ? QStringLiteral("样品类型") : secondLabel;
     QString text;
     for (const GroupInfo& group : state.FirstItems) {
         if (group.Selected != 1)
@@ -24,8 +25,7 @@ QString chartDataText(const SelectionState& state)
         if (group.ItemCount > group.Items.size())
             throw ZksError(ErrorNumber::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
         text += group.Value.Text + CrLf;
-        text += QStringLiteral("样品类型") + Tab + QStringLiteral("库存数量") + Tab + QStringLiteral("库存百分比") +
-                Tab + CrLf;
+        text += itemHeading + Tab + QStringLiteral("库存数量") + Tab + QStringLiteral("库存百分比") + Tab + CrLf;
         for (int j = 0; j < group.ItemCount; ++j) {
             const GroupItem& item = group.Items.at(j);
             text += item.Value.Text + Tab + QString::number(item.Count) + Tab + chartShareText(item.Rate) + Tab + CrLf;

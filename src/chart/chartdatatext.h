@@ -11,8 +11,9 @@ QString chartShareText(float rate);
 
 /// The counted data as tab-separated text, one block per counted group in FirstItems order: the
 /// group's text, a heading line, one line per item (text, count, share), the group total and a
-/// blank line; lines end in CR LF. Throws ZksError when a group's items are fewer than its ItemCount.
-QString chartDataText(const SelectionState& state);
+/// blank line; lines end in CR LF. The first heading names the second field, whose values the items are
+/// ("样品类型" when its label is not known). Throws ZksError when a group's items are fewer than its ItemCount.
+QString chartDataText(const SelectionState& state, const QString& secondLabel = {});
 
 /// The counted data as a screen reader speaks the chart: every counted group in FirstItems order with its values and
 /// their counts, "血清: 冻存管 2ml 35, 冻存管 5ml 12; 血浆: …". Items beyond a group's ItemCount are not spoken.

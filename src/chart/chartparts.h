@@ -65,7 +65,8 @@ struct ValueAxis
 /// sums over the series instead of the single values.
 std::pair<double, double> valueBounds(const ChartData& data, bool stacked);
 
-/// From 0 (or a round value below a negative minimum) to a round value just above the maximum, in round steps
+/// From 0 (or a round value below a negative minimum) to a round value above the maximum (by at least a sixth of a
+/// step, so that the tallest bar never touches the top), in round steps
 /// (1, 2, 2.5 or 5 times a power of ten; whole numbers for counts); shares are labelled as percentages and never
 /// run past 100 %.
 ValueAxis valueAxisFor(double minValue, double maxValue, bool shares);

@@ -12,6 +12,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace zks {
 
@@ -20,6 +21,27 @@ QString chartDateLine(const QString& caption, const QString& date)
     const QString text = caption.trimmed();
     return text.isEmpty() || text.endsWith(u'：') ? text + date : text + u' ' + date;
 }
+
+namespace {
+
+/// A title in at most two lines of `width`, broken where the text allows; what does not fit into the second line
+/// is shortened at its end.
+QStringList titleLines(const QString& title, const QFont& font, qreal width)
+{
+    QTextLayout layout(title, font);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2; line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << title.mid(line.textStart(), lines.isEmpty() ? line.textLength() : -1);
+    }
+    layout.endLayout();
+    if (lines.size() == 2)
+        lines[1] = QFontMetricsF(font).elidedText(lines.at(1).trimmed(), Qt::ElideRight, width);
+    return lines;
+}
+
+} // namespace
 
 void paintHeadedChart(QPainter& painter, const ChartGrid& grid, const QRectF& rect, const ChartHeading& heading)
 {
@@ -34,10 +56,12 @@ void paintHeadedChart(QPainter& painter, const ChartGrid& grid, const QRectF& re
     painter.setPen(Qt::black);
     if (!heading.title.isEmpty()) {
         painter.setFont(titleFont);
-        const QRectF line(rect.left() + 8, top, rect.width() - 16, titleMetrics.lineSpacing());
-        painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
-                         titleMetrics.elidedText(heading.title, Qt::ElideRight, line.width()));
-        top += titleMetrics.lineSpacing() + 2;
+        for (const QString& text : titleLines(heading.title, titleFont, rect.width() - 16)) {
+            const QRectF line(rect.left() + 8, top, rect.width() - 16, titleMetrics.lineSpacing());
+            painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop, text.trimmed());
+            top += titleMetrics.lineSpacing();
+        }
+        top += 2;
     }
     if (!heading.date.isEmpty()) {
         painter.setFont(dateFont);
@@ -67,15 +91,14 @@ QString statpicCaption(SuiteLibs& libs, const char* control, const char* fallbac
         .remove(u'&');
 }
 
-QString chartValueTitle(SuiteLibs& libs, const QString& secondLabel, ChartValues values)
+QString chartValueTitle(SuiteLibs& libs, ChartValues values)
 {
-    const QString unit = values == ChartValues::Counts ? statpicCaption(libs, "mnuCounts", "数量")
-                                                       : statpicCaption(libs, "mnuShares", "百分比");
-    return secondLabel + QStringLiteral(" · ") + unit;
+    return values == ChartValues::Counts ? statpicCaption(libs, "axisCounts", "样品数")
+                                         : statpicCaption(libs, "axisShares", "组内占比 (%)");
 }
 
 ExportedChart exportedChart(SuiteLibs& libs, SelectionState state, qint32 kind, const QString& firstLabel,
-                            const QString& secondLabel, const QString& filterWords, ChartValues values,
+                            const QString& /*secondLabel*/, const QString& filterWords, ChartValues values,
                             const QString& date)
 {
     state.ChartType = kind;
@@ -83,13 +106,13 @@ ExportedChart exportedChart(SuiteLibs& libs, SelectionState state, qint32 kind, 
         withFilterWords(libs, GetLangMsg(libs, QStringLiteral("zks_frmstat11004.SampleVSTitle"), {}), filterWords);
     ExportedChart chart;
     chart.grid.setBackdrop(255, 255, 255);
-    chart.grid.setAxisTitles(firstLabel, chartValueTitle(libs, secondLabel, values));
+    chart.grid.setAxisTitles(firstLabel, chartValueTitle(libs, values));
     drawStatisticsChart(state, chart.grid, values);
     chart.heading = {state.ChartTitle, chartDateLine(statpicCaption(libs, "lblJYRQ", "统计日期："), date)};
     return chart;
 }
 
-SheetChartStyle sheetChartStyle(SuiteLibs& libs, const SelectionState& state, const QString& secondLabel,
+SheetChartStyle sheetChartStyle(SuiteLibs& libs, const SelectionState& state, const QString& /*secondLabel*/,
                                 ChartValues values, const QString& date)
 {
     SheetChartStyle style;
@@ -97,7 +120,7 @@ SheetChartStyle sheetChartStyle(SuiteLibs& libs, const SelectionState& state, co
     for (const ValueInfo& value : state.SecondItems)
         style.colours << colorFromSuite(value.Color);
     style.date = date;
-    style.valueTitle = chartValueTitle(libs, secondLabel, values);
+    style.valueTitle = chartValueTitle(libs, values);
     return style;
 }
 

@@ -38,8 +38,8 @@ PictureDocument chartPicture(const ChartGrid& grid, const QSize& size, const Cha
 /// the words an exported chart carries.
 QString statpicCaption(SuiteLibs& libs, const char* control, const char* fallbackUtf8);
 
-/// The value axis' title: the second field's label and what the values are ("容器 · 百分比").
-QString chartValueTitle(SuiteLibs& libs, const QString& secondLabel, ChartValues values);
+/// The value axis' title: what the values are ("样品数", or "组内占比 (%)" for the shares within each group).
+QString chartValueTitle(SuiteLibs& libs, ChartValues values);
 
 /// The statistics chart as an exported picture shows it, with the heading above it.
 struct ExportedChart

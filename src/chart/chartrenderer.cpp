@@ -97,6 +97,9 @@ ValueAxis valueAxisFor(double minValue, double maxValue, bool shares)
         step = std::max(1.0, std::round(step));
     axis.low = low == 0.0 ? 0.0 : std::floor(low / step * (1 + 1e-12)) * step;
     axis.high = std::ceil(high / step * (1 - 1e-9)) * step;
+    // A bar that reaches the top line reads as cut off: the top stays a little above the tallest one.
+    if (high > axis.high - 0.15 * step)
+        axis.high += step;
     if (shares && maxValue <= 1.0 + slack)
         axis.high = std::min(axis.high, 1.0);
     axis.ticks = qMax(1, int(std::lround((axis.high - axis.low) / step)));

@@ -3,6 +3,7 @@
 #include "catalogue/fieldcatalogue.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
+#include "selection/stockfilter.h"
 #include "services/apifunction.h"
 #include "services/env.h"
 
@@ -23,6 +24,7 @@ void showChartWindow(SelectionState& state, const FieldCatalogue& catalogue, UiS
     const QString first = label(state.FirstFieldIndex);
     const QString second = label(state.SecondFieldIndex);
     window.setExportLabels(first, second);
+    window.setExportFilters(filterWords(state.Filters, catalogue, libs));
     // Exports are named and titled as the report of the same run is.
     window.setReportTitle(statisticsTitle(first, second, state.LangId,
                                           GetLangMsg(libs, QStringLiteral("zks_frmstat11004.report"), QString())));

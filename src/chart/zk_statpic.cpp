@@ -96,7 +96,7 @@ void zk_statpic::buildMenus()
     mnuCopyPic = item(mnuFile, QStringLiteral("mnuCopyPic"), QStringLiteral("复制图形(&C)"));
     mnuCopyData = item(mnuFile, QStringLiteral("mnuCopyData"), QStringLiteral("复制数据(&A)"));
     mnuPrint = item(mnuFile, QStringLiteral("mnuPrint"), QStringLiteral("打印(&P)"));
-    mnuPrintSetup = item(mnuFile, QStringLiteral("mnuPrintSetup"), QStringLiteral("打印设置…"));
+    mnuPrintSetup = item(mnuFile, QStringLiteral("mnuPrintSetup"), QStringLiteral("打印…"));
     mnuClose = item(mnuFile, QStringLiteral("mnuClose"), QStringLiteral("关闭(&C)"));
     connect(mnuCopyPic, &QAction::triggered, this, &zk_statpic::mnuCopyPic_Click);
     connect(mnuCopyData, &QAction::triggered, this, &zk_statpic::mnuCopyData_Click);
@@ -231,8 +231,8 @@ void zk_statpic::Form_Load()
         FlushWindow(m_libs, this, m_state.RootPath, m_state.LangType);
         relabelAccessibility(m_libs, this);
         yieldMenuAccessKeys();
-        lblTitle->setText(m_state.ChartTitle);
-        lblTitle->adjustSize();
+        m_title = m_state.ChartTitle;
+        fitTitle();
         lblDate->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         lblDate->adjustSize();
         lblJYRQ->adjustSize();
@@ -287,9 +287,7 @@ void zk_statpic::mnuValues_Click(ChartValues values)
 
 QString zk_statpic::valueAxisTitle() const
 {
-    QString unit = (m_values == ChartValues::Counts ? mnuCounts : mnuShares)->text();
-    unit.remove(u'&');
-    return m_exportLabels.second.isEmpty() ? unit : m_exportLabels.second + QStringLiteral(" · ") + unit;
+    return chartValueTitle(m_libs, m_values);
 }
 
 void zk_statpic::mnuCopyPic_Click()
@@ -304,7 +302,7 @@ void zk_statpic::mnuCopyPic_Click()
 void zk_statpic::mnuCopyData_Click()
 {
     try {
-        const QString text = chartDataText(m_state);
+        const QString text = chartDataText(m_state, m_exportLabels.second);
         m_services.clipboard.clear();
         m_services.clipboard.setText(text);
     } catch (const std::exception& e) {
@@ -374,7 +372,7 @@ QString zk_statpic::mnuSavePicture_Click()
     const std::optional<QSize> size = m_services.fileDialog.pictureSize(this, mnuSavePicture->text(), MSChart1->size());
     if (!size)
         return {};
-    const ChartHeading heading{lblTitle->text(), chartDateLine(lblJYRQ->text(), lblDate->text())};
+    const ChartHeading heading{m_title, chartDateLine(lblJYRQ->text(), lblDate->text())};
     return exported(chosen.file, chosen.format->picture(chosen.file, chartPicture(MSChart1->grid(), *size, heading)));
 }
 
@@ -384,15 +382,16 @@ QString zk_statpic::mnuExportData_Click()
                                              exportBaseName(), Exportable::RunResults);
     if (!chosen.format)
         return {};
-    const ResultsDocument results{exportTableOf(m_state),
-                                  exportTexts(m_libs, m_exportLabels.first, m_exportLabels.second, exportTitle()),
-                                  m_state.ChartType, sheetChartStyle()};
+    const ResultsDocument results{
+        exportTableOf(m_state),
+        exportTexts(m_libs, m_exportLabels.first, m_exportLabels.second, exportTitle(), m_exportFilters),
+        m_state.ChartType, sheetChartStyle()};
     return exported(chosen.file, chosen.format->runResults(chosen.file, results));
 }
 
 QString zk_statpic::exportTitle() const
 {
-    return m_reportTitle.isEmpty() ? lblTitle->text() : m_reportTitle;
+    return m_reportTitle.isEmpty() ? m_title : m_reportTitle;
 }
 
 QString zk_statpic::exportBaseName() const
@@ -437,6 +436,18 @@ void zk_statpic::mnuClose_Click()
     close();
 }
 
+void zk_statpic::fitTitle()
+{
+    // The title is one centred line over the chart; a run with filters can make it wider than the window, where
+    // it keeps its beginning (what is counted) and its end (the last filter's limit) and shows the whole
+    // text as its tooltip. Files and printouts of the picture carry the whole title.
+    const int room = qMax(1, width() - 2 * toPixels(120));
+    const QString shown = lblTitle->fontMetrics().elidedText(m_title, Qt::ElideMiddle, room);
+    lblTitle->setText(shown);
+    lblTitle->setToolTip(shown == m_title ? QString() : m_title);
+    lblTitle->adjustSize();
+}
+
 void zk_statpic::cmdClose_Click()
 {
     close();
@@ -445,6 +456,7 @@ void zk_statpic::cmdClose_Click()
 void zk_statpic::Form_Resize()
 {
     try {
+        fitTitle();
         m_layout.lblTitle.width = toTwips(lblTitle->width());
         m_layout.lblTitle.height = toTwips(lblTitle->height());
         relayoutStatPic(m_layout, toTwips(width()), toTwips(height()));

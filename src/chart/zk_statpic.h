@@ -72,6 +72,8 @@ public:
     void setExportLabels(const QString& first, const QString& second) { m_exportLabels = {first, second}; }
     /// The title of the run's report, which names and titles the exported files; the window's title when not set.
     void setReportTitle(const QString& title) { m_reportTitle = title; }
+    /// The run's filters in words, which the exported data states.
+    void setExportFilters(const QString& words) { m_exportFilters = words; }
     /// Called when the user clicks the bar, point or slice of a cell: the group's index in FirstItems and
     /// the value's in SecondItems, both from 0.
     using CellHandler = std::function<void(qint32 groupIndex, qint32 valueIndex)>;
@@ -119,6 +121,8 @@ private:
     void logFailure(const QString& source, const std::exception& e);
     void printChart(bool withChoices);
     QString valueAxisTitle() const;
+    /// Shows the run's title in the width of the window.
+    void fitTitle();
     /// The report title, else the window's title.
     QString exportTitle() const;
     /// The name exports are offered under: the report title and the date.
@@ -136,6 +140,8 @@ private:
     ChartValues m_values = ChartValues::Shares;
     std::pair<QString, QString> m_exportLabels;
     QString m_reportTitle;
+    QString m_exportFilters;
+    QString m_title; ///< the run's whole title, which the label may show shortened
 };
 
 } // namespace zks

@@ -18,8 +18,16 @@ namespace {
 // the same conditions, so that a list holds exactly the samples its count counted. The special entries have one
 // condition each, the same in every statement.
 const QString Head = QStringLiteral("select count(*) as num_num from sample_info where ");
-const QString InStock = inStockCondition() + QStringLiteral(" and ");
-const QString Tail = QStringLiteral(" and ") + inStockCondition();
+
+/// The measure's condition before a group's own, and after a cell's.
+QString leading(Measure measure)
+{
+    return measureCondition(measure) + QStringLiteral(" and ");
+}
+QString trailing(Measure measure)
+{
+    return QStringLiteral(" and ") + measureCondition(measure);
+}
 
 bool isBlankEntry(const ValueInfo& value)
 {
@@ -47,7 +55,7 @@ QString secondCondition(const TableFieldInfo& second, const ValueInfo& value, Ba
 }
 
 QString cellConditionOf(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                        const ValueInfo& value, BackslashInLiteral backslash);
+                        const ValueInfo& value, BackslashInLiteral backslash, Measure measure);
 
 /// "a or b or c" of the terms, each in its own parentheses where it has an "and".
 QString anyOf(const QStringList& terms)
@@ -185,6 +193,8 @@ QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QStr
 
 std::optional<QString> specialEntryCondition(const TableFieldInfo& field, const ValueInfo& value)
 {
+    if (value.Bucket)
+        return value.Bucket->condition;
     switch (entryKindOf(field, value)) {
     case EntryKind::BlankText:
         return blankTextCondition(field.FieldName, value.BlankForms);
@@ -255,31 +265,36 @@ CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& s
 }
 
 std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
-                                      const QString& filter)
+                                      const QString& filter, Measure measure)
 {
-    if (!isCounted(first))
+    // A period or a band is counted by its condition whatever its field's kind.
+    if (!isCounted(first) && !group.Bucket)
         return std::nullopt;
+    const QString head = leading(measure);
     if (const std::optional<QString> special = specialEntryCondition(first, group))
-        return withFilter(InStock + *special, filter);
+        return withFilter(head + *special, filter);
     const QString& f1 = first.FieldName;
     if (countsById(first))
-        return withFilter(InStock + f1 + QStringLiteral(" = ") + fieldNumberLiteral(first, group), filter);
-    return withFilter(InStock + f1 + QStringLiteral("= ") + textLiteral(group, backslash), filter);
+        return withFilter(head + f1 + QStringLiteral(" = ") + fieldNumberLiteral(first, group), filter);
+    return withFilter(head + f1 + QStringLiteral("= ") + textLiteral(group, backslash), filter);
 }
 
 std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
-                                     const QString& filter)
+                                     const QString& filter, Measure measure)
 {
-    if (const std::optional<QStringList> terms = otherCodeRanges(first, group))
-        return summedCountSql(*terms, [&](const QString& term) { return withFilter(InStock + term, filter); });
-    if (const std::optional<QString> condition = groupCondition(first, group, backslash, filter))
+    if (const std::optional<QStringList> terms = otherCodeRanges(first, group)) {
+        const QString head = leading(measure);
+        return summedCountSql(*terms, [&](const QString& term) { return withFilter(head + term, filter); });
+    }
+    if (const std::optional<QString> condition = groupCondition(first, group, backslash, filter, measure))
         return Head + *condition;
     return std::nullopt;
 }
 
 QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                     const ValueInfo& value, BackslashInLiteral backslash, const QString& filter)
+                     const ValueInfo& value, BackslashInLiteral backslash, const QString& filter, Measure measure)
 {
+    const QString tail = trailing(measure);
     if (const std::optional<QStringList> terms = otherCodeRanges(first, group)) {
         // A range of the first field leaves its index no seek by the second; an ordinary number of the second is
         // kept from the index (a unary plus, the same number), so that an engine reads the range and does not visit
@@ -288,28 +303,29 @@ QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, 
         if (entryKindOf(second, value) == EntryKind::Ordinary && countsById(second))
             rest.prepend(QLatin1Char('+'));
         return summedCountSql(*terms, [&](const QString& term) {
-            return withFilter(rest + QStringLiteral(" and ") + term + Tail, filter);
+            return withFilter(rest + QStringLiteral(" and ") + term + tail, filter);
         });
     }
     if (const std::optional<QStringList> terms = otherCodeRanges(second, value)) {
-        const QString rest = firstCondition(first, group, backslash) + Tail;
+        const QString rest = firstCondition(first, group, backslash) + tail;
         return summedCountSql(
             *terms, [&](const QString& term) { return withFilter(term + QStringLiteral(" and ") + rest, filter); });
     }
-    return Head + cellCondition(first, second, group, value, backslash, filter);
+    return Head + cellCondition(first, second, group, value, backslash, filter, measure);
 }
 
 QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                      const ValueInfo& value, BackslashInLiteral backslash, const QString& filter)
+                      const ValueInfo& value, BackslashInLiteral backslash, const QString& filter, Measure measure)
 {
-    return withFilter(cellConditionOf(first, second, group, value, backslash), filter);
+    return withFilter(cellConditionOf(first, second, group, value, backslash, measure), filter);
 }
 
 namespace {
 
 QString cellConditionOf(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                        const ValueInfo& value, BackslashInLiteral backslash)
+                        const ValueInfo& value, BackslashInLiteral backslash, Measure measure)
 {
+    const QString tail = trailing(measure);
     const QString& f1 = first.FieldName;
     const QString& f2 = second.FieldName;
     const QString n1 = fieldNumberLiteral(first, group);
@@ -318,17 +334,17 @@ QString cellConditionOf(const TableFieldInfo& first, const TableFieldInfo& secon
     const QString t2 = textLiteral(value, backslash);
     if (specialEntryCondition(first, group) || specialEntryCondition(second, value))
         return secondCondition(second, value, backslash) + QStringLiteral(" and ") +
-               firstCondition(first, group, backslash) + Tail;
+               firstCondition(first, group, backslash) + tail;
 
     switch (cellQueryCase(first, second, group, value)) {
     case CellQueryCase::A:
-        return f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + n1 + Tail;
+        return f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + n1 + tail;
     case CellQueryCase::B:
-        return f2 + QStringLiteral(" = ") + t2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + n1 + Tail;
+        return f2 + QStringLiteral(" = ") + t2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + n1 + tail;
     case CellQueryCase::D:
-        return f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + t1 + Tail;
+        return f2 + QStringLiteral(" = ") + n2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + t1 + tail;
     case CellQueryCase::F:
-        return f2 + QStringLiteral(" = ") + t2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + t1 + Tail;
+        return f2 + QStringLiteral(" = ") + t2 + QStringLiteral(" and ") + f1 + QStringLiteral("= ") + t1 + tail;
     case CellQueryCase::C:
     case CellQueryCase::E:
     case CellQueryCase::G:

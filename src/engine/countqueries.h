@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/fieldcatalogue.h"
+#include "catalogue/fieldgrain.h"
 #include "platform/sqlliteral.h"
 #include "selection/selectionstate.h"
 
@@ -71,26 +72,29 @@ CellQueryCase cellQueryCase(const TableFieldInfo& first, const TableFieldInfo& s
                             const ValueInfo& value);
 
 // Every condition and statement takes the filters' condition (filtercondition.h), joined after its
-// own; without one the texts are those the other programs of the suite send.
+// own, and the measure (the stock unless given); without either the texts are those the other programs of the
+// suite send. A period or band (ValueInfo::Bucket) stands as its own condition, like a special entry.
 
 /// The condition (the text after "where") that picks the samples in stock of one group; nullopt when the
 /// first-level field is not counted (isCounted()).
 std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
-                                      const QString& filter = {});
+                                      const QString& filter = {}, Measure measure = Measure::Stock);
 /// The condition (the text after "where") that picks the samples in stock of one cell.
 QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                      const ValueInfo& value, BackslashInLiteral backslash, const QString& filter = {});
+                      const ValueInfo& value, BackslashInLiteral backslash, const QString& filter = {},
+                      Measure measure = Measure::Stock);
 
 /// The statement that counts the samples in stock of one group: "select count(*) ... where " and
 /// groupCondition(); nullopt when the first-level field is not counted (isCounted()). "_Other" with its listed keys
 /// is counted as the sum of one count per term of its condition (otherCodeTerms()), which an index seeks each, in
 /// the cell statements too.
 std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
-                                     const QString& filter = {});
+                                     const QString& filter = {}, Measure measure = Measure::Stock);
 
 /// The statement that counts the samples in stock with both the group's value and one second-level
 /// value: "select count(*) ... where " and cellCondition().
 QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
-                     const ValueInfo& value, BackslashInLiteral backslash, const QString& filter = {});
+                     const ValueInfo& value, BackslashInLiteral backslash, const QString& filter = {},
+                     Measure measure = Measure::Stock);
 
 } // namespace zks

@@ -4,6 +4,7 @@
 #include "catalogue/numbers.h"
 #include "engine/countqueries.h"
 #include "engine/filtercondition.h"
+#include "engine/periods.h"
 #include "platform/database.h"
 #include "platform/sqlliteral.h"
 #include "selection/valueloading.h"
@@ -128,6 +129,9 @@ struct Stored
 // The condition that the value's own count statements put on the column (countqueries.cpp).
 bool entryMatches(const TableFieldInfo& field, const ValueInfo& entry, const Stored& stored)
 {
+    // A period's or band's row holds the key of its grain's expression, never the stored value.
+    if (entry.Bucket)
+        return bucketKeyOf(stored.value) == entry.Bucket->key;
     switch (entryKindOf(field, entry)) {
     case EntryKind::BlankText:
         if (entry.BlankForms) // blankTextCondition() with the forms the load found
@@ -210,17 +214,22 @@ QStringList groupedCountColumns(const TableFieldInfo& first, const TableFieldInf
 }
 
 QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const QString& filter,
-                        bool avoidIndexes, GroupedKeyColumns keys)
+                        bool avoidIndexes, GroupedKeyColumns keys, const GroupedBuckets& buckets)
 {
+    // A field by its grain is grouped by its grain's expression, which its entries' keys are values of.
+    const QString firstColumn = buckets.first.isEmpty() ? first.FieldName : buckets.first;
+    const QString secondColumn = buckets.second.isEmpty() ? second.FieldName : buckets.second;
+    const bool grained = !buckets.first.isEmpty() || !buckets.second.isEmpty();
     // A coded field's "_Other" counts the codes outside its link table: each group row says whether
     // its code is a key, worked out once per row of the result, not once per sample.
-    return QStringLiteral("select ") + first.FieldName + QStringLiteral(", ") + second.FieldName +
+    return QStringLiteral("select ") + firstColumn + QStringLiteral(", ") + secondColumn +
            QStringLiteral(", count(*) as num_num") +
            (keys.first && isCodedField(first) ? keyColumn(first, "num_firstkey") : QString()) +
            (keys.second && isCodedField(second) ? keyColumn(second, "num_secondkey") : QString()) +
            QStringLiteral(" from sample_info") + (avoidIndexes ? QStringLiteral(" not indexed") : QString()) +
-           QStringLiteral(" where ") + withFilter(inStockCondition(), filter) + QStringLiteral(" group by ") +
-           first.FieldName + QStringLiteral(", ") + second.FieldName;
+           QStringLiteral(" where ") + withFilter(measureCondition(buckets.measure), filter) +
+           QStringLiteral(" group by ") +
+           (grained ? QStringLiteral("1, 2") : first.FieldName + QStringLiteral(", ") + second.FieldName);
 }
 
 GroupedCounts::GroupedCounts(const TableFieldInfo& first, const TableFieldInfo& second, const QList<ValueInfo>& groups,

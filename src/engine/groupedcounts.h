@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/fieldgrain.h"
 #include "catalogue/tablefieldinfo.h"
 #include "selection/selectionstate.h"
 
@@ -19,6 +20,14 @@ struct GroupedKeyColumns
     bool second = true;
 };
 
+/// What the grouped statement groups a field by its grain by, and the measure it counts.
+struct GroupedBuckets
+{
+    QString first;  ///< the first field's grain expression (bucketKeyExpression()); "" for its stored values
+    QString second; ///< the same for the second field
+    Measure measure = Measure::Stock;
+};
+
 /// The one statement of a grouped run: the samples in stock counted by every (first, second) pair
 /// of stored values (columns 0, 1 and num_num), and for each coded field that `keys` names whether the row's
 /// code is a key of its link table (1 or 0; the first field's column before the second's). The filters' condition, when
@@ -27,7 +36,7 @@ struct GroupedKeyColumns
 /// look up each sample's row through it in the order of the groups, several times slower than reading the
 /// table once and sorting.
 QString groupedCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const QString& filter = {},
-                        bool avoidIndexes = false, GroupedKeyColumns keys = {});
+                        bool avoidIndexes = false, GroupedKeyColumns keys = {}, const GroupedBuckets& buckets = {});
 
 /// The columns of sample_info that the grouped statement reads, the filters' fields aside.
 QStringList groupedCountColumns(const TableFieldInfo& first, const TableFieldInfo& second);

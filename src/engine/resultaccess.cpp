@@ -33,6 +33,8 @@ Result<QString> resultRowsRefusal(DbConnection& connection)
             return QStringLiteral("the login may not insert into and delete from temp_11004");
         return QString();
     } catch (const ZksError& e) {
+        if (const QString refused = connection.writesRefused(); !refused.isEmpty())
+            return refused;
         if (connection.isLost() || connection.driver() == DbDriver::PostgreSql)
             return fail(QStringLiteral("asking whether temp_11004 may be written"), e.numberAndDescription());
         return QString();

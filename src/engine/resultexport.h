@@ -5,8 +5,13 @@
 
 namespace zks {
 
+/// True when the results carry a running total: the first field is grouped by a period or band.
+bool hasRunningTotal(const SelectionState& state);
+
 /// The last run's results as the exports write them: one cell per row the run writes to temp_11004, groups in the
-/// order they were counted, every second-level value as a column, the run's group and grand totals.
+/// order they were counted, each group's cells largest first by its own counts where the run orders by count,
+/// every second-level value as a column (in one order for all groups), the run's group and grand totals, and
+/// each cell's running total (in the entries' order) where the first field is grouped by a period or band.
 ExportTable exportTableOf(const SelectionState& state);
 
 } // namespace zks

@@ -4,6 +4,7 @@
 #include "engine/countqueries.h"
 #include "engine/filtercondition.h"
 #include "engine/groupedcounts.h"
+#include "engine/periods.h"
 #include "engine/tableindexes.h"
 #include "platform/database.h"
 #include "platform/stopsignal.h"
@@ -11,6 +12,7 @@
 
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace zks {
 namespace {
@@ -96,10 +98,11 @@ void countByStatements(SelectionState& state, const TableFieldInfo& first, const
     QList<CountTarget> targets;
     for (const qsizetype g : counted) {
         const GroupInfo& group = state.FirstItems.at(g);
-        statements << groupCountSql(first, group.Value, backslash, filter).value_or(QString());
+        statements << groupCountSql(first, group.Value, backslash, filter, state.CountMeasure).value_or(QString());
         targets << CountTarget{g, -1};
         for (qsizetype j = 0; j < group.Items.size(); ++j) {
-            statements << cellCountSql(first, second, group.Value, group.Items.at(j).Value, backslash, filter);
+            statements << cellCountSql(first, second, group.Value, group.Items.at(j).Value, backslash, filter,
+                                       state.CountMeasure);
             targets << CountTarget{g, j};
         }
     }
@@ -151,8 +154,21 @@ void countGrouped(SelectionState& state, const TableFieldInfo& first, const Tabl
         // Without the list the statement goes unhinted; a connection that cannot list it fails that
         // statement too, and that failure is logged.
     }
+    GroupedBuckets buckets{{}, {}, state.CountMeasure};
+    for (const auto& [grain, field, entries, expression] :
+         {std::tuple{state.FirstGrain, first, groups, &buckets.first},
+          std::tuple{state.SecondGrain, second, state.SecondItems, &buckets.second}}) {
+        if (grain.isValue())
+            continue;
+        const Result<QString> key = bucketKeyExpression(connection, field, grain, entries);
+        if (!key) {
+            guarded([&] { throw ZksError(ErrorNumber::NotFound, key.failure().text()); });
+            return;
+        }
+        *expression = *key;
+    }
     connection.runEach(
-        {groupedCountSql(first, second, filter, avoidIndexes, counts.keyColumns())},
+        {groupedCountSql(first, second, filter, avoidIndexes, counts.keyColumns(), buckets)},
         [&](qsizetype, StatementOutcome& outcome) {
             guarded([&] {
                 if (outcome.failed())
@@ -224,11 +240,13 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
                               DbConnection& connection, const std::function<void(const ZksError&)>& logFailure,
                               CountMethod method, const CountCallbacks& callbacks)
 {
-    const qint32 picked = catalogue.FindFieldByShowName(secondPickerText);
+    const GrainedName named = splitGrainedName(
+        secondPickerText, [&](const QString& text) { return catalogue.FindFieldByShowName(text) != 0; });
+    const qint32 picked = catalogue.FindFieldByShowName(named.name);
     if (picked == 0)
         return CountStatus::SecondFieldMissing;
     // Counting against the values of another field, or none, would report a plausible zero.
-    if (picked != state.SecondFieldIndex)
+    if (picked != state.SecondFieldIndex || named.grain != state.SecondGrain)
         return CountStatus::SecondValuesMissing;
 
     state.ProgressTotal = 0;
@@ -245,7 +263,7 @@ CountStatus countGroupSamples(SelectionState& state, const FieldCatalogue& catal
         group.ItemCount = secondCount;
         group.Items = QList<GroupItem>(secondCount);
         // The type word is the field's: the first counted group decides for all.
-        if (!groupCountSql(first, group.Value, connection.backslashInLiteral()))
+        if (!groupCountSql(first, group.Value, connection.backslashInLiteral(), {}, state.CountMeasure))
             return CountStatus::FirstTypeUnsupported;
         for (qint32 j = 0; j < secondCount; ++j)
             group.Items[j].Value = state.SecondItems.at(j);

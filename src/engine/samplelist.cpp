@@ -211,6 +211,7 @@ std::optional<SampleListRequest> sampleListRequest(const SelectionState& state, 
     request.first = catalogue.field(state.FirstFieldIndex);
     request.second = catalogue.field(state.SecondFieldIndex);
     request.group = state.FirstItems.at(groupIndex).Value;
+    request.measure = state.CountMeasure;
     if (valueIndex)
         request.value = state.SecondItems.at(*valueIndex);
     for (const TableFieldInfo& field : catalogue.TableFields()) {
@@ -263,10 +264,10 @@ std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request,
     SampleListQuery query;
     const QString& filter = request.filters.condition;
     if (request.value) {
-        query.condition =
-            cellCondition(request.first, request.second, request.group, *request.value, backslash, filter);
+        query.condition = cellCondition(request.first, request.second, request.group, *request.value, backslash, filter,
+                                        request.measure);
     } else if (const std::optional<QString> condition =
-                   groupCondition(request.first, request.group, backslash, filter)) {
+                   groupCondition(request.first, request.group, backslash, filter, request.measure)) {
         query.condition = *condition;
     } else {
         return std::nullopt;

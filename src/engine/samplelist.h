@@ -58,6 +58,8 @@ struct SampleListRequest
     std::optional<TableFieldInfo> sampleType;
     /// The filters the run counted with: the list holds the samples its count counted.
     FilterSql filters{};
+    /// The measure the run counted.
+    Measure measure = Measure::Stock;
 };
 
 /// The request for a cell of the state's last run: the group at `groupIndex` of FirstItems and, unless

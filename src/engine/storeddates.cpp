@@ -135,6 +135,13 @@ QString unreadableCondition(const DateColumn& date)
     return QStringLiteral("(not %1 and not %2)").arg(blankText(date.column), readableText(date.column));
 }
 
+QString blankDateCondition(const DateColumn& date)
+{
+    if (date.storage != DateStorage::Text)
+        return QStringLiteral("(%1 is null)").arg(date.column);
+    return blankText(date.column);
+}
+
 QString dayRangeCondition(const DateColumn& date, std::optional<QDate> from, std::optional<QDate> to)
 {
     const QString& f = date.column;

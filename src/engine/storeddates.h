@@ -42,6 +42,9 @@ QString dayExpression(const DateColumn& date);
 /// only) nor readable as a day; "" where the storage cannot hold such a value.
 QString unreadableCondition(const DateColumn& date);
 
+/// The condition that holds for a blank stored value: NULL, or for Text text of spaces, tabs, CR and LF only.
+QString blankDateCondition(const DateColumn& date);
+
 /// The condition of the days from..to, each included and either left open (not both); it never holds for a
 /// blank or an unreadable value. The bounds compare as days, so 9999-12-31 is an upper bound like any other;
 /// written so that an index of the column can serve it.

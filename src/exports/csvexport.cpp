@@ -19,10 +19,13 @@ QString fraction(double value)
 QByteArray csvText(const ExportTable& table, const ExportTexts& texts)
 {
     QString text = csvLine(texts.headings());
-    for (const ExportCell& cell : table.cells())
-        text += csvLine({cell.group, cell.value},
-                        {QString::number(cell.count), QString::number(table.groupTotal(cell.group)),
-                         fraction(table.shareOfGroup(cell)), fraction(table.shareOfTotal(cell))});
+    for (const ExportCell& cell : table.cells()) {
+        QStringList numbers{QString::number(cell.count), QString::number(table.groupTotal(cell.group)),
+                            fraction(table.shareOfGroup(cell)), fraction(table.shareOfTotal(cell))};
+        if (!texts.cumulative.isEmpty())
+            numbers << QString::number(qMax<qint64>(0, cell.cumulative));
+        text += csvLine({cell.group, cell.value}, numbers);
+    }
     return csvDocument(text);
 }
 

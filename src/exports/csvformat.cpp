@@ -47,13 +47,29 @@ bool startsLikeFormula(const QString& text)
     }
 }
 
+// A sign, a number and then only words: "-80℃冰箱 2号", "+86 10 1234", "-12". A spreadsheet reads such a text as
+// text (or as the number it is); without an operator, a bracket or a reference sign in the rest nothing can be
+// evaluated, so it is written without the apostrophe that would otherwise show in every freezer name.
+bool signedNumberThenWords(const QString& text)
+{
+    if (text.size() < 2 || (text.front() != u'-' && text.front() != u'+') || !text.at(1).isDigit())
+        return false;
+    static const QString unitSigns = QStringLiteral("℃°%‰.·");
+    for (qsizetype i = 2; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!c.isLetterOrNumber() && c != u' ' && c != QChar(0x3000) && !unitSigns.contains(c))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString csvSafeText(const QString& text)
 {
-    // A negative number and the blank entry "------" cannot be read as anything but what they are.
-    static const QRegularExpression harmless(QStringLiteral("^(-[0-9]+(\\.[0-9]+)?|-+)$"));
-    if (!startsLikeFormula(text) || harmless.match(text).hasMatch())
+    // The blank entry "------" cannot be read as anything but what it is.
+    static const QRegularExpression blank(QStringLiteral("^-+$"));
+    if (!startsLikeFormula(text) || signedNumberThenWords(text) || blank.match(text).hasMatch())
         return text;
     return QLatin1Char('\'') + text;
 }

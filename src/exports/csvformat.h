@@ -13,8 +13,8 @@ QString csvLine(const QStringList& texts, const QStringList& numbers = {});
 void appendCsvLine(QString& out, const QStringList& texts, const QStringList& numbers = {});
 
 /// A text as a spreadsheet must read it: one that begins like a formula (=, +, -, @, a tab, CR or LF, or the
-/// full-width =, +, -, @) gets a leading apostrophe, unless it is a plain negative number such as -12 or -0.5, or
-/// the blank entry "------".
+/// full-width =, +, -, @) gets a leading apostrophe, unless it is a "-" or "+", a digit and then only letters,
+/// digits, spaces and unit signs (-12, -0.5, "-80℃冰箱 2号", "+86 10 1234"), or the blank entry "------".
 QString csvSafeText(const QString& text);
 
 /// A CSV document of records as spreadsheets open it: UTF-8 behind a byte-order mark.

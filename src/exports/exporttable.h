@@ -18,6 +18,9 @@ struct ExportCell
     /// The run's total of the group, which also counts the group's samples that no second-level value took;
     /// negative when unknown, then the sum of the group's cells stands for it.
     qint64 groupTotal = -1;
+    /// The value's running total over the groups up to this one, in the groups' own order (periods, bands);
+    /// negative where the table carries none.
+    qint64 cumulative = -1;
 };
 
 /// A run's results as the exports write them: the cells in report order with the totals they add up to.
@@ -66,9 +69,19 @@ struct ExportTexts
     QString flatSheet = QStringLiteral("Data");
     QString crossSheet = QStringLiteral("Cross table");
     QString title;
+    /// The run's filters in words; where there are any, each data sheet states them above its table.
+    QString filters;
+    /// The heading of the running total's column; "" for a table without one.
+    QString cumulative{};
 
-    /// The six headings of the flat table, in column order.
-    QStringList headings() const { return {firstLevel, secondLevel, count, groupTotal, shareOfGroup, shareOfTotal}; }
+    /// The six headings of the flat table, in column order, and the running total's last where there is one.
+    QStringList headings() const
+    {
+        QStringList all{firstLevel, secondLevel, count, groupTotal, shareOfGroup, shareOfTotal};
+        if (!cumulative.isEmpty())
+            all << cumulative;
+        return all;
+    }
 };
 
 /// A run's counts as the exports write them.

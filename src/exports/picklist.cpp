@@ -74,7 +74,11 @@ int printPickList(QPagedPaintDevice& device, const RowTable& table, const PickLi
     const qreal footHeight = body.height() * 2;
     const qreal tableWidth = page.width() - tickWidth;
     const QList<qreal> widths = columnWidths(table, body, bold, tableWidth);
-    const qreal headTop = title.height() * 1.4 + (texts.subtitle.isEmpty() ? 0 : body.height() * 1.6);
+    // A title wider than the page (a cell with its filters in words) goes on in further lines, never past the margin.
+    const qreal titleHeight =
+        title.boundingRect(QRectF(0, 0, page.width(), 1e6), Qt::AlignLeft | Qt::TextWordWrap, table.title).height() +
+        title.height() * 0.4;
+    const qreal headTop = titleHeight + (texts.subtitle.isEmpty() ? 0 : body.height() * 1.6);
 
     // Rows per page: the first page also holds the title.
     const int perPage = std::max(1, int((page.height() - footHeight) / rowHeight) - 1);
@@ -107,9 +111,9 @@ int printPickList(QPagedPaintDevice& device, const RowTable& table, const PickLi
         if (p == 1) {
             painter.setFont(titleFont);
             painter.setPen(Qt::black);
-            painter.drawText(QRectF(page.left(), top, page.width(), title.height() * 1.4),
-                             Qt::AlignLeft | Qt::AlignVCenter, table.title);
-            top += title.height() * 1.4;
+            painter.drawText(QRectF(page.left(), top, page.width(), titleHeight),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, table.title);
+            top += titleHeight;
             if (!texts.subtitle.isEmpty()) {
                 painter.setFont(bodyFont);
                 painter.drawText(QRectF(page.left(), top, page.width(), body.height() * 1.6),

@@ -201,6 +201,14 @@ Result<void> Workbook::text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, 
     return check(worksheet_write_string(sheet, row, col, shown.toUtf8().constData(), format), "cell");
 }
 
+Result<void> Workbook::line(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QString& text)
+{
+    const double width = columnWidth(sheet, col);
+    Result<void> written = this->text(sheet, row, col, text);
+    m_widths[sheet][col] = width;
+    return written;
+}
+
 Result<void> Workbook::number(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, double value, lxw_format* format)
 {
     return check(worksheet_write_number(sheet, row, col, value, format), "cell");

@@ -48,6 +48,8 @@ public:
     /// A text cell, cut at CellTextMax with a marker (close() warns of the cuts); its width counts for fitColumns().
     Result<void> text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QString& text,
                       lxw_format* format = nullptr);
+    /// A text cell as text() writes it that runs on over the empty cells beside it: its width counts for no column.
+    Result<void> line(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QString& text);
     Result<void> number(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, double value, lxw_format* format = nullptr);
     /// Sets each column of the sheet to its widest text plus `room`, at most `widest`.
     void fitColumns(lxw_worksheet* sheet, double room, double widest);

@@ -24,18 +24,24 @@ Result<void> writeFlatSheets(Workbook& book, const ResultsDocument& results, qin
 {
     const ExportTable& table = results.table;
     const QStringList headings = results.texts.headings();
-    const qint64 perSheet = std::max<qint64>(1, sheetRows - 1);
+    // A filtered run's sheet says so in its first row, so that its rows are not taken for the whole stock.
+    const QString& filters = results.texts.filters;
+    const lxw_row_t top = filters.isEmpty() ? 0 : 1;
+    const qint64 perSheet = std::max<qint64>(1, sheetRows - 1 - top);
     qsizetype next = 0;
     do {
         const Result<lxw_worksheet*> flat = book.addSheet(results.texts.flatSheet, QStringLiteral("Data"));
         if (!flat)
             return flat.failure();
         ++*sheets;
-        for (int c = 0; c < headings.size(); ++c)
-            if (Result<void> r = book.text(*flat, 0, lxw_col_t(c), headings.at(c), heading); !r)
+        if (top > 0)
+            if (Result<void> r = book.line(*flat, 0, 0, filters); !r)
                 return r;
-        lxw_row_t row = 1;
-        for (; next < table.cells().size() && row <= perSheet; ++next, ++row) {
+        for (int c = 0; c < headings.size(); ++c)
+            if (Result<void> r = book.text(*flat, top, lxw_col_t(c), headings.at(c), heading); !r)
+                return r;
+        lxw_row_t row = top + 1;
+        for (; next < table.cells().size() && row <= perSheet + top; ++next, ++row) {
             const ExportCell& cell = table.cells().at(next);
             for (Result<void> r : {book.text(*flat, row, 0, cell.group), book.text(*flat, row, 1, cell.value),
                                    book.number(*flat, row, 2, double(cell.count)),
@@ -44,6 +50,9 @@ Result<void> writeFlatSheets(Workbook& book, const ResultsDocument& results, qin
                                    book.number(*flat, row, 5, table.shareOfTotal(cell), percent)})
                 if (!r)
                     return r;
+            if (!results.texts.cumulative.isEmpty())
+                if (Result<void> r = book.number(*flat, row, 6, double(qMax<qint64>(0, cell.cumulative))); !r)
+                    return r;
         }
         // Room for the filter button beside each heading.
         for (int c = 0; c < headings.size(); ++c)
@@ -51,10 +60,10 @@ Result<void> writeFlatSheets(Workbook& book, const ResultsDocument& results, qin
                 *flat, lxw_col_t(c), lxw_col_t(c),
                 std::min(std::max(book.columnWidth(*flat, lxw_col_t(c)) + 2, sheetTextWidth(headings.at(c)) + 4), 80.0),
                 nullptr);
-        worksheet_freeze_panes(*flat, 1, 0);
-        if (Result<void> r = book.check(
-                worksheet_autofilter(*flat, 0, 0, std::max<lxw_row_t>(row - 1, 1), lxw_col_t(headings.size() - 1)),
-                "autofilter");
+        worksheet_freeze_panes(*flat, top + 1, 0);
+        if (Result<void> r = book.check(worksheet_autofilter(*flat, top, 0, std::max<lxw_row_t>(row - 1, top + 1),
+                                                             lxw_col_t(headings.size() - 1)),
+                                        "autofilter");
             !r)
             return r;
     } while (next < table.cells().size());

@@ -10,7 +10,8 @@ QString exportText(SuiteLibs& libs, const char* key, const QString& fallback)
     return GetLangMsg(libs, QStringLiteral("export.") + QLatin1String(key), fallback);
 }
 
-ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QString& secondLabel, const QString& title)
+ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QString& secondLabel, const QString& title,
+                        const QString& filters)
 {
     ExportTexts texts;
     texts.firstLevel = firstLabel.isEmpty() ? exportText(libs, "FirstLevel", texts.firstLevel) : firstLabel;
@@ -23,6 +24,7 @@ ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QStrin
     texts.flatSheet = exportText(libs, "DataSheet", texts.flatSheet);
     texts.crossSheet = exportText(libs, "CrossSheet", texts.crossSheet);
     texts.title = title;
+    texts.filters = filters;
     return texts;
 }
 

@@ -22,9 +22,9 @@ inline QString exportText(SuiteLibs& libs, const char* key, const char* fallback
 }
 
 /// The headings, sheet names and title of an export in the interface language, with the two fields' labels as the
-/// headings of their columns.
+/// headings of their columns; `filters`, the run's filters in words, are stated on the data sheets.
 ExportTexts exportTexts(SuiteLibs& libs, const QString& firstLabel, const QString& secondLabel,
-                        const QString& title = {});
+                        const QString& title = {}, const QString& filters = {});
 
 /// The title of a statistic: the two fields' labels joined by "-", then one space only in English (LangId 1), then
 /// the report word.

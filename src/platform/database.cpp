@@ -87,8 +87,12 @@ Result<void> DbConnection::reopen()
     if (!db.isValid())
         return fail(QString(),
                     QStringLiteral("the Qt SQL driver for %1 is not installed").arg(driverName(m_settings.driver)));
-    if (!db.open())
-        return fail(QString(), db.lastError().text().trimmed());
+    if (!db.open()) {
+        const QString why = db.lastError().text().trimmed();
+        m_writesRefused = m_backend->writesRefused(m_name + QStringLiteral("_reads"), m_settings);
+        return fail(QString(), m_writesRefused.isEmpty() ? why : m_writesRefused);
+    }
+    m_writesRefused.clear();
     if (const Result<void> prepared = m_backend->prepareSession(db, m_settings); !prepared) {
         db.close();
         return prepared;

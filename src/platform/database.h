@@ -124,6 +124,9 @@ public:
     StopSignal* stop() const { return m_stop; }
     /// True when the server went away or could not be reached again: the next statement tries to reconnect.
     bool isLost() const { return m_connectionLost || (m_backend && !isOpen()); }
+    /// Why the last attempt to open a session that takes writes failed where servers answered that only read
+    /// ("the database is read-only: ..."); empty when the session is open or failed for another reason.
+    QString writesRefused() const { return m_writesRefused; }
 
     /// How the server of this session reads a backslash in a string literal. Every PostgreSQL
     /// session, direct or through ODBC, turns standard_conforming_strings on when it connects; this
@@ -141,6 +144,7 @@ private:
     bool m_waiting = false; ///< runEach is in its caller's waiting function
     StopSignal* m_stop = nullptr;
     BackslashInLiteral m_backslash = BackslashInLiteral::Literal;
+    QString m_writesRefused;
 };
 
 /// A static, read-only result read front to back, closed before the next one is opened.

@@ -27,6 +27,11 @@ BackslashInLiteral DbBackend::backslashInLiteral(QSqlDatabase& db) const
     return BackslashInLiteral::Literal;
 }
 
+QString DbBackend::writesRefused(const QString&, const DbSettings&) const
+{
+    return {};
+}
+
 DbBackend::EachRun DbBackend::runEach(const QSqlDatabase&, const QStringList&, const StatementDone&,
                                       const std::function<void()>&, bool, StopSignal*)
 {

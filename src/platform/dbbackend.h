@@ -30,6 +30,10 @@ public:
     virtual Result<void> prepareSession(QSqlDatabase& db, const DbSettings& settings) = 0;
     /// How the prepared session reads a backslash in a string literal.
     virtual BackslashInLiteral backslashInLiteral(QSqlDatabase& db) const;
+    /// After a session that must take writes could not be opened: why, when every server that answers is one that
+    /// only reads (a standby, a read-only default), so that the caller can say the database is read-only; empty
+    /// when that is not what kept the session out. `name` is free for a connection of the backend's own.
+    virtual QString writesRefused(const QString& name, const DbSettings& settings) const;
     /// True for a server, whose connection may be lost and opened again; false for a local file.
     virtual bool isServer() const { return true; }
 

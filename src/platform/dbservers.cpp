@@ -79,9 +79,9 @@ Result<void> setServers(DbSettings& settings, const QString& hosts, const QStrin
     return {};
 }
 
-QString postgresConnectOptions(const DbSettings& settings)
+QString postgresConnectOptions(const DbSettings& settings, int connectTimeoutSeconds)
 {
-    QStringList options{QStringLiteral("connect_timeout=5")};
+    QStringList options{QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds)};
     if (!settings.ports.isEmpty()) {
         QStringList ports;
         for (const int port : settings.ports)

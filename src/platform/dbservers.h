@@ -24,8 +24,8 @@ QString targetSessionName(TargetSession target);
 Result<void> setServers(DbSettings& settings, const QString& hosts, const QString& ports);
 
 /// The connection options of a PostgreSQL session beyond host, database and login: the ports of several hosts,
-/// the target session and the connect timeout, each value one the settings have checked.
-QString postgresConnectOptions(const DbSettings& settings);
+/// the target session and the connect timeout (libpq's, per server), each value one the settings have checked.
+QString postgresConnectOptions(const DbSettings& settings, int connectTimeoutSeconds = 5);
 
 /// The servers of the settings as a message names them ("db1:5432, db2:5433").
 QString serversText(const DbSettings& settings);

@@ -136,6 +136,32 @@ public:
         return {};
     }
 
+    QString writesRefused(const QString& name, const DbSettings& settings) const override
+    {
+        // libpq says per server why it was passed over, in words that change between versions and languages:
+        // a session of the same servers that may read tells instead.
+        if (settings.targetSession != TargetSession::ReadWrite && settings.targetSession != TargetSession::Primary)
+            return {};
+        DbSettings anyServer = settings;
+        anyServer.targetSession = TargetSession::Any;
+        bool readOnly = false;
+        {
+            QSqlDatabase db = addDatabase(name, anyServer);
+            // Servers that did not answer at all cost their wait once more: the shortest libpq keeps.
+            db.setConnectOptions(postgresConnectOptions(anyServer, 2));
+            if (db.open()) {
+                QSqlQuery show(db);
+                readOnly = show.exec(QStringLiteral("show transaction_read_only")) && show.next() &&
+                           show.value(0).toString().trimmed() == QLatin1String("on");
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return readOnly ? QStringLiteral("the database is read-only (none of the servers %1 takes writes)")
+                              .arg(serversText(settings))
+                        : QString();
+    }
+
     std::function<void()> interrupter(const QSqlDatabase& db) const override
     {
         PGconn* pg = driverhandle::postgres(db);

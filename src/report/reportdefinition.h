@@ -33,6 +33,9 @@ struct ReportControl
     /// A centred label whose caption is wider than its place widens about its centre, within the band the
     /// report's controls use, instead of being cut.
     bool widensToFit = false;
+    /// A left-aligned label whose caption runs past the band's right edge goes on in lines below its place, broken
+    /// between words, and its section grows by them, instead of being cut at the margin.
+    bool wrapsInBand = false;
 };
 
 struct ReportSection

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 #include <cmath>
 #include <limits>
@@ -184,6 +185,7 @@ private:
         ReportPage& page = m_out.pages.last();
         page.sections.append(PlacedSection{section.name, section.kind, m_y, section.height, group, detail});
         const int left = m_geometry.margins.left();
+        int grown = 0; // the height the lines of wrapped labels add below the section's own
         for (const ReportControl& c : section.controls) {
             const QRect box = widenedToFit(c).translated(left, m_y);
             if (c.kind == ControlKind::Line) {
@@ -217,9 +219,44 @@ private:
             case ControlKind::Line:
                 break;
             }
-            page.texts.append(text);
+            if (!c.wrapsInBand || c.kind != ControlKind::Label) {
+                page.texts.append(text);
+                continue;
+            }
+            const QStringList lines = wrappedLines(c, m_bandRight - c.place.left());
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                PageText line = text;
+                line.text = lines.at(i);
+                const int down = int(i) * c.place.height();
+                line.box.translate(0, down);
+                if (i > 0)
+                    line.clip = QRect(line.clip.left(), line.box.top(), line.clip.width(), c.place.height());
+                page.texts.append(line);
+            }
+            grown = qMax(grown, int(lines.size() - 1) * c.place.height());
         }
-        m_y += section.height;
+        page.sections.last().height += grown;
+        m_y += section.height + grown;
+    }
+
+    /// A label's caption in lines of at most `width`, broken between words where the text allows.
+    static QStringList wrappedLines(const ReportControl& c, int width)
+    {
+        installSuiteFonts();
+        QFont font(c.fontName);
+        font.setPixelSize(qMax(1, qRound(c.fontSize * double(twips::PerPoint)))); // a pixel per 1/1440 inch
+        font.setBold(c.bold);
+        QTextLayout layout(c.caption, font);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1, width - 2 * twips::PerPoint));
+            lines << c.caption.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        if (lines.isEmpty())
+            lines << c.caption;
+        return lines;
     }
 
     /// The place of a label that widens to fit: wide enough for its caption, about the same centre, inside the band.

@@ -76,9 +76,11 @@ ReportDefinition makeRptStorage()
     // Titles differ in length by language and field; each stands in the middle of the page, whole.
     lblTitle.centred = true;
     lblTitle.widensToFit = true;
-    title.controls = {lblTitle,
-                      label(QStringLiteral("Label10"), QStringLiteral("统计日期："), QRect(60, 615, 1155, 240)),
-                      label(QStringLiteral("lblDate"), QStringLiteral("2008-01-02"), QRect(1300, 600, 2055, 240))};
+    // The date's line carries the filters in words, which may need more than the page's width.
+    ReportControl lblDate = label(QStringLiteral("lblDate"), QStringLiteral("2008-01-02"), QRect(1300, 600, 2055, 240));
+    lblDate.wrapsInBand = true;
+    title.controls = {
+        lblTitle, label(QStringLiteral("Label10"), QStringLiteral("统计日期："), QRect(60, 615, 1155, 240)), lblDate};
 
     ReportSection pageHead{QStringLiteral("pgHead"), SectionKind::PageHeader, 375, {}};
     pageHead.controls = {label(QStringLiteral("Label6"), QStringLiteral("组名"), QRect(60, 75, 2055, 240)),

@@ -13,7 +13,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -39,13 +38,6 @@ QString previewText(SuiteLibs& libs, const char* item, const char* english)
 {
     return GetLangMsg2(libs, QStringLiteral("zks_11004.rptStorage.Preview.") + QLatin1String(item),
                        QLatin1String(english));
-}
-
-QString defaultPdfFile(SuiteLibs& libs, QWidget* parent, const QString& baseName)
-{
-    return QFileDialog::getSaveFileName(parent, previewText(libs, "ExportPdf", "Export to PDF"),
-                                        QDir::home().filePath(baseName + QStringLiteral(".pdf")),
-                                        QStringLiteral("PDF (*.pdf)"));
 }
 
 QToolButton* toolButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& text)
@@ -76,8 +68,14 @@ ReportPreview::ReportPreview(SuiteLibs& libs, const ReportDefinition& report, co
                              UiServices services, QWidget* parent)
     : QDialog(parent), m_libs(libs), m_report(report), m_data(data), m_services(services),
       m_layout(layoutReport(report, data, PageGeometry::a4())),
-      m_chooseFile([&libs, baseName = report.exportName.isEmpty() ? report.caption : report.exportName](
-                       QWidget* parent) { return defaultPdfFile(libs, parent, baseName); })
+      // The PDF is asked for as every export is: in the folder of the last export, which it then becomes.
+      m_chooseFile([this,
+                    baseName = report.exportName.isEmpty() ? report.caption : report.exportName](QWidget* parent) {
+          const ExportFormats pdfOnly({*ExportFormats::standard().named(QStringLiteral("pdf"))});
+          return chooseExport(m_libs, m_services.fileDialog, parent, previewText(m_libs, "ExportPdf", "Export to PDF"),
+                              baseName, Exportable::Report, pdfOnly)
+              .file;
+      })
 {
     installSuiteFonts();
     setObjectName(QStringLiteral("ReportPreview"));

@@ -40,9 +40,9 @@ qint32 showStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const Report
         const RecordsetCloser closer(command);
         ReportPreview preview(libs, report, command.recordset(), services, parent);
         preview.setDetailHandler(onDetail);
-        preview.setExportTexts(exportTexts(libs, fieldLabel(libs, inputs.firstShowName),
-                                           fieldLabel(libs, inputs.secondShowName),
-                                           withFilterWords(libs, report.documentTitle, inputs.filterWords)));
+        preview.setExportTexts(
+            exportTexts(libs, fieldLabel(libs, inputs.firstShowName), fieldLabel(libs, inputs.secondShowName),
+                        withFilterWords(libs, report.documentTitle, inputs.filterWords), inputs.filterWords));
         preview.setExportGrandTotal(inputs.grandTotal);
         if (runPreview)
             runPreview(preview);

@@ -250,9 +250,13 @@ bool SampleListWindow::printList()
         if (!printer)
             return false;
         const bool asShown = chkPrintAsShown->isChecked();
-        const RowTable table{windowTitle(), m_model->headings(), printedRows()};
+        // The heading counts what the list holds, and a filter typed in the window is named under it.
+        const RowTable table{lblTitle->text(), m_model->headings(), printedRows()};
         PickListTexts texts;
-        texts.subtitle = sampleListText(m_libs, "PrintedCount", "%1 samples").arg(table.rows.size());
+        texts.subtitle = m_model->filter().isEmpty()
+                             ? sampleListText(m_libs, "PrintedCount", "%1 samples").arg(table.rows.size())
+                             : sampleListText(m_libs, "PrintedCountFiltered", "%1 samples (filter: %2)")
+                                   .arg(QString::number(table.rows.size()), m_model->filter());
         texts.pageFormat = sampleListText(m_libs, "PageOf", "Page %1 of %2");
         // Freezer by freezer, so that a technician empties one before opening the next.
         texts.groupColumn = asShown ? -1 : m_model->walkOrder().freezerColumn();

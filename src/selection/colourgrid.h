@@ -21,6 +21,10 @@ constexpr qint32 suiteRgb(int red, int green, int blue)
 /// RGB(0, 255, 128) for the last, each channel rounded half to even.
 QList<qint32> defaultColours(qint32 n);
 
+/// Colours for n values that tell neighbours apart, for many values too: twelve clear colours of different hues,
+/// then hues a golden angle apart in three lightnesses. All n differ.
+QList<qint32> distinctColours(qint32 n);
+
 /// One row of the colour grid below its heading: the value's text and the colour cell's background.
 struct ColourGridRow
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/fieldgrain.h"
 #include "selection/stockfilter.h"
 #include "selection/valueinfo.h"
 
@@ -54,6 +55,8 @@ struct SelectionState
     QList<ValueInfo> SecondItems;
     qint32 FirstFieldIndex = 0;  ///< catalogue index (1-based) of the first-level field, 0 when none
     qint32 SecondFieldIndex = 0; ///< catalogue index (1-based) of the second-level field, 0 when none
+    FieldGrain FirstGrain;       ///< how the first-level field's values are grouped: each for itself unless set
+    FieldGrain SecondGrain;      ///< the same for the second-level field
     qint32 SelectedGroupCount = 0;
     qint32 ChartType = 0;
     QString ChartTitle;
@@ -63,6 +66,7 @@ struct SelectionState
 
     // What is counted and how the results show; empty filters and list order give the plain statistic.
     StockFilters Filters;
+    Measure CountMeasure = Measure::Stock; ///< the samples the counts take: the stock, or every registered one
     ResultOrder Order = ResultOrder::List;
     bool HideZero = false; ///< groups and values without any sample, and cells of 0, are left out of the results
 

@@ -9,6 +9,13 @@
 
 namespace zks {
 
+/// A period or band of a field grouped by its grain (catalogue/fieldgrain.h).
+struct BucketEntry
+{
+    QString condition; ///< the condition on sample_info that picks the entry's samples, as every statement takes it
+    QString key;       ///< what the grouped statement's grain expression gives its samples; "" for NULL
+};
+
 /// One value of a grouping field.
 struct ValueInfo
 {
@@ -33,6 +40,9 @@ struct ValueInfo
     /// ("3", "9.5"); nullopt when the entry was not made by a load, and then every code outside the link
     /// table is "_Other".
     std::optional<QStringList> ListedKeys{};
+
+    /// A period or band rather than a stored value: its condition then stands in every statement.
+    std::optional<BucketEntry> Bucket{};
 
     /// True when the value is compared by StoredBytes.
     bool storedAsBytes() const { return StoredBlob || !StoredBytes.isEmpty(); }

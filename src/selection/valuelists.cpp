@@ -2,6 +2,8 @@
 
 #include "lang/langmessages.h"
 
+#include <algorithm>
+
 namespace zks {
 namespace {
 
@@ -63,6 +65,23 @@ ValueLists valueListsOfSelection(const SelectionState& state)
     for (const GroupInfo& group : state.FirstItems)
         (group.Selected == 1 ? lists.select : lists.left).append(group.Value.Text);
     return lists;
+}
+
+ValueLists inOrderOf(const ValueLists& lists, const ValueLists& before)
+{
+    const auto ordered = [](QStringList texts, const QStringList& earlier) {
+        const auto rank = [&](const QString& text) {
+            const qsizetype at = earlier.indexOf(text);
+            return at < 0 ? earlier.size() : at;
+        };
+        std::stable_sort(texts.begin(), texts.end(),
+                         [&](const QString& a, const QString& b) { return rank(a) < rank(b); });
+        return texts;
+    };
+    ValueLists kept;
+    kept.left = ordered(lists.left, before.left);
+    kept.select = ordered(lists.select, before.select);
+    return kept;
 }
 
 MoveReply moveOneToSelect(SuiteLibs& libs, ValueLists& lists, SelectionState& state)

@@ -22,6 +22,9 @@ struct ValueLists
 ValueLists valueListsAfterLoad(const SelectionState& state);
 /// The lists of the values' Selected flags, each in load order (a view opened, a reload under filters).
 ValueLists valueListsOfSelection(const SelectionState& state);
+/// `lists` with each list in the order the same list had `before` (the order the user moved the values in): an
+/// entry that was not there comes after those that were, in its own order. The highlighted rows are cleared.
+ValueLists inOrderOf(const ValueLists& lists, const ValueLists& before);
 
 /// What a move came to.
 struct MoveReply

@@ -52,8 +52,10 @@ struct Counted
     batch::FinishedRun run;
 };
 
-/// A query as zks_export resolves its options: the view's choices, then the filter options added.
-Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
+/// A query as zks_export resolves its options: the view's choices, then the filter options added. `colours` takes
+/// the view's colours of the second field's values, where it is given.
+Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query,
+                                        QList<QPair<QString, qint32>>* colours = nullptr)
 {
     const FieldCatalogue& catalogue = suite.catalogue();
     batch::StatisticRequest r;
@@ -70,6 +72,8 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
             return saved.failure();
         if (const Result<void> applied = batch::applyView(catalogue, *saved, r); !applied)
             return applied.failure();
+        if (colours)
+            *colours = saved->colours;
     }
     if (const Result<void> added =
             batch::addFilterOptions(catalogue, query.filters, query.dates, r, u"zks_serve-filter"_s);
@@ -92,7 +96,8 @@ struct Loaded
 
 Result<Loaded> loadQuery(Suite& suite, const CountQuery& query)
 {
-    const Result<batch::StatisticRequest> resolved = resolve(suite, query);
+    QList<QPair<QString, qint32>> colours;
+    const Result<batch::StatisticRequest> resolved = resolve(suite, query, &colours);
     if (!resolved)
         return resolved.failure();
     const FieldCatalogue& catalogue = suite.catalogue();
@@ -114,6 +119,13 @@ Result<Loaded> loadQuery(Suite& suite, const CountQuery& query)
         return fail(!first.loaded ? r.first : r.second,
                     messages.isEmpty() ? u"its values cannot be loaded"_s : messages.join(u"; "_s));
     }
+    // The view's colours, as the window shows them when it opens the view.
+    for (ValueInfo& value : state.SecondItems)
+        for (const auto& [text, colour] : std::as_const(colours))
+            if (text == value.Text) {
+                value.Color = colour;
+                break;
+            }
     if (const Result<void> chosen = batch::chooseGroups(suite.libs(), state, r.values); !chosen)
         return chosen.failure();
     return Loaded{r, state};
@@ -476,7 +488,10 @@ namespace {
 class SuiteWorker final : public StockWorker
 {
 public:
-    SuiteWorker(const QString& root, const EntryEnvironment& environment) : m_suite(root, environment) {}
+    SuiteWorker(const QString& root, const EntryEnvironment& environment, const QString& targetSession)
+        : m_suite(root, environment), m_targetSession(targetSession)
+    {
+    }
     ~SuiteWorker() override
     {
         m_suite.env().Conn().setStop(nullptr);
@@ -486,7 +501,7 @@ public:
 
     Result<void> start()
     {
-        m_suite.env().setDatabaseUse(DatabaseUse::Reads);
+        m_suite.env().setDatabaseUse(DatabaseUse::Reads, m_targetSession);
         if (const Result<void> started = batch::startUp(m_suite, -1); !started)
             return started;
         m_suite.env().Conn().setStop(&m_stop);
@@ -498,15 +513,17 @@ public:
 
 private:
     Suite m_suite;
+    QString m_targetSession;
     SuiteStockSource m_source{m_suite};
     StopSignal m_stop;
 };
 
 } // namespace
 
-Result<std::unique_ptr<StockWorker>> startSuiteWorker(const QString& root, const EntryEnvironment& environment)
+Result<std::unique_ptr<StockWorker>> startSuiteWorker(const QString& root, const EntryEnvironment& environment,
+                                                      const QString& targetSession)
 {
-    auto worker = std::make_unique<SuiteWorker>(root, environment);
+    auto worker = std::make_unique<SuiteWorker>(root, environment, targetSession);
     if (const Result<void> started = worker->start(); !started)
         return started.failure();
     return std::unique_ptr<StockWorker>(std::move(worker));

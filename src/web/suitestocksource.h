@@ -41,7 +41,9 @@ private:
 };
 
 /// A worker for WorkerSource on a suite root, made on the worker's thread: a suite context of its own started as
-/// zks_export starts one (its own connection), its statements under the worker's stop.
-Result<std::unique_ptr<StockWorker>> startSuiteWorker(const QString& root, const EntryEnvironment& environment);
+/// zks_export starts one (its own connection, on the server targetSession names of several, else the root's
+/// TargetSession), its statements under the worker's stop.
+Result<std::unique_ptr<StockWorker>> startSuiteWorker(const QString& root, const EntryEnvironment& environment,
+                                                      const QString& targetSession = {});
 
 } // namespace zks::web

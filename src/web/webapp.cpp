@@ -96,6 +96,11 @@ Result<CountQuery> queryOf(const WebRequest& request)
     for (const QString& d : request.paramList(u"date"_s))
         if (!d.trimmed().isEmpty())
             q.dates << d.trimmed();
+    // A page's filter form: the values ticked for one field, after the other filters so that they take its place.
+    const QString field = request.param(u"filterfield"_s).trimmed();
+    const QStringList ticked = request.paramList(u"filtervalue"_s);
+    if (!field.isEmpty() && !ticked.isEmpty())
+        q.filters << field + u"="_s + batch::valueListText(ticked);
     return q;
 }
 

@@ -36,6 +36,46 @@ QByteArray page(const PageFrame& frame, const QString& title, const QString& bod
     return html.toUtf8();
 }
 
+QString hidden(const QString& name, const QString& value)
+{
+    return u"<input type=\"hidden\" name=\""_s + name + u"\" value=\""_s + htmlText(value) + u"\">"_s;
+}
+
+/// The field a "FIELD=V1,V2" filter names.
+QString filterField(const QString& filter)
+{
+    return filter.section(QLatin1Char('='), 0, 0).trimmed();
+}
+
+/// A GET form for one field of the table: its values to tick, the query's other conditions kept in hidden fields,
+/// sent back as filterfield=FIELD and one filtervalue= per ticked value. Ticking none lifts the field's filter.
+QString filterForm(const PageFrame& frame, const CountQuery& query, const QString& field, const QString& label,
+                   const QStringList& values)
+{
+    QStringList ticked;
+    for (const QString& f : query.filters)
+        if (filterField(f) == field)
+            if (const Result<QStringList> listed = batch::parseValueList(f.section(QLatin1Char('='), 1)))
+                ticked = *listed;
+    QString form = u"<form class=\"filter\" method=\"get\" action=\"/count\">\n"_s;
+    form += u"<details"_s + (ticked.isEmpty() ? QString() : u" open"_s) + u"><summary>"_s + t(frame, "FilterBy") +
+            u" "_s + htmlText(label) + u"</summary>\n"_s;
+    form += hidden(u"pair"_s, batch::valueListText({query.first, query.second}));
+    if (!query.values.isEmpty())
+        form += hidden(u"values"_s, batch::valueListText(query.values));
+    for (const QString& f : query.filters)
+        if (filterField(f) != field)
+            form += hidden(u"filter"_s, f);
+    for (const QString& d : query.dates)
+        form += hidden(u"date"_s, d);
+    form += hidden(u"filterfield"_s, field) + u"\n<div class=\"ticks\">\n"_s;
+    for (const QString& value : values)
+        form += u"<label><input type=\"checkbox\" name=\"filtervalue\" value=\""_s + htmlText(value) + u"\""_s +
+                (ticked.contains(value) ? u" checked"_s : QString()) + u"> "_s + htmlText(value) + u"</label>\n"_s;
+    form += u"</div>\n<button type=\"submit\">"_s + t(frame, "ApplyFilter") + u"</button>\n</details>\n</form>\n"_s;
+    return form;
+}
+
 QString percent(qint64 part, qint64 whole)
 {
     if (whole <= 0)
@@ -65,6 +105,19 @@ QByteArray styleSheet()
         "small.share{color:#555}\n"
         "form.count label{display:block;margin:.4em 0}\n"
         "form.count input[type=text]{width:30em;max-width:100%}\n"
+        "form.filter{margin:.3em 0}\n"
+        "form.filter summary{cursor:pointer;font-weight:bold}\n"
+        ".ticks{display:flex;flex-wrap:wrap;gap:.2em 1.2em;margin:.4em 0}\n"
+        ".ticks label{white-space:nowrap}\n"
+        // At phone width the table scrolls in its own box with the group column kept in view, and the chart
+        // keeps a width its labels can be read at.
+        ".scroll{overflow-x:auto;max-width:100%}\n"
+        ".scroll table.cross th:first-child{position:sticky;left:0;background:#fff;z-index:1}\n"
+        ".scroll table.cross thead th:first-child{background:#dde5ee}\n"
+        ".scroll table.cross tr.total th:first-child{background:#eef2f7}\n"
+        ".chart{overflow-x:auto;max-width:100%}\n"
+        ".chart svg{min-width:36em}\n"
+        "@media (max-width:40em){main{padding:.5em}header{padding:.4em .5em}h1{font-size:1.15em}}\n"
         ".error{color:#a00000;font-weight:bold}\n"
         ".notice{color:#7a4b00;font-weight:bold}\n"
         ".filters{color:#333}\n"
@@ -164,8 +217,14 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
         const QString href = query.view.isEmpty() ? self + sep + u"format="_s + f : self + u"."_s + f;
         body += u"<a href=\""_s + htmlText(href) + u"\">"_s + f.toUpper() + u"</a>"_s;
     }
-    body += u"</p>\n<table class=\"cross\">\n<thead><tr><th>"_s + htmlText(table.firstLabel) + u" \\ "_s +
-            htmlText(table.secondLabel) + u"</th>"_s;
+    body += u"</p>\n"_s;
+    // A saved view keeps its own filters; a query of the address takes them from the forms.
+    if (query.view.isEmpty()) {
+        body += filterForm(frame, query, query.first, table.firstLabel, table.groups);
+        body += filterForm(frame, query, query.second, table.secondLabel, table.values);
+    }
+    body += u"<div class=\"scroll\">\n<table class=\"cross\">\n<thead><tr><th>"_s + htmlText(table.firstLabel) +
+            u" \\ "_s + htmlText(table.secondLabel) + u"</th>"_s;
     for (const QString& v : table.values)
         body += u"<th class=\"n\">"_s + htmlText(v) + u"</th>"_s;
     body += u"<th class=\"n\">"_s + t(frame, "GroupTotal") + u"</th><th class=\"n\">"_s + t(frame, "Share") +
@@ -190,7 +249,7 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
         body += u"<td class=\"n\">"_s + QString::number(sum) + u"</td>"_s;
     }
     body += u"<td class=\"n\">"_s + QString::number(table.total) + u"</td><td class=\"n\">100.0%</td></tr>\n"_s;
-    body += u"</tbody>\n</table>\n"_s;
+    body += u"</tbody>\n</table>\n</div>\n"_s;
     if (!table.chartSvg.isEmpty())
         body += u"<div class=\"chart\">\n"_s + table.chartSvg + u"\n</div>\n"_s;
     else

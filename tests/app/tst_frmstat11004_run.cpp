@@ -1,9 +1,11 @@
 #include "app/zks_frmstat11004.h"
+#include "backends.h"
 #include "catalogue/fieldcatalogue.h"
 #include "chart/zk_statpic.h"
 #include "fakes.h"
 #include "lang/langmessages.h"
 #include "reportwindow/reportpreview.h"
+#include "resultcheck.h"
 #include "selection/valueloading.h"
 #include "services/apifunction.h"
 #include "services/env.h"
@@ -32,8 +34,13 @@ const QString Host = QStringLiteral("bench-7");
 struct RunFixture
 {
     int reportsShown = 0;
-    RunFixture() : root(rootOptions()), ui(root.file(QStringLiteral("print")))
+    explicit RunFixture(const demo::RootOptions& options = rootOptions(), const QStringList& servers = {})
+        : root(options), ui(root.file(QStringLiteral("print")))
     {
+        // Host= and Port= that list several servers, read when the window starts.
+        if (servers.size() == 2)
+            ok = root.writeSuiteSetting(QStringLiteral("DATABASE"), QStringLiteral("Host"), servers.at(0)) &&
+                 root.writeSuiteSetting(QStringLiteral("DATABASE"), QStringLiteral("Port"), servers.at(1));
         root.libs().environment().hostName = Host;
         window = std::make_unique<zks_frmstat11004>(root.suite(), ui.services());
         window->setReportPreviewRunner([this](ReportPreview& preview) {
@@ -42,7 +49,7 @@ struct RunFixture
         });
         window->Form_Load(QStringLiteral("31"));
         window->show();
-        ok = test::pickSampleTypesByContainer(*window, root.suite().catalogue());
+        ok = (servers.isEmpty() || ok) && test::pickSampleTypesByContainer(*window, root.suite().catalogue());
     }
     ~RunFixture()
     {
@@ -249,6 +256,58 @@ private slots:
         QCOMPARE(w.state().ChartTitle,
                  GetLangMsg2(f.root.libs(), QStringLiteral("zks_11004.zks_frmstat11004.SampleVSTitle"), {}));
         QVERIFY(f.rowsOf(Host) > 0);
+    }
+
+    // A root that lists several servers, none of which takes writes any longer (a failover that left standbys
+    // only): the run says in its one message that the database is read-only, rather than the driver's words for a
+    // connection it could not make, and writes nothing.
+    void aRunOnSeveralReadOnlyServersSaysSoOnce()
+    {
+        if (!test::PgDatabase::available())
+            ZKS_SKIP_OR_FAIL("no PostgreSQL server ($ZKS_TEST_PG)");
+        test::PgDatabase pg;
+        QVERIFY(pg.isValid());
+        demo::RootOptions options = test::optionsFor(DbDriver::PostgreSql, &pg, 300);
+        options.langId = 1;
+        const QString host = demo::connInfoValue(pg.connInfo(), QStringLiteral("host"));
+        const QString port = demo::connInfoValue(pg.connInfo(), QStringLiteral("port"));
+        RunFixture f(options, {host + QLatin1Char(',') + host, port + QLatin1Char(',') + port});
+        QVERIFY(f.ok);
+        QCOMPARE(f.root.env().Conn().settings().targetSession, TargetSession::ReadWrite);
+
+        // New sessions of the database are read-only, and the window's own session ends, as in a failover.
+        DbSettings server = f.root.env().Conn().settings();
+        server.database = QStringLiteral("postgres");
+        server.targetSession = TargetSession::Any;
+        DbConnection admin;
+        QVERIFY_OK(admin.open(server));
+        admin.execute(QStringLiteral("alter database \"%1\" set default_transaction_read_only = on").arg(pg.name()));
+        admin.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = '%1'")
+                          .arg(pg.name()));
+
+        f.window->CmdConfirm->click();
+        const QString readOnly =
+            GetLangMsg2(f.root.libs(), QStringLiteral("zks_11004.zks_frmstat11004.ReadOnlyDatabase"), {});
+        QCOMPARE(f.ui.messageBox.messages.size(), 1);
+        QVERIFY2(f.ui.messageBox.messages.first().startsWith(readOnly.section(QStringLiteral("%1"), 0, 0)),
+                 qPrintable(f.ui.messageBox.messages.first()));
+        QVERIFY2(f.ui.messageBox.messages.first().contains(QStringLiteral("read-only")),
+                 qPrintable(f.ui.messageBox.messages.first()));
+        QCOMPARE(f.reportsShown, 0);
+        for (QWidget* c : f.runBlockedControls())
+            QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+        // A program that starts now says the same of the database.
+        Suite starting(f.root.path());
+        QCOMPARE(starting.env().Init(), -5);
+        QVERIFY2(starting.env().lastError().contains(QStringLiteral("read-only")),
+                 qPrintable(starting.env().lastError()));
+
+        // Writable again: the next run reconnects and counts.
+        admin.execute(QStringLiteral("alter database \"%1\" set default_transaction_read_only = off").arg(pg.name()));
+        f.ui.messageBox.messages.clear();
+        f.window->CmdConfirm->click();
+        QVERIFY2(f.ui.messageBox.messages.isEmpty(), qPrintable(f.ui.messageBox.messages.join(u'|')));
+        QCOMPARE(f.reportsShown, 1);
     }
 
     void aFailedRunGivesTheControlsBack()

@@ -160,6 +160,14 @@ private slots:
             colours << v.Color;
         QCOMPARE(colours, defaultColours(6));
         verifyGridShowsSecondLevel(w.MSHFlexGrid1, w.state());
+        // "区分色" gives the values colours apart, in the grid as in the state, and leaves the lists as they are.
+        w.cmdDistinctColours->click();
+        colours.clear();
+        for (const ValueInfo& v : w.state().SecondItems)
+            colours << v.Color;
+        QCOMPARE(colours, distinctColours(6));
+        verifyGridShowsSecondLevel(w.MSHFlexGrid1, w.state());
+        QCOMPARE(texts(w.lstSelect), sampleTypes);
     }
 
     // At start-up the values to be counted are those of the samples in stock; a picker change lists all.

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -275,6 +276,64 @@ private slots:
         QVERIFY2(ui.messageBox.messages.first().contains(QStringLiteral("2024-12-31 至 2024-01-01")),
                  qPrintable(ui.messageBox.messages.first()));
         QVERIFY(w.state().Filters.isEmpty());
+    }
+
+    // One filter comes off alone, the others stay; the order the user moved the values into the counted list
+    // survives adding, removing and clearing filters.
+    void aFilterKeepsTheOrderOfTheLists()
+    {
+        test::TestRoot root(options(0));
+        test::FakeUiServices ui(root.file(QStringLiteral("print")));
+        Station station(root, ui, QStringLiteral("ws-a"), QStringLiteral("34"));
+        zks_frmstat11004& w = *station.window;
+        const FieldCatalogue& catalogue = root.suite().catalogue();
+        QVERIFY(
+            test::choosePickerEntry(w.cmbFirstGroup, test::pickerNameOf(catalogue, QStringLiteral("num_sampletype"))));
+        w.cmdAll2->click();
+        const QStringList moved{QStringLiteral("RNA"), QStringLiteral("DNA"), QStringLiteral("血清")};
+        for (const QString& type : moved) {
+            const QList<QListWidgetItem*> found = w.lstLeft->findItems(type, Qt::MatchExactly);
+            QVERIFY2(!found.isEmpty(), qPrintable(type));
+            w.lstLeft->setCurrentItem(found.first());
+            w.cmdSingle1->click();
+        }
+        const auto selectList = [&] {
+            QStringList texts;
+            for (int i = 0; i < w.lstSelect->count(); ++i)
+                texts << w.lstSelect->item(i)->text();
+            return texts;
+        };
+        QCOMPARE(selectList(), moved);
+        QString freezer;
+        for (const TableFieldInfo& f : catalogue.TableFields())
+            if (f.FieldName == QLatin1String("num_freezer"))
+                freezer = f.ShowName;
+        QVERIFY(chooseText(w.cmbFilterField, freezer) && chooseText(w.cmbFilterValue, freezerTwo(0)));
+        w.cmdAddFilter->click();
+        QVERIFY(!w.state().Filters.isEmpty());
+        QCOMPARE(selectList(), moved);
+        // A second filter, then the first taken off alone from the list of filters in force.
+        QString registered;
+        for (const TableFieldInfo& f : catalogue.TableFields())
+            if (f.FieldName == QLatin1String("dat_registerdate"))
+                registered = f.ShowName;
+        QVERIFY(chooseText(w.cmbFilterField, registered));
+        w.txtDateFrom->setText(QStringLiteral("2024-01-01"));
+        w.cmdAddFilter->click();
+        QCOMPARE(w.cmdRemoveFilter->menu()->actions().size(), 2);
+        QAction* freezerEntry =
+            w.cmdRemoveFilter->menu()->findChild<QAction*>(QStringLiteral("removeFilter_num_freezer"));
+        QVERIFY(freezerEntry);
+        QVERIFY2(freezerEntry->text().contains(freezerTwo(0)), qPrintable(freezerEntry->text()));
+        freezerEntry->trigger();
+        QCOMPARE(w.state().Filters.conditions.size(), 1);
+        QCOMPARE(w.state().Filters.conditions.first().fieldName, QStringLiteral("dat_registerdate"));
+        QVERIFY(!w.txtFilterWords->text().contains(freezerTwo(0)));
+        QCOMPARE(w.cmdRemoveFilter->menu()->actions().size(), 1);
+        QCOMPARE(selectList(), moved);
+        w.cmdClearFilter->click();
+        QCOMPARE(selectList(), moved);
+        QVERIFY(!w.cmdRemoveFilter->isEnabled());
     }
 
     // A views file that is no views file: the window lists no views and says why, instead of a root without any.

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
@@ -82,6 +83,9 @@ private slots:
 
         window.cmdAdd->click();
         QCOMPARE(buttons(window), QStringLiteral("delete enabled"));
+        // The window says that the entry is on the menu, which is another program's window.
+        QVERIFY(window.labProgress->isVisibleTo(&window));
+        QCOMPARE(window.labProgress->text(), QStringLiteral("已添加到菜单：样品类型,容器"));
         const MenuInfo110 added = readMenu(f.root.libs());
         QCOMPARE(added.Num, 2);
         QCOMPARE(added.entry(1), OtherProgram);

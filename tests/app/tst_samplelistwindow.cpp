@@ -307,9 +307,9 @@ private slots:
         QVERIFY(lines.first().startsWith("\xEF\xBB\xBF"
                                          "Sample code,Barcode,"));
         QCOMPARE(lines.size(), sorted.size() + 2); // the headings, the rows, and the end of the last line
-        // A text that begins like a formula, as the freezers' "-20℃ freezer" does, is written behind an apostrophe.
-        QCOMPARE(QString::fromUtf8(lines.at(1).trimmed()),
-                 sorted.at(0).join(u',').replace(QStringLiteral(",-"), QStringLiteral(",'-")));
+        // The freezers' "-20℃ freezer", a number and words, is written as it is, with no apostrophe to see.
+        QVERIFY(sorted.at(0).join(u',').contains(QStringLiteral(",-20℃")));
+        QCOMPARE(QString::fromUtf8(lines.at(1).trimmed()), sorted.at(0).join(u','));
         QFile xlsx(xlsxPath);
         QVERIFY(xlsx.open(QIODevice::ReadOnly));
         QCOMPARE(xlsx.read(2), QByteArray("PK"));
@@ -358,6 +358,8 @@ private slots:
             asShown = list.printedRows();
             list.setFilter(shown.at(3).at(0));
             filteredTitle = list.lblTitle->text();
+            // Printed with the filter: the heading counts the one sample listed and the filter is named.
+            QVERIFY(list.printList());
         });
         f.window->CmdConfirm_Click();
         f.window->openSampleList(0, std::nullopt);
@@ -369,8 +371,17 @@ private slots:
         QVERIFY2(filteredTitle.contains(QStringLiteral("（显示 1 / 共 %1 个）").arg(shown.size())),
                  qPrintable(filteredTitle));
 
+        QCOMPARE(f.ui.printer.files.size(), 2);
+        {
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {f.ui.printer.files.last(), QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(20000));
+            const QString page = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(page.contains(filteredTitle), qPrintable(page.left(300)));
+            QVERIFY2(page.contains(QStringLiteral("共 1 个样品（筛选：%1）").arg(shown.at(3).at(0))),
+                     qPrintable(page.left(300)));
+        }
         // On paper: a heading per freezer, each once, and under it that freezer's samples by position.
-        QCOMPARE(f.ui.printer.files.size(), 1);
         QProcess text;
         text.start(QStringLiteral("pdftotext"),
                    {QStringLiteral("-layout"), f.ui.printer.files.first(), QStringLiteral("-")});

@@ -66,6 +66,33 @@ class TestChartRendering : public QObject
     Q_OBJECT
 
 private slots:
+    // Freezer names and units carry signs that some CJK faces leave blank: each is drawn with ink in the
+    // chart's font (titles, axes and legends of the window and of the exported picture).
+    void theChartFontDrawsEverySign_data()
+    {
+        QTest::addColumn<QString>("sign");
+        for (const char* sign : {"℃", "°", "µ", "±", "‰", "样", "é"})
+            QTest::newRow(sign) << QString::fromUtf8(sign);
+    }
+
+    void theChartFontDrawsEverySign()
+    {
+        QFETCH(QString, sign);
+        QImage image(60, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setFont(chartFont(24.0));
+            painter.setPen(Qt::black);
+            painter.drawText(image.rect(), Qt::AlignCenter, sign);
+        }
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        QVERIFY2(ink >= 10, qPrintable(QString::number(ink)));
+    }
+
     void theValueAxisEndsJustAboveTheLargestValue_data()
     {
         QTest::addColumn<qint32>("kind");
@@ -150,14 +177,15 @@ private slots:
         QCOMPARE(drawn, lines);
     }
 
-    // The demo's shares of about a fifth: the tallest bar reaches past half of the axis.
+    // The demo's shares of about a fifth: the tallest bar reaches past half of the axis, and stays below its top
+    // also where it is a round value itself (25 %, 10 samples); only a share near 100 % may reach the top.
     void theTallestBarFillsMostOfTheAxis_data()
     {
         QTest::addColumn<double>("largest");
         QTest::addColumn<bool>("shares");
-        for (const double v : {0.01, 0.1001, 0.2, 0.23, 0.51, 0.99})
+        for (const double v : {0.01, 0.1001, 0.2, 0.23, 0.25, 0.51, 0.99, 1.0})
             QTest::addRow("share %g", v) << v << true;
-        for (const double v : {1.0, 7.0, 11.0, 376.0, 1634.0, 20001.0})
+        for (const double v : {1.0, 7.0, 10.0, 11.0, 376.0, 1600.0, 1634.0, 20001.0})
             QTest::addRow("count %g", v) << v << false;
     }
 
@@ -168,6 +196,8 @@ private slots:
         const chartparts::ValueAxis axis = chartparts::valueAxisFor(0.0, largest, shares);
         QCOMPARE(axis.low, 0.0);
         QVERIFY2(axis.high >= largest && largest / axis.high >= 0.5, qPrintable(QString::number(axis.high)));
+        if (!shares || largest <= 0.85)
+            QVERIFY2(largest / axis.high < 0.97, qPrintable(QString::number(axis.high)));
         QVERIFY(axis.ticks >= 1 && axis.ticks <= 10);
         if (shares)
             QVERIFY(axis.high <= 1.0);

@@ -160,9 +160,13 @@ private slots:
         test::FakeUiServices fakes(m_prints.path());
         SelectionState state = labRun(ChartKind::Bar2d);
         zk_statpic window(m_root->libs(), state, fakes.services());
+        window.setExportLabels(QStringLiteral("来源医院"), QStringLiteral("容器"));
         window.Form_Load();
         window.mnuCopyData->trigger();
-        QCOMPARE(fakes.clipboard.text(), chartDataText(state));
+        // The items' heading names the second field, whose values stand under it.
+        QVERIFY(fakes.clipboard.text().startsWith(state.FirstItems.at(0).Value.Text +
+                                                  QStringLiteral("\r\n容器\t库存数量\t库存百分比\t\r\n")));
+        QCOMPARE(fakes.clipboard.text(), chartDataText(state, QStringLiteral("容器")));
         QCOMPARE(fakes.clipboard.clears, 1);
         window.mnuCopyPic->trigger();
         QCOMPARE(fakes.clipboard.clears, 2);
@@ -261,7 +265,7 @@ private slots:
         zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         QVERIFY(window.mnuFile->actions().contains(window.mnuPrintSetup));
-        QCOMPARE(window.mnuPrintSetup->text(), QStringLiteral("打印设置…"));
+        QCOMPARE(window.mnuPrintSetup->text(), QStringLiteral("打印…"));
         window.mnuPrint->trigger();
         window.mnuPrintSetup->trigger();
         QCOMPARE(fakes.printer.dialogs, QList<bool>({false, true}));
@@ -467,6 +471,51 @@ private slots:
         QVERIFY(fakes.messageBox.messages.first().contains(QStringLiteral("/nonexistent/chart.png")));
     }
 
+    // A run with filters has a title wider than the window: at the window's default size the label stands
+    // inside the window with all its ink, keeps the title's beginning and end and shows the whole title as its
+    // tooltip; the saved picture breaks it onto a second line and loses none of it.
+    void aLongTitleFitsTheDefaultWindow_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("short") << QStringLiteral("样品库存数量统计图");
+        QTest::newRow("Chinese filters") << QStringLiteral(
+            "样品库存数量统计图（冰箱：-80℃冰箱 1号、-80℃冰箱 2号、液氮罐 3号；登记日期：2024-01-01 至 2024-12-31）");
+        QTest::newRow("English filters") << QStringLiteral(
+            "Samples in Stock (Freezer: -80℃ freezer 1, -80℃ freezer 2, nitrogen tank 3; Registration date: "
+            "2024-01-01 to 2024-12-31)");
+    }
+
+    void aLongTitleFitsTheDefaultWindow()
+    {
+        QFETCH(QString, title);
+        QTemporaryDir out;
+        test::FakeUiServices fakes(out.path());
+        SelectionState state = labRun(ChartKind::Bar2d);
+        state.ChartTitle = title;
+        zk_statpic window(m_root->libs(), state, fakes.services());
+        window.Form_Load();
+        const QRect box(window.lblTitle->mapTo(&window, QPoint(0, 0)), window.lblTitle->size());
+        QVERIFY2(window.rect().contains(box), qPrintable(QStringLiteral("%1 %2").arg(box.left()).arg(box.right())));
+        const QString shown = window.lblTitle->text();
+        QVERIFY(window.lblTitle->fontMetrics().horizontalAdvance(shown) <= box.width());
+        QVERIFY(shown.startsWith(title.left(6)));
+        QVERIFY(shown.endsWith(title.right(6)));
+        QCOMPARE(window.lblTitle->toolTip(), shown == title ? QString() : title);
+
+        fakes.fileDialog.sizeAnswers << window.MSChart1->size();
+        fakes.fileDialog.answers << out.filePath(QStringLiteral("chart.svg"));
+        window.mnuSavePicture->trigger();
+        QFile svg(out.filePath(QStringLiteral("chart.svg")));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QString drawn;
+        QXmlStreamReader xml(&svg);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::Characters && !xml.isWhitespace())
+                drawn += xml.text().trimmed();
+        // The lines of the heading, wherever they were broken, hold the whole title.
+        QVERIFY2(drawn.remove(u' ').contains(QString(title).remove(u' ')), qPrintable(drawn.left(300)));
+    }
+
     void printingWithoutAPrinterIsLogged()
     {
         test::FakeUiServices fakes(m_prints.path());
@@ -562,6 +611,10 @@ private slots:
         QCOMPARE(window.mnuPic->title(), QStringLiteral("Chart &Type"));
         QCOMPARE(window.kindItems.at(1)->text(), QStringLiteral("3D Bar"));
         QCOMPARE(window.mnuSavePicture->text(), QStringLiteral("Save picture as…"));
+        // The value axis says what it plots, in the window's language.
+        QCOMPARE(window.MSChart1->grid().valueTitle(), QStringLiteral("Share of group (%)"));
+        window.mnuValues_Click(ChartValues::Counts);
+        QCOMPARE(window.MSChart1->grid().valueTitle(), QStringLiteral("Samples"));
         // The run's title and today's date replace the designed captions after relabelling.
         QCOMPARE(window.lblTitle->text(), state.ChartTitle);
         QCOMPARE(window.lblDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
@@ -672,11 +725,22 @@ private slots:
             QSKIP("set ZKS_CHART_SHOTS to a folder to keep a picture of the window");
         test::FakeUiServices fakes(shots);
         SelectionState state = labRun(ChartKind::Bar2d);
+        state.ChartTitle = QStringLiteral(
+            "样品库存数量统计图（冰箱：-80℃冰箱 1号、-80℃冰箱 2号；登记日期：2024-01-01 至 2024-12-31）");
         zk_statpic window(m_root->libs(), state, fakes.services());
         window.Form_Load();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.grab().save(shots + QStringLiteral("/window.png"));
+        window.mnuValues_Click(ChartValues::Counts);
+        window.grab().save(shots + QStringLiteral("/window-counts.png"));
+        QImage picture(640, 480, QImage::Format_RGB32);
+        {
+            QPainter painter(&picture);
+            paintHeadedChart(painter, window.MSChart1->grid(), QRectF(picture.rect()),
+                             {state.ChartTitle, window.lblDate->text()});
+        }
+        picture.save(shots + QStringLiteral("/picture.png"));
         window.mnuPrint->trigger();
     }
 };

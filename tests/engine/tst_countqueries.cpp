@@ -1,6 +1,7 @@
 #include "engine/countqueries.h"
 #include "engine/resulttable.h"
 #include "engine/statisticsrun.h"
+#include "engine/storeddates.h"
 
 #include <QtTest>
 
@@ -134,6 +135,20 @@ private slots:
         // The stored value is compared, not the cleaned text shown.
         group("group-string-stored", txt1,
               value(5, QStringLiteral("St.Mary's医院"), QStringLiteral("St. Mary's 医院")));
+
+        // A period or band stands as its range, which an index of the column seeks; the registered samples are those
+        // not deleted, whatever their state.
+        ValueInfo month = value(2, QStringLiteral("2024-02"));
+        month.Bucket = BucketEntry{
+            dayRangeCondition(DateColumn{QStringLiteral("dat_registerdate")}, QDate(2024, 2, 1), QDate(2024, 2, 29)),
+            QStringLiteral("2024-02")};
+        QTest::newRow("group-period-registered") << QStringLiteral("group-period-registered.sql")
+                                                 << groupCountSql(field("dat_registerdate", "date"), month,
+                                                                  BackslashInLiteral::Literal, {}, Measure::Registered)
+                                                        .value_or(QString());
+        ValueInfo band = value(2, QStringLiteral("18–39"));
+        band.Bucket = BucketEntry{QStringLiteral("(num_age >= 18 and num_age < 40)"), QStringLiteral("2")};
+        cell("cell-band", txt1, field("num_age", "long"), groupText, band, CellQueryCase::D);
     }
 
     void goldenStatements()

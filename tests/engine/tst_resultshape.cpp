@@ -60,15 +60,20 @@ private slots:
         QTest::addColumn<bool>("hideZero");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("values");
+        // The exported lines: by count, each group's own largest first (g1's b=5 before c=1), ties in the values'
+        // order; the chart's series keep the one order of the values.
+        QTest::addColumn<QString>("lines");
         QTest::newRow("list order, zeros shown")
             << false << false << QStringLiteral("g1:a=0,b=5,c=1 | g3:a=0,b=0,c=0 | g4:a=0,b=2,c=7")
-            << QStringLiteral("a,b,c");
+            << QStringLiteral("a,b,c") << QStringLiteral("g1:a=0,b=5,c=1 | g3:a=0,b=0,c=0 | g4:a=0,b=2,c=7");
         QTest::newRow("by count: groups by total, values by their sum in the counted groups")
             << true << false << QStringLiteral("g4:c=7,b=2,a=0 | g1:c=1,b=5,a=0 | g3:c=0,b=0,a=0")
-            << QStringLiteral("c,b,a");
+            << QStringLiteral("c,b,a") << QStringLiteral("g4:c=7,b=2,a=0 | g1:b=5,c=1,a=0 | g3:c=0,b=0,a=0");
         QTest::newRow("zeros hidden: the empty group and the empty value go")
-            << false << true << QStringLiteral("g1:b=5,c=1 | g4:b=2,c=7") << QStringLiteral("b,c");
-        QTest::newRow("both") << true << true << QStringLiteral("g4:c=7,b=2 | g1:c=1,b=5") << QStringLiteral("c,b");
+            << false << true << QStringLiteral("g1:b=5,c=1 | g4:b=2,c=7") << QStringLiteral("b,c")
+            << QStringLiteral("g1:b=5,c=1 | g4:b=2,c=7");
+        QTest::newRow("both") << true << true << QStringLiteral("g4:c=7,b=2 | g1:c=1,b=5") << QStringLiteral("c,b")
+                              << QStringLiteral("g4:c=7,b=2 | g1:b=5,c=1");
     }
 
     void shapes()
@@ -77,6 +82,7 @@ private slots:
         QFETCH(bool, hideZero);
         QFETCH(QString, expected);
         QFETCH(QString, values);
+        QFETCH(QString, lines);
         SelectionState state = counted({{0, 5, 1}, {9, 9, 9}, {0, 0, 0}, {0, 2, 7}}, {1, 0, 1, 1});
         state.Order = byCount ? ResultOrder::CountDescending : ResultOrder::List;
         state.HideZero = hideZero;
@@ -93,6 +99,15 @@ private slots:
         const ExportTable table = exportTableOf(shaped);
         QCOMPARE(table.cells().size(), hideZero ? 4 : 9);
         QCOMPARE(table.grandTotal(), 15);
+        QStringList groups;
+        for (const ExportCell& cell : table.cells()) {
+            const QString line = cell.value + QLatin1Char('=') + QString::number(cell.count);
+            if (groups.isEmpty() || !groups.last().startsWith(cell.group + QLatin1Char(':')))
+                groups << cell.group + QLatin1Char(':') + line;
+            else
+                groups.last() += QLatin1Char(',') + line;
+        }
+        QCOMPARE(groups.join(QStringLiteral(" | ")), lines);
     }
 };
 

@@ -4,6 +4,8 @@
 #include "backends.h"
 #include "exports/csvformat.h"
 #include "exports/exportformats.h"
+#include "exports/pageddocument.h"
+#include "exports/picklist.h"
 #include "exports/rowtable.h"
 #include "exports/wholefile.h"
 #include "exports/workbookparts.h"
@@ -267,6 +269,17 @@ private slots:
         QTest::newRow("full-width at") << QStringLiteral("＠A1") << QStringLiteral("'＠A1");
         QTest::newRow("a fraction") << QStringLiteral("-0.5") << QStringLiteral("-0.5");
         QTest::newRow("inside") << QStringLiteral("a=b") << QStringLiteral("a=b");
+        // A freezer name or a telephone number: a sign, a number and words, nothing a spreadsheet evaluates.
+        QTest::newRow("freezer name") << QStringLiteral("-80℃冰箱 2号") << QStringLiteral("-80℃冰箱 2号");
+        QTest::newRow("telephone") << QStringLiteral("+86 10 1234") << QStringLiteral("+86 10 1234");
+        QTest::newRow("share") << QStringLiteral("-5.5% ml") << QStringLiteral("-5.5% ml");
+        QTest::newRow("name then a sum") << QStringLiteral("-80℃冰箱+1") << QStringLiteral("'-80℃冰箱+1");
+        QTest::newRow("name then a call") << QStringLiteral("-1 SUM(A1)") << QStringLiteral("'-1 SUM(A1)");
+        QTest::newRow("name then a range") << QStringLiteral("-1 A1:A2") << QStringLiteral("'-1 A1:A2");
+        QTest::newRow("name then a link") << QStringLiteral("-1 cmd|x") << QStringLiteral("'-1 cmd|x");
+        QTest::newRow("name then a line") << QStringLiteral("-1 a\n=2") << QStringLiteral("'-1 a\n=2");
+        QTest::newRow("sign then word") << QStringLiteral("-A1") << QStringLiteral("'-A1");
+        QTest::newRow("full-width freezer") << QStringLiteral("－80℃冰箱") << QStringLiteral("'－80℃冰箱");
         QTest::newRow("empty") << QString() << QString();
     }
 
@@ -724,6 +737,58 @@ private slots:
                                  }));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
         QCOMPARE(hashOf(file), old);
+    }
+
+    // A filtered run's data sheets state the filters in their first row, each sheet of a split table too, with the
+    // headings and the rows below; a run without filters keeps the headings in the first row.
+    void aFilteredWorkbookStatesItsFilters()
+    {
+        QTemporaryDir dir;
+        ResultsDocument document = results({QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3")},
+                                           {QStringLiteral("V1"), QStringLiteral("V2")});
+        const QString plainFile = dir.filePath(QStringLiteral("plain.xlsx"));
+        QVERIFY(writeXlsx(plainFile, document, 6));
+        document.texts.filters = QStringLiteral("冰箱：-80℃冰箱 2号；登记日期：2024-01-01 至 2024-12-31");
+        const QString filteredFile = dir.filePath(QStringLiteral("filtered.xlsx"));
+        QVERIFY(writeXlsx(filteredFile, document, 6));
+        const QJsonObject read = readBack({plainFile, filteredFile});
+        if (read.isEmpty())
+            ZKS_SKIP_OR_FAIL("python3 is not installed");
+        const QJsonArray plain = read.value(plainFile).toObject().value(QLatin1String("sheets")).toArray();
+        QCOMPARE(sheetTexts(plain.at(0).toObject()).first(), document.texts.headings());
+        const QJsonArray filtered = read.value(filteredFile).toObject().value(QLatin1String("sheets")).toArray();
+        QCOMPARE(filtered.size(), 3); // the six cells on two sheets of four rows at most, the cross table
+        QList<QStringList> cells;
+        for (int sheet = 0; sheet < 2; ++sheet) {
+            const QList<QStringList> rows = sheetTexts(filtered.at(sheet).toObject());
+            QCOMPARE(rows.value(0).value(0), document.texts.filters);
+            QCOMPARE(rows.value(1), document.texts.headings());
+            QVERIFY(rows.size() <= 6);
+            cells << rows.mid(2);
+        }
+        QList<QStringList> expected;
+        for (const QStringList& row :
+             sheetTexts(plain.at(0).toObject()).mid(1) + sheetTexts(plain.at(1).toObject()).mid(1))
+            expected << row;
+        QCOMPARE(cells, expected);
+    }
+
+    // A pick list's title with a cell's filters in words is wider than the page: it goes on in a second line and
+    // is all on paper, its last words too.
+    void aLongPickListTitleIsPrintedWhole()
+    {
+        QTemporaryDir dir;
+        RowTable list = rows(3);
+        list.title = QStringLiteral("Samples: Serum / Cryovial 2ml (Freezer: -80℃ freezer 2, -80℃ freezer 3; "
+                                    "Registration date: 2024-01-01 to 2024-12-31) (showing 3 of 344)");
+        const QString file = dir.filePath(QStringLiteral("pick.pdf"));
+        QVERIFY(writePdf(file, pickListDocument(list, PickListTexts{}, QFont())));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).remove(blanks);
+        QVERIFY2(printed.contains(QString(list.title).remove(blanks)), qPrintable(printed.left(300)));
     }
 
     void aDownloadIsNamedWithoutAFolder_data()

@@ -19,13 +19,36 @@ QStringList requiredKeys()
     QStringList keys;
     const QString stat = QStringLiteral("zks_11004.zks_frmstat11004.");
     keys << stat + QStringLiteral("Caption");
-    for (const char* control : {"Frame1",         "Frame2",      "Frame3",         "Frame4",
-                                "Frame5",         "Label1",      "Label2",         "lblType",
-                                "cmdSingle1",     "cmdAll1",     "cmdSingle2",     "cmdAll2",
-                                "CmdConfirm",     "cmdPicture",  "cmdAdd",         "cmdDeleteFromMenu",
-                                "CmdClose",       "Frame6",      "lblFilterField", "cmdAddFilter",
-                                "cmdClearFilter", "lblOrder",    "chkHideZero",    "Frame7",
-                                "lblView",        "cmdSaveView", "cmdRenameView",  "cmdDeleteView",
+    for (const char* control : {"Frame1",
+                                "Frame2",
+                                "Frame3",
+                                "Frame4",
+                                "Frame5",
+                                "Label1",
+                                "Label2",
+                                "lblType",
+                                "cmdSingle1",
+                                "cmdAll1",
+                                "cmdSingle2",
+                                "cmdAll2",
+                                "CmdConfirm",
+                                "cmdPicture",
+                                "cmdAdd",
+                                "cmdDeleteFromMenu",
+                                "CmdClose",
+                                "Frame6",
+                                "lblFilterField",
+                                "cmdAddFilter",
+                                "cmdClearFilter",
+                                "cmdRemoveFilter",
+                                "lblOrder",
+                                "chkHideZero",
+                                "cmdDistinctColours",
+                                "Frame7",
+                                "lblView",
+                                "cmdSaveView",
+                                "cmdRenameView",
+                                "cmdDeleteView",
                                 "cmdStop"})
         keys << stat + QLatin1String(control) + QStringLiteral(".Caption");
     keys << stat + QStringLiteral("cmbOrder.1") << stat + QStringLiteral("cmbOrder.2");
@@ -56,6 +79,17 @@ QStringList requiredKeys()
                              "AskCountMethod",
                              "NullDeletedLeftOut",
                              "UnreadableDatesLeftOut",
+                             "Unreadable",
+                             "GrainYear",
+                             "GrainQuarter",
+                             "GrainMonth",
+                             "GrainWeek",
+                             "GrainDay",
+                             "GrainBand",
+                             "GrainedField",
+                             "MeasureStock",
+                             "MeasureRegistered",
+                             "Cumulative",
                              "SampleVSTitle",
                              "report",
                              "StatDate",
@@ -65,14 +99,17 @@ QStringList requiredKeys()
                              "Gong",
                              "Page",
                              "Di",
-                             "Total"})
+                             "Total",
+                             "AddedToMenu",
+                             "RemovedFromMenu"})
         keys << stat + QLatin1String(item);
     const QString pic = QStringLiteral("zks_11004.zk_statpic.");
     keys << pic + QStringLiteral("Caption");
     for (const char* control :
-         {"cmdPrint", "cmdClose", "lblTitle", "lblJYRQ",  "lblDate",  "mnuFile",  "mnuCopyPic", "mnuCopyData",
-          "mnuPrint", "mnuClose", "mnuPic",   "mnu2dtxt", "mnu3dtxt", "mnu2dzxt", "mnu3dzxt",   "mnu2dbt",
-          "mnu2dmjt", "mnu3dmjt", "mnu2dljt", "mnu3dljt", "mnu2dzht", "mnu3dzht", "mnu2dsdt"})
+         {"cmdPrint",    "cmdClose", "lblTitle",   "lblJYRQ",   "lblDate",  "mnuFile",  "mnuCopyPic",
+          "mnuCopyData", "mnuPrint", "mnuClose",   "mnuPic",    "mnu2dtxt", "mnu3dtxt", "mnu2dzxt",
+          "mnu3dzxt",    "mnu2dbt",  "mnu2dmjt",   "mnu3dmjt",  "mnu2dljt", "mnu3dljt", "mnu2dzht",
+          "mnu3dzht",    "mnu2dsdt", "axisCounts", "axisShares"})
         keys << pic + QLatin1String(control) + QStringLiteral(".Caption");
     keys << QStringLiteral("zks_11004.G_FLAG_SELECT");
     for (const char* item :

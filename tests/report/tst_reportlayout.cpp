@@ -148,6 +148,58 @@ private slots:
         }
     }
 
+    void theFilterStatementIsNeverCut_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("date only") << QStringLiteral("2024-12-31") << 1;
+        QTest::newRow("Chinese filters") << QStringLiteral(
+                                                "2024-12-31（冰箱：-80℃冰箱 2号；登记日期：2024-01-01 至 2024-12-31）")
+                                         << 1;
+        QTest::newRow("English filters")
+            << QStringLiteral("2024-12-31 (Freezer: -80℃ freezer 2, -80℃ freezer 3; Registration date: 2024-01-01 "
+                              "to 2024-12-31)")
+            << 2;
+    }
+
+    // The date's line with the filters in words: what does not fit in the band goes on in a second line below,
+    // every line within the band, and the page's heading comes below the last of them; the PDF holds it all.
+    void theFilterStatementIsNeverCut()
+    {
+        QFETCH(QString, statement);
+        QFETCH(int, lines);
+        ReportDefinition report = makeRptStorage();
+        report.section(QStringLiteral("rptTitle")).control(QStringLiteral("lblDate")).caption = statement;
+        const ShapedRecordset data = test::statisticsData(test::manyGroups(2, 2));
+        const ReportLayout layout = layoutReport(report, data);
+        QList<PageText> shown;
+        int headingTop = 0;
+        for (const PageText& t : layout.pages.first().texts) {
+            if (t.control == QStringLiteral("lblDate"))
+                shown << t;
+            if (t.control == QStringLiteral("Label6"))
+                headingTop = t.box.top();
+        }
+        QCOMPARE(shown.size(), qsizetype(lines));
+        QFont font(QStringLiteral("宋体"));
+        font.setPixelSize(qRound(10.5 * 20)); // a pixel per 1/1440 inch
+        const int bandRight = layout.geometry.margins.left() + 9560;
+        QStringList texts;
+        for (const PageText& t : shown) {
+            QVERIFY2(t.box.left() + QFontMetricsF(font).horizontalAdvance(t.text) <= bandRight, qPrintable(t.text));
+            QVERIFY(t.clip.contains(QRect(t.box.topLeft(), QSize(bandRight - t.box.left(), t.box.height()))));
+            texts << t.text;
+        }
+        QCOMPARE(texts.join(u' '), statement);
+        QVERIFY(headingTop >= shown.last().box.bottom());
+        const QString file = m_dir.filePath(QStringLiteral("statement.pdf"));
+        writeReportPdf(file, report, data);
+        keep(renderReportPage(layout, 0, 96, TextRendering::Screen),
+             QStringLiteral("statement-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).section(u' ', 0, 0)));
+        static const QRegularExpression spaces(QStringLiteral("\\s+"));
+        QVERIFY(test::pdfText(file, 1).remove(spaces).contains(QString(statement).remove(spaces)));
+    }
+
     void paginatesWithoutCuttingAnything()
     {
         QFETCH(int, groups);

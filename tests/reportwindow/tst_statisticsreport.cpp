@@ -492,16 +492,29 @@ private slots:
         test::ScriptedFileDialog& dialog = m_fakes->fileDialog;
         const QString folder = m_out.filePath(QStringLiteral("exports"));
         QVERIFY(QDir().mkpath(folder));
+        const QString pdfFolder = m_out.filePath(QStringLiteral("pdfs"));
+        QVERIFY(QDir().mkpath(pdfFolder));
         dialog.answers << QString() << folder + QStringLiteral("/run.xlsx") << folder + QStringLiteral("/run.csv")
-                       << folder + QStringLiteral("/run");
+                       << folder + QStringLiteral("/run") << pdfFolder + QStringLiteral("/quick")
+                       << pdfFolder + QStringLiteral("/again.pdf");
         Shown shown;
         showStatisticsReport(rootSuite().libs(), rootSuite().dataEnvironment(), inputsFor(Host, 6), ui, nullptr,
                              shown.runner([&](ReportPreview& preview) {
                                  QCOMPARE(preview.cmdExportFile->text(), QStringLiteral("导出…"));
                                  for (int i = 0; i < 4; ++i)
                                      preview.cmdExportFile->click();
+                                 // The PDF button asks in the same way, offering PDF only, and is remembered too.
+                                 preview.cmdExport->click();
+                                 preview.cmdExport->click();
                              }));
-        QCOMPARE(dialog.captions.size(), 4);
+        QCOMPARE(dialog.captions.size(), 6);
+        QCOMPARE(QFileInfo(dialog.startPaths.at(4)).absolutePath(), folder);
+        QCOMPARE(QFileInfo(dialog.startPaths.at(5)).absolutePath(), pdfFolder);
+        QCOMPARE(dialog.filters.at(4).size(), 1);
+        QVERIFY(test::pdfPageCount(pdfFolder + QStringLiteral("/quick.pdf")) >= 1);
+        QVERIFY(test::pdfPageCount(pdfFolder + QStringLiteral("/again.pdf")) >= 1);
+        dialog.startPaths = dialog.startPaths.mid(0, 4);
+        dialog.filters = dialog.filters.mid(0, 4);
         QVERIFY(m_fakes->messageBox.messages.isEmpty());
         QCOMPARE(dialog.filters.first().size(), 3);
         QVERIFY(dialog.filters.first().at(1).contains(QStringLiteral("*.xlsx")));
@@ -511,7 +524,7 @@ private slots:
         QCOMPARE(QFileInfo(dialog.startPaths.last()).absolutePath(), folder);
         QCOMPARE(profile::readString(rootSuite().libs(), QStringLiteral("Export"), QStringLiteral("LastFolder"),
                                      QString(), m_root->file(QStringLiteral("etc/zks_11004.ini")), 4096),
-                 folder);
+                 pdfFolder);
 
         // Files are offered under the report's title and date, and the PDF carries them as its title; the
         // preview window keeps its own caption.

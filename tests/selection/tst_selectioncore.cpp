@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 #include <string_view>
 
 using namespace zks;
@@ -178,6 +180,37 @@ private slots:
         QCOMPARE(zks::defaultColours(1), QList<qint32>{suiteRgb(0, 255, 128)});
         QCOMPARE(zks::defaultColours(2), (QList<qint32>{suiteRgb(128, 128, 64), suiteRgb(0, 255, 128)}));
         QCOMPARE(zks::defaultColours(4).first(), suiteRgb(191, 64, 32)); // 191.25, 63.75, 32
+    }
+
+    // The 73 ages of a wide run: every colour differs (the grid refuses a colour used twice), and each value's
+    // neighbour differs from it clearly, which the initial gradient does not give for many values.
+    void distinctColoursTellNeighboursApart_data()
+    {
+        QTest::addColumn<int>("n");
+        for (const int n : {1, 2, 12, 13, 73, 400})
+            QTest::addRow("%d", n) << n;
+    }
+
+    void distinctColoursTellNeighboursApart()
+    {
+        QFETCH(int, n);
+        const QList<qint32> colours = distinctColours(n);
+        QCOMPARE(colours.size(), qsizetype(n));
+        QCOMPARE(QSet<qint32>(colours.cbegin(), colours.cend()).size(), qsizetype(n));
+        const auto distance = [](qint32 a, qint32 b) {
+            double sum = 0;
+            for (const int shift : {0, 8, 16}) {
+                const int d = ((a >> shift) & 0xFF) - ((b >> shift) & 0xFF);
+                sum += double(d) * d;
+            }
+            return std::sqrt(sum);
+        };
+        for (int i = 1; i < n; ++i)
+            QVERIFY2(distance(colours.at(i - 1), colours.at(i)) >= 60.0, qPrintable(QString::number(i)));
+        if (n == 73) {
+            const QList<qint32> gradient = zks::defaultColours(n);
+            QVERIFY(distance(gradient.at(0), gradient.at(1)) < 10.0); // why the command is there
+        }
     }
 
     void gridRows()

@@ -21,6 +21,7 @@
 
 using namespace zks;
 using namespace zks::test;
+using namespace zks::loopback;
 using headless::RunHooks;
 using headless::RunOutcome;
 

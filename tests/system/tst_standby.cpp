@@ -5,7 +5,9 @@
 #include "batch/batchstartup.h"
 #include "batch/countonly.h"
 #include "demoroot.h"
+#include "engine/samplelist.h"
 #include "platform/stopsignal.h"
+#include "platform/zkserror.h"
 #include "privatecluster.h"
 #include "privatepooler.h"
 #include "resultcheck.h"
@@ -16,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -24,6 +28,7 @@
 
 using namespace zks;
 using namespace zks::test;
+using namespace zks::loopback;
 
 namespace {
 
@@ -90,6 +95,84 @@ QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+/// The codes of the samples the program lists for a cell of a run (first-level group, second-level value), read in
+/// pages of a few rows so that a long list takes several statements; sorted.
+QStringList listedCodes(Suite& suite, const SelectionState& state, qint32 group, qint32 value)
+{
+    DbConnection& conn = suite.env().Conn();
+    const std::optional<SampleListRequest> request = sampleListRequest(state, suite.catalogue(), conn, group, value);
+    if (!request)
+        return {QStringLiteral("no request")};
+    const std::optional<SampleListQuery> query =
+        sampleListQuery(*request, sampleTableColumns(conn), conn.backslashInLiteral());
+    if (!query)
+        return {QStringLiteral("no query")};
+    QStringList codes;
+    for (const QStringList& row : readAllSamples(conn, *query, 7))
+        codes << row.at(0);
+    codes.sort();
+    return codes;
+}
+
+/// The codes of the samples in stock of a hospital and a sex, asked of the server by a statement of the test's own
+/// with the two texts as parameters; sorted.
+QStringList codesOnServer(const DbSettings& server, const QString& hospital, const QString& sex)
+{
+    QStringList codes;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("oracle"));
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setDatabaseName(server.database);
+        db.setUserName(server.user);
+        QSqlQuery q(db);
+        if (db.open() && q.prepare(QStringLiteral("select chr_code from sample_info where num_state in (2, 11) and "
+                                                  "num_deleted <> 1 and chr_hospital = ? and chr_sex = ?"))) {
+            q.addBindValue(hospital);
+            q.addBindValue(sex);
+            if (q.exec())
+                while (q.next())
+                    codes << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("oracle"));
+    codes.sort();
+    return codes;
+}
+
+/// Runs a statement of 20 s on the connection, in the pipeline or as a query, and asks it to stop after 300 ms
+/// from another thread: the milliseconds from the request to the statement's end, or -1 when it was not stopped.
+qint64 stoppedAfter(DbConnection& conn, bool pipelined)
+{
+    const QString sleep = QStringLiteral("select pg_sleep(20)");
+    StopSignal stop;
+    QElapsedTimer sinceRequest;
+    QThread* stopper = QThread::create([&] {
+        QThread::msleep(300);
+        sinceRequest.start();
+        stop.request();
+    });
+    stopper->start();
+    bool finished = false;
+    if (pipelined) {
+        conn.runEach(
+            {sleep}, [&](qsizetype, StatementOutcome&) { finished = true; }, [] {}, false, &stop);
+    } else {
+        conn.setStop(&stop);
+        try {
+            Recordset rs;
+            rs.open(sleep, conn);
+            finished = true;
+        } catch (const ZksError&) {
+        }
+        conn.setStop(nullptr);
+    }
+    const qint64 answered = sinceRequest.isValid() ? sinceRequest.elapsed() : -1;
+    stopper->wait();
+    delete stopper;
+    return finished ? -1 : answered;
 }
 
 } // namespace
@@ -235,24 +318,16 @@ private slots:
             QCOMPARE(qint64(run.grandTotal), m_inStock);
         }
 
-        // Stop cancels the statement under way through the pooler, and the connection goes on.
+        // Stop cancels the statement under way through the pooler, a pipelined one as a plain query, and the
+        // connection goes on. The cancel request travels through the pooler, which hands it to the server.
         DbConnection& conn = ws.suite().env().Conn();
-        StopSignal stop;
-        QElapsedTimer timer;
-        timer.start();
-        QThread* stopper = QThread::create([&stop] {
-            QThread::msleep(300);
-            stop.request();
-        });
-        stopper->start();
-        bool heard = false;
-        conn.runEach(
-            {QStringLiteral("select pg_sleep(20)")}, [&](qsizetype, StatementOutcome&) { heard = true; }, [] {}, false,
-            &stop);
-        stopper->wait();
-        delete stopper;
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(!heard);
+        for (const bool pipelined : {true, false}) {
+            const qint64 answered = stoppedAfter(conn, pipelined);
+            qInfo("Stop answered after %lld ms (%s)", static_cast<long long>(answered),
+                  pipelined ? "pipeline" : "query");
+            // Within moments; the bound leaves room for a loaded machine.
+            QVERIFY2(answered >= 0 && answered < 2000, qPrintable(QString::number(answered)));
+        }
         const headless::RunOutcome after = ws.run(First, Second);
         QVERIFY2(after.ok(), qPrintable(after.messages.join(QLatin1Char(' ')) + after.failureText()));
 
@@ -263,6 +338,71 @@ private slots:
             again = ws.run(First, Second);
         QVERIFY2(again.ok(), qPrintable(again.messages.join(QLatin1Char(' ')) + again.failureText()));
         QCOMPARE(qint64(again.grandTotal), m_inStock);
+    }
+
+    // A server that reads backslashes in literals as escapes, behind the pooler in either mode: a hospital's name
+    // with an apostrophe and a closing backslash is counted and listed as stored, by either method, although the
+    // statements of one session reach several server connections.
+    void backslashesThroughThePooler_data() { throughThePooler_data(); }
+
+    void backslashesThroughThePooler()
+    {
+        QFETCH(int, mode);
+        if (PrivatePooler::program().isEmpty())
+            ZKS_SKIP_OR_FAIL("no connection pooler (pgbouncer) installed");
+        const QString hospital = QStringLiteral("Lab O'Neil\\");
+        QVERIFY2(m_primary->psql(QStringLiteral("update sample_info set chr_hospital = E'Lab O''Neil\\\\' where "
+                                                "num_id % 3 = 0 and chr_sex is not null")),
+                 qPrintable(m_primary->error()));
+        QVERIFY2(m_primary->psql(QStringLiteral("alter system set standard_conforming_strings = off")),
+                 qPrintable(m_primary->error()));
+        QVERIFY2(m_primary->psql(QStringLiteral("select pg_reload_conf()")), qPrintable(m_primary->error()));
+        const auto conforming = qScopeGuard([&] {
+            m_primary->psql(QStringLiteral("alter system reset standard_conforming_strings"));
+            m_primary->psql(QStringLiteral("select pg_reload_conf()"));
+        });
+        PrivatePooler pooler(*m_primary, PrivatePooler::Mode(mode));
+        QVERIFY2(pooler.isValid(), qPrintable(pooler.error()));
+        QVERIFY(m_primaryRoot->writeSuiteSetting(QStringLiteral("DATABASE"), QStringLiteral("Port"),
+                                                 QString::number(pooler.port())));
+        const auto direct = qScopeGuard([&] {
+            m_primaryRoot->writeSuiteSetting(QStringLiteral("DATABASE"), QStringLiteral("Port"),
+                                             QString::number(m_primary->port()));
+        });
+        Workstation ws(QStringLiteral("lab-escapes"));
+        QVERIFY2(ws.start(*m_primaryRoot), qPrintable(ws.error()));
+        if (PrivatePooler::Mode(mode) == PrivatePooler::Mode::Transaction) {
+            // The premise: the session's statements run on more than one server connection.
+            QSet<qint64> servers;
+            for (int i = 0; i < 4; ++i) {
+                Recordset rs;
+                rs.open(QStringLiteral("select pg_backend_pid() as pid"), ws.suite().env().Conn());
+                servers << rs.value(0).toLongLong();
+            }
+            QVERIFY2(servers.size() > 1, "every statement of the session met the same server connection");
+        }
+        for (const CountMethod method : {CountMethod::Statements, CountMethod::Grouped}) {
+            ws.suite().env().setCountMethod(method);
+            const headless::RunOutcome run = ws.run(QStringLiteral("来源医院"), QStringLiteral("性别"));
+            QVERIFY2(run.ok(), qPrintable(run.messages.join(QLatin1Char(' ')) + run.mismatches.join(QLatin1Char(' ')) +
+                                          run.failureText()));
+            QCOMPARE(qint64(run.grandTotal), m_inStock);
+            qint32 group = -1;
+            for (qint32 g = 0; g < run.state.FirstItems.size(); ++g)
+                if (run.state.FirstItems.at(g).Value.Text == hospital)
+                    group = g;
+            QVERIFY2(group >= 0, "the hospital with the backslash is no group of the run");
+            qsizetype listed = 0;
+            for (qint32 v = 0; v < run.state.SecondItems.size(); ++v) {
+                const QString sex = run.state.SecondItems.at(v).Text;
+                const QStringList expected = codesOnServer(primaryServer(), hospital, sex);
+                if (expected.isEmpty())
+                    continue;
+                QCOMPARE(listedCodes(ws.suite(), run.state, group, v), expected);
+                listed += expected.size();
+            }
+            QVERIFY(listed > 0);
+        }
     }
 
     // A root that lists the primary and its standby follows a failover: every run is whole and right, or fails.

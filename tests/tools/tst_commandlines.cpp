@@ -57,6 +57,10 @@ private slots:
                                        QStringLiteral("zks_serve"), QStringLiteral("zks_bench")})
             QTest::addRow("%s stray argument", qPrintable(program))
                 << program << QStringList{QStringLiteral("stray")} << QStringLiteral("stray");
+        QTest::newRow("zks_serve --target-session of no kind")
+            << QStringLiteral("zks_serve")
+            << QStringList{QStringLiteral("--target-session"), QStringLiteral("standbye")}
+            << QStringLiteral("standbye");
         QTest::newRow("zks_headless --repeat 0")
             << QStringLiteral("zks_headless") << QStringList{QStringLiteral("--repeat"), QStringLiteral("0")}
             << QStringLiteral("--repeat");

@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
+#include <QUrl>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -508,7 +509,7 @@ private slots:
             if (fill.isValid() && fill.hsvSaturation() > 100)
                 fills.insert(fill.rgb());
             if (xml.name() == u"text")
-                texts += xml.readElementText().trimmed();
+                texts += xml.readElementText();
         }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         // The series: every container named in the legend, in its own colour, and the PNG paints each colour.
@@ -1011,11 +1012,12 @@ private slots:
     {
         QTest::addColumn<QString>("valuesAs");
         QTest::addColumn<QString>("unit");
-        QTest::newRow("shares") << QStringLiteral("shares") << QStringLiteral("百分比");
-        QTest::newRow("counts") << QStringLiteral("counts") << QStringLiteral("数量");
+        QTest::newRow("shares") << QStringLiteral("shares") << QStringLiteral("组内占比 (%)");
+        QTest::newRow("counts") << QStringLiteral("counts") << QStringLiteral("样品数");
     }
 
-    // The workbook's chart: the report title and date, both fields as axis titles, the grid's default colours,
+    // The workbook's chart: the report title and date, the first field and what the values are as axis titles
+    // (not the second field, whose name over counts read as a number of its values), the grid's default colours,
     // and in shares each group's share of its own total, read back from the sheet the chart plots.
     void theWorkbookChartFollowsTheChart()
     {
@@ -1028,25 +1030,29 @@ private slots:
         QVERIFY2(ran.status == 0, qPrintable(ran.errors));
         // The picture: its heading, its axis titles, and tick labels in per cent only for shares.
         QStringList drawn;
+        QString joined;
         {
             QFile file(svg);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QXmlStreamReader xml(&file);
             while (!xml.atEnd())
-                if (xml.readNext() == QXmlStreamReader::Characters && !xml.isWhitespace())
+                if (xml.readNext() == QXmlStreamReader::Characters && !xml.isWhitespace()) {
                     drawn << xml.text().toString().trimmed();
+                    joined += xml.text();
+                }
         }
-        QVERIFY(
-            drawn.contains(QStringLiteral("统计日期：") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+        // A text in CJK and Latin letters comes in one run per font.
+        QVERIFY(joined.contains(QStringLiteral("统计日期：") +
+                                QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
         QVERIFY(drawn.contains(QStringLiteral("样品类型")));
-        QVERIFY(drawn.contains(QStringLiteral("容器 · ") + unit));
+        QVERIFY(joined.contains(unit));
         QCOMPARE(drawn.contains(QStringLiteral("0%")), valuesAs == QStringLiteral("shares"));
         QCOMPARE(drawn.contains(QStringLiteral("0")), valuesAs == QStringLiteral("counts"));
         const QString chart = QString::fromUtf8(zipMember(xlsx, QStringLiteral("xl/charts/chart1.xml")));
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         QVERIFY2(chart.contains(QStringLiteral("样品类型-容器统计报表 ") + today), "title and date");
         QVERIFY(chart.contains(QStringLiteral("<a:t>样品类型</a:t>")));
-        QVERIFY(chart.contains(QStringLiteral("<a:t>容器 · ") + unit + QStringLiteral("</a:t>")));
+        QVERIFY(chart.contains(QStringLiteral("<a:t>") + unit + QStringLiteral("</a:t>")));
 
         QString problem;
         const Sheet cross = readSheet(xlsx, 2, &problem);
@@ -1218,6 +1224,7 @@ private slots:
                                    QStringLiteral("+1+1"),
                                    QStringLiteral("@SUM(1)"),
                                    QStringLiteral("-2+3"),
+                                   QStringLiteral("-80℃冰箱 2号"),
                                    QStringLiteral("'apostrophestart"),
                                    QStringLiteral("end'"),
                                    QStringLiteral("ctl\x02x"),
@@ -1270,8 +1277,48 @@ private slots:
                 for (const QJsonValue& field : row.toArray()) {
                     const QString f = field.toString();
                     QVERIFY2(f.isEmpty() || !QStringLiteral("=+@\t\r\n").contains(f.front()), qPrintable(f));
-                    QVERIFY2(!f.startsWith(u'-') || f == QStringLiteral("------"), qPrintable(f));
+                    // A "-" leads only the blank entry or a number followed by words (the freezer names).
+                    static const QRegularExpression inert(QStringLiteral(
+                        "^(-+|-[0-9][^-+*/^&=<>()!|:;,'\"\\[\\]{}$#@\\s]*( [^-+*/^&=<>()!|:;,'\"\\[\\]{}$#@\\s]+)*)$"));
+                    QVERIFY2(!f.startsWith(u'-') || inert.match(f).hasMatch(), qPrintable(f));
                 }
+        }
+        // A freezer-like name reaches the CSV as it is written, without a visible apostrophe.
+        bool plainName = false;
+        for (const QJsonValue& row : read.value(csv).toObject().value(QLatin1String("rows")).toArray())
+            plainName = plainName || row.toArray().contains(QStringLiteral("-80℃冰箱 2号"));
+        QVERIFY(plainName);
+        // Where an office suite is installed, it opens both CSV files with formulas evaluated: no cell becomes a
+        // formula, and the freezer names of the sample list keep their leading "-" with no apostrophe before it.
+        const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (!office.isEmpty()) {
+            const QString opened = dir.filePath(QStringLiteral("opened"));
+            QProcess convert;
+            convert.start(office,
+                          {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(opened).toString(),
+                           QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                           QStringLiteral("--infilter=CSV:44,34,76,1,,0,false,true,false,false,false,false,true"),
+                           QStringLiteral("--outdir"), opened, csv, listCsv});
+            QVERIFY(convert.waitForFinished(120000));
+            const QStringList books{opened + QStringLiteral("/h.xlsx"), opened + QStringLiteral("/list.xlsx")};
+            reader.start(python, QStringList{qEnvironmentVariable("ZKS_SOURCE_DIR") +
+                                             QStringLiteral("/tests/exports/readback.py")} +
+                                     books);
+            QVERIFY(reader.waitForFinished(60000));
+            const QJsonObject back = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+            QCOMPARE(back.size(), 2);
+            bool freezerName = false;
+            for (const QString& book : books) {
+                const QJsonObject r = back.value(book).toObject();
+                QVERIFY2(r.value(QLatin1String("errors")).toArray().isEmpty(), qPrintable(book));
+                QCOMPARE(r.value(QLatin1String("formulas")).toInt(-1), 0);
+                const QJsonArray rows =
+                    r.value(QLatin1String("sheets")).toArray().at(0).toObject().value(QLatin1String("rows")).toArray();
+                for (const QJsonValue& row : rows)
+                    for (const QJsonValue& cell : row.toArray())
+                        freezerName = freezerName || cell.toArray().at(0).toString().startsWith(QStringLiteral("-80℃"));
+            }
+            QVERIFY(freezerName);
         }
         // The workbook's cells read back as the database holds the texts.
         QSet<QString> groups;

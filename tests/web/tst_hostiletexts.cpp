@@ -295,10 +295,12 @@ private slots:
         QCOMPARE(csvRows.at(1).toArray().at(2).toString(), u"3"_s);
         const QJsonArray sheetRows =
             read.value(xlsx).toObject().value(u"sheets"_s).toArray().at(0).toObject().value(u"rows"_s).toArray();
-        QCOMPARE(sheetRows.size(), 2);
-        QCOMPARE(sheetRows.at(1).toArray().at(0).toArray().at(0).toString(), *shown);
-        QCOMPARE(sheetRows.at(1).toArray().at(1).toArray().at(0).toString(), *shown);
-        QCOMPARE(sheetRows.at(1).toArray().at(2).toArray().at(0).toString().toDouble(), 3.0);
+        // The data sheet states the filter, the text within it, above its headings and the one cell.
+        QCOMPARE(sheetRows.size(), 3);
+        QVERIFY(sheetRows.at(0).toArray().at(0).toArray().at(0).toString().contains(*shown));
+        QCOMPARE(sheetRows.at(2).toArray().at(0).toArray().at(0).toString(), *shown);
+        QCOMPARE(sheetRows.at(2).toArray().at(1).toArray().at(0).toString(), *shown);
+        QCOMPARE(sheetRows.at(2).toArray().at(2).toArray().at(0).toString().toDouble(), 3.0);
 
         // The web view on the same stock, and a saved view that filters on the text and is named by it (a view's
         // name is a text of the views file, which holds no lone surrogate either: the shown text).

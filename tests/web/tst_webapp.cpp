@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -175,6 +176,7 @@ private slots:
     void queriesReachTheSourceAsGiven();
     void cellPagesGoOnFromTheirKeys_data();
     void cellPagesGoOnFromTheirKeys();
+    void theFilterFormsSendWhatIsTicked();
     void aCrowdCostsOneCount();
     void failuresAnswerByTheirCause_data();
     void failuresAnswerByTheirCause();
@@ -586,6 +588,63 @@ void TstWebApp::queriesReachTheSourceAsGiven()
     QCOMPARE(f.get(u"/count"_s, {{u"pair"_s, u"nonsense,容器"_s}}, session).status, 400);
     QCOMPARE(f.get(u"/count"_s, {{u"pair"_s, u"样品类型,容器"_s}, {u"format"_s, u"exe"_s}}, session).status, 400);
     QCOMPARE(f.get(u"/nowhere"_s, {}, session).status, 404);
+}
+
+// The count page's form for a field lists its values to tick, keeps the query's other conditions and leaves out
+// the field's own filter, which the ticked values replace; sent as it is, it reaches the source as one filter.
+void TstWebApp::theFilterFormsSendWhatIsTicked()
+{
+    Fixture f;
+    const QString session = f.signIn();
+    const WebResponse r = f.get(u"/count"_s,
+                                {{u"pair"_s, u"样品类型,容器"_s},
+                                 {u"filter"_s, u"冰箱=-80℃ 冰箱 1"_s},
+                                 {u"filter"_s, u"容器=------"_s},
+                                 {u"date"_s, u"登记日期=2024-01-01..2024-12-31"_s}},
+                                session);
+    QCOMPARE(r.status, 200);
+    const QString page = QString::fromUtf8(r.body);
+    QString form;
+    for (const QString& part : page.split(u"<form class=\"filter\""_s).mid(1))
+        if (part.contains(u"name=\"filterfield\" value=\"容器\""_s))
+            form = part.left(part.indexOf(u"</form>"_s));
+    QVERIFY2(!form.isEmpty(), qPrintable(page));
+    const auto unescaped = [](QString text) {
+        return text.replace(u"&lt;"_s, u"<"_s)
+            .replace(u"&gt;"_s, u">"_s)
+            .replace(u"&quot;"_s, u"\""_s)
+            .replace(u"&#39;"_s, u"'"_s)
+            .replace(u"&amp;"_s, u"&"_s);
+    };
+    static const QRegularExpression input(
+        u"<input type=\"(hidden|checkbox)\" name=\"([a-z]+)\" value=\"([^\"]*)\"( checked)?>"_s);
+    QList<std::pair<QString, QString>> sent;
+    QStringList offered;
+    QStringList checked;
+    for (auto m = input.globalMatch(form); m.hasNext();) {
+        const QRegularExpressionMatch i = m.next();
+        const QString value = unescaped(i.captured(3));
+        if (i.captured(1) == u"checkbox"_s) {
+            offered << value;
+            if (!i.captured(4).isEmpty())
+                checked << value;
+        } else {
+            sent.append({i.captured(2), value});
+        }
+    }
+    QCOMPARE(offered, QStringList({u"冻存管 2ml"_s, u"------"_s}));
+    QCOMPARE(checked, QStringList({u"------"_s}));
+    QCOMPARE(sent, (QList<std::pair<QString, QString>>{{u"pair"_s, u"样品类型,容器"_s},
+                                                       {u"filter"_s, u"冰箱=-80℃ 冰箱 1"_s},
+                                                       {u"date"_s, u"登记日期=2024-01-01..2024-12-31"_s},
+                                                       {u"filterfield"_s, u"容器"_s}}));
+    // Both values ticked, one of them with a comma of its own.
+    sent.append({u"filtervalue"_s, u"冻存管 2ml"_s});
+    sent.append({u"filtervalue"_s, u"a, b"_s});
+    QCOMPARE(f.get(u"/count"_s, sent, session).status, 200);
+    const CountQuery q = f.source.asked.last();
+    QCOMPARE(q.filters, QStringList({u"冰箱=-80℃ 冰箱 1"_s, u"容器=冻存管 2ml,\"a, b\""_s}));
+    QCOMPARE(q.dates, QStringList({u"登记日期=2024-01-01..2024-12-31"_s}));
 }
 
 void TstWebApp::aCrowdCostsOneCount()

@@ -1,6 +1,8 @@
 // zks_serve as a colleague's browser meets it: over loopback HTTP on a demo root, signed in and not, with
 // numbers checked against a grouped query of the database and downloads against zks_export's files.
 #include "backends.h"
+#include "platform/codepage.h"
+#include "platform/suitelibs.h"
 #include "serveprocess.h"
 #include "testroot.h"
 #include "webclient.h"
@@ -352,6 +354,23 @@ void TstWebServer::aSavedViewOpensWithItsFiltersAndCells()
     QVERIFY(home);
     QVERIFY(QString::fromUtf8(body(home)).contains(u"/view/"_s + QString::fromLatin1(QUrl::toPercentEncoding(name))));
 
+    // The view keeps a colour for a value (blue, as a window sets it): the chart draws that value in it.
+    {
+        QFile views(m_root->file(u"etc/zks_11004_views.ini"_s));
+        QVERIFY(views.open(QIODevice::ReadOnly));
+        // The file's names are written with their blanks as %20.
+        QString text = m_root->libs().codePage().decode(views.readAll());
+        views.close();
+        const QRegularExpressionMatch id =
+            QRegularExpression(u"(\\d+)\\.Name="_s + QRegularExpression::escape(QString(name).replace(u' ', u"%20"_s)))
+                .match(text);
+        QVERIFY(id.hasMatch());
+        text.replace(QRegularExpression(u"(?m)^"_s + id.captured(1) + u"\\.Colours=.*$"_s),
+                     id.captured(1) + u".Colours=冻存管 2ml:16711680\r"_s);
+        QVERIFY(views.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        views.write(m_root->libs().codePage().encode(text));
+    }
+
     const auto page = browser.get(u"/view/"_s + name);
     QVERIFY(page);
     QCOMPARE(page->status, 200);
@@ -362,6 +381,7 @@ void TstWebServer::aSavedViewOpensWithItsFiltersAndCells()
                     "('DNA', 'RNA')) and dat_registerdate >= '2024-01-01' and dat_registerdate < '2025-01-01'"_s);
     QVERIFY(expected > 0);
     QVERIFY2(html.contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(expected)), qPrintable(html));
+    QVERIFY(html.contains(u"fill=\"#0000ff\""_s, Qt::CaseInsensitive));
 
     // Its CSV is zks_export's for the view.
     const QString exported = m_root->file(u"view.csv"_s);

@@ -97,9 +97,29 @@ class Browser:
 name, value = sign_in()
 pages = [("login", "/login", False), ("views", "/", True),
          ("count", "/count?pair=" + urllib.parse.quote("样品类型,容器"), True),
+         ("filtered", "/count?pair=" + urllib.parse.quote("样品类型,容器") + "&filterfield=" +
+          urllib.parse.quote("容器") + "&filtervalue=" + urllib.parse.quote("冻存管 2ml") + "&filtervalue=" +
+          urllib.parse.quote("冻存管 5ml"), True),
          ("cell", "/cell?pair=" + urllib.parse.quote("样品类型,容器") + "&cell=" + urllib.parse.quote("血清"), True)]
 if view:
     pages.append(("view", "/view/" + urllib.parse.quote(view), True))
+# At phone width nothing may make the page itself wider than the screen: the count table scrolls in its own box,
+# the chart keeps a width its labels can be read at inside a box of its own, and no heading is cut.
+LAYOUT = """(() => {
+  const problems = [];
+  const width = window.innerWidth;
+  if (document.documentElement.scrollWidth > width + 1)
+    problems.push('page ' + document.documentElement.scrollWidth + ' px wide');
+  for (const box of document.querySelectorAll('.scroll, .chart'))
+    if (box.getBoundingClientRect().right > width + 1) problems.push(box.className + ' box past the screen');
+  const svg = document.querySelector('.chart svg');
+  if (svg && svg.getBoundingClientRect().width < 500) problems.push('chart ' + svg.getBoundingClientRect().width + ' px');
+  for (const h of document.querySelectorAll('h1, summary, label'))
+    if (h.scrollWidth > h.clientWidth + 1 && getComputedStyle(h).overflow !== 'visible')
+      problems.push('cut: ' + h.textContent.slice(0, 40));
+  return problems.join('; ');
+})()"""
+
 browser = Browser()
 failed = False
 try:
@@ -107,27 +127,34 @@ try:
     session = browser.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
     browser.send("Page.enable", session=session)
     browser.send("Network.enable", session=session)
-    browser.send("Emulation.setDeviceMetricsOverride",
-                 {"width": 1280, "height": 900, "deviceScaleFactor": 1, "mobile": False}, session=session)
-    for language in ("zh", "en"):
-        browser.send("Network.setExtraHTTPHeaders", {"headers": {"Accept-Language": language}}, session=session)
-        for page, path, signed_in in pages:
-            browser.send("Network.clearBrowserCookies", session=session)
-            if signed_in:
-                browser.send("Network.setCookie", {"name": name, "value": value, "url": base}, session=session)
-            browser.send("Page.navigate", {"url": base + path}, session=session)
-            browser.wait_for("Page.loadEventFired", session)
-            text = browser.send("Runtime.evaluate", {"expression": "document.body.innerText", "returnByValue": True},
-                                session=session)["result"].get("value", "")
-            errors = browser.send("Runtime.evaluate",
-                                  {"expression": "document.querySelectorAll('.error').length", "returnByValue": True},
-                                  session=session)["result"].get("value", 1)
-            shot = browser.send("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True},
-                                session=session)
-            with open(os.path.join(out, f"web-{page}-{language}.png"), "wb") as f:
-                f.write(base64.b64decode(shot["data"]))
-            print(page, language, "error" if errors else "ok", len(text))
-            failed = failed or bool(errors) or len(text) < 10
+    for width, suffix in ((1280, ""), (400, "-400")):
+        browser.send("Emulation.setDeviceMetricsOverride",
+                     {"width": width, "height": 900, "deviceScaleFactor": 1, "mobile": width < 600},
+                     session=session)
+        for language in ("zh", "en"):
+            browser.send("Network.setExtraHTTPHeaders", {"headers": {"Accept-Language": language}}, session=session)
+            for page, path, signed_in in pages:
+                browser.send("Network.clearBrowserCookies", session=session)
+                if signed_in:
+                    browser.send("Network.setCookie", {"name": name, "value": value, "url": base}, session=session)
+                browser.send("Page.navigate", {"url": base + path}, session=session)
+                browser.wait_for("Page.loadEventFired", session)
+                text = browser.send("Runtime.evaluate", {"expression": "document.body.innerText",
+                                                         "returnByValue": True}, session=session)["result"].get(
+                    "value", "")
+                errors = browser.send("Runtime.evaluate", {"expression": "document.querySelectorAll('.error').length",
+                                                           "returnByValue": True}, session=session)["result"].get(
+                    "value", 1)
+                layout = ""
+                if width < 600:
+                    layout = browser.send("Runtime.evaluate", {"expression": LAYOUT, "returnByValue": True},
+                                          session=session)["result"].get("value", "no answer")
+                shot = browser.send("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True},
+                                    session=session)
+                with open(os.path.join(out, f"web-{page}-{language}{suffix}.png"), "wb") as f:
+                    f.write(base64.b64decode(shot["data"]))
+                print(page, language, width, "error" if errors else "ok", len(text), layout)
+                failed = failed or bool(errors) or len(text) < 10 or bool(layout)
 finally:
     browser.close()
 sys.exit(1 if failed else 0)

@@ -17,6 +17,7 @@
 #include "samplelistbench.h"
 #include "services/env.h"
 #include "shutdownbench.h"
+#include "standbybench.h"
 #include "startupbench.h"
 #include "stopbench.h"
 #include "suite/suite.h"
@@ -179,8 +180,10 @@ ProgramHelp benchHelp()
         "(celllist), the peak memory "
         "of a run (memory), picker changes (pickers), the "
         "window's start-up and shutdown (startup), the report (report), the charts (chart), sample lists "
-        "(samplelist), a count under a filter (filter), stopping a run (stop) a crowd at the web view (web) and the "
-        "pages of a big cell under a crowd there (webpages). "
+        "(samplelist), a count under a filter (filter), stopping a run (stop), a crowd at the web view (web), the "
+        "pages of a big cell under a crowd there (webpages) and the "
+        "grouped count on a streaming standby beside its primary and through a connection pooler beside the direct "
+        "connection (standby; it starts a PostgreSQL primary, its standby and the pooler of its own and ends them). "
         "It makes suite roots of its own under --work once and reuses them: SQLite ones, and with --pg PostgreSQL "
         "databases too. A measuring tool, not a test: it prints medians with their range and the targets beside "
         "them, and never fails on a slow figure.");
@@ -219,10 +222,8 @@ int run()
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
         QStringLiteral("parts"),
-        QStringLiteral(
-            "What to measure "
-            "(counting,codedpair,celllist,webpages,memory,pickers,startup,report,chart,samplelist,filter,stop,"
-            "web)."),
+        QStringLiteral("What to measure (counting,codedpair,celllist,webpages,memory,pickers,startup,report,chart,"
+                       "samplelist,filter,stop,web,standby)."),
         QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist,stop"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
@@ -254,11 +255,11 @@ int run()
     if (!unindexedOk || unindexed.size() != 1)
         return exitstatus::fail(exitstatus::Usage, QStringLiteral("--unindexed-max-rows wants one size, not ") +
                                                        parser.value(unindexedOption));
-    const QStringList known = {QStringLiteral("counting"),   QStringLiteral("memory"),    QStringLiteral("pickers"),
-                               QStringLiteral("startup"),    QStringLiteral("report"),    QStringLiteral("chart"),
-                               QStringLiteral("samplelist"), QStringLiteral("filter"),    QStringLiteral("stop"),
-                               QStringLiteral("web"),        QStringLiteral("codedpair"), QStringLiteral("celllist"),
-                               QStringLiteral("webpages")};
+    const QStringList known = {QStringLiteral("counting"),   QStringLiteral("memory"),  QStringLiteral("pickers"),
+                               QStringLiteral("startup"),    QStringLiteral("report"),  QStringLiteral("chart"),
+                               QStringLiteral("samplelist"), QStringLiteral("filter"),  QStringLiteral("stop"),
+                               QStringLiteral("web"),        QStringLiteral("standby"), QStringLiteral("codedpair"),
+                               QStringLiteral("celllist"),   QStringLiteral("webpages")};
     for (const QString& part : parts)
         if (!known.contains(part))
             return exitstatus::fail(exitstatus::Usage,
@@ -288,6 +289,11 @@ int run()
         for (const qint64 rows : sizes)
             roots << postgresRoot(work, rows, parser.value(pgOption));
     measureParts(parts, roots, counting, work, parser.value(programOption), summary);
+    if (parts.contains(QLatin1String("standby")))
+        for (const qint64 rows : sizes) {
+            print(QString());
+            benchStandby(rows, counting.rounds, summary);
+        }
 
     print(QString());
     print(QStringLiteral("== the figures against their targets (informative, never asserted)"));

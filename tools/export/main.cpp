@@ -8,6 +8,7 @@
 #include "batch/valuelist.h"
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
+#include "engine/grainedloads.h"
 #include "engine/runsession.h"
 #include "engine/statisticsrun.h"
 #include "exports/exportformats.h"
@@ -122,6 +123,7 @@ struct Request
     zks::StockFilters filters;
     zks::ResultOrder order = zks::ResultOrder::List;
     bool hideZero = false;
+    zks::Measure measure = zks::Measure::Stock;
     bool countOnly = false; ///< the database cannot be written: the results stay in memory
 
     bool writesFiles() const
@@ -249,9 +251,17 @@ zks::ProgramHelp programHelp()
 /// The options of the command line.
 struct Options
 {
-    const QCommandLineOption pair{QStringLiteral("pair"),
-                                  QStringLiteral("First-level and second-level field by display name (required)."),
-                                  QStringLiteral("FIRST,SECOND")};
+    const QCommandLineOption pair{
+        QStringLiteral("pair"),
+        QStringLiteral("First-level and second-level field by display name (required); a date field by period "
+                       "(FIELD@year, @quarter, @month, @week or @day), a numeric field by band (FIELD@band10, or "
+                       "breaks FIELD@18/40/65)."),
+        QStringLiteral("FIRST,SECOND")};
+    const QCommandLineOption measure{QStringLiteral("measure"),
+                                     QStringLiteral("What is counted: the samples in stock (default), or every "
+                                                    "registered sample whose deleted flag is not 1, whatever its "
+                                                    "state."),
+                                     QStringLiteral("stock|registered")};
     const QCommandLineOption values{
         QStringLiteral("values"),
         QStringLiteral("The first-level values to count (default: all); a value with a comma "
@@ -342,9 +352,9 @@ struct Options
                                                   "go to standard error).")};
     void addTo(QCommandLineParser& parser) const
     {
-        parser.addOptions({pair,  values,   csv,      xlsx,      pdf,    chart,        kind,   valuesAs,
-                           size,  lang,     cell,     samples,   verify, view,         filter, date,
-                           order, hideZero, saveView, listViews, quiet,  targetSession});
+        parser.addOptions({pair,  values,   csv,      xlsx,      pdf,    chart,         kind,   valuesAs,
+                           size,  lang,     cell,     samples,   verify, view,          filter, date,
+                           order, hideZero, saveView, listViews, quiet,  targetSession, measure});
     }
 };
 
@@ -367,6 +377,12 @@ std::optional<int> readCommandLine(const QCommandLineParser& parser, const Optio
     if (parser.isSet(o.order) && parser.value(o.order) != QLatin1String("count") &&
         parser.value(o.order) != QLatin1String("list"))
         return fail(Usage, QStringLiteral("--order wants count or list, not ") + parser.value(o.order));
+    if (parser.isSet(o.measure)) {
+        const std::optional<zks::Measure> named = zks::measureNamed(parser.value(o.measure));
+        if (!named)
+            return fail(Usage, QStringLiteral("--measure wants stock or registered, not ") + parser.value(o.measure));
+        request.measure = *named;
+    }
     if (parser.isSet(o.values)) {
         const zks::Result<QStringList> listed = zks::batch::parseValueList(parser.value(o.values));
         if (!listed)
@@ -534,6 +550,7 @@ int runAndWrite(zks::Suite& suite, const Request& request, qint32 langId, zks::R
         state.Filters = request.filters;
         state.Order = request.order;
         state.HideZero = request.hideZero;
+        state.CountMeasure = request.measure;
     };
     hooks.chooseGroups = [&](zks::SelectionState& state) -> zks::Result<void> {
         const zks::Result<void> chosen = zks::batch::chooseGroups(suite.libs(), state, request.values);
@@ -624,6 +641,12 @@ int main(int argc, char** argv)
         return finish(listViews(views));
     if (const std::optional<int> end = applyViewAndFilters(suite, views, parser, options, request))
         return finish(*end);
+    // Its check reads stored values of the stock: periods, bands and another measure it does not know.
+    if (request.verify && (request.measure != zks::Measure::Stock ||
+                           !zks::pickedField(suite.catalogue(), request.first).grain.isValue() ||
+                           !zks::pickedField(suite.catalogue(), request.second).grain.isValue()))
+        return finish(fail(Usage, QStringLiteral("--verify checks the statistic of stored values in stock: it takes no "
+                                                 "FIELD@GRAIN and no --measure registered")));
     if (parser.isSet(options.saveView)) {
         if (const std::optional<int> end = saveView(suite, views, parser.value(options.saveView), request))
             return finish(*end);

@@ -2,6 +2,7 @@
 // desktop program: saved views, counts of any pair, the samples of a cell and the export files, behind a
 // sign-in.
 #include "batch/batchstartup.h"
+#include "platform/dbservers.h"
 #include "platform/entryenvironment.h"
 #include "platform/exitstatus.h"
 #include "platform/programhelp.h"
@@ -202,12 +203,17 @@ struct ServeOptions
                        "address that is no trusted proxy), for the sign-in brake and the log. Others' "
                        "X-Forwarded-For is ignored. The proxy must pass the browser's Host header on."),
         QStringLiteral("ADDR")};
+    const QCommandLineOption targetSession{
+        QStringLiteral("target-session"),
+        QStringLiteral("Which server of several in [DATABASE] Host the view reads: prefer-standby, any, read-write, "
+                       "read-only, primary or standby (default: [DATABASE] TargetSession, else prefer-standby)."),
+        QStringLiteral("KIND")};
 
     QList<QCommandLineOption> all() const
     {
         return {listen,         cert,           key,           cacheSeconds, workers, statementTimeout, cacheEntries,
                 cacheMegabytes, maxConnections, maxPerAddress, idleMinutes,  addUser, replacePassword,  removeUser,
-                trustedProxy};
+                trustedProxy,   targetSession};
     }
 };
 
@@ -223,6 +229,7 @@ struct ServeRequest
     std::optional<QString> addUser; ///< --add-user, or with removeUser: the users file, not the server
     std::optional<QString> removeUser;
     bool replacePassword = false;
+    QString targetSession; ///< --target-session, a name targetSessionFromName() reads; empty: the root's setting
 };
 
 /// The request of the command line, or the status to end with after --help, --version or a wrong command line
@@ -282,6 +289,12 @@ std::variant<ServeRequest, int> readCommandLine(const QStringList& arguments)
     if (!proxies)
         return fail(Usage, QStringLiteral("--trusted-proxy: ") + proxies.failure().text());
     request.proxies = *proxies;
+    if (parser.isSet(o.targetSession)) {
+        if (const zks::Result<zks::TargetSession> target = zks::targetSessionFromName(parser.value(o.targetSession));
+            !target)
+            return fail(Usage, QStringLiteral("--target-session: ") + target.failure().text());
+        request.targetSession = parser.value(o.targetSession);
+    }
     if (parser.isSet(o.replacePassword) && !parser.isSet(o.addUser))
         return fail(Usage, QStringLiteral("--replace-password goes with --add-user NAME"));
     if (parser.isSet(o.addUser) && parser.isSet(o.removeUser))
@@ -299,7 +312,7 @@ int serveUntilStopped(QApplication& app, const sigset_t& stopSignals, const Serv
                       const zks::EntryEnvironment& environment)
 {
     const zks::web::ListenOptions& options = request.listen;
-    suite.env().setDatabaseUse(zks::DatabaseUse::Reads);
+    suite.env().setDatabaseUse(zks::DatabaseUse::Reads, request.targetSession);
     if (const zks::Result<void> started = zks::batch::startUp(suite, -1); !started)
         return fail(EnvFailed, started.failure().text());
     zks::web::WebUsers users(suite.libs());
@@ -312,7 +325,8 @@ int serveUntilStopped(QApplication& app, const sigset_t& stopSignals, const Serv
     zks::web::SuiteStockSource directory(suite);
     const QString root = zks::suite::rootPath(environment.root);
     zks::web::WorkerSource pool(
-        directory, [&] { return zks::web::startSuiteWorker(root, environment); }, request.workers);
+        directory, [&] { return zks::web::startSuiteWorker(root, environment, request.targetSession); },
+        request.workers);
     if (const zks::Result<void> started = pool.start(); !started) {
         zks::batch::shutDown(suite);
         return fail(EnvFailed, started.failure().text());

@@ -3,10 +3,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace zks::test {
+namespace zks::loopback {
 
-/// A PostgreSQL cluster of one test alone, on a loopback port, so that the test can stop and
-/// restart its server without disturbing the others. Made with initdb and stopped at the end; as
+/// A PostgreSQL cluster of one program alone (a test, the benchmark), on a loopback port, so that it can stop and
+/// restart its server without disturbing others. Made with initdb and stopped at the end; as
 /// root the server runs as the user postgres.
 class PrivateCluster final
 {
@@ -54,4 +54,4 @@ private:
     QString m_error;
 };
 
-} // namespace zks::test
+} // namespace zks::loopback

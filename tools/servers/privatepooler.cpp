@@ -10,11 +10,14 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <thread>
+
+#include <libpq-fe.h>
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
-namespace zks::test {
+namespace zks::loopback {
 
 QString PrivatePooler::program()
 {
@@ -46,11 +49,13 @@ PrivatePooler::PrivatePooler(const PrivateCluster& cluster, Mode mode)
     }
     users.write(QStringLiteral("\"%1\" \"\"\n").arg(user).toUtf8());
     users.close();
-    // A waiting query gives up after a few seconds when the server is gone, as a site would set it.
+    // A waiting query gives up after a few seconds when the server is gone, as a site would set it. Idle server
+    // connections are handed out in turn, so that the transactions of one session meet several of them.
     ini.write(
         QStringLiteral("[databases]\n* = host=%1 port=%2\n[pgbouncer]\nlisten_addr = 127.0.0.1\n"
                        "listen_port = %3\nunix_socket_dir =\nauth_type = trust\nauth_file = %4\n"
-                       "pool_mode = %5\ndefault_pool_size = 2\nmax_client_conn = 50\nquery_wait_timeout = 5\n"
+                       "pool_mode = %5\ndefault_pool_size = 2\nserver_round_robin = 1\nmax_client_conn = 50\n"
+                       "query_wait_timeout = 5\n"
                        "server_connect_timeout = 3\nserver_login_retry = 1\nlogfile = %6\npidfile = %7\n")
             .arg(cluster.host())
             .arg(cluster.port())
@@ -84,18 +89,37 @@ PrivatePooler::PrivatePooler(const PrivateCluster& cluster, Mode mode)
             m_pid = pid.readAll().trimmed().toLongLong();
         QTcpSocket socket;
         socket.connectToHost(host(), quint16(m_port));
-        if (m_pid > 0 && socket.waitForConnected(500))
+        if (m_pid > 0 && socket.waitForConnected(500)) {
+            openServerConnections(user);
             return;
+        }
         QThread::msleep(50);
     }
     m_error = QStringLiteral("the pooler does not listen on port %1").arg(m_port);
+}
+
+void PrivatePooler::openServerConnections(const QString& user) const
+{
+    // Two sessions in a statement at the same time make the pooler open both server connections of the pool.
+    const QByteArray connInfo =
+        QStringLiteral("host=%1 port=%2 dbname=postgres user=%3").arg(host()).arg(m_port).arg(user).toUtf8();
+    std::thread sessions[2];
+    for (std::thread& session : sessions)
+        session = std::thread([&connInfo] {
+            PGconn* conn = PQconnectdb(connInfo.constData());
+            if (PQstatus(conn) == CONNECTION_OK)
+                PQclear(PQexec(conn, "select pg_sleep(0.2)"));
+            PQfinish(conn);
+        });
+    for (std::thread& session : sessions)
+        session.join();
 }
 
 PrivatePooler::~PrivatePooler()
 {
     if (m_pid <= 0)
         return;
-    // The pooler this test started, by the process id it wrote itself; SIGINT ends it at once.
+    // The pooler this program started, by the process id it wrote itself; SIGINT ends it at once.
     ::kill(pid_t(m_pid), SIGINT);
     const QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired() && ::kill(pid_t(m_pid), 0) == 0)
@@ -104,4 +128,4 @@ PrivatePooler::~PrivatePooler()
         ::kill(pid_t(m_pid), SIGKILL);
 }
 
-} // namespace zks::test
+} // namespace zks::loopback

@@ -3,13 +3,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace zks::test {
+namespace zks::loopback {
 
 class PrivateCluster;
 
-/// A connection pooler of one test alone in front of a private cluster, on a loopback port: every database of
+/// A connection pooler of one program alone in front of a private cluster, on a loopback port: every database of
 /// the cluster under its own name, the logins trusted, a pool of two server connections so that the sessions of
-/// a test share them. As root it runs as the cluster's user. Ended at the end.
+/// a program share them; both are open from the start and handed out in turn, so that in transaction pooling the
+/// statements of one session run on either. As root it runs as the cluster's user. Ended at the end.
 class PrivatePooler final
 {
 public:
@@ -27,10 +28,12 @@ public:
     static QString program();
 
 private:
+    void openServerConnections(const QString& user) const;
+
     QTemporaryDir m_dir;
     int m_port = 0;
     qint64 m_pid = 0;
     QString m_error;
 };
 
-} // namespace zks::test
+} // namespace zks::loopback

@@ -11,7 +11,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace zks::test {
+namespace zks::loopback {
 namespace {
 
 /// The bin folder of the newest installed PostgreSQL server, with a trailing slash; empty when none is.
@@ -169,4 +169,4 @@ bool PrivateCluster::psql(const QString& sql)
                 QStringLiteral("-d"), connInfo(), QStringLiteral("-c"), sql});
 }
 
-} // namespace zks::test
+} // namespace zks::loopback
