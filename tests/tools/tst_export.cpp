@@ -817,6 +817,10 @@ private slots:
         QTest::newRow("whole group as pick list")
             << QStringLiteral("样品类型,容器") << QStringLiteral("血清") << QStringLiteral("num_sampletype = 1")
             << QStringLiteral("pdf") << QStringList();
+        QTest::newRow("a year of a date by period as CSV")
+            << QStringLiteral("登记日期@year,样品类型") << QStringLiteral("2024")
+            << QStringLiteral("dat_registerdate >= '2024-01-01' and dat_registerdate < '2025-01-01'")
+            << QStringLiteral("csv") << QStringList();
         QTest::newRow("blank value as CSV")
             << QStringLiteral("科室,疾病") << QStringLiteral("内科,------")
             << QStringLiteral("chr_department = '内科' and (chr_disease is null or trim(chr_disease, ' ' || char(9) "
@@ -843,7 +847,7 @@ private slots:
                 db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
                 db.open();
                 QSqlQuery q(db);
-                q.exec(statement.arg(Host));
+                q.exec(statement.contains(QLatin1String("%1")) ? statement.arg(Host) : statement);
                 q.exec(QStringLiteral("select chr_group from temp_11004 where chr_hostname = '%1'").arg(Host));
                 while (q.next())
                     groups << q.value(0).toString();
