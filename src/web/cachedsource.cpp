@@ -81,6 +81,29 @@ CachedSource::CachedSource(StockSource& inner, std::chrono::seconds keep, Clock 
 {
 }
 
+Result<SamplePage> CachedSource::samples(const CountQuery& query, const QString& cell, const PagePlace& place,
+                                         const QString& sort, WebLanguage language)
+{
+    // A separator no query field holds keeps the cell apart from the query's own parts.
+    const QString key = cacheKey(query, QChar(0x1D) + cell);
+    PagePlace asked = place;
+    {
+        const QMutexLocker lock(&m_mutex);
+        const auto known = m_totals.constFind(key);
+        if (known != m_totals.cend() && m_clock() - known->made < m_keep)
+            asked.total = known->samples;
+    }
+    Result<SamplePage> page = m_inner.samples(query, cell, asked, sort, language);
+    if (page && !asked.total) {
+        const QMutexLocker lock(&m_mutex);
+        // A few numbers each; past the bound of the kept entries they are forgotten together.
+        if (m_totals.size() >= m_limits.entries)
+            m_totals.clear();
+        m_totals.insert(key, Total{page->total, m_clock()});
+    }
+    return page;
+}
+
 int CachedSource::entryCount()
 {
     const QMutexLocker lock(&m_mutex);

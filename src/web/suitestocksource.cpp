@@ -107,7 +107,14 @@ Result<void> addCompared(Suite& suite, const CountQuery& query, batch::FinishedR
     return {};
 }
 
-Result<Counted> countQuery(Suite& suite, const CountQuery& query)
+/// A query's values loaded and its groups chosen, nothing counted.
+struct Loaded
+{
+    batch::StatisticRequest request;
+    SelectionState state;
+};
+
+Result<Loaded> loadQuery(Suite& suite, const CountQuery& query)
 {
     QList<QPair<QString, qint32>> colours;
     const Result<batch::StatisticRequest> resolved = resolve(suite, query, &colours);
@@ -141,6 +148,17 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
             }
     if (const Result<void> chosen = batch::chooseGroups(suite.libs(), state, r.values); !chosen)
         return chosen.failure();
+    return Loaded{r, state};
+}
+
+Result<Counted> countQuery(Suite& suite, const CountQuery& query)
+{
+    Result<Loaded> loaded = loadQuery(suite, query);
+    if (!loaded)
+        return loaded.failure();
+    const FieldCatalogue& catalogue = suite.catalogue();
+    const batch::StatisticRequest& r = loaded->request;
+    SelectionState& state = loaded->state;
     QStringList failures;
     const CountStatus status = countGroupSamples(
         state, catalogue, r.second, suite.env().Conn(),
@@ -263,20 +281,70 @@ struct CellList
     RowTable table;
 };
 
+/// The samples of a cell, read by the cell's own condition: the pair is loaded, not counted.
+Result<batch::CellSamples> cellSamples(Suite& suite, const CountQuery& query, const QString& cell)
+{
+    const Result<Loaded> loaded = loadQuery(suite, query);
+    if (!loaded)
+        return loaded.failure();
+    try {
+        return batch::cellSamples(suite, loaded->state, cell);
+    } catch (const std::exception& e) {
+        return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
+    }
+}
+
+QStringList headingsOf(Suite& suite, const SampleListQuery& query)
+{
+    QStringList headings;
+    for (const SampleListColumn& column : query.columns)
+        headings << sampleColumnHeading(suite.libs(), column);
+    return headings;
+}
+
 Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& cell)
 {
-    const Result<Counted> c = countQuery(suite, query);
-    if (!c)
-        return c.failure();
-    const Result<batch::CellSamples> samples = batch::cellSamples(suite, c->run.state, cell);
+    const Result<batch::CellSamples> samples = cellSamples(suite, query, cell);
     if (!samples)
         return samples.failure();
     CellList out;
     out.table.title = samples->subject;
-    for (const SampleListColumn& column : samples->query.columns)
-        out.table.headings << sampleColumnHeading(suite.libs(), column);
+    out.table.headings = headingsOf(suite, samples->query);
     try {
         out.table.rows = readAllSamples(suite.env().Conn(), samples->query);
+    } catch (const std::exception& e) {
+        return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
+    }
+    return out;
+}
+
+/// One page of a cell in the list's own order: the cell's count and the page's rows, nothing else read.
+Result<SamplePage> cellPage(Suite& suite, const CountQuery& query, const QString& cell, const PagePlace& place)
+{
+    const Result<batch::CellSamples> samples = cellSamples(suite, query, cell);
+    if (!samples)
+        return samples.failure();
+    SamplePage out;
+    out.title = samples->subject;
+    out.headings = headingsOf(suite, samples->query);
+    out.page = place.page;
+    try {
+        DbConnection& connection = suite.env().Conn();
+        out.total = place.total ? *place.total : countListedSamples(connection, samples->query);
+        SamplePageReader reader(connection, samples->query);
+        // From the id the link carries the page costs a page, however deep it is; counted off from the first row
+        // only for an address without one.
+        if (place.after) {
+            reader.resumeAfter(*place.after);
+            out.rows = reader.next(out.pageSize);
+        } else if (place.before) {
+            out.rows = reader.before(*place.before, out.pageSize);
+        } else {
+            reader.skip(qint64(place.page) * out.pageSize);
+            out.rows = reader.next(out.pageSize);
+        }
+        out.firstKey = reader.pageFirstKey();
+        out.lastKey = reader.pageLastKey();
     } catch (const std::exception& e) {
         return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
     }
@@ -379,17 +447,20 @@ Result<Download> SuiteStockSource::download(const CountQuery& query, const QStri
     return Download{*bytes, QByteArray(exportFormat->mimeType), name};
 }
 
-Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QString& cell, int page,
+Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QString& cell, const PagePlace& place,
                                              const QString& sort, WebLanguage)
 {
+    bool descending = sort.startsWith(QLatin1Char('-'));
+    bool ok = false;
+    const int column = (descending ? sort.mid(1) : sort).toInt(&ok);
+    if (!ok || column < 0)
+        return cellPage(m_suite, query, cell, place);
+    // A sort by a column orders the texts as shown, which no statement does: the cell is read whole.
     Result<CellList> list = cellList(m_suite, query, cell);
     if (!list)
         return list.failure();
     QList<QStringList>& rows = list->table.rows;
-    bool descending = sort.startsWith(QLatin1Char('-'));
-    bool ok = false;
-    const int column = (descending ? sort.mid(1) : sort).toInt(&ok);
-    if (ok && column >= 0 && column < list->table.headings.size()) {
+    if (column < list->table.headings.size()) {
         QCollator collator;
         collator.setNumericMode(true);
         std::stable_sort(rows.begin(), rows.end(), [&](const QStringList& a, const QStringList& b) {
@@ -401,8 +472,8 @@ Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QStr
     out.title = list->table.title;
     out.headings = list->table.headings;
     out.total = rows.size();
-    out.page = page;
-    out.rows = rows.mid(qsizetype(page) * out.pageSize, out.pageSize);
+    out.page = place.page;
+    out.rows = rows.mid(qsizetype(place.page) * out.pageSize, out.pageSize);
     return out;
 }
 
@@ -415,10 +486,7 @@ Result<Download> SuiteStockSource::sampleDownload(const CountQuery& query, const
             exportFormat = offered;
     if (!exportFormat)
         return fail(format, u"not a format of this address"_s);
-    const Result<Counted> c = countQuery(m_suite, query);
-    if (!c)
-        return c.failure();
-    const Result<batch::CellSamples> samples = batch::cellSamples(m_suite, c->run.state, cell);
+    const Result<batch::CellSamples> samples = cellSamples(m_suite, query, cell);
     if (!samples)
         return samples.failure();
     const QString name = exportFormat->downloadName(samples->subject);

@@ -354,9 +354,9 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
                 return failed(frame, m_parts.texts, m_parts.log, d.failure());
             return file(*d);
         }
-        const int page = qMax(1, request.param(u"page"_s).toInt()) - 1;
         const QString sort = request.param(u"sort"_s);
-        const Result<SamplePage> samples = m_parts.source.samples(query, cell, page, sort, frame.language);
+        const Result<SamplePage> samples =
+            m_parts.source.samples(query, cell, pagePlaceOf(request), sort, frame.language);
         if (!samples)
             return failed(frame, m_parts.texts, m_parts.log, samples.failure());
         return html(200, cellPage(frame, *samples, u"/cell?"_s + base + u"&"_s + named->linkPart, sort));

@@ -318,13 +318,21 @@ QByteArray cellPage(const PageFrame& frame, const SamplePage& samples, const QSt
     const qint64 pages = samples.pageSize > 0 ? (samples.total + samples.pageSize - 1) / samples.pageSize : 1;
     if (pages > 1) {
         const QString sortPart = sort.isEmpty() ? QString() : u"&sort="_s + urlPart(sort);
+        // In the list's own order a link names the sample its page follows or precedes.
+        const auto keyPart = [&](const char* name, const std::optional<qint64>& key) {
+            return sort.isEmpty() && key ? u"&"_s + QLatin1String(name) + u"="_s + QString::number(*key) : QString();
+        };
         body += u"<nav class=\"pages\">"_s;
         if (samples.page > 0)
-            body += u"<a href=\""_s + htmlText(self + sortPart + u"&page="_s + QString::number(samples.page)) +
+            body += u"<a href=\""_s +
+                    htmlText(self + sortPart + u"&page="_s + QString::number(samples.page) +
+                             keyPart("before", samples.firstKey)) +
                     u"\">"_s + t(frame, "Previous") + u"</a>"_s;
         body += u"<span>"_s + QString::number(samples.page + 1) + u" / "_s + QString::number(pages) + u"</span>"_s;
         if (samples.page + 1 < pages)
-            body += u"<a href=\""_s + htmlText(self + sortPart + u"&page="_s + QString::number(samples.page + 2)) +
+            body += u"<a href=\""_s +
+                    htmlText(self + sortPart + u"&page="_s + QString::number(samples.page + 2) +
+                             keyPart("after", samples.lastKey)) +
                     u"\">"_s + t(frame, "Next") + u"</a>"_s;
         body += u"</nav>\n"_s;
     }

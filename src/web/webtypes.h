@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include <utility>
 
 namespace zks::web {
@@ -110,6 +112,21 @@ struct SamplePage
     qint64 total = 0; ///< samples in the cell
     int page = 0;     ///< 0-based
     int pageSize = 100;
+    /// In the list's own order: the sample ids of the first and the last row, which the links to the pages before
+    /// and after carry, so that each is read from there rather than counted off from the first row.
+    std::optional<qint64> firstKey;
+    std::optional<qint64> lastKey;
+};
+
+/// Which page of a cell's samples is asked for: its number, and in the list's own order the sample id it follows or
+/// precedes, as the links of the page before it give them.
+struct PagePlace
+{
+    int page = 0; ///< 0-based; the rows are counted off from the first when no id is given
+    std::optional<qint64> after;
+    std::optional<qint64> before;
+    /// The cell's count when a page before found it (the server's own cache, never the address): not counted again.
+    std::optional<qint64> total;
 };
 
 /// A file for download: the same bytes zks_export writes.

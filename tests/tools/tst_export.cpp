@@ -799,31 +799,71 @@ private slots:
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QStringList>("options");
         QTest::newRow("coded cell as CSV")
             << QStringLiteral("样品类型,容器") << QStringLiteral("血清,冻存管 2ml")
-            << QStringLiteral("num_sampletype = 1 and num_container = 1") << QStringLiteral("csv");
-        QTest::newRow("whole group as XLSX") << QStringLiteral("样品类型,容器") << QStringLiteral("血清")
-                                             << QStringLiteral("num_sampletype = 1") << QStringLiteral("xlsx");
-        QTest::newRow("whole group as pick list") << QStringLiteral("样品类型,容器") << QStringLiteral("血清")
-                                                  << QStringLiteral("num_sampletype = 1") << QStringLiteral("pdf");
+            << QStringLiteral("num_sampletype = 1 and num_container = 1") << QStringLiteral("csv") << QStringList();
+        QTest::newRow("whole group as XLSX")
+            << QStringLiteral("样品类型,容器") << QStringLiteral("血清") << QStringLiteral("num_sampletype = 1")
+            << QStringLiteral("xlsx") << QStringList();
+        QTest::newRow("filtered cell as XLSX")
+            << QStringLiteral("样品类型,容器") << QStringLiteral("DNA")
+            << QStringLiteral("num_sampletype = (select num_typeid from sample_type where chr_typename = 'DNA') and "
+                              "num_freezer = 2 and dat_registerdate >= '2024-01-01' and dat_registerdate < "
+                              "'2025-01-01'")
+            << QStringLiteral("xlsx")
+            << QStringList{QStringLiteral("--filter"), QStringLiteral("num_freezer=-80℃冰箱 2号"),
+                           QStringLiteral("--date"), QStringLiteral("登记日期=2024-01-01..2024-12-31")};
+        QTest::newRow("whole group as pick list")
+            << QStringLiteral("样品类型,容器") << QStringLiteral("血清") << QStringLiteral("num_sampletype = 1")
+            << QStringLiteral("pdf") << QStringList();
+        QTest::newRow("a year of a date by period as CSV")
+            << QStringLiteral("登记日期@year,样品类型") << QStringLiteral("2024")
+            << QStringLiteral("dat_registerdate >= '2024-01-01' and dat_registerdate < '2025-01-01'")
+            << QStringLiteral("csv") << QStringList();
         QTest::newRow("blank value as CSV")
             << QStringLiteral("科室,疾病") << QStringLiteral("内科,------")
             << QStringLiteral("chr_department = '内科' and (chr_disease is null or trim(chr_disease, ' ' || char(9) "
                               "|| char(13) || char(10)) = '')")
-            << QStringLiteral("csv");
+            << QStringLiteral("csv") << QStringList();
     }
 
-    // --samples writes the cell's in-stock samples: the codes a query written here finds, headings first.
+    // --samples writes the cell's in-stock samples: the codes a query written here finds, headings first. A list
+    // alone is read by the cell's own condition without a run of the pair, which would have replaced this
+    // computer's rows of temp_11004.
     void theSamplesOfACellAreListed()
     {
         QFETCH(QString, pair);
         QFETCH(QString, cell);
         QFETCH(QString, condition);
         QFETCH(QString, suffix);
+        QFETCH(QStringList, options);
         const QString file = m_out->filePath(QStringLiteral("samples.") + suffix);
-        const Ran ran = zksExport(
-            {QStringLiteral("--pair"), pair, QStringLiteral("--cell"), cell, QStringLiteral("--samples"), file});
+        const auto hostRows = [this](const QString& statement) {
+            const QString name = QStringLiteral("host rows");
+            QStringList groups;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+                db.open();
+                QSqlQuery q(db);
+                q.exec(statement.contains(QLatin1String("%1")) ? statement.arg(Host) : statement);
+                q.exec(QStringLiteral("select chr_group from temp_11004 where chr_hostname = '%1'").arg(Host));
+                while (q.next())
+                    groups << q.value(0).toString();
+            }
+            QSqlDatabase::removeDatabase(name);
+            return groups;
+        };
+        hostRows(QStringLiteral("delete from temp_11004 where chr_hostname = '%1'"));
+        hostRows(QStringLiteral("insert into temp_11004 (chr_hostname, num_groupid, num_sid, chr_group, chr_name, "
+                                "num_storagenum, num_rate) values ('%1', 1, 1, 'kept', 'x', 7, 0.5)"));
+        const Ran ran = zksExport(QStringList{QStringLiteral("--pair"), pair, QStringLiteral("--cell"), cell,
+                                              QStringLiteral("--samples"), file} +
+                                  options);
         QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        QCOMPARE(hostRows(QStringLiteral("select 1")), QStringList{QStringLiteral("kept")});
+        hostRows(QStringLiteral("delete from temp_11004 where chr_hostname = '%1'"));
         QList<QStringList> rows;
         QString printed; // the pick list's text, as its pages lay it out
         if (suffix == QStringLiteral("pdf")) {

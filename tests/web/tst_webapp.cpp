@@ -55,17 +55,20 @@ public:
             return *downloadFailure;
         return Download{"bytes of " + format.toUtf8(), "text/csv", u"样品类型-容器统计报表.csv"_s};
     }
-    Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString&,
+    Result<SamplePage> samples(const CountQuery& query, const QString& cell, const PagePlace& place, const QString&,
                                WebLanguage) override
     {
         asked << query;
         cells << cell;
+        places << place;
         SamplePage p;
         p.title = cell;
         p.headings = {u"样品编号"_s};
         p.rows = {{Hostile}};
         p.total = 250;
-        p.page = page;
+        p.page = place.page;
+        p.firstKey = 1000 + 100 * qint64(place.page);
+        p.lastKey = 1099 + 100 * qint64(place.page);
         return p;
     }
     Result<Download> sampleDownload(const CountQuery&, const QString& cell, const QString& format, WebLanguage) override
@@ -76,6 +79,7 @@ public:
 
     QList<CountQuery> asked;
     QStringList cells;
+    QList<PagePlace> places;
     std::optional<Failure> downloadFailure;
 };
 
@@ -170,6 +174,8 @@ private slots:
     void pagesShowHostileValuesAsText();
     void viewsAreLookedUpByName();
     void queriesReachTheSourceAsGiven();
+    void cellPagesGoOnFromTheirKeys_data();
+    void cellPagesGoOnFromTheirKeys();
     void theFilterFormsSendWhatIsTicked();
     void aCrowdCostsOneCount();
     void failuresAnswerByTheirCause_data();
@@ -506,6 +512,60 @@ void TstWebApp::viewsAreLookedUpByName()
     QCOMPARE(f.source.asked.first().view, u"monthly freezer report"_s);
 }
 
+using Params = QList<std::pair<QString, QString>>;
+
+void TstWebApp::cellPagesGoOnFromTheirKeys_data()
+{
+    QTest::addColumn<Params>("params");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<qint64>("after"); // -1: none
+    QTest::addColumn<qint64>("before");
+    QTest::newRow("first page") << Params{} << 0 << qint64(-1) << qint64(-1);
+    QTest::newRow("an older page=N address") << Params{{u"page"_s, u"3"_s}} << 2 << qint64(-1) << qint64(-1);
+    QTest::newRow("next page") << Params{{u"page"_s, u"2"_s}, {u"after"_s, u"1099"_s}} << 1 << qint64(1099)
+                               << qint64(-1);
+    QTest::newRow("page before") << Params{{u"page"_s, u"1"_s}, {u"before"_s, u"1100"_s}} << 0 << qint64(-1)
+                                 << qint64(1100);
+    // An id that is no plain whole number never reaches a statement: the page is counted off by its number.
+    for (const QString& hostile : {u"1 or 1=1"_s, u"-5"_s, u"0x10"_s, u"1099999999999999999999"_s, u"１２"_s, u""_s})
+        QTest::newRow(qPrintable(u"after="_s + hostile))
+            << Params{{u"page"_s, u"4"_s}, {u"after"_s, hostile}} << 3 << qint64(-1) << qint64(-1);
+    QTest::newRow("a page that is no number") << Params{{u"page"_s, u"x"_s}} << 0 << qint64(-1) << qint64(-1);
+}
+
+// The pages of a cell in the list's own order link to the next and the page before by the sample ids they end and
+// begin with, which reach the source as numbers only; a sorted list links by the page's number alone.
+void TstWebApp::cellPagesGoOnFromTheirKeys()
+{
+    QFETCH(Params, params);
+    QFETCH(int, page);
+    QFETCH(qint64, after);
+    QFETCH(qint64, before);
+    Fixture f;
+    const QString session = f.signIn();
+    const WebResponse r = f.get(
+        u"/cell"_s,
+        QList<std::pair<QString, QString>>{{u"pair"_s, u"样品类型,容器"_s}, {u"cell"_s, u"血清"_s}} + params, session);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(f.source.places.size(), 1);
+    const PagePlace& place = f.source.places.first();
+    QCOMPARE(place.page, page);
+    QCOMPARE(place.after.value_or(-1), after);
+    QCOMPARE(place.before.value_or(-1), before);
+    QVERIFY(!place.total);
+    // The fake's page N holds the ids 1000 + 100 N to 1099 + 100 N; 250 samples make three pages.
+    if (page + 1 < 3)
+        QVERIFY2(r.body.contains(u"&amp;page=%1&amp;after=%2\""_s.arg(page + 2).arg(1099 + 100 * page).toUtf8()),
+                 r.body.constData());
+    if (page > 0)
+        QVERIFY(r.body.contains(u"&amp;page=%1&amp;before=%2\""_s.arg(page).arg(1000 + 100 * page).toUtf8()));
+    const WebResponse sorted = f.get(u"/cell"_s,
+                                     QList<std::pair<QString, QString>>{
+                                         {u"pair"_s, u"样品类型,容器"_s}, {u"cell"_s, u"血清"_s}, {u"sort"_s, u"0"_s}},
+                                     session);
+    QVERIFY(sorted.body.contains("&amp;sort=0&amp;page=2\""));
+}
+
 void TstWebApp::queriesReachTheSourceAsGiven()
 {
     Fixture f;
@@ -605,7 +665,8 @@ void TstWebApp::aCrowdCostsOneCount()
         {
             return fail(u"download"_s, u"refused"_s);
         }
-        Result<SamplePage> samples(const CountQuery&, const QString&, int, const QString&, WebLanguage) override
+        Result<SamplePage> samples(const CountQuery&, const QString&, const PagePlace&, const QString&,
+                                   WebLanguage) override
         {
             return SamplePage{};
         }
@@ -706,7 +767,8 @@ void TstWebApp::aPageWithoutItsChartIsNotKept()
             return t;
         }
         Result<Download> download(const CountQuery&, const QString&) override { return Download{}; }
-        Result<SamplePage> samples(const CountQuery&, const QString&, int, const QString&, WebLanguage) override
+        Result<SamplePage> samples(const CountQuery&, const QString&, const PagePlace&, const QString&,
+                                   WebLanguage) override
         {
             return SamplePage{};
         }

@@ -2,6 +2,7 @@
 // command does, and writes the results as CSV, XLSX, the banded report as PDF, and the chart as PNG or SVG.
 #include "batch/batchrun.h"
 #include "batch/batchstartup.h"
+#include "batch/celllist.h"
 #include "batch/comparison.h"
 #include "batch/countonly.h"
 #include "batch/runfiles.h"
@@ -647,6 +648,17 @@ int runAndWrite(zks::Suite& suite, const Request& request, qint32 langId, zks::R
                              chosen.failure().what + QLatin1Char(' ') + chosen.failure().why);
         return chosen;
     };
+    // A list alone reads its cell by the cell's own condition: the pair is loaded, not counted.
+    if (!request.samples.isEmpty() && request.csv.isEmpty() && request.xlsx.isEmpty() && request.pdf.isEmpty() &&
+        request.chart.isEmpty() && !request.verify) {
+        const zks::Result<zks::SelectionState> loaded =
+            zks::batch::loadPairValues(suite, request.first, request.second, hooks);
+        if (!loaded)
+            return fail(RunFailed, QStringLiteral("the run of %1,%2 failed: %3")
+                                       .arg(request.first, request.second, loaded.failure().text()));
+        const std::optional<int> listed = writeSampleList(suite, request, *loaded, session.stop);
+        return onSignal.signalNumber() != 0 || !listed ? stoppedStatus() : *listed;
+    }
     zks::batch::RunOutcome outcome;
     QStringList mismatches;
     if (request.verify) {
