@@ -81,6 +81,8 @@ const QList<DesignedControl>& filterStripControls()
         {K::Label, QStringLiteral("lblOrder"), filters, {105, 990, 850, 180}, QStringLiteral("排序(&O)：")},
         {K::ComboBox, QStringLiteral("cmbOrder"), filters, {1005, 930, 2000, 300}, {}},
         {K::CheckBox, QStringLiteral("chkHideZero"), filters, {3150, 945, 1600, 270}, QStringLiteral("隐藏零行(&Z)")},
+        {K::Label, QStringLiteral("lblMeasure"), filters, {4900, 990, 1250, 180}, QStringLiteral("统计对象(&U)：")},
+        {K::ComboBox, QStringLiteral("cmbMeasure"), filters, {6200, 930, 1700, 300}, {}},
 
         {K::Frame, views, window, {120, top + 1365, 9510, 600}, QStringLiteral("视图")},
         {K::Label, QStringLiteral("lblView"), views, {105, 285, 900, 180}, QStringLiteral("视图(&W)：")},

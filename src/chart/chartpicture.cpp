@@ -69,8 +69,9 @@ QString statpicCaption(SuiteLibs& libs, const char* control, const char* fallbac
 
 QString chartValueTitle(SuiteLibs& libs, const QString& secondLabel, ChartValues values)
 {
-    const QString unit = values == ChartValues::Counts ? statpicCaption(libs, "mnuCounts", "数量")
-                                                       : statpicCaption(libs, "mnuShares", "百分比");
+    const QString unit = values == ChartValues::Counts       ? statpicCaption(libs, "mnuCounts", "数量")
+                         : values == ChartValues::Cumulative ? statpicCaption(libs, "mnuCumulative", "累计")
+                                                             : statpicCaption(libs, "mnuShares", "百分比");
     return secondLabel + QStringLiteral(" · ") + unit;
 }
 

@@ -95,6 +95,7 @@ public:
     QMenu* mnuValues = nullptr; ///< counts or shares
     QAction* mnuCounts = nullptr;
     QAction* mnuShares = nullptr;
+    QAction* mnuCumulative = nullptr; ///< running totals, offered where the first field is by period or band
     QWidget* picTj = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblJYRQ = nullptr;
@@ -119,6 +120,8 @@ private:
     void logFailure(const QString& source, const std::exception& e);
     void printChart(bool withChoices);
     QString valueAxisTitle() const;
+    /// The menu entry of a choice of values.
+    QAction* valueAction(ChartValues values) const;
     /// The report title, else the window's title.
     QString exportTitle() const;
     /// The name exports are offered under: the report title and the date.

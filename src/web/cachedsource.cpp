@@ -65,9 +65,14 @@ QString cacheKey(const CountQuery& query, const QString& format)
 {
     // A separator that no field can hold keeps ("a,b", "c") apart from ("a", "b,c").
     const QChar sep(0x1F);
-    QStringList parts{
-        query.view, query.first, query.second, query.values.join(sep), query.filters.join(sep), query.dates.join(sep),
-        format};
+    QStringList parts{query.view,
+                      query.first,
+                      query.second,
+                      query.values.join(sep),
+                      query.filters.join(sep),
+                      query.dates.join(sep),
+                      query.measure,
+                      format};
     return parts.join(QChar(0x1E));
 }
 

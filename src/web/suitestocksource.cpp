@@ -6,6 +6,8 @@
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
 #include "engine/filtercondition.h"
+#include "engine/grainedloads.h"
+#include "engine/resultexport.h"
 #include "engine/samplecounts.h"
 #include "engine/samplelist.h"
 #include "engine/statisticsrun.h"
@@ -75,8 +77,10 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query)
             batch::addFilterOptions(catalogue, query.filters, query.dates, r, u"zks_serve-filter"_s);
         !added)
         return added.failure();
+    if (!query.measure.isEmpty())
+        r.measure = measureNamed(query.measure).value_or(Measure::Stock);
     for (const QString& field : {r.first, r.second})
-        if (catalogue.FindFieldByShowName(field) == 0)
+        if (pickedField(catalogue, field).index == 0)
             return fail(field, u"not a field that can be grouped by"_s);
     if (r.first == r.second)
         return fail(r.first, u"the two fields must differ"_s);
@@ -94,19 +98,18 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
     state.Filters = r.filters;
     state.Order = r.order;
     state.HideZero = r.hideZero;
+    state.CountMeasure = r.measure;
     // The values load under the filters, as the window's pickers and zks_export's run do: a value without samples
-    // under them is no group or column of the results.
+    // under them is no group or column of the results; a field by period or band lists its periods or bands.
     const Result<FilterSql> filter = filterSql(state.Filters, catalogue, suite.env().Conn());
     if (!filter)
         return filter.failure();
-    const LoadReply first = loadFirstItems(state, catalogue, r.first, filter->condition);
-    const LoadReply second =
-        first.loaded ? loadSecondItems(state, catalogue, r.second, filter->condition) : LoadReply{};
-    if (!first.loaded || !second.loaded) {
-        const QStringList messages = first.messages + second.messages;
-        return fail(!first.loaded ? r.first : r.second,
+    QStringList messages;
+    if (const Result<void> loaded =
+            batch::loadPairLevels(state, catalogue, suite.env(), r.first, r.second, filter->condition, messages);
+        !loaded)
+        return fail(loaded.failure().what,
                     messages.isEmpty() ? u"its values cannot be loaded"_s : messages.join(u"; "_s));
-    }
     if (const Result<void> chosen = batch::chooseGroups(suite.libs(), state, r.values); !chosen)
         return chosen.failure();
     QStringList failures;
@@ -296,6 +299,12 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query)
     }
     out.total = table.grandTotal();
     out.filtersInWords = run.filterWords;
+    out.measure = run.state.CountMeasure;
+    if (hasRunningTotal(run.state)) {
+        const QHash<QString, qint64> running = groupRunningTotals(run.state);
+        for (const QString& group : out.groups)
+            out.cumulative << running.value(group);
+    }
     const Result<qint64> nullDeleted = nullDeletedCount(m_suite.env().Conn());
     if (!nullDeleted)
         return nullDeleted.failure();

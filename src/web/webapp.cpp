@@ -96,6 +96,9 @@ Result<CountQuery> queryOf(const WebRequest& request)
     for (const QString& d : request.paramList(u"date"_s))
         if (!d.trimmed().isEmpty())
             q.dates << d.trimmed();
+    q.measure = request.param(u"measure"_s).trimmed();
+    if (!q.measure.isEmpty() && !measureNamed(q.measure))
+        return fail(u"measure"_s, u"wants stock or registered"_s);
     return q;
 }
 

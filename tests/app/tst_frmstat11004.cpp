@@ -61,6 +61,7 @@ const QList<QPair<QString, QString>>& designedCaptions()
         {QStringLiteral("cmdClearFilter"), QStringLiteral("清除筛选(&K)")},
         {QStringLiteral("lblOrder"), QStringLiteral("排序(&O)：")},
         {QStringLiteral("chkHideZero"), QStringLiteral("隐藏零行(&Z)")},
+        {QStringLiteral("lblMeasure"), QStringLiteral("统计对象(&U)：")},
         {QStringLiteral("Frame7"), QStringLiteral("视图")},
         {QStringLiteral("lblView"), QStringLiteral("视图(&W)：")},
         {QStringLiteral("cmdSaveView"), QStringLiteral("保存视图…")},

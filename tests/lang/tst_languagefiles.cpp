@@ -19,14 +19,14 @@ QStringList requiredKeys()
     QStringList keys;
     const QString stat = QStringLiteral("zks_11004.zks_frmstat11004.");
     keys << stat + QStringLiteral("Caption");
-    for (const char* control : {"Frame1",         "Frame2",      "Frame3",         "Frame4",
-                                "Frame5",         "Label1",      "Label2",         "lblType",
-                                "cmdSingle1",     "cmdAll1",     "cmdSingle2",     "cmdAll2",
-                                "CmdConfirm",     "cmdPicture",  "cmdAdd",         "cmdDeleteFromMenu",
-                                "CmdClose",       "Frame6",      "lblFilterField", "cmdAddFilter",
-                                "cmdClearFilter", "lblOrder",    "chkHideZero",    "Frame7",
-                                "lblView",        "cmdSaveView", "cmdRenameView",  "cmdDeleteView",
-                                "cmdStop"})
+    for (const char* control : {"Frame1",         "Frame2",     "Frame3",         "Frame4",
+                                "Frame5",         "Label1",     "Label2",         "lblType",
+                                "cmdSingle1",     "cmdAll1",    "cmdSingle2",     "cmdAll2",
+                                "CmdConfirm",     "cmdPicture", "cmdAdd",         "cmdDeleteFromMenu",
+                                "CmdClose",       "Frame6",     "lblFilterField", "cmdAddFilter",
+                                "cmdClearFilter", "lblOrder",   "chkHideZero",    "lblMeasure",
+                                "Frame7",         "lblView",    "cmdSaveView",    "cmdRenameView",
+                                "cmdDeleteView",  "cmdStop"})
         keys << stat + QLatin1String(control) + QStringLiteral(".Caption");
     keys << stat + QStringLiteral("cmbOrder.1") << stat + QStringLiteral("cmbOrder.2");
     for (const char* item :
@@ -67,6 +67,7 @@ QStringList requiredKeys()
                              "MeasureStock",
                              "MeasureRegistered",
                              "Cumulative",
+                             "CumulativeLine",
                              "SampleVSTitle",
                              "report",
                              "StatDate",
@@ -83,15 +84,16 @@ QStringList requiredKeys()
     for (const char* control :
          {"cmdPrint", "cmdClose", "lblTitle", "lblJYRQ",  "lblDate",  "mnuFile",  "mnuCopyPic", "mnuCopyData",
           "mnuPrint", "mnuClose", "mnuPic",   "mnu2dtxt", "mnu3dtxt", "mnu2dzxt", "mnu3dzxt",   "mnu2dbt",
-          "mnu2dmjt", "mnu3dmjt", "mnu2dljt", "mnu3dljt", "mnu2dzht", "mnu3dzht", "mnu2dsdt"})
+          "mnu2dmjt", "mnu3dmjt", "mnu2dljt", "mnu3dljt", "mnu2dzht", "mnu3dzht", "mnu2dsdt",   "mnuCumulative"})
         keys << pic + QLatin1String(control) + QStringLiteral(".Caption");
     keys << QStringLiteral("zks_11004.G_FLAG_SELECT");
     for (const char* item :
          {"First", "Previous", "Page", "Next", "Last", "Zoom", "FitWidth", "FitPage", "Print", "ExportPdf", "Close"})
         keys << QStringLiteral("zks_11004.rptStorage.Preview.") + QLatin1String(item);
     keys << QStringLiteral("zks_11004.rptStorage.Continued");
-    for (const char* item : {"NullDeletedLeftOut", "UnreadableDatesLeftOut", "ChartMissing", "ServerFault",
-                             "NoRoomForFiles", "DatabaseFailed"})
+    for (const char* item :
+         {"NullDeletedLeftOut", "UnreadableDatesLeftOut", "ChartMissing", "ServerFault", "NoRoomForFiles",
+          "DatabaseFailed", "Counting", "MeasureStock", "MeasureRegistered", "Cumulative"})
         keys << QStringLiteral("zks_11004.web.") + QLatin1String(item);
     return keys;
 }
