@@ -177,6 +177,8 @@ void zks_frmstat11004::buildControls()
     bindControl(cmbOrder, built, "cmbOrder");
     bindControl(chkHideZero, built, "chkHideZero");
     bindControl(cmdDistinctColours, built, "cmdDistinctColours");
+    bindControl(lblMeasure, built, "lblMeasure");
+    bindControl(cmbMeasure, built, "cmbMeasure");
     bindControl(Frame7, built, "Frame7");
     bindControl(lblView, built, "lblView");
     bindControl(cmbView, built, "cmbView");
@@ -185,6 +187,7 @@ void zks_frmstat11004::buildControls()
     bindControl(cmdDeleteView, built, "cmdDeleteView");
     lblFilterField->setBuddy(cmbFilterField);
     lblOrder->setBuddy(cmbOrder);
+    lblMeasure->setBuddy(cmbMeasure);
     lblView->setBuddy(cmbView);
     txtDateFrom->hide();
     txtDateTo->hide();
@@ -298,9 +301,10 @@ void zks_frmstat11004::InitWindowTexts()
 bool zks_frmstat11004::pickersShowLoadedFields() const
 {
     const FieldCatalogue& catalogue = m_suite.catalogue();
-    const qint32 first = catalogue.FindFieldByShowName(cmbFirstGroup->currentText());
-    const qint32 second = catalogue.FindFieldByShowName(cmbSecondGroup->currentText());
-    return first != 0 && first == m_state.FirstFieldIndex && second != 0 && second == m_state.SecondFieldIndex;
+    const PickedField first = pickedField(catalogue, pickerName(cmbFirstGroup));
+    const PickedField second = pickedField(catalogue, pickerName(cmbSecondGroup));
+    return first.index != 0 && first.index == m_state.FirstFieldIndex && first.grain == m_state.FirstGrain &&
+           second.index != 0 && second.index == m_state.SecondFieldIndex && second.grain == m_state.SecondGrain;
 }
 
 void zks_frmstat11004::Form_Unload(qint16 cancel)
@@ -321,8 +325,8 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
         const QString storing = QStringLiteral("storing the pair in ") + m_state.IniFilePath;
         attempt(m_suite.libs().log(), unloadSource(), storing, [&] {
             if (const Result<void> stored = settings::write(m_suite.libs(),
-                                                            {{settings::FirstField, cmbFirstGroup->currentText()},
-                                                             {settings::SecondField, cmbSecondGroup->currentText()}},
+                                                            {{settings::FirstField, pickerName(cmbFirstGroup)},
+                                                             {settings::SecondField, pickerName(cmbSecondGroup)}},
                                                             m_state.IniFilePath);
                 !stored)
                 m_env.WriteLog(1, unloadSource(), storing + QStringLiteral(": the file cannot be written"));

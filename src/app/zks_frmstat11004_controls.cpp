@@ -87,6 +87,8 @@ const QList<DesignedControl>& filterStripControls()
         {K::Label, QStringLiteral("lblOrder"), filters, {105, 990, 850, 180}, QStringLiteral("排序(&O)：")},
         {K::ComboBox, QStringLiteral("cmbOrder"), filters, {1005, 930, 2000, 300}, {}},
         {K::CheckBox, QStringLiteral("chkHideZero"), filters, {3150, 945, 1600, 270}, QStringLiteral("隐藏零行(&Z)")},
+        {K::Label, QStringLiteral("lblMeasure"), filters, {4900, 990, 1250, 180}, QStringLiteral("统计对象(&N)：")},
+        {K::ComboBox, QStringLiteral("cmbMeasure"), filters, {6200, 930, 1500, 300}, {}},
         {K::Button,
          QStringLiteral("cmdDistinctColours"),
          filters,

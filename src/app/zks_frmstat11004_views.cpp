@@ -3,6 +3,7 @@
 #include "app/zks_frmstat11004.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "engine/grainedloads.h"
 #include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
@@ -59,7 +60,7 @@ std::optional<QDate> typedDay(const QLineEdit* edit)
 /// filters that it loads under may have changed.
 bool showPickerEntry(QComboBox* picker, const QString& text, const std::function<void()>& reload)
 {
-    const int i = picker->findText(text);
+    const int i = pickerEntryOf(picker, text);
     if (i < 0)
         return false;
     if (i == picker->currentIndex())
@@ -79,6 +80,7 @@ void zks_frmstat11004::connectStripEvents()
     connect(cmbOrder, &QComboBox::activated, this, [this] { cmbOrder_Click(); });
     connect(chkHideZero, &QCheckBox::clicked, this, [this] { chkHideZero_Click(); });
     connect(cmdDistinctColours, &QPushButton::clicked, this, [this] { cmdDistinctColours_Click(); });
+    connect(cmbMeasure, &QComboBox::activated, this, [this] { cmbMeasure_Click(); });
     connect(cmbView, &QComboBox::activated, this, [this] { cmbView_Click(); });
     connect(cmdSaveView, &QPushButton::clicked, this, [this] { cmdSaveView_Click(); });
     connect(cmdRenameView, &QPushButton::clicked, this, [this] { cmdRenameView_Click(); });
@@ -100,6 +102,13 @@ void zks_frmstat11004::FillFilterStrip()
     cmbOrder->addItem(windowText(libs, "cmbOrder.1", "列表顺序"));
     cmbOrder->addItem(windowText(libs, "cmbOrder.2", "按数量降序"));
     cmbOrder->setCurrentIndex(m_state.Order == ResultOrder::CountDescending ? 1 : 0);
+    {
+        const QSignalBlocker block(cmbMeasure);
+        cmbMeasure->clear();
+        cmbMeasure->addItem(measureLabel(libs, Measure::Stock));
+        cmbMeasure->addItem(measureLabel(libs, Measure::Registered));
+        cmbMeasure->setCurrentIndex(m_state.CountMeasure == Measure::Registered ? 1 : 0);
+    }
     txtDateFrom->setPlaceholderText(filterText(libs, "DateFrom", "起始日期"));
     txtDateTo->setPlaceholderText(filterText(libs, "DateTo", "截止日期"));
 
@@ -110,6 +119,7 @@ void zks_frmstat11004::FillFilterStrip()
     txtDateTo->setAccessibleName(txtDateTo->placeholderText());
     txtFilterWords->setAccessibleName(withoutAccessKey(Frame6->title()));
     cmbOrder->setAccessibleName(withoutAccessKey(lblOrder->text()));
+    cmbMeasure->setAccessibleName(withoutAccessKey(lblMeasure->text()));
     cmbView->setAccessibleName(withoutAccessKey(lblView->text()));
     for (QAbstractButton* button :
          std::initializer_list<QAbstractButton*>{cmdAddFilter, cmdClearFilter, cmdRemoveFilter, chkHideZero,
@@ -213,6 +223,16 @@ void zks_frmstat11004::cmdDistinctColours_Click()
     relistValuesInOrderOf(shownValueLists());
 }
 
+void zks_frmstat11004::cmbMeasure_Click()
+{
+    const Measure measure = cmbMeasure->currentIndex() == 1 ? Measure::Registered : Measure::Stock;
+    if (measure == m_state.CountMeasure)
+        return;
+    m_state.CountMeasure = measure;
+    // Periods and bands are those the samples of the measure hold.
+    reloadUnderFilters();
+}
+
 void zks_frmstat11004::reloadUnderFilters()
 {
     const SavedView kept = currentView({});
@@ -274,14 +294,19 @@ void zks_frmstat11004::openView(const SavedView& view)
     m_state.Filters = view.filters;
     m_state.Order = view.order;
     m_state.HideZero = view.hideZero;
+    // The periods and bands load among the samples of the view's measure.
+    m_state.CountMeasure = view.measure;
+    cmbMeasure->setCurrentIndex(view.measure == Measure::Registered ? 1 : 0);
     m_chartShares = view.shares;
     cmbOrder->setCurrentIndex(view.order == ResultOrder::CountDescending ? 1 : 0);
     chkHideZero->setChecked(view.hideZero);
     if (const qint32 row = pickerRowOfChartKind(view.chartKind); row >= 0 && row < cmbPictype->count())
         cmbPictype->setCurrentIndex(row);
 
-    const QString firstText = GetSQLStrJR(libs, catalogue.field(first).ShowName);
-    const QString secondText = GetSQLStrJR(libs, catalogue.field(second).ShowName);
+    const QString firstText = grainedName(GetSQLStrJR(libs, catalogue.field(first).ShowName), view.firstGrain);
+    const QString secondText = grainedName(GetSQLStrJR(libs, catalogue.field(second).ShowName), view.secondGrain);
+    addGrainedEntry(libs, catalogue, cmbFirstGroup, firstText);
+    addGrainedEntry(libs, catalogue, cmbSecondGroup, secondText);
     if (!showPickerEntry(cmbFirstGroup, firstText, [this] { gGetFirstItemsInfo(); }))
         return refuse(catalogue.field(first).ShowName);
     if (!showPickerEntry(cmbSecondGroup, secondText, [this] { OptMode_Click(); }))

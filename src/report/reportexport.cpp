@@ -9,6 +9,14 @@
 
 namespace zks {
 
+ShapedRecordset reportRows(const ShapedRecordset& rows, const ReportInputs& inputs)
+{
+    ShapedRecordset shown = rows;
+    if (inputs.runningTotal)
+        addRunningTotals(shown);
+    return shown;
+}
+
 ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal)
 {
     QList<ExportCell> cells;
@@ -34,12 +42,13 @@ Result<ExportWarnings> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& d
 {
     DataCommand& command = data.command(QStringLiteral("temp_tj"));
     // The groups and their lines in the run's order, as the preview and the CSV have them.
-    command.setCommandText(
-        buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral(), inputs.byCount));
+    command.setCommandText(buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral(),
+                                                    inputs.byCount, inputs.runningTotal));
     ReportDefinition report = makeRptStorage();
     setStatisticsCaptions(libs, report, inputs);
     try {
-        Result<ExportWarnings> written = format.report(fileName, reportDocument(report, command.recordset()));
+        Result<ExportWarnings> written =
+            format.report(fileName, reportDocument(report, reportRows(command.recordset(), inputs)));
         command.closeRecordset();
         return written;
     } catch (...) {
@@ -53,7 +62,7 @@ Result<ExportWarnings> writeStatisticsReport(SuiteLibs& libs, const ShapedRecord
 {
     ReportDefinition report = makeRptStorage();
     setStatisticsCaptions(libs, report, inputs);
-    return format.report(fileName, reportDocument(report, rows));
+    return format.report(fileName, reportDocument(report, reportRows(rows, inputs)));
 }
 
 } // namespace zks

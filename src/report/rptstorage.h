@@ -7,6 +7,8 @@
 
 namespace zks {
 
+struct ShapedRecordset;
+
 class SuiteLibs;
 
 /// The statistics report rptStorage as designed: sections, controls, bound columns, design-time
@@ -24,7 +26,20 @@ struct ReportInputs
     QDate date = QDate::currentDate(); ///< the statistics date shown in the title
     QString filterWords{};             ///< the run's filters in words, after the date; "" for none
     bool byCount = false;              ///< groups and their lines by count descending instead of list order
+    /// The first field is by period or band: without byCount the groups stand in the order of their entries, and each
+    /// group's line says the running total of the groups up to it in that order ("累计：").
+    bool runningTotal = false;
 };
+
+/// The parent rows' field that holds a group's running total.
+inline QString runningTotalField()
+{
+    return QStringLiteral("num_cumulative");
+}
+
+/// Gives every group of the rows its running total (runningTotalField()): the sum of its lines' counts and those of
+/// the groups before it in the order of their entries (the least num_groupid of their lines).
+void addRunningTotals(ShapedRecordset& rows);
 
 /// The label of a field: its display name, made safe as an SQL literal body, looked up as a language key.
 QString fieldLabel(SuiteLibs& libs, const QString& showName);

@@ -4,6 +4,7 @@
 #include "lang/filtertexts.h"
 #include "platform/zkserror.h"
 #include "report/dataenvironment.h"
+#include "report/reportexport.h"
 #include "report/shapecommand.h"
 #include "reportwindow/reportpreview.h"
 
@@ -32,13 +33,14 @@ qint32 showStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const Report
 {
     try {
         DataCommand& command = data.command(QStringLiteral("temp_tj"));
-        command.setCommandText(
-            buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral(), inputs.byCount));
+        command.setCommandText(buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral(),
+                                                        inputs.byCount, inputs.runningTotal));
         ReportDefinition report = makeRptStorage();
         setStatisticsCaptions(libs, report, inputs);
 
         const RecordsetCloser closer(command);
-        ReportPreview preview(libs, report, command.recordset(), services, parent);
+        const ShapedRecordset rows = reportRows(command.recordset(), inputs);
+        ReportPreview preview(libs, report, rows, services, parent);
         preview.setDetailHandler(onDetail);
         preview.setExportTexts(
             exportTexts(libs, fieldLabel(libs, inputs.firstShowName), fieldLabel(libs, inputs.secondShowName),

@@ -72,6 +72,7 @@ QString cacheKey(const CountQuery& query, const QString& format)
                       query.filters.join(sep),
                       query.dates.join(sep),
                       query.compare,
+                      query.measure,
                       format};
     return parts.join(QChar(0x1E));
 }

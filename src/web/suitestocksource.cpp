@@ -7,6 +7,8 @@
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
 #include "engine/filtercondition.h"
+#include "engine/grainedloads.h"
+#include "engine/resultexport.h"
 #include "engine/samplecounts.h"
 #include "engine/samplelist.h"
 #include "engine/statisticsrun.h"
@@ -80,8 +82,10 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query,
             batch::addFilterOptions(catalogue, query.filters, query.dates, r, u"zks_serve-filter"_s);
         !added)
         return added.failure();
+    if (!query.measure.isEmpty())
+        r.measure = measureNamed(query.measure).value_or(Measure::Stock);
     for (const QString& field : {r.first, r.second})
-        if (catalogue.FindFieldByShowName(field) == 0)
+        if (pickedField(catalogue, field).index == 0)
             return fail(field, u"not a field that can be grouped by"_s);
     if (r.first == r.second)
         return fail(r.first, u"the two fields must differ"_s);
@@ -126,19 +130,18 @@ Result<Loaded> loadQuery(Suite& suite, const CountQuery& query)
     state.Filters = r.filters;
     state.Order = r.order;
     state.HideZero = r.hideZero;
+    state.CountMeasure = r.measure;
     // The values load under the filters, as the window's pickers and zks_export's run do: a value without samples
-    // under them is no group or column of the results.
+    // under them is no group or column of the results; a field by period or band lists its periods or bands.
     const Result<FilterSql> filter = filterSql(state.Filters, catalogue, suite.env().Conn());
     if (!filter)
         return filter.failure();
-    const LoadReply first = loadFirstItems(state, catalogue, r.first, filter->condition);
-    const LoadReply second =
-        first.loaded ? loadSecondItems(state, catalogue, r.second, filter->condition) : LoadReply{};
-    if (!first.loaded || !second.loaded) {
-        const QStringList messages = first.messages + second.messages;
-        return fail(!first.loaded ? r.first : r.second,
+    QStringList messages;
+    if (const Result<void> loaded =
+            batch::loadPairLevels(state, catalogue, suite.env(), r.first, r.second, filter->condition, messages);
+        !loaded)
+        return fail(loaded.failure().what,
                     messages.isEmpty() ? u"its values cannot be loaded"_s : messages.join(u"; "_s));
-    }
     // The view's colours, as the window shows them when it opens the view.
     for (ValueInfo& value : state.SecondItems)
         for (const auto& [text, colour] : std::as_const(colours))
@@ -407,6 +410,12 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query)
                 row << run.compared->count(group, value);
             out.countsThen << row;
         }
+    }
+    out.measure = run.state.CountMeasure;
+    if (hasRunningTotal(run.state)) {
+        const QHash<QString, qint64> running = groupRunningTotals(run.state);
+        for (const QString& group : out.groups)
+            out.cumulative << running.value(group);
     }
     const Result<qint64> nullDeleted = nullDeletedCount(m_suite.env().Conn());
     if (!nullDeleted)

@@ -102,6 +102,9 @@ Result<CountQuery> queryOf(const WebRequest& request)
     if (!field.isEmpty() && !ticked.isEmpty())
         q.filters << field + u"="_s + batch::valueListText(ticked);
     q.compare = request.param(u"compare"_s).trimmed();
+    q.measure = request.param(u"measure"_s).trimmed();
+    if (!q.measure.isEmpty() && !measureNamed(q.measure))
+        return fail(u"measure"_s, u"wants stock or registered"_s);
     return q;
 }
 

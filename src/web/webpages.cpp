@@ -187,12 +187,17 @@ QString queryString(const CountQuery& query)
         parts << u"date="_s + urlPart(d);
     if (!query.compare.isEmpty())
         parts << u"compare="_s + urlPart(query.compare);
+    if (!query.measure.isEmpty())
+        parts << u"measure="_s + urlPart(query.measure);
     return parts.join(QLatin1Char('&'));
 }
 
 QString cellQueryBase(const CountQuery& query)
 {
-    return query.view.isEmpty() ? queryString(query) : u"view="_s + urlPart(query.view);
+    if (!query.view.isEmpty())
+        return u"view="_s + urlPart(query.view) +
+               (query.measure.isEmpty() ? QString() : u"&measure="_s + urlPart(query.measure));
+    return queryString(query);
 }
 
 namespace {
@@ -226,7 +231,12 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
         return htmlText(u"/cell?"_s + base + u"&"_s + cellLinkPart(base, table, g, v));
     };
     const QString sep = self.contains(QLatin1Char('?')) ? u"&"_s : u"?"_s;
-    QString body;
+    QString body = u"<p class=\"measure\">"_s +
+                   htmlText(frame.texts->text(frame.language, u"Counting"_s)
+                                .arg(frame.texts->text(frame.language, table.measure == Measure::Registered
+                                                                           ? u"MeasureRegistered"_s
+                                                                           : u"MeasureStock"_s))) +
+                   u"</p>\n"_s;
     if (!table.filtersInWords.isEmpty())
         body += u"<p class=\"filters\">"_s + htmlText(table.filtersInWords) + u"</p>\n"_s;
     if (table.nullDeleted > 0)
@@ -259,8 +269,10 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
             u" \\ "_s + htmlText(table.secondLabel) + u"</th>"_s;
     for (const QString& v : table.values)
         body += u"<th class=\"n\">"_s + htmlText(v) + u"</th>"_s;
+    const bool running = !table.cumulative.isEmpty();
     body += u"<th class=\"n\">"_s + t(frame, "GroupTotal") + u"</th><th class=\"n\">"_s + t(frame, "Share") +
-            u"</th></tr></thead>\n<tbody>\n"_s;
+            u"</th>"_s + (running ? u"<th class=\"n\">"_s + t(frame, "Cumulative") + u"</th>"_s : QString()) +
+            u"</tr></thead>\n<tbody>\n"_s;
     for (qsizetype g = 0; g < table.groups.size(); ++g) {
         const QString group = table.groups.at(g);
         const qint64 groupTotal = table.groupTotals.value(g);
@@ -271,8 +283,11 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
                     u"</a> <small class=\"share\">"_s + percent(n, groupTotal) + u"</small>"_s +
                     comparedCell(frame, table, g, v) + u"</td>"_s;
         }
-        body += u"<td class=\"n\">"_s + QString::number(groupTotal) + u"</td><td class=\"n\">"_s +
-                percent(groupTotal, table.total) + u"</td></tr>\n"_s;
+        body +=
+            u"<td class=\"n\">"_s + QString::number(groupTotal) + u"</td><td class=\"n\">"_s +
+            percent(groupTotal, table.total) + u"</td>"_s +
+            (running ? u"<td class=\"n\">"_s + QString::number(table.cumulative.value(g)) + u"</td>"_s : QString()) +
+            u"</tr>\n"_s;
     }
     body += u"<tr class=\"total\"><th>"_s + t(frame, "Total") + u"</th>"_s;
     for (qsizetype v = 0; v < table.values.size(); ++v) {
@@ -281,7 +296,8 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
             sum += row.value(v);
         body += u"<td class=\"n\">"_s + QString::number(sum) + u"</td>"_s;
     }
-    body += u"<td class=\"n\">"_s + QString::number(table.total) + u"</td><td class=\"n\">100.0%</td></tr>\n"_s;
+    body += u"<td class=\"n\">"_s + QString::number(table.total) + u"</td><td class=\"n\">100.0%</td>"_s +
+            (running ? u"<td></td>"_s : QString()) + u"</tr>\n"_s;
     body += u"</tbody>\n</table>\n</div>\n"_s;
     if (!table.chartSvg.isEmpty())
         body += u"<div class=\"chart\">\n"_s + table.chartSvg + u"\n</div>\n"_s;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/fieldgrain.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -71,6 +73,7 @@ struct CountQuery
     QStringList filters; ///< "FIELD=V1,V2" as on the command line
     QStringList dates;   ///< "FIELD=FROM..TO"
     QString compare;     ///< "yyyy-MM-dd": compare with the latest snapshot on or before that day; "" for none
+    QString measure;     ///< "stock" or "registered"; empty: the view's, else the stock
 };
 
 /// A counted table, as the pages show it.
@@ -79,10 +82,12 @@ struct CountTable
     QString title;
     QString firstLabel;
     QString secondLabel;
-    QString filtersInWords;      ///< empty without filters
-    QStringList groups;          ///< shown texts of the counted first-level values
-    QStringList values;          ///< shown texts of the second-level values
-    QList<QList<qint64>> counts; ///< counts[group][value]
+    QString filtersInWords;           ///< empty without filters; a measure other than the stock is named first
+    Measure measure = Measure::Stock; ///< what is counted: the stock, or every registered sample
+    QList<qint64> cumulative;         ///< each group's running total in period or band order; empty unless grained
+    QStringList groups;               ///< shown texts of the counted first-level values
+    QStringList values;               ///< shown texts of the second-level values
+    QList<QList<qint64>> counts;      ///< counts[group][value]
     QList<qint64> groupTotals;
     qint64 total = 0;
     QString chartSvg;       ///< the chart as an SVG document, in the view's kind and colours

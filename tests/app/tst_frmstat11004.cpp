@@ -62,6 +62,7 @@ const QList<QPair<QString, QString>>& designedCaptions()
         {QStringLiteral("cmdRemoveFilter"), QStringLiteral("移除一项(&V)…")},
         {QStringLiteral("lblOrder"), QStringLiteral("排序(&O)：")},
         {QStringLiteral("chkHideZero"), QStringLiteral("隐藏零行(&Z)")},
+        {QStringLiteral("lblMeasure"), QStringLiteral("统计对象(&N)：")},
         {QStringLiteral("cmdDistinctColours"), QStringLiteral("区分色(&U)")},
         {QStringLiteral("Frame7"), QStringLiteral("视图")},
         {QStringLiteral("lblView"), QStringLiteral("视图(&W)：")},

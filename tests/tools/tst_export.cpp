@@ -793,6 +793,121 @@ private slots:
         QCOMPARE(written, expected);
     }
 
+    // A view of a period pair and the registered samples keeps both: its CSV has every month from the first to the
+    // last, zero months too, each with the samples registered in it that are not deleted, whatever their state, and
+    // the running total of each value.
+    void aGrainedViewKeepsItsPeriodsAndMeasure()
+    {
+        const QString name = QStringLiteral("每月登记");
+        Ran ran =
+            zksExport({QStringLiteral("--pair"), QStringLiteral("登记日期@month,性别"), QStringLiteral("--measure"),
+                       QStringLiteral("registered"), QStringLiteral("--save-view"), name});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        const QString csv = m_out->filePath(QStringLiteral("grained-view.csv"));
+        ran = zksExport({QStringLiteral("--view"), name, QStringLiteral("--csv"), csv});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = parseCsv(QString::fromUtf8(file.readAll().mid(3)));
+        QVERIFY(rows.size() > 1);
+        QCOMPARE(rows.first().size(), 7); // the running total last
+        QStringList months;
+        QMap<QString, qint64> totals;
+        QMap<QString, qint64> running;
+        for (const QStringList& r : rows.mid(1)) {
+            if (!months.contains(r.at(0)))
+                months << r.at(0);
+            totals.insert(r.at(0), r.at(3).toLongLong());
+            running[r.at(1)] += r.at(2).toLongLong();
+            QCOMPARE(r.at(6).toLongLong(), running.value(r.at(1)));
+        }
+
+        const QString connection = QStringLiteral("grained-view");
+        QMap<QString, qint64> expected;
+        qint64 inStock = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select strftime('%Y-%m', dat_registerdate), count(*) from sample_info "
+                                          "where num_deleted <> 1 group by 1")));
+            while (q.next())
+                expected.insert(q.value(0).toString(), q.value(1).toLongLong());
+            QVERIFY(q.exec(
+                QStringLiteral("select count(*) from sample_info where num_state in (2, 11) and num_deleted <> 1")));
+            QVERIFY(q.next());
+            inStock = q.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        // Every month between the first and the last, in order, those without a sample as zero.
+        QStringList between;
+        for (QDate m = QDate::fromString(expected.firstKey() + QStringLiteral("-01"), Qt::ISODate);
+             m.toString(QStringLiteral("yyyy-MM")) <= expected.lastKey(); m = m.addMonths(1))
+            between << m.toString(QStringLiteral("yyyy-MM"));
+        QCOMPARE(months, between);
+        for (const QString& month : between)
+            QCOMPARE(totals.value(month), expected.value(month));
+        qint64 registered = 0;
+        for (const qint64 n : totals)
+            registered += n;
+        QVERIFY2(registered > inStock, "the demo holds samples that are registered and no longer in stock");
+    }
+
+    // With a band first, the report's groups stand in the bands' order (not their texts': "------" and "≥65" sort
+    // elsewhere), each group line with the running total of the groups up to it.
+    void theReportRunsThroughTheBandsInOrder()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            ZKS_SKIP_OR_FAIL("poppler-utils are not installed");
+        const QString pdf = m_out->filePath(QStringLiteral("bands.pdf"));
+        const Ran ran =
+            zksExport({QStringLiteral("--pair"), QStringLiteral("年龄@18/40/65,性别"), QStringLiteral("--pdf"), pdf});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+
+        const QString connection = QStringLiteral("pdf-bands");
+        QList<std::pair<QString, qint64>> expected;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral(
+                "select case when num_age is null then 5 when num_age < 18 then 1 when num_age < 40 then 2 "
+                "when num_age < 65 then 3 else 4 end as band, count(*) from sample_info "
+                "where num_state in (2, 11) and num_deleted <> 1 group by band order by band")));
+            const QStringList labels{QString(),
+                                     QStringLiteral("<18"),
+                                     QStringLiteral("18–39"),
+                                     QStringLiteral("40–64"),
+                                     QStringLiteral("≥65"),
+                                     Blank};
+            while (q.next())
+                expected.append({labels.at(q.value(0).toInt()), q.value(1).toLongLong()});
+        }
+        QSqlDatabase::removeDatabase(connection);
+        QVERIFY(expected.size() >= 4);
+
+        // In the page's layout, each group line reads as one line of text.
+        const QString text = QString::fromUtf8(
+            output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+        qsizetype at = 0;
+        for (const auto& [label, count] : expected) {
+            const qsizetype found = text.indexOf(label, at);
+            QVERIFY2(found >= 0, qPrintable(label));
+            at = found + label.size();
+        }
+        QList<qint64> shown;
+        static const QRegularExpression line(QStringLiteral("累计：\\s*(\\d+)"));
+        for (const QRegularExpressionMatch& m : line.globalMatch(text))
+            shown << m.captured(1).toLongLong();
+        QList<qint64> running;
+        qint64 sum = 0;
+        for (const auto& [label, count] : expected)
+            running << (sum += count);
+        QCOMPARE(shown, running);
+    }
+
     void theSamplesOfACellAreListed_data()
     {
         QTest::addColumn<QString>("pair");

@@ -351,8 +351,10 @@ struct Options
                                   QStringLiteral("N"), QStringLiteral("1")};
     const QCommandLineOption valuesAs{QStringLiteral("values-as"),
                                       QStringLiteral("What the chart and the workbook's chart plot: shares of each "
-                                                     "group (default) or counts of samples."),
-                                      QStringLiteral("counts|shares"), QStringLiteral("shares")};
+                                                     "group (default), counts of samples, or (the chart) each "
+                                                     "value's running total over the periods or bands of the "
+                                                     "first field."),
+                                      QStringLiteral("counts|shares|cumulative"), QStringLiteral("shares")};
     const QCommandLineOption size{QStringLiteral("size"),
                                   QStringLiteral("The chart picture's size in pixels (default: the chart window's)."),
                                   QStringLiteral("WIDTHxHEIGHT")};
@@ -491,8 +493,11 @@ std::optional<int> readCommandLine(const QCommandLineParser& parser, const Optio
                     QStringLiteral("--kind wants a chart-type number (see --help), not ") + parser.value(o.kind));
     if (parser.value(o.valuesAs) == QStringLiteral("counts"))
         request.valuesAs = zks::ChartValues::Counts;
+    else if (parser.value(o.valuesAs) == QStringLiteral("cumulative"))
+        request.valuesAs = zks::ChartValues::Cumulative;
     else if (parser.value(o.valuesAs) != QStringLiteral("shares"))
-        return fail(Usage, QStringLiteral("--values-as wants counts or shares, not ") + parser.value(o.valuesAs));
+        return fail(Usage,
+                    QStringLiteral("--values-as wants counts, shares or cumulative, not ") + parser.value(o.valuesAs));
     if (parser.isSet(o.size)) {
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(parser.value(o.size));
@@ -578,6 +583,8 @@ std::optional<int> applyViewAndFilters(zks::Suite& suite, zks::ViewStore& views,
         request.values = wanted.values;
         request.order = wanted.order;
         request.hideZero = wanted.hideZero;
+        if (!parser.isSet(o.measure))
+            request.measure = wanted.measure;
         if (!parser.isSet(o.kind))
             request.kind = wanted.kind;
         if (!parser.isSet(o.valuesAs))
@@ -604,12 +611,20 @@ std::optional<int> saveView(zks::Suite& suite, zks::ViewStore& views, const QStr
 {
     zks::SavedView saved;
     saved.name = name;
-    const qint32 first = zks::batch::fieldIndexNamed(suite.catalogue(), request.first);
-    const qint32 second = zks::batch::fieldIndexNamed(suite.catalogue(), request.second);
-    if (first == 0 || second == 0)
+    // A field by period or band keeps its grain beside its column.
+    const zks::batch::NamedField first = zks::batch::fieldNamedWithGrain(suite.catalogue(), request.first);
+    const zks::batch::NamedField second = zks::batch::fieldNamedWithGrain(suite.catalogue(), request.second);
+    if (first.index == 0 || second.index == 0)
         return fail(RunFailed, QStringLiteral("--save-view: the pair names no fields of sample_info"));
-    saved.firstField = suite.catalogue().field(first).FieldName;
-    saved.secondField = suite.catalogue().field(second).FieldName;
+    for (const zks::batch::NamedField& f : {first, second})
+        if (!zks::grainFits(suite.catalogue().field(f.index), f.grain))
+            return fail(RunFailed, QStringLiteral("--save-view: %1 cannot be grouped by %2")
+                                       .arg(suite.catalogue().field(f.index).ShowName, f.grain.text()));
+    saved.firstField = suite.catalogue().field(first.index).FieldName;
+    saved.secondField = suite.catalogue().field(second.index).FieldName;
+    saved.firstGrain = first.grain;
+    saved.secondGrain = second.grain;
+    saved.measure = request.measure;
     saved.allChosen = request.values.isEmpty();
     saved.chosen = request.values;
     saved.filters = request.filters;
