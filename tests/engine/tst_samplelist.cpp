@@ -116,7 +116,7 @@ private slots:
         QVERIFY2(fx.isValid(), qPrintable(fx.error()));
         QVERIFY(fx.exec(QStringLiteral("update sample_info set chr_code = 'M' || num_id where chr_code is null")));
         const QStringList columns = sampleTableColumns(fx.env().Conn());
-        const FieldPair& p = fieldKindPairs().first();
+        const FieldPair p = fieldKindPairs().first();
         SelectionState state;
         QVERIFY2(loadPair(state, fx.catalogue(), p), p.name);
         const TableFieldInfo& first = fx.catalogue().field(state.FirstFieldIndex);
