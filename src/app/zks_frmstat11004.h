@@ -25,6 +25,7 @@ namespace zks {
 
 class Env;
 class DataRow;
+class RemovableEntries;
 class Suite;
 class ReportPreview;
 class SampleListWindow;
@@ -177,7 +178,7 @@ public:
     QLineEdit* txtDateTo = nullptr;
     QPushButton* cmdAddFilter = nullptr;
     QPushButton* cmdClearFilter = nullptr;
-    QLabel* txtFilterWords = nullptr;
+    RemovableEntries* txtFilterWords = nullptr; ///< the filters in force, each removable
     QLabel* lblOrder = nullptr;
     QComboBox* cmbOrder = nullptr;
     QCheckBox* chkHideZero = nullptr;

@@ -10,6 +10,7 @@
 #include "services/env.h"
 #include "suite/suite.h"
 #include "testroot.h"
+#include "ui/removableentries.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>
@@ -320,6 +321,13 @@ private slots:
         QVERIFY(chooseText(w.cmbFilterField, registered));
         w.txtDateFrom->setText(QStringLiteral("2024-01-01"));
         w.cmdAddFilter->click();
+        // The strip shows each filter as an entry of its own, side by side inside the strip's box.
+        const QList<QToolButton*> entries = w.txtFilterWords->buttons();
+        QCOMPARE(entries.size(), 2);
+        QVERIFY(w.txtFilterWords->rect().contains(entries.at(0)->geometry()));
+        QVERIFY(w.txtFilterWords->rect().contains(entries.at(1)->geometry()));
+        QVERIFY(entries.at(0)->geometry().right() < entries.at(1)->geometry().left());
+        QVERIFY2(entries.at(0)->toolTip().contains(freezerTwo(0)), qPrintable(entries.at(0)->toolTip()));
         QCOMPARE(w.cmdRemoveFilter->menu()->actions().size(), 2);
         QAction* freezerEntry =
             w.cmdRemoveFilter->menu()->findChild<QAction*>(QStringLiteral("removeFilter_num_freezer"));
@@ -331,6 +339,15 @@ private slots:
         QVERIFY(!w.txtFilterWords->text().contains(freezerTwo(0)));
         QCOMPARE(w.cmdRemoveFilter->menu()->actions().size(), 1);
         QCOMPARE(selectList(), moved);
+        // The date's entry in the strip takes it off too, and the strip says that nothing is filtered.
+        QCOMPARE(w.txtFilterWords->buttons().size(), 1);
+        w.txtFilterWords->buttons().first()->click();
+        QVERIFY(w.state().Filters.isEmpty());
+        QVERIFY(w.txtFilterWords->buttons().isEmpty());
+        QCOMPARE(w.txtFilterWords->text(), QStringLiteral("（无筛选）"));
+        QCOMPARE(selectList(), moved);
+        QVERIFY(chooseText(w.cmbFilterField, freezer) && chooseText(w.cmbFilterValue, freezerTwo(0)));
+        w.cmdAddFilter->click();
         w.cmdClearFilter->click();
         QCOMPARE(selectList(), moved);
         QVERIFY(!w.cmdRemoveFilter->isEnabled());
