@@ -40,6 +40,10 @@ QByteArray errorPage(const PageFrame& frame, const QString& message);
 /// The query part ("pair=…&values=…") that names a count query, for links to its cells and downloads.
 QString queryString(const CountQuery& query);
 
+/// The part of it that names the filters the address adds, changes or lifts ("filter=…&date=…&lift=…"); empty
+/// when there are none.
+QString filterQueryString(const CountQuery& query);
+
 /// The query part that names the counted table of a cell link: the view ("view=…") or the query's own.
 QString cellQueryBase(const CountQuery& query);
 
