@@ -10,6 +10,7 @@
 #include "services/env.h"
 #include "suite/suite.h"
 #include "testroot.h"
+#include "titleink.h"
 #include "ui/removableentries.h"
 #include "windowfixture.h"
 
@@ -365,6 +366,49 @@ private slots:
         QVERIFY2(ui.messageBox.messages.first().startsWith(QStringLiteral("视图文件不能读取：")) &&
                      ui.messageBox.messages.first().contains(QStringLiteral("zks_11004_views.ini")),
                  qPrintable(ui.messageBox.messages.first()));
+    }
+
+    void captionsStandWholeInTheirBoxes_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("zh") << 0 << false;
+        QTest::newRow("en") << 1 << false;
+        QTest::newRow("zh, two filters") << 0 << true;
+        QTest::newRow("en, two filters") << 1 << true;
+    }
+
+    // At the window's default size every caption (labels, buttons, frames, the filters' entries) has the room its
+    // words need, and none of its ink runs into the end of that room.
+    void captionsStandWholeInTheirBoxes()
+    {
+        QFETCH(int, langId);
+        QFETCH(bool, filtered);
+        test::TestRoot root(options(langId));
+        test::FakeUiServices ui(root.file(QStringLiteral("print")));
+        Station station(root, ui, QStringLiteral("ws-a"), QStringLiteral("31"));
+        zks_frmstat11004& w = *station.window;
+        if (filtered)
+            QVERIFY(setUpTheView(w, root.suite().catalogue(), langId));
+        w.cmdStop->show(); // its caption too, which stands in for Close while a run counts
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int checked = 0;
+        for (QWidget* control : w.findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(&w) || !test::captionOf(control) || control->objectName().startsWith(u"qt_"))
+                continue;
+            // The entries of the filters show their words shortened in the middle where they do not fit together.
+            if (qobject_cast<QToolButton*>(control))
+                continue;
+            const QString problem = test::captionProblem(control);
+            QVERIFY2(problem.isEmpty(), qPrintable(control->objectName() + QStringLiteral(": ") + problem));
+            ++checked;
+        }
+        QVERIFY(checked > 20);
+        // A caption too long for its box is caught, on a button as on a label.
+        w.cmdAddFilter->setText(w.cmdAddFilter->text().repeated(3));
+        w.lblOrder->setText(w.lblOrder->text().repeated(4));
+        QVERIFY(!test::captionProblem(w.cmdAddFilter).isEmpty());
+        QVERIFY(!test::captionProblem(w.lblOrder).isEmpty());
     }
 
     void stripScreenshots_data()
