@@ -17,6 +17,7 @@
 #include "ui/accessibletexts.h"
 #include "ui/qttranslations.h"
 #include "ui/relabel.h"
+#include "ui/removableentries.h"
 #include "ui/widgettwips.h"
 
 #include <QApplication>
@@ -74,6 +75,8 @@ QWidget* createControl(ControlKind kind, QWidget* parent)
         return new QCheckBox(parent);
     case ControlKind::LineEdit:
         return new QLineEdit(parent);
+    case ControlKind::Entries:
+        return new RemovableEntries(parent);
     }
     Q_UNREACHABLE();
 }

@@ -29,6 +29,7 @@ class Env;
 class FieldCatalogue;
 class SuiteLibs;
 class DataRow;
+class RemovableEntries;
 class Suite;
 class ReportPreview;
 class SampleListWindow;
@@ -194,7 +195,7 @@ public:
     QLineEdit* txtDateTo = nullptr;
     QPushButton* cmdAddFilter = nullptr;
     QPushButton* cmdClearFilter = nullptr;
-    QLabel* txtFilterWords = nullptr;
+    RemovableEntries* txtFilterWords = nullptr; ///< the filters in force, each removable
     QLabel* lblOrder = nullptr;
     QComboBox* cmbOrder = nullptr;
     QCheckBox* chkHideZero = nullptr;

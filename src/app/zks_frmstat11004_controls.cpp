@@ -77,8 +77,9 @@ const QList<DesignedControl>& filterStripControls()
         {K::LineEdit, QStringLiteral("txtDateTo"), filters, {4950, 240, 1150, 300}, {}},
         {K::Button, QStringLiteral("cmdAddFilter"), filters, {6200, 225, 1500, 330}, QStringLiteral("加入筛选(&J)")},
         {K::Button, QStringLiteral("cmdClearFilter"), filters, {7800, 225, 1500, 330}, QStringLiteral("清除筛选(&K)")},
-        {K::Label, QStringLiteral("txtFilterWords"), filters, {105, 660, 7250, 180}, {}},
-        // Lists the filters in force, each to be taken off alone.
+        // The filters in force, each an entry that takes it off alone.
+        {K::Entries, QStringLiteral("txtFilterWords"), filters, {105, 585, 7250, 300}, {}},
+        // Lists them again in a menu, each to be taken off alone.
         {K::Button,
          QStringLiteral("cmdRemoveFilter"),
          filters,

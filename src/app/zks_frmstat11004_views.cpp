@@ -14,6 +14,7 @@
 #include "services/apifunction.h"
 #include "services/env.h"
 #include "suite/suite.h"
+#include "ui/removableentries.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 
 namespace zks {
 namespace {
@@ -81,6 +83,14 @@ void zks_frmstat11004::connectStripEvents()
     connect(chkHideZero, &QCheckBox::clicked, this, [this] { chkHideZero_Click(); });
     connect(cmdDistinctColours, &QPushButton::clicked, this, [this] { cmdDistinctColours_Click(); });
     connect(cmbMeasure, &QComboBox::activated, this, [this] { cmbMeasure_Click(); });
+    // The colour grid offers it too, in its context menu: the grid's frame has no room for the button beside it.
+    auto* distinct = new QAction(MSHFlexGrid1);
+    distinct->setObjectName(QStringLiteral("mnuDistinctColours"));
+    MSHFlexGrid1->addAction(distinct);
+    MSHFlexGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(distinct, &QAction::triggered, this, [this] { cmdDistinctColours_Click(); });
+    connect(txtFilterWords, &RemovableEntries::removeRequested, this,
+            [this](const QString& fieldName) { removeFilter(fieldName); });
     connect(cmbView, &QComboBox::activated, this, [this] { cmbView_Click(); });
     connect(cmdSaveView, &QPushButton::clicked, this, [this] { cmdSaveView_Click(); });
     connect(cmdRenameView, &QPushButton::clicked, this, [this] { cmdRenameView_Click(); });
@@ -111,6 +121,9 @@ void zks_frmstat11004::FillFilterStrip()
     }
     txtDateFrom->setPlaceholderText(filterText(libs, "DateFrom", "起始日期"));
     txtDateTo->setPlaceholderText(filterText(libs, "DateTo", "截止日期"));
+    txtFilterWords->setEmptyText(filterText(libs, "None", "（无筛选）"));
+    txtFilterWords->setRemoveText(filterText(libs, "RemoveEntry", "移除筛选：%1"));
+    txtFilterWords->setTabNeighbours(cmdClearFilter, cmdRemoveFilter);
 
     // Screen readers name each control as its label or its own text says, in the interface language.
     cmbFilterField->setAccessibleName(withoutAccessKey(lblFilterField->text()));
@@ -125,6 +138,9 @@ void zks_frmstat11004::FillFilterStrip()
          std::initializer_list<QAbstractButton*>{cmdAddFilter, cmdClearFilter, cmdRemoveFilter, chkHideZero,
                                                  cmdDistinctColours, cmdSaveView, cmdRenameView, cmdDeleteView})
         button->setAccessibleName(withoutAccessKey(button->text()));
+    for (QAction* action : MSHFlexGrid1->actions())
+        if (action->objectName() == u"mnuDistinctColours")
+            action->setText(cmdDistinctColours->text());
 
     showFilterWords();
     refillViewPicker();
@@ -246,19 +262,19 @@ void zks_frmstat11004::reloadUnderFilters()
 
 void zks_frmstat11004::showFilterWords()
 {
-    const QString words = filterWords(m_state.Filters, m_suite.catalogue(), m_suite.libs());
-    txtFilterWords->setText(words.isEmpty() ? filterText(m_suite.libs(), "None", "（无筛选）") : words);
-    txtFilterWords->setToolTip(words);
-    QMenu* entries = cmdRemoveFilter->menu();
-    entries->clear();
+    QMenu* menu = cmdRemoveFilter->menu();
+    menu->clear();
+    QList<RemovableEntries::Entry> entries;
     for (const FieldFilter& condition : std::as_const(m_state.Filters.conditions)) {
         const QString fieldName = condition.fieldName;
-        QAction* entry =
-            entries->addAction(filterWords(StockFilters{{condition}}, m_suite.catalogue(), m_suite.libs()));
+        const QString words = filterWords(StockFilters{{condition}}, m_suite.catalogue(), m_suite.libs());
+        entries.append({fieldName, words});
+        QAction* entry = menu->addAction(words);
         entry->setObjectName(QStringLiteral("removeFilter_") + fieldName);
         connect(entry, &QAction::triggered, this, [this, fieldName] { removeFilter(fieldName); });
     }
-    cmdRemoveFilter->setEnabled(!entries->isEmpty());
+    txtFilterWords->setEntries(entries, filterWords(m_state.Filters, m_suite.catalogue(), m_suite.libs()));
+    cmdRemoveFilter->setEnabled(!menu->isEmpty());
 }
 
 void zks_frmstat11004::removeFilter(const QString& fieldName)

@@ -28,6 +28,8 @@ qint64 sizeOf(const CountTable& t)
 {
     qint64 n = textBytes(t.title) + textBytes(t.firstLabel) + textBytes(t.secondLabel) + textBytes(t.filtersInWords) +
                textBytes(t.groups) + textBytes(t.values) + textBytes(t.chartSvg) + textBytes(t.chartProblem);
+    for (const FilterChoices& c : t.filterChoices)
+        n += textBytes(c.field) + textBytes(c.label) + textBytes(c.values) + textBytes(c.ticked);
     for (const QList<qint64>& row : t.counts)
         n += qint64(row.size()) * 8 + 32;
     return n + qint64(t.groupTotals.size()) * 8;
@@ -73,6 +75,7 @@ QString cacheKey(const CountQuery& query, const QString& format)
                       query.dates.join(sep),
                       query.compare,
                       query.measure,
+                      query.lifted.join(sep),
                       format};
     return parts.join(QChar(0x1E));
 }

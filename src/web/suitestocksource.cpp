@@ -25,6 +25,7 @@
 #include "selection/viewstore.h"
 #include "services/env.h"
 #include "suite/suite.h"
+#include "web/filterchoices.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -78,6 +79,7 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query,
         if (colours)
             *colours = saved->colours;
     }
+    liftFilters(catalogue, query.lifted, r.filters);
     if (const Result<void> added =
             batch::addFilterOptions(catalogue, query.filters, query.dates, r, u"zks_serve-filter"_s);
         !added)
@@ -417,6 +419,11 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query)
         for (const QString& group : out.groups)
             out.cumulative << running.value(group);
     }
+    for (const auto& [field, label] :
+         {std::pair{c->request.first, run.firstLabel}, {c->request.second, run.secondLabel}})
+        if (std::optional<FilterChoices> choices =
+                filterChoicesOf(m_suite.catalogue(), field, label, run.state.Filters))
+            out.filterChoices << *choices;
     const Result<qint64> nullDeleted = nullDeletedCount(m_suite.env().Conn());
     if (!nullDeleted)
         return nullDeleted.failure();

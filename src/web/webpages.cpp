@@ -47,31 +47,33 @@ QString filterField(const QString& filter)
     return filter.section(QLatin1Char('='), 0, 0).trimmed();
 }
 
-/// A GET form for one field of the table: its values to tick, the query's other conditions kept in hidden fields,
-/// sent back as filterfield=FIELD and one filtervalue= per ticked value. Ticking none lifts the field's filter.
-QString filterForm(const PageFrame& frame, const CountQuery& query, const QString& field, const QString& label,
-                   const QStringList& values)
+/// A GET form for one field of the table: every value the field holds to tick, the page's other conditions kept in
+/// hidden fields, sent back as filterfield=FIELD and one filtervalue= per ticked value to the page itself (a count
+/// query's or a saved view's). Ticking none lifts the field's filter.
+QString filterForm(const PageFrame& frame, const CountQuery& query, const FilterChoices& choices)
 {
-    QStringList ticked;
+    const QString action = query.view.isEmpty() ? u"/count"_s : u"/view/"_s + urlPart(query.view);
+    QString form = u"<form class=\"filter\" method=\"get\" action=\""_s + htmlText(action) + u"\">\n"_s;
+    form += u"<details"_s + (choices.ticked.isEmpty() ? QString() : u" open"_s) + u"><summary>"_s +
+            t(frame, "FilterBy") + u" "_s + htmlText(choices.label) + u"</summary>\n"_s;
+    if (query.view.isEmpty()) {
+        form += hidden(u"pair"_s, batch::valueListText({query.first, query.second}));
+        if (!query.values.isEmpty())
+            form += hidden(u"values"_s, batch::valueListText(query.values));
+    }
     for (const QString& f : query.filters)
-        if (filterField(f) == field)
-            if (const Result<QStringList> listed = batch::parseValueList(f.section(QLatin1Char('='), 1)))
-                ticked = *listed;
-    QString form = u"<form class=\"filter\" method=\"get\" action=\"/count\">\n"_s;
-    form += u"<details"_s + (ticked.isEmpty() ? QString() : u" open"_s) + u"><summary>"_s + t(frame, "FilterBy") +
-            u" "_s + htmlText(label) + u"</summary>\n"_s;
-    form += hidden(u"pair"_s, batch::valueListText({query.first, query.second}));
-    if (!query.values.isEmpty())
-        form += hidden(u"values"_s, batch::valueListText(query.values));
-    for (const QString& f : query.filters)
-        if (filterField(f) != field)
+        if (filterField(f) != choices.field)
             form += hidden(u"filter"_s, f);
     for (const QString& d : query.dates)
         form += hidden(u"date"_s, d);
-    form += hidden(u"filterfield"_s, field) + u"\n<div class=\"ticks\">\n"_s;
-    for (const QString& value : values)
+    for (const QString& l : query.lifted)
+        if (l != choices.field)
+            form += hidden(u"lift"_s, l);
+    form += hidden(u"filterfield"_s, choices.field) + u"\n<div class=\"ticks\">\n"_s;
+    for (const QString& value : choices.values)
         form += u"<label><input type=\"checkbox\" name=\"filtervalue\" value=\""_s + htmlText(value) + u"\""_s +
-                (ticked.contains(value) ? u" checked"_s : QString()) + u"> "_s + htmlText(value) + u"</label>\n"_s;
+                (choices.ticked.contains(value) ? u" checked"_s : QString()) + u"> "_s + htmlText(value) +
+                u"</label>\n"_s;
     form += u"</div>\n<button type=\"submit\">"_s + t(frame, "ApplyFilter") + u"</button>\n</details>\n</form>\n"_s;
     return form;
 }
@@ -175,29 +177,39 @@ QByteArray homePage(const PageFrame& frame, const QStringList& views, const QStr
     return page(frame, frame.texts->text(frame.language, u"Title"_s), body);
 }
 
+QString queryChanges(const CountQuery& query)
+{
+    QStringList parts;
+    for (const QString& f : query.filters)
+        parts << u"filter="_s + urlPart(f);
+    for (const QString& d : query.dates)
+        parts << u"date="_s + urlPart(d);
+    for (const QString& l : query.lifted)
+        parts << u"lift="_s + urlPart(l);
+    if (!query.measure.isEmpty())
+        parts << u"measure="_s + urlPart(query.measure);
+    if (!query.compare.isEmpty())
+        parts << u"compare="_s + urlPart(query.compare);
+    return parts.join(QLatin1Char('&'));
+}
+
 QString queryString(const CountQuery& query)
 {
     QStringList parts;
     parts << u"pair="_s + urlPart(batch::valueListText({query.first, query.second}));
     if (!query.values.isEmpty())
         parts << u"values="_s + urlPart(batch::valueListText(query.values));
-    for (const QString& f : query.filters)
-        parts << u"filter="_s + urlPart(f);
-    for (const QString& d : query.dates)
-        parts << u"date="_s + urlPart(d);
-    if (!query.compare.isEmpty())
-        parts << u"compare="_s + urlPart(query.compare);
-    if (!query.measure.isEmpty())
-        parts << u"measure="_s + urlPart(query.measure);
+    if (const QString filters = queryChanges(query); !filters.isEmpty())
+        parts << filters;
     return parts.join(QLatin1Char('&'));
 }
 
 QString cellQueryBase(const CountQuery& query)
 {
-    if (!query.view.isEmpty())
-        return u"view="_s + urlPart(query.view) +
-               (query.measure.isEmpty() ? QString() : u"&measure="_s + urlPart(query.measure));
-    return queryString(query);
+    if (query.view.isEmpty())
+        return queryString(query);
+    const QString filters = queryChanges(query);
+    return u"view="_s + urlPart(query.view) + (filters.isEmpty() ? QString() : u"&"_s + filters);
 }
 
 namespace {
@@ -248,23 +260,21 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
                 htmlText(frame.texts->text(frame.language, u"UnreadableDatesLeftOut"_s).arg(field).arg(left)) +
                 u"</p>\n"_s;
     body += u"<p class=\"downloads\">"_s;
+    const QString viewChanges = queryChanges(query);
     for (const ExportFormat* format : ExportFormats::standard().runDownloads()) {
         const QString& f = format->name;
-        const QString href =
-            query.view.isEmpty()
-                ? self + sep + u"format="_s + f
-                : self + u"."_s + f + (query.compare.isEmpty() ? QString() : u"?compare="_s + urlPart(query.compare));
+        // A view's file is the view's name with the format's suffix, and the filters its page changed.
+        const QString href = query.view.isEmpty() ? self + sep + u"format="_s + f
+                                                  : u"/view/"_s + urlPart(query.view) + u"."_s + f +
+                                                        (viewChanges.isEmpty() ? QString() : u"?"_s + viewChanges);
         body += u"<a href=\""_s + htmlText(href) + u"\">"_s + f.toUpper() + u"</a>"_s;
     }
     if (!query.view.isEmpty())
         body += u"<a href=\""_s + htmlText(u"/view/"_s + urlPart(query.view) + u"/trend"_s) + u"\">"_s +
                 t(frame, "Trend") + u"</a>"_s;
     body += u"</p>\n"_s;
-    // A saved view keeps its own filters; a query of the address takes them from the forms.
-    if (query.view.isEmpty()) {
-        body += filterForm(frame, query, query.first, table.firstLabel, table.groups);
-        body += filterForm(frame, query, query.second, table.secondLabel, table.values);
-    }
+    for (const FilterChoices& choices : table.filterChoices)
+        body += filterForm(frame, query, choices);
     body += u"<div class=\"scroll\">\n<table class=\"cross\">\n<thead><tr><th>"_s + htmlText(table.firstLabel) +
             u" \\ "_s + htmlText(table.secondLabel) + u"</th>"_s;
     for (const QString& v : table.values)

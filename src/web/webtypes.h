@@ -74,7 +74,21 @@ struct CountQuery
     QStringList dates;   ///< "FIELD=FROM..TO"
     QString compare;     ///< "yyyy-MM-dd": compare with the latest snapshot on or before that day; "" for none
     QString measure;     ///< "stock" or "registered"; empty: the view's, else the stock
+    QStringList lifted;  ///< fields whose filter (a saved view's) is lifted, by column or display name
 };
+
+/// What the filter form of one field of a counted table offers: every value the field holds, as the window's
+/// filter picker lists them (also those the filters in force leave out of the table), and those its filter ticks.
+struct FilterChoices
+{
+    QString field;      ///< the field as a filter names it
+    QString label;      ///< its heading
+    QStringList values; ///< every value the field holds, at most FilterChoiceLimit, then any ticked beyond them
+    QStringList ticked; ///< the values of its filter in force; empty without one
+};
+
+/// The most values a filter form offers of one field: a field with more offers these and the ticked ones.
+inline constexpr qsizetype FilterChoiceLimit = 1000;
 
 /// A counted table, as the pages show it.
 struct CountTable
@@ -96,8 +110,9 @@ struct CountTable
     /// In-stock samples whose date no range holds since it cannot be read as one: (field as shown, count), for
     /// each date range of the query that leaves some out.
     QList<std::pair<QString, qint64>> unreadableDates;
-    QString comparedDay;             ///< the day of the snapshot compared with; "" for none
-    QList<QList<qint64>> countsThen; ///< countsThen[group][value] in that snapshot, where one is compared with
+    QString comparedDay;                ///< the day of the snapshot compared with; "" for none
+    QList<QList<qint64>> countsThen;    ///< countsThen[group][value] in that snapshot, where one is compared with
+    QList<FilterChoices> filterChoices; ///< the first field's and the second's, where a value filter fits them
 };
 
 /// The trend of a view: its line chart over the snapshot days.

@@ -10,6 +10,7 @@
 #include "services/env.h"
 #include "suite/suite.h"
 #include "testroot.h"
+#include "ui/removableentries.h"
 #include "ui/widgettwips.h"
 #include "windowfixture.h"
 
@@ -94,6 +95,8 @@ bool isOfKind(const QWidget* w, ControlKind kind)
         return qobject_cast<const QCheckBox*>(w);
     case ControlKind::LineEdit:
         return qobject_cast<const QLineEdit*>(w);
+    case ControlKind::Entries:
+        return qobject_cast<const RemovableEntries*>(w);
     }
     return false;
 }

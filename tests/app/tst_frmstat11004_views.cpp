@@ -10,6 +10,8 @@
 #include "services/env.h"
 #include "suite/suite.h"
 #include "testroot.h"
+#include "titleink.h"
+#include "ui/removableentries.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>
@@ -321,6 +323,13 @@ private slots:
         QVERIFY(chooseText(w.cmbFilterField, registered));
         w.txtDateFrom->setText(QStringLiteral("2024-01-01"));
         w.cmdAddFilter->click();
+        // The strip shows each filter as an entry of its own, side by side inside the strip's box.
+        const QList<QToolButton*> entries = w.txtFilterWords->buttons();
+        QCOMPARE(entries.size(), 2);
+        QVERIFY(w.txtFilterWords->rect().contains(entries.at(0)->geometry()));
+        QVERIFY(w.txtFilterWords->rect().contains(entries.at(1)->geometry()));
+        QVERIFY(entries.at(0)->geometry().right() < entries.at(1)->geometry().left());
+        QVERIFY2(entries.at(0)->toolTip().contains(freezerTwo(0)), qPrintable(entries.at(0)->toolTip()));
         QCOMPARE(w.cmdRemoveFilter->menu()->actions().size(), 2);
         QAction* freezerEntry =
             w.cmdRemoveFilter->menu()->findChild<QAction*>(QStringLiteral("removeFilter_num_freezer"));
@@ -332,6 +341,15 @@ private slots:
         QVERIFY(!w.txtFilterWords->text().contains(freezerTwo(0)));
         QCOMPARE(w.cmdRemoveFilter->menu()->actions().size(), 1);
         QCOMPARE(selectList(), moved);
+        // The date's entry in the strip takes it off too, and the strip says that nothing is filtered.
+        QCOMPARE(w.txtFilterWords->buttons().size(), 1);
+        w.txtFilterWords->buttons().first()->click();
+        QVERIFY(w.state().Filters.isEmpty());
+        QVERIFY(w.txtFilterWords->buttons().isEmpty());
+        QCOMPARE(w.txtFilterWords->text(), QStringLiteral("（无筛选）"));
+        QCOMPARE(selectList(), moved);
+        QVERIFY(chooseText(w.cmbFilterField, freezer) && chooseText(w.cmbFilterValue, freezerTwo(0)));
+        w.cmdAddFilter->click();
         w.cmdClearFilter->click();
         QCOMPARE(selectList(), moved);
         QVERIFY(!w.cmdRemoveFilter->isEnabled());
@@ -457,6 +475,49 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(station.window.get()));
         QVERIFY(station.window->grab().save(QDir(shots).filePath(
             QStringLiteral("zks_frmstat11004-%1.png").arg(QLatin1String(QTest::currentDataTag())))));
+    }
+
+    void captionsStandWholeInTheirBoxes_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("zh") << 0 << false;
+        QTest::newRow("en") << 1 << false;
+        QTest::newRow("zh, two filters") << 0 << true;
+        QTest::newRow("en, two filters") << 1 << true;
+    }
+
+    // At the window's default size every caption (labels, buttons, frames, the filters' entries) has the room its
+    // words need, and none of its ink runs into the end of that room.
+    void captionsStandWholeInTheirBoxes()
+    {
+        QFETCH(int, langId);
+        QFETCH(bool, filtered);
+        test::TestRoot root(options(langId));
+        test::FakeUiServices ui(root.file(QStringLiteral("print")));
+        Station station(root, ui, QStringLiteral("ws-a"), QStringLiteral("31"));
+        zks_frmstat11004& w = *station.window;
+        if (filtered)
+            QVERIFY(setUpTheView(w, root.suite().catalogue(), langId));
+        w.cmdStop->show(); // its caption too, which stands in for Close while a run counts
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int checked = 0;
+        for (QWidget* control : w.findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(&w) || !test::captionOf(control) || control->objectName().startsWith(u"qt_"))
+                continue;
+            // The entries of the filters show their words shortened in the middle where they do not fit together.
+            if (qobject_cast<QToolButton*>(control))
+                continue;
+            const QString problem = test::captionProblem(control);
+            QVERIFY2(problem.isEmpty(), qPrintable(control->objectName() + QStringLiteral(": ") + problem));
+            ++checked;
+        }
+        QVERIFY(checked > 20);
+        // A caption too long for its box is caught, on a button as on a label.
+        w.cmdAddFilter->setText(w.cmdAddFilter->text().repeated(3));
+        w.lblOrder->setText(w.lblOrder->text().repeated(4));
+        QVERIFY(!test::captionProblem(w.cmdAddFilter).isEmpty());
+        QVERIFY(!test::captionProblem(w.lblOrder).isEmpty());
     }
 
     void stripScreenshots_data()

@@ -12,6 +12,8 @@
 #include "exports/xlsxexport.h"
 #include "fakes.h"
 #include "lang/exporttexts.h"
+#include "platform/settingkeys.h"
+#include "platform/suitelibs.h"
 #include "testroot.h"
 
 #include <QCryptographicHash>
@@ -905,6 +907,53 @@ private slots:
         QVERIFY(format->runResults(file, results({QStringLiteral("G1")}, {QStringLiteral("V1")})));
         QCOMPARE(contents(file), QByteArray("G1\t1\n"));
         QCOMPARE(formats.suffixList(Exportable::RunResults), QStringLiteral("*.xlsx, *.csv, *.tsv, *.tab"));
+    }
+
+    // Each kind of export starts in the folder it last went to, and, while it has none (or that is gone), in the
+    // root's export folder, which the first dialog makes; another kind's folder is not taken.
+    void eachKindOfExportStartsWhereItLastWent()
+    {
+        demo::RootOptions small;
+        small.rows = 10;
+        test::TestRoot root(small);
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        root.libs().log().configure(root.file(QStringLiteral("log")), 1); // as the start does
+        QTemporaryDir dir;
+        const QString reports = dir.filePath(QStringLiteral("reports"));
+        const QString pictures = dir.filePath(QStringLiteral("pictures"));
+        QVERIFY(QDir().mkpath(reports) && QDir().mkpath(pictures));
+        const QString rootFolder = root.file(QStringLiteral("export"));
+        test::ScriptedFileDialog dialog;
+        const auto ask = [&](Exportables what, const QString& answer) {
+            dialog.answers << answer;
+            chooseExport(root.libs(), dialog, nullptr, QStringLiteral("Export"), QStringLiteral("counts"), what);
+            return QFileInfo(dialog.startPaths.last()).absolutePath();
+        };
+        QCOMPARE(ask(Exportable::Report, reports + QStringLiteral("/a.pdf")), rootFolder);
+        QVERIFY(QFileInfo(rootFolder).isDir() && !QFileInfo(rootFolder).isSymLink());
+        QCOMPARE(ask(Exportable::Picture, pictures + QStringLiteral("/a.png")), rootFolder);
+        QCOMPARE(ask(Exportable::Report | Exportable::RunResults, QString()), reports);
+        QCOMPARE(ask(Exportable::RunResults, QString()), rootFolder);
+        QCOMPARE(ask(Exportable::SampleList, QString()), rootFolder);
+        QCOMPARE(ask(Exportable::Picture, QString()), pictures);
+        // Older versions start every export in the folder of the last one.
+        QCOMPARE(
+            settings::read(root.libs(), settings::LastExportFolder, root.file(QStringLiteral("etc/zks_11004.ini"))),
+            pictures);
+        QVERIFY(QDir(reports).removeRecursively());
+        QCOMPARE(ask(Exportable::Report, QString()), rootFolder);
+
+        // A link in the export folder's place is not followed: the dialog starts in the documents folder, and the
+        // log names the link.
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere) && QDir(rootFolder).removeRecursively());
+        QVERIFY(QFile::link(elsewhere, rootFolder));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(ask(Exportable::RunResults, QString()), documents.isEmpty() ? QDir::homePath() : documents);
+        QVERIFY2(root.logMessages(QStringLiteral("zks_function-rootExportFolder"))
+                     .join(u'|')
+                     .contains(QStringLiteral("a symbolic link")),
+                 qPrintable(root.logMessages(QStringLiteral("zks_function-rootExportFolder")).join(u'|')));
     }
 };
 

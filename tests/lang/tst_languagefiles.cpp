@@ -38,9 +38,10 @@ QStringList requiredKeys()
         keys << stat + QLatin1String(control) + QStringLiteral(".Caption");
     keys << stat + QStringLiteral("cmbOrder.1") << stat + QStringLiteral("cmbOrder.2");
     for (const char* item :
-         {"FieldValue", "ValueJoin",    "FieldJoin",  "RangeBoth",        "RangeFrom",   "RangeUntil",     "Heading",
-          "None",       "DateFrom",     "DateTo",     "ValueAccessible",  "BadDate",     "RangeReversed",  "LastView",
-          "ViewName",   "ViewNotSaved", "ChooseView", "ViewFieldMissing", "ViewRefused", "ViewsUnreadable"})
+         {"FieldValue",       "ValueJoin",     "FieldJoin",      "RangeBoth", "RangeFrom",    "RangeUntil",
+          "Heading",          "None",          "RemoveEntry",    "DateFrom",  "DateTo",       "ValueAccessible",
+          "BadDate",          "RangeReversed", "LastView",       "ViewName",  "ViewNotSaved", "ChooseView",
+          "ViewFieldMissing", "ViewRefused",   "ViewsUnreadable"})
         keys << QStringLiteral("zks_11004.filter.") + QLatin1String(item);
     // One entry of the kind picker per chart kind.
     for (int n = 1; n <= int(chartKinds.size()); ++n)

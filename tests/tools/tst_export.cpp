@@ -274,13 +274,15 @@ private slots:
         QTest::addColumn<QString>("secondColumn");
         QTest::addColumn<bool>("withBlanks");
         QTest::addColumn<bool>("verify");
+        QTest::addColumn<QString>("kind"); // the 2D line, by its code or by its name
         QTest::newRow("coded x coded") << QStringLiteral("样品类型,容器") << QStringLiteral("num_sampletype")
-                                       << QStringLiteral("num_container") << false << false;
+                                       << QStringLiteral("num_container") << false << false << QStringLiteral("3");
         QTest::newRow("text x text") << QStringLiteral("科室,疾病") << QStringLiteral("chr_department")
-                                     << QStringLiteral("chr_disease") << true << false;
+                                     << QStringLiteral("chr_disease") << true << false << QStringLiteral("line2d");
         // The run's own check, asked for, agrees and lets the files be written.
-        QTest::newRow("text x text, verified") << QStringLiteral("科室,疾病") << QStringLiteral("chr_department")
-                                               << QStringLiteral("chr_disease") << true << true;
+        QTest::newRow("text x text, verified")
+            << QStringLiteral("科室,疾病") << QStringLiteral("chr_department") << QStringLiteral("chr_disease") << true
+            << true << QStringLiteral("Line2D");
     }
 
     void filesHoldTheCountsOfAGroupedQuery()
@@ -290,12 +292,13 @@ private slots:
         QFETCH(QString, secondColumn);
         QFETCH(bool, withBlanks);
         QFETCH(bool, verify);
+        QFETCH(QString, kind);
         const QString csv = m_out->filePath(
             QStringLiteral("%1.csv").arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
         const QString xlsx = m_out->filePath(
             QStringLiteral("%1.xlsx").arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
         QStringList arguments = {QStringLiteral("--pair"), pair, QStringLiteral("--csv"),  csv,
-                                 QStringLiteral("--xlsx"), xlsx, QStringLiteral("--kind"), QStringLiteral("3")};
+                                 QStringLiteral("--xlsx"), xlsx, QStringLiteral("--kind"), kind};
         if (verify)
             arguments << QStringLiteral("--verify");
         const Ran ran = zksExport(arguments);
@@ -569,6 +572,10 @@ private slots:
             << pair + QStringList{QStringLiteral("--chart"), QStringLiteral("/tmp/x.png"), QStringLiteral("--size"),
                                   QStringLiteral("99999x99999")}
             << false << 64 << QStringLiteral("--size");
+        QTest::newRow("unknown chart kind")
+            << pair + QStringList{QStringLiteral("--chart"), QStringLiteral("/tmp/x.png"), QStringLiteral("--kind"),
+                                  QStringLiteral("bar")}
+            << false << 64 << QStringLiteral("--kind");
         QTest::newRow("no picture format")
             << pair + QStringList{QStringLiteral("--chart"), QStringLiteral("/tmp/x.gif")} << false << 64
             << QStringLiteral("*.png, *.svg");

@@ -345,10 +345,11 @@ struct Options
                                                   "SVG picture to standard output, -.png the PNG one."),
                                    QStringLiteral("FILE.png|FILE.svg|-")};
     const QCommandLineOption kind{QStringLiteral("kind"),
-                                  QStringLiteral("The chart kind by its chart-type number: %1 (default 1). Also "
-                                                 "picks the workbook's chart.")
+                                  QStringLiteral("The chart kind by its name or its chart-type number, in the "
+                                                 "order of the window's list: %1 (default bar2d). Also picks the "
+                                                 "workbook's chart.")
                                       .arg(zks::chartKindList()),
-                                  QStringLiteral("N"), QStringLiteral("1")};
+                                  QStringLiteral("NAME|N"), QStringLiteral("bar2d")};
     const QCommandLineOption valuesAs{QStringLiteral("values-as"),
                                       QStringLiteral("What the chart and the workbook's chart plot: shares of each "
                                                      "group (default), counts of samples, or (the chart) each "
@@ -486,11 +487,11 @@ std::optional<int> readCommandLine(const QCommandLineParser& parser, const Optio
     if (!request.chart.isEmpty() && !formats().forFile(request.chart, zks::Exportable::Picture))
         return fail(Usage, QStringLiteral("--chart wants a file of %1: %2")
                                .arg(formats().suffixList(zks::Exportable::Picture), request.chart));
-    bool ok = false;
-    request.kind = parser.value(o.kind).toInt(&ok);
-    if (!ok || !zks::ChartKind::isKnown(request.kind))
-        return fail(Usage,
-                    QStringLiteral("--kind wants a chart-type number (see --help), not ") + parser.value(o.kind));
+    const std::optional<qint32> kind = zks::chartKindNamed(parser.value(o.kind));
+    if (!kind)
+        return fail(Usage, QStringLiteral("--kind wants a chart kind's name or number (see --help), not ") +
+                               parser.value(o.kind));
+    request.kind = *kind;
     if (parser.value(o.valuesAs) == QStringLiteral("counts"))
         request.valuesAs = zks::ChartValues::Counts;
     else if (parser.value(o.valuesAs) == QStringLiteral("cumulative"))
