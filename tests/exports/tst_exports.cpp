@@ -521,7 +521,10 @@ private slots:
             ZKS_SKIP_OR_FAIL("python3 is not installed");
         for (const QString& file : outcomes) {
             const QJsonObject book = read.value(file).toObject();
-            QVERIFY(book.value(QLatin1String("errors")).toArray().isEmpty());
+            const QJsonArray errors = book.value(QLatin1String("errors")).toArray();
+            QVERIFY2(errors.isEmpty(),
+                     qPrintable(file + QStringLiteral(": ") +
+                                QString::fromUtf8(QJsonDocument(errors).toJson(QJsonDocument::Compact))));
             const QList<QStringList> cells = sheetTexts(book.value(QLatin1String("sheets")).toArray().at(0).toObject());
             QCOMPARE(cells.size(), 3001);
             QSet<QString> tags;
