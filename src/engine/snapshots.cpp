@@ -161,6 +161,14 @@ qint64 Snapshot::count(const QString& group, const QString& value) const
     return 0;
 }
 
+QHash<std::pair<QString, QString>, qint64> Snapshot::countsByCell() const
+{
+    QHash<std::pair<QString, QString>, qint64> counts;
+    for (const SnapshotCell& cell : cells)
+        counts.insert({cell.group, cell.value}, counts.value({cell.group, cell.value}, cell.count));
+    return counts;
+}
+
 QString snapshotQueryText(const SelectionState& state, const FieldCatalogue& catalogue)
 {
     const auto column = [&](qint32 index) {

@@ -9,6 +9,14 @@
 
 namespace zks {
 
+ShapedRecordset reportRows(const ShapedRecordset& rows, const ReportInputs& inputs)
+{
+    ShapedRecordset shown = rows;
+    if (inputs.countsThen)
+        addCountsThen(shown, *inputs.countsThen);
+    return shown;
+}
+
 ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal)
 {
     QList<ExportCell> cells;
@@ -21,10 +29,14 @@ ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal)
             if (count > 0 && rate > 0)
                 total = std::llround(double(count) / rate);
         }
-        for (const DataRow& child : parent.children)
-            cells << ExportCell{child.value(QStringLiteral("chr_group")).toString(),
-                                child.value(QStringLiteral("chr_name")).toString(),
-                                child.value(QStringLiteral("num_storagenum")).toLongLong(), total};
+        for (const DataRow& child : parent.children) {
+            ExportCell cell{child.value(QStringLiteral("chr_group")).toString(),
+                            child.value(QStringLiteral("chr_name")).toString(),
+                            child.value(QStringLiteral("num_storagenum")).toLongLong(), total};
+            if (child.contains(countThenField()))
+                cell.countThen = child.value(countThenField()).toLongLong();
+            cells << cell;
+        }
     }
     return ExportTable::fromCells(cells, {}, grandTotal);
 }
@@ -39,7 +51,8 @@ Result<ExportWarnings> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& d
     ReportDefinition report = makeRptStorage();
     setStatisticsCaptions(libs, report, inputs);
     try {
-        Result<ExportWarnings> written = format.report(fileName, reportDocument(report, command.recordset()));
+        Result<ExportWarnings> written =
+            format.report(fileName, reportDocument(report, reportRows(command.recordset(), inputs)));
         command.closeRecordset();
         return written;
     } catch (...) {
@@ -53,7 +66,7 @@ Result<ExportWarnings> writeStatisticsReport(SuiteLibs& libs, const ShapedRecord
 {
     ReportDefinition report = makeRptStorage();
     setStatisticsCaptions(libs, report, inputs);
-    return format.report(fileName, reportDocument(report, rows));
+    return format.report(fileName, reportDocument(report, reportRows(rows, inputs)));
 }
 
 } // namespace zks

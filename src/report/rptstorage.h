@@ -3,11 +3,19 @@
 #include "report/reportdefinition.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
+
+#include <optional>
+#include <utility>
 
 namespace zks {
 
 class SuiteLibs;
+struct ShapedRecordset;
+
+/// The counts of the snapshot a run is compared with, by group and value as the lines show them.
+using CountsThen = QHash<std::pair<QString, QString>, qint64>;
 
 /// The statistics report rptStorage as designed: sections, controls, bound columns, design-time
 /// captions, fonts and places.
@@ -24,7 +32,23 @@ struct ReportInputs
     QDate date = QDate::currentDate(); ///< the statistics date shown in the title
     QString filterWords{};             ///< the run's filters in words, after the date; "" for none
     bool byCount = false;              ///< groups and their lines by count descending instead of list order
+    /// The snapshot the run is compared with: each line then shows its count then and the change; none for the
+    /// report as it is without a comparison.
+    std::optional<CountsThen> countsThen{};
 };
+
+/// The child rows' fields of a compared line: its count in the snapshot and the change since.
+inline QString countThenField()
+{
+    return QStringLiteral("num_countthen");
+}
+inline QString changeField()
+{
+    return QStringLiteral("num_change");
+}
+
+/// Gives every line of the rows its count then (0 for a cell the snapshot lacks) and its change.
+void addCountsThen(ShapedRecordset& rows, const CountsThen& counts);
 
 /// The label of a field: its display name, made safe as an SQL literal body, looked up as a language key.
 QString fieldLabel(SuiteLibs& libs, const QString& showName);

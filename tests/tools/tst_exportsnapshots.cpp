@@ -191,9 +191,17 @@ private slots:
         QVERIFY(after != before);
 
         const QString compared = out.filePath(QStringLiteral("compared.csv"));
-        ran = zksExport(
-            {QStringLiteral("--pair"), Pair, QStringLiteral("--csv"), compared, QStringLiteral("--compare"), today});
+        const QString report = out.filePath(QStringLiteral("compared.pdf"));
+        ran = zksExport({QStringLiteral("--pair"), Pair, QStringLiteral("--csv"), compared, QStringLiteral("--pdf"),
+                         report, QStringLiteral("--compare"), today});
         QVERIFY2(ran.status == 0, qPrintable(QString::number(ran.status) + ran.errors));
+        // The report's lines carry the same two columns.
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {report, QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(60000));
+        const QString reportText = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        QVERIFY2(reportText.contains(QStringLiteral("对比数量")) && reportText.contains(QStringLiteral("变化")),
+                 qPrintable(reportText.left(400)));
         const QList<QStringList> records = readCsv(compared);
         QVERIFY(records.size() > 2);
         QCOMPARE(records.first().mid(6), (QStringList{QStringLiteral("对比数量"), QStringLiteral("变化")}));
