@@ -98,6 +98,7 @@ QStringList requiredKeys()
                              "SnapshotDay",
                              "TrendTitle",
                              "CompareAsk",
+                             "CompareNone",
                              "NeedRun",
                              "cmdCompare.Caption",
                              "cmdTrend.Caption",
