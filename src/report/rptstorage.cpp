@@ -64,11 +64,11 @@ void addComparedColumns(SuiteLibs& libs, ReportDefinition& report)
         place.moveLeft(x);
         place.setWidth(width);
     };
-    move("pgHead", "labName", 2300, 1600);
-    move("secDetail", "Text1", 2300, 1600);
-    move("pgHead", "Label4", 4000, 1000);
-    move("secDetail", "Text6", 4000, 1000);
-    move("Section4", "Function1", 4000, 1000);
+    move("pgHead", "labName", 2300, 1750);
+    move("secDetail", "Text1", 2300, 1750);
+    move("pgHead", "Label4", 4100, 900);
+    move("secDetail", "Text6", 4100, 900);
+    move("Section4", "Function1", 4100, 900);
     move("pgHead", "Label5", 5100, 1650);
     move("secDetail", "Text4", 5100, 1650);
     report.section(QStringLiteral("pgHead")).controls

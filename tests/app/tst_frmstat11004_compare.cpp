@@ -15,6 +15,7 @@
 #include "testroot.h"
 #include "windowfixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -52,6 +53,32 @@ Snapshot snapshotOf(const QString& query, const QDate& day, const QList<Snapshot
     return s;
 }
 
+/// Two days of the window's statistic and one of another: one more of every cell on the older day, the first three
+/// cells alone (7 each) on the newer. Answers the newer day's cells.
+QList<SnapshotCell> storeTwoDays(zks_frmstat11004& w, const QList<SnapshotCell>& now)
+{
+    const QString query = snapshotQueryText(w.state(), w.suite().catalogue());
+    QList<SnapshotCell> older = now;
+    for (SnapshotCell& cell : older)
+        cell.count += 1;
+    QList<SnapshotCell> newer = now.mid(0, 3);
+    for (SnapshotCell& cell : newer)
+        cell.count = 7;
+    DbConnection& c = w.env().Conn();
+    if (!storeSnapshot(c, snapshotOf(query, QDate(2024, 1, 5), older)) ||
+        !storeSnapshot(c, snapshotOf(query, QDate(2024, 3, 1), newer)) ||
+        !storeSnapshot(c, snapshotOf(query + QStringLiteral(" other"), QDate(2024, 2, 2), newer)))
+        return {};
+    return newer;
+}
+
+demo::RootOptions rootOptions(int langId)
+{
+    demo::RootOptions options = test::optionsFor(DbDriver::Sqlite, nullptr, 300);
+    options.langId = langId;
+    return options;
+}
+
 } // namespace
 
 class TestFrmStat11004Compare : public QObject
@@ -61,9 +88,7 @@ class TestFrmStat11004Compare : public QObject
 private slots:
     void theChosenSnapshotReachesTheResultsAndTheTrendChartsItsDays()
     {
-        demo::RootOptions options = test::optionsFor(DbDriver::Sqlite, nullptr, 300);
-        options.langId = 1;
-        test::WindowFixture f(options);
+        test::WindowFixture f(rootOptions(1));
         zks_frmstat11004& w = f.start(QStringLiteral("31"));
         QVERIFY(test::pickSampleTypesByContainer(w, f.root.suite().catalogue()));
         SuiteLibs& libs = f.root.libs();
@@ -80,21 +105,11 @@ private slots:
         QCOMPARE(box.messages.value(1), text(libs, "NoSnapshot"));
         QVERIFY(box.choices.isEmpty());
 
-        // Two days of this statistic and one of another: one more of every cell on the older day, the first cells
-        // alone (7 each) on the newer.
-        const QString query = snapshotQueryText(w.state(), f.root.suite().catalogue());
         const QList<SnapshotCell> now = countedCells(w.state());
         QVERIFY(now.size() > 6);
-        QList<SnapshotCell> older = now;
-        for (SnapshotCell& cell : older)
-            cell.count += 1;
-        QList<SnapshotCell> newer = now.mid(0, 3);
-        for (SnapshotCell& cell : newer)
-            cell.count = 7;
+        const QList<SnapshotCell> newer = storeTwoDays(w, now);
+        QVERIFY(!newer.isEmpty());
         DbConnection& c = f.root.env().Conn();
-        QVERIFY(storeSnapshot(c, snapshotOf(query, QDate(2024, 1, 5), older)));
-        QVERIFY(storeSnapshot(c, snapshotOf(query, QDate(2024, 3, 1), newer)));
-        QVERIFY(storeSnapshot(c, snapshotOf(query + QStringLiteral(" other"), QDate(2024, 2, 2), newer)));
 
         box.choice = 2;
         w.cmdCompare->click();
@@ -179,6 +194,42 @@ private slots:
         for (const SnapshotCell& cell : newer)
             newerTotal += cell.count;
         QVERIFY2(trend.mid(second).contains(u'\t' + QString::number(newerTotal) + u'\t'), qPrintable(trend));
+    }
+
+    void screenshotsOfAComparison_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::newRow("zh") << 0;
+        QTest::newRow("en") << 1;
+    }
+    // Pictures of the window compared with a day and of its report, in both languages.
+    void screenshotsOfAComparison()
+    {
+        const QString shots = qEnvironmentVariable("ZKS_VIEW_SHOTS");
+        if (shots.isEmpty())
+            QSKIP("set ZKS_VIEW_SHOTS to a folder to keep pictures of a comparison");
+        QFETCH(int, langId);
+        test::WindowFixture f(rootOptions(langId));
+        zks_frmstat11004& w = f.start(QStringLiteral("31"));
+        QVERIFY(test::pickSampleTypesByContainer(w, f.root.suite().catalogue()));
+        w.show();
+        w.setChartWindowRunner([](zk_statpic& chart) { chart.cmdClose_Click(); });
+        w.cmdPicture->click();
+        QVERIFY(!storeTwoDays(w, countedCells(w.state())).isEmpty());
+        f.ui.messageBox.choice = 2;
+        w.cmdCompare->click();
+        QVERIFY(w.currentComparison());
+        const QString tag = QLatin1String(QTest::currentDataTag());
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.grab().save(QDir(shots).filePath(QStringLiteral("zks_frmstat11004-compared-%1.png").arg(tag))));
+        w.setReportPreviewRunner([&](ReportPreview& preview) {
+            preview.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&preview));
+            QVERIFY(preview.grab().save(QDir(shots).filePath(QStringLiteral("report-compared-%1.png").arg(tag))));
+            preview.cmdClose->click();
+        });
+        w.CmdConfirm->click();
+        QVERIFY(QFile::exists(QDir(shots).filePath(QStringLiteral("report-compared-%1.png").arg(tag))));
     }
 };
 
