@@ -1,6 +1,6 @@
 # Makes one manual page from a program's --help (cmake -P, called by zks_add_manpage):
 #   -DHELP2MAN=... -DGZIP=... -DPROGRAM=<executable> -DNAME=<page name> -DSUMMARY=<one line>
-#   -DVERSION=<version> -DSOURCE=<footer> -DOUTPUT=<page.1.gz>
+#   -DVERSION=<version> -DSOURCE=<footer> -DOUTPUT=<page.1.gz> [-DINCLUDE=<help2man include file>]
 # help2man files a help's "Exit status:" block as a sub-section of the section before it; the page gives it the
 # section of its own that manual pages have.
 foreach(var HELP2MAN GZIP PROGRAM NAME SUMMARY VERSION SOURCE OUTPUT)
@@ -14,9 +14,13 @@ set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{LC_ALL} C.UTF-8)
 # In the sanitizer build a leak report at the end of --help would fail the page; leaks are the tests' business.
 set(ENV{ASAN_OPTIONS} detect_leaks=0)
+set(include_option)
+if(DEFINED INCLUDE)
+    set(include_option --include=${INCLUDE})
+endif()
 execute_process(
-    COMMAND ${HELP2MAN} --no-info --section=1 --name=${SUMMARY} --version-string=${VERSION} --source=${SOURCE}
-            --output=${page} ${PROGRAM}
+    COMMAND ${HELP2MAN} --no-info ${include_option} --section=1 --name=${SUMMARY} --version-string=${VERSION}
+            --source=${SOURCE} --output=${page} ${PROGRAM}
     RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "help2man ${PROGRAM} failed: ${errors}")

@@ -18,11 +18,15 @@ namespace {
 std::optional<int> answerHelp()
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("PROCESS"),
-                                 QStringLiteral("The process number under which the window registers, optionally "
-                                                "followed by the display names of the first-level and the "
-                                                "second-level field to open with: PROCESS,FIRST,SECOND."),
-                                 QStringLiteral("PROCESS[,FIRST,SECOND]"));
+    parser.addPositionalArgument(
+        QStringLiteral("PROCESS"),
+        QStringLiteral("The process number of this start: a whole number that the suite's menu passes to each "
+                       "program it starts (any number will do by hand; missing or no number: 0). The window "
+                       "registers under it, so that a second start with the same number brings the running window "
+                       "to the front instead of opening another, and keeps its last state as the view \"(last)\" "
+                       "of that number. Optionally followed by the display names of the first-level and the "
+                       "second-level field to open with: PROCESS,FIRST,SECOND (quoted when a name holds a blank)."),
+        QStringLiteral("PROCESS[,FIRST,SECOND]"));
     zks::ProgramHelp help;
     help.description = QStringLiteral(
         "Counts the samples in stock of the suite's sample table by two fields: the values of the first-level field "

@@ -17,6 +17,7 @@
 #include "ui/accessibletexts.h"
 #include "ui/qttranslations.h"
 #include "ui/relabel.h"
+#include "ui/removableentries.h"
 #include "ui/widgettwips.h"
 
 #include <QApplication>
@@ -74,6 +75,8 @@ QWidget* createControl(ControlKind kind, QWidget* parent)
         return new QCheckBox(parent);
     case ControlKind::LineEdit:
         return new QLineEdit(parent);
+    case ControlKind::Entries:
+        return new RemovableEntries(parent);
     }
     Q_UNREACHABLE();
 }
@@ -179,6 +182,8 @@ void zks_frmstat11004::buildControls()
     bindControl(cmbOrder, built, "cmbOrder");
     bindControl(chkHideZero, built, "chkHideZero");
     bindControl(cmdDistinctColours, built, "cmdDistinctColours");
+    bindControl(lblMeasure, built, "lblMeasure");
+    bindControl(cmbMeasure, built, "cmbMeasure");
     bindControl(Frame7, built, "Frame7");
     bindControl(lblView, built, "lblView");
     bindControl(cmbView, built, "cmbView");
@@ -187,6 +192,7 @@ void zks_frmstat11004::buildControls()
     bindControl(cmdDeleteView, built, "cmdDeleteView");
     lblFilterField->setBuddy(cmbFilterField);
     lblOrder->setBuddy(cmbOrder);
+    lblMeasure->setBuddy(cmbMeasure);
     lblView->setBuddy(cmbView);
     txtDateFrom->hide();
     txtDateTo->hide();
@@ -302,9 +308,10 @@ void zks_frmstat11004::InitWindowTexts()
 bool zks_frmstat11004::pickersShowLoadedFields() const
 {
     const FieldCatalogue& catalogue = m_suite.catalogue();
-    const qint32 first = catalogue.FindFieldByShowName(cmbFirstGroup->currentText());
-    const qint32 second = catalogue.FindFieldByShowName(cmbSecondGroup->currentText());
-    return first != 0 && first == m_state.FirstFieldIndex && second != 0 && second == m_state.SecondFieldIndex;
+    const PickedField first = pickedField(catalogue, pickerName(cmbFirstGroup));
+    const PickedField second = pickedField(catalogue, pickerName(cmbSecondGroup));
+    return first.index != 0 && first.index == m_state.FirstFieldIndex && first.grain == m_state.FirstGrain &&
+           second.index != 0 && second.index == m_state.SecondFieldIndex && second.grain == m_state.SecondGrain;
 }
 
 void zks_frmstat11004::Form_Unload(qint16 cancel)
@@ -325,8 +332,8 @@ void zks_frmstat11004::Form_Unload(qint16 cancel)
         const QString storing = QStringLiteral("storing the pair in ") + m_state.IniFilePath;
         attempt(m_suite.libs().log(), unloadSource(), storing, [&] {
             if (const Result<void> stored = settings::write(m_suite.libs(),
-                                                            {{settings::FirstField, cmbFirstGroup->currentText()},
-                                                             {settings::SecondField, cmbSecondGroup->currentText()}},
+                                                            {{settings::FirstField, pickerName(cmbFirstGroup)},
+                                                             {settings::SecondField, pickerName(cmbSecondGroup)}},
                                                             m_state.IniFilePath);
                 !stored)
                 m_env.WriteLog(1, unloadSource(), storing + QStringLiteral(": the file cannot be written"));

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/grainedloads.h"
 #include "engine/snapshots.h"
 #include "platform/uiservices.h"
 #include "selection/savedview.h"
 #include "selection/selectionstate.h"
 #include "selection/valuelists.h"
+#include "selection/valueloading.h"
 
 #include <QWidget>
 
@@ -25,13 +27,25 @@ class QTableWidget;
 namespace zks {
 
 class Env;
+class FieldCatalogue;
+class SuiteLibs;
 class DataRow;
+class RemovableEntries;
 class Suite;
 class ReportPreview;
 class SampleListWindow;
 class zk_statpic;
 struct RunSession;
 struct TableFieldInfo;
+
+/// The name of a grouping picker's current entry, as the loads, the run and the stored pair take it: "登记日期@month"
+/// for the entry that shows "登记日期（月）", the text itself for a field by its stored values.
+QString pickerName(const QComboBox* picker);
+/// The picker's entry of that name (or, for older stored names, of that text); -1 when it has none.
+int pickerEntryOf(const QComboBox* picker, const QString& name);
+/// Gives the picker an entry for a field by a grain it does not offer (a band from a view or the command line), at
+/// its end; a name that is an entry already, or no field by a grain that fits it, adds nothing.
+void addGrainedEntry(SuiteLibs& libs, const FieldCatalogue& catalogue, QComboBox* picker, const QString& name);
 
 /// The statistics window: the user picks two grouping fields, chooses the first-level values to
 /// count and the colours of the second-level values, and starts the report or the chart. The
@@ -65,6 +79,8 @@ public:
     qint16 GetGroupInfo();
     void gGetFirstItemsInfo();
     void OptMode_Click();
+    /// Loads the level from its picker's entry: a field's stored values, or its periods or bands.
+    LoadReply loadPickedLevel(PairLevel level);
 
     // Moving values between the lists.
     void cmdSingle1_Click();
@@ -122,6 +138,8 @@ public:
     void showNotice(const QString& text);
     /// Gives the second-level values colours that tell neighbours apart.
     void cmdDistinctColours_Click();
+    /// Counts the stock or every registered sample, and loads the levels again among those samples.
+    void cmbMeasure_Click();
     void cmdSaveView_Click();
     void cmdRenameView_Click();
     void cmdDeleteView_Click();
@@ -189,12 +207,14 @@ public:
     QLineEdit* txtDateTo = nullptr;
     QPushButton* cmdAddFilter = nullptr;
     QPushButton* cmdClearFilter = nullptr;
-    QLabel* txtFilterWords = nullptr;
+    RemovableEntries* txtFilterWords = nullptr; ///< the filters in force, each removable
     QLabel* lblOrder = nullptr;
     QComboBox* cmbOrder = nullptr;
     QCheckBox* chkHideZero = nullptr;
     QPushButton* cmdDistinctColours = nullptr;
     QPushButton* cmdRemoveFilter = nullptr; ///< its menu holds one entry per filter in force
+    QLabel* lblMeasure = nullptr;
+    QComboBox* cmbMeasure = nullptr;
     QGroupBox* Frame7 = nullptr;
     QLabel* lblView = nullptr;
     QComboBox* cmbView = nullptr;

@@ -5,6 +5,7 @@
 #include "app/zks_frmstat11004.h"
 #include "catalogue/fieldcatalogue.h"
 #include "chart/showchartwindow.h"
+#include "engine/grainedloads.h"
 #include "lang/exporttexts.h"
 #include "lang/filtertexts.h"
 #include "lang/langmessages.h"
@@ -59,12 +60,14 @@ std::optional<Snapshot> zks_frmstat11004::currentComparison() const
 
 QString zks_frmstat11004::shownFilterWords() const
 {
-    const QString words = filterWords(m_state.Filters, m_suite.catalogue(), m_suite.libs());
+    SuiteLibs& libs = m_suite.libs();
+    const QString words =
+        measureWords(libs, m_state.CountMeasure, filterWords(m_state.Filters, m_suite.catalogue(), libs));
     const std::optional<Snapshot> compared = currentComparison();
     if (!compared)
         return words;
-    const QString day = comparedWithText(m_suite.libs(), *compared);
-    return words.isEmpty() ? day : filterText(m_suite.libs(), "FieldJoin", "%1；%2").arg(words, day);
+    const QString day = comparedWithText(libs, *compared);
+    return words.isEmpty() ? day : filterText(libs, "FieldJoin", "%1；%2").arg(words, day);
 }
 
 void zks_frmstat11004::cmdCompare_Click()

@@ -88,8 +88,9 @@ const QList<DesignedControl>& filterStripControls()
         {K::LineEdit, QStringLiteral("txtDateTo"), filters, {4950, 240, 1150, 300}, {}},
         {K::Button, QStringLiteral("cmdAddFilter"), filters, {6200, 225, 1500, 330}, QStringLiteral("加入筛选(&J)")},
         {K::Button, QStringLiteral("cmdClearFilter"), filters, {7800, 225, 1500, 330}, QStringLiteral("清除筛选(&K)")},
-        {K::Label, QStringLiteral("txtFilterWords"), filters, {105, 660, 7250, 180}, {}},
-        // Lists the filters in force, each to be taken off alone.
+        // The filters in force, each an entry that takes it off alone.
+        {K::Entries, QStringLiteral("txtFilterWords"), filters, {105, 585, 7250, 300}, {}},
+        // Lists them again in a menu, each to be taken off alone.
         {K::Button,
          QStringLiteral("cmdRemoveFilter"),
          filters,
@@ -98,6 +99,8 @@ const QList<DesignedControl>& filterStripControls()
         {K::Label, QStringLiteral("lblOrder"), filters, {105, 990, 850, 180}, QStringLiteral("排序(&O)：")},
         {K::ComboBox, QStringLiteral("cmbOrder"), filters, {1005, 930, 2000, 300}, {}},
         {K::CheckBox, QStringLiteral("chkHideZero"), filters, {3150, 945, 1600, 270}, QStringLiteral("隐藏零行(&Z)")},
+        {K::Label, QStringLiteral("lblMeasure"), filters, {4900, 990, 1250, 180}, QStringLiteral("统计对象(&N)：")},
+        {K::ComboBox, QStringLiteral("cmbMeasure"), filters, {6200, 930, 1500, 300}, {}},
         {K::Button,
          QStringLiteral("cmdDistinctColours"),
          filters,

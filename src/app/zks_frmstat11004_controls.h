@@ -8,7 +8,7 @@
 namespace zks {
 
 /// The widget classes the statistics window is built of.
-enum class ControlKind { Frame, Label, ComboBox, List, Grid, ProgressBar, Button, CheckBox, LineEdit };
+enum class ControlKind { Frame, Label, ComboBox, List, Grid, ProgressBar, Button, CheckBox, LineEdit, Entries };
 
 /// One control of the statistics window as designed.
 struct DesignedControl

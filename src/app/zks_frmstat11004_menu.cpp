@@ -14,7 +14,7 @@ namespace {
 
 QString currentMenuKey(const QComboBox* first, const QComboBox* second)
 {
-    return menuKey(first->currentText(), second->currentText());
+    return menuKey(pickerName(first), pickerName(second));
 }
 
 /// nullopt keeps the buttons as they are.

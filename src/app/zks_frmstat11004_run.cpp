@@ -5,6 +5,9 @@
 #include "catalogue/fieldcatalogue.h"
 #include "chart/showchartwindow.h"
 #include "engine/filtercondition.h"
+#include "engine/grainedloads.h"
+#include "engine/grainedpickers.h"
+#include "engine/resultexport.h"
 #include "engine/runsession.h"
 #include "engine/runview.h"
 #include "engine/samplelist.h"
@@ -84,7 +87,7 @@ public:
         m_notice = text;
         m_window.labProgress->setToolTip(text);
     }
-    QString secondPickerText() const override { return m_window.cmbSecondGroup->currentText(); }
+    QString secondPickerText() const override { return pickerName(m_window.cmbSecondGroup); }
     void focusSecondPicker() override { m_window.cmbSecondGroup->setFocus(); }
     qint32 chartPickerIndex() const override { return m_window.cmbPictype->currentIndex(); }
     void showReport() override { m_window.showReport(); }
@@ -137,10 +140,10 @@ void zks_frmstat11004::setRunInProgress(bool running)
 {
     m_runInProgress = running;
     const QList<QWidget*> controls = {
-        CmdConfirm,     cmdPicture,     cmbFirstGroup, cmbSecondGroup, cmbPictype,   cmdCompare,     cmdTrend,
-        cmdSingle1,     cmdAll1,        cmdSingle2,    cmdAll2,        lstLeft,      lstSelect,      MSHFlexGrid1,
-        cmbFilterField, cmbFilterValue, txtDateFrom,   txtDateTo,      cmdAddFilter, cmdClearFilter, cmbOrder,
-        chkHideZero,    cmbView,        cmdSaveView,   cmdRenameView,  cmdDeleteView};
+        CmdConfirm,     cmdPicture,     cmbFirstGroup, cmbSecondGroup, cmbPictype,    cmdCompare,     cmdTrend,
+        cmdSingle1,     cmdAll1,        cmdSingle2,    cmdAll2,        lstLeft,       lstSelect,      MSHFlexGrid1,
+        cmbFilterField, cmbFilterValue, txtDateFrom,   txtDateTo,      cmdAddFilter,  cmdClearFilter, cmbOrder,
+        chkHideZero,    cmbMeasure,     cmbView,       cmdSaveView,    cmdRenameView, cmdDeleteView};
     for (QWidget* control : controls) {
         if (running && control->isEnabled()) {
             control->setProperty(BlockedByRun, true);
@@ -182,11 +185,15 @@ void zks_frmstat11004::showReport()
     ReportInputs inputs;
     inputs.hostName = m_env.HostName();
     inputs.grandTotal = m_state.GrandTotal;
-    inputs.firstShowName = chosenField(m_state.FirstFieldIndex).ShowName;
-    inputs.secondShowName = chosenField(m_state.SecondFieldIndex).ShowName;
+    // As the batch commands label them: a field by period or band says so, another measure than the stock is said.
+    SuiteLibs& libs = m_suite.libs();
+    inputs.firstShowName = grainedFieldLabel(libs, chosenField(m_state.FirstFieldIndex).ShowName, m_state.FirstGrain);
+    inputs.secondShowName =
+        grainedFieldLabel(libs, chosenField(m_state.SecondFieldIndex).ShowName, m_state.SecondGrain);
     inputs.langId = m_state.LangId;
     inputs.filterWords = shownFilterWords();
     inputs.byCount = m_state.Order == ResultOrder::CountDescending;
+    inputs.runningTotal = hasRunningTotal(m_state);
     if (const std::optional<Snapshot> compared = currentComparison())
         inputs.countsThen = compared->countsByCell();
     showStatisticsReport(m_suite.libs(), m_suite.dataEnvironment(), inputs, m_services, this, m_reportPreviewRunner,

@@ -1,6 +1,8 @@
 // The statistics window's pickers, value lists and colour grid.
 #include "app/zks_frmstat11004.h"
 #include "catalogue/fieldcatalogue.h"
+#include "engine/grainedloads.h"
+#include "engine/grainedpickers.h"
 #include "lang/langmessages.h"
 #include "platform/chartkinds.h"
 #include "platform/zkserror.h"
@@ -143,15 +145,15 @@ void fillPicker(Env& env, const FieldCatalogue& catalogue, QComboBox* picker, co
         const QSignalBlocker quiet(picker);
         picker->clear();
     }
-    QStringList entries;
+    QList<PickerEntry> entries;
     guarded(env, source,
-            [&] { entries = pickerEntries(env.libs(), catalogue.TableFields(), otherPicker->currentText()); });
+            [&] { entries = groupingPickerEntries(env.libs(), catalogue.TableFields(), pickerName(otherPicker)); });
     bool firstEntry = true;
-    for (const QString& entry : std::as_const(entries)) {
+    for (const PickerEntry& entry : std::as_const(entries)) {
         // The first entry becomes current as it is added, which loads its values at once. Only
         // the first: a field whose values cannot be loaded leaves the picker without an entry.
         guarded(env, source, [&] {
-            picker->addItem(entry);
+            picker->addItem(entry.text, entry.name);
             if (firstEntry && picker->currentIndex() < 0)
                 picker->setCurrentIndex(0);
         });
@@ -159,29 +161,25 @@ void fillPicker(Env& env, const FieldCatalogue& catalogue, QComboBox* picker, co
     }
 }
 
-int entryOf(const QComboBox* picker, const QString& name)
-{
-    return picker->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-}
-
 void selectPickerEntry(QComboBox* picker, const QString& name)
 {
     // A name that is not an entry (an empty one included) leaves the picker on the entry it shows.
-    const int index = entryOf(picker, name);
+    const int index = pickerEntryOf(picker, name);
     if (index >= 0)
         picker->setCurrentIndex(index);
 }
 
-/// The picker's entry of the field whose values are listed, -1 when no field's are.
-int listedEntry(const QComboBox* picker, const FieldCatalogue& catalogue, qint32 fieldIndex)
+/// The picker's entry of the field whose values are listed, by its grain; -1 when no field's are.
+int listedEntry(const QComboBox* picker, const FieldCatalogue& catalogue, qint32 fieldIndex, const FieldGrain& grain)
 {
     if (fieldIndex < 1 || fieldIndex > catalogue.TableFieldCount())
         return -1;
-    return entryOf(picker, GetSQLStrJR(catalogue.env().libs(), catalogue.field(fieldIndex).ShowName));
+    return pickerEntryOf(picker,
+                         grainedName(GetSQLStrJR(catalogue.env().libs(), catalogue.field(fieldIndex).ShowName), grain));
 }
 
 void applyLoadReply(MessageBoxService& messageBox, const FieldCatalogue& catalogue, const LoadReply& reply,
-                    QComboBox* picker, qint32 listedField)
+                    QComboBox* picker, qint32 listedField, const FieldGrain& listedGrain)
 {
     for (const QString& message : reply.messages)
         messageBox.information(message);
@@ -190,7 +188,7 @@ void applyLoadReply(MessageBoxService& messageBox, const FieldCatalogue& catalog
         // names stored at close never disagree with it. Going back is no new selection.
         {
             const QSignalBlocker quiet(picker);
-            picker->setCurrentIndex(listedEntry(picker, catalogue, listedField));
+            picker->setCurrentIndex(listedEntry(picker, catalogue, listedField, listedGrain));
         }
         messageBox.information(reply.refusal);
     }
@@ -213,6 +211,29 @@ void runMove(zks_frmstat11004& w, MoveReply (*move)(SuiteLibs&, ValueLists&, Sel
 }
 
 } // namespace
+
+QString pickerName(const QComboBox* picker)
+{
+    const QVariant name = picker->currentData();
+    return name.isValid() ? name.toString() : picker->currentText();
+}
+
+int pickerEntryOf(const QComboBox* picker, const QString& name)
+{
+    const int named = picker->findData(name, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return named >= 0 ? named : picker->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+void addGrainedEntry(SuiteLibs& libs, const FieldCatalogue& catalogue, QComboBox* picker, const QString& name)
+{
+    if (name.isEmpty() || pickerEntryOf(picker, name) >= 0)
+        return;
+    if (const std::optional<PickerEntry> entry = grainedPickerEntry(libs, catalogue, name)) {
+        // Adding is no selection: the caller makes it current when it wants its values.
+        const QSignalBlocker quiet(picker);
+        picker->addItem(entry->text, entry->name);
+    }
+}
 
 void zks_frmstat11004::FillStatWindow(qint32 catalogueStatus, const QString& commandFirst, const QString& commandSecond,
                                       const QString& storedFirst, const QString& storedSecond)
@@ -246,7 +267,10 @@ void zks_frmstat11004::FillStatWindow(qint32 catalogueStatus, const QString& com
     // The second picker does not list the field the first showed while it was filled: a pair that
     // would end with both pickers on one field keeps the second picker's own entry, and the first
     // picker stays where it is.
-    const QString secondAfter = entryOf(cmbSecondGroup, second) >= 0 ? second : cmbSecondGroup->currentText();
+    // A field by a band that no entry offers (from the command line) gets an entry of its own.
+    for (const auto& [picker, name] : {std::pair{cmbFirstGroup, first}, std::pair{cmbSecondGroup, second}})
+        addGrainedEntry(m_suite.libs(), m_suite.catalogue(), picker, name);
+    const QString secondAfter = pickerEntryOf(cmbSecondGroup, second) >= 0 ? second : pickerName(cmbSecondGroup);
     if (first.isEmpty() || first != secondAfter)
         selectPickerEntry(cmbFirstGroup, first);
     selectPickerEntry(cmbSecondGroup, second);
@@ -267,25 +291,49 @@ void zks_frmstat11004::FlushCmbSecond()
 
 qint16 zks_frmstat11004::GetGroupInfo()
 {
-    const LoadReply reply = loadStartUpGroups(m_state, m_suite.catalogue(), cmbFirstGroup->currentText(), filterSql());
-    applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex);
+    const LoadReply reply = loadStartUpGroups(m_state, m_suite.catalogue(), pickerName(cmbFirstGroup), filterSql());
+    applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex,
+                   m_state.FirstGrain);
     return reply.loaded ? 0 : -1;
 }
 
 void zks_frmstat11004::gGetFirstItemsInfo()
 {
-    const LoadReply reply = loadFirstItems(m_state, m_suite.catalogue(), cmbFirstGroup->currentText(), filterSql());
-    applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex);
+    const LoadReply reply = loadPickedLevel(PairLevel::First);
+    applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbFirstGroup, m_state.FirstFieldIndex,
+                   m_state.FirstGrain);
     if (reply.loaded)
         showValueLists(*this, valueListsAfterLoad(m_state));
 }
 
 void zks_frmstat11004::OptMode_Click()
 {
-    const LoadReply reply = loadSecondItems(m_state, m_suite.catalogue(), cmbSecondGroup->currentText(), filterSql());
-    applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbSecondGroup, m_state.SecondFieldIndex);
+    const LoadReply reply = loadPickedLevel(PairLevel::Second);
+    applyLoadReply(m_services.messageBox, m_suite.catalogue(), reply, cmbSecondGroup, m_state.SecondFieldIndex,
+                   m_state.SecondGrain);
     if (reply.loaded)
         rebuildColourGrid(MSHFlexGrid1, m_state, m_suite.catalogue());
+}
+
+LoadReply zks_frmstat11004::loadPickedLevel(PairLevel level)
+{
+    const bool first = level == PairLevel::First;
+    const QString name = pickerName(first ? cmbFirstGroup : cmbSecondGroup);
+    const FieldCatalogue& catalogue = m_suite.catalogue();
+    const PickedField picked = pickedField(catalogue, name);
+    if (picked.grain.isValue())
+        return first ? loadFirstItems(m_state, catalogue, name, filterSql())
+                     : loadSecondItems(m_state, catalogue, name, filterSql());
+    // A date field by period or a number by band lists its periods or bands among the samples of the measure.
+    LoadReply reply;
+    const Result<void> loaded =
+        loadGrainedLevel(m_state, level, catalogue, picked.index, picked.grain, m_env, filterSql(),
+                         first ? QStringLiteral("zks_frmstat11004-gGetFirstItemsInfo()")
+                               : QStringLiteral("zks_frmstat11004-OptMode_Click()"));
+    reply.loaded = bool(loaded);
+    if (!loaded)
+        reply.refusal = loaded.failure().text();
+    return reply;
 }
 
 void zks_frmstat11004::relistValues()

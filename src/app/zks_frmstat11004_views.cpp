@@ -3,6 +3,7 @@
 #include "app/zks_frmstat11004.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "engine/grainedloads.h"
 #include "lang/filtertexts.h"
 #include "lang/langmessages.h"
 #include "platform/suitelibs.h"
@@ -13,6 +14,7 @@
 #include "services/apifunction.h"
 #include "services/env.h"
 #include "suite/suite.h"
+#include "ui/removableentries.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 
 namespace zks {
 namespace {
@@ -59,7 +62,7 @@ std::optional<QDate> typedDay(const QLineEdit* edit)
 /// filters that it loads under may have changed.
 bool showPickerEntry(QComboBox* picker, const QString& text, const std::function<void()>& reload)
 {
-    const int i = picker->findText(text);
+    const int i = pickerEntryOf(picker, text);
     if (i < 0)
         return false;
     if (i == picker->currentIndex())
@@ -79,6 +82,15 @@ void zks_frmstat11004::connectStripEvents()
     connect(cmbOrder, &QComboBox::activated, this, [this] { cmbOrder_Click(); });
     connect(chkHideZero, &QCheckBox::clicked, this, [this] { chkHideZero_Click(); });
     connect(cmdDistinctColours, &QPushButton::clicked, this, [this] { cmdDistinctColours_Click(); });
+    connect(cmbMeasure, &QComboBox::activated, this, [this] { cmbMeasure_Click(); });
+    // The colour grid offers it too, in its context menu: the grid's frame has no room for the button beside it.
+    auto* distinct = new QAction(MSHFlexGrid1);
+    distinct->setObjectName(QStringLiteral("mnuDistinctColours"));
+    MSHFlexGrid1->addAction(distinct);
+    MSHFlexGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(distinct, &QAction::triggered, this, [this] { cmdDistinctColours_Click(); });
+    connect(txtFilterWords, &RemovableEntries::removeRequested, this,
+            [this](const QString& fieldName) { removeFilter(fieldName); });
     connect(cmbView, &QComboBox::activated, this, [this] { cmbView_Click(); });
     connect(cmdSaveView, &QPushButton::clicked, this, [this] { cmdSaveView_Click(); });
     connect(cmdRenameView, &QPushButton::clicked, this, [this] { cmdRenameView_Click(); });
@@ -100,8 +112,18 @@ void zks_frmstat11004::FillFilterStrip()
     cmbOrder->addItem(windowText(libs, "cmbOrder.1", "列表顺序"));
     cmbOrder->addItem(windowText(libs, "cmbOrder.2", "按数量降序"));
     cmbOrder->setCurrentIndex(m_state.Order == ResultOrder::CountDescending ? 1 : 0);
+    {
+        const QSignalBlocker block(cmbMeasure);
+        cmbMeasure->clear();
+        cmbMeasure->addItem(measureLabel(libs, Measure::Stock));
+        cmbMeasure->addItem(measureLabel(libs, Measure::Registered));
+        cmbMeasure->setCurrentIndex(m_state.CountMeasure == Measure::Registered ? 1 : 0);
+    }
     txtDateFrom->setPlaceholderText(filterText(libs, "DateFrom", "起始日期"));
     txtDateTo->setPlaceholderText(filterText(libs, "DateTo", "截止日期"));
+    txtFilterWords->setEmptyText(filterText(libs, "None", "（无筛选）"));
+    txtFilterWords->setRemoveText(filterText(libs, "RemoveEntry", "移除筛选：%1"));
+    txtFilterWords->setTabNeighbours(cmdClearFilter, cmdRemoveFilter);
 
     // Screen readers name each control as its label or its own text says, in the interface language.
     cmbFilterField->setAccessibleName(withoutAccessKey(lblFilterField->text()));
@@ -110,11 +132,15 @@ void zks_frmstat11004::FillFilterStrip()
     txtDateTo->setAccessibleName(txtDateTo->placeholderText());
     txtFilterWords->setAccessibleName(withoutAccessKey(Frame6->title()));
     cmbOrder->setAccessibleName(withoutAccessKey(lblOrder->text()));
+    cmbMeasure->setAccessibleName(withoutAccessKey(lblMeasure->text()));
     cmbView->setAccessibleName(withoutAccessKey(lblView->text()));
     for (QAbstractButton* button :
          std::initializer_list<QAbstractButton*>{cmdAddFilter, cmdClearFilter, cmdRemoveFilter, chkHideZero,
                                                  cmdDistinctColours, cmdSaveView, cmdRenameView, cmdDeleteView})
         button->setAccessibleName(withoutAccessKey(button->text()));
+    for (QAction* action : MSHFlexGrid1->actions())
+        if (action->objectName() == u"mnuDistinctColours")
+            action->setText(cmdDistinctColours->text());
 
     showFilterWords();
     refillViewPicker();
@@ -213,6 +239,16 @@ void zks_frmstat11004::cmdDistinctColours_Click()
     relistValuesInOrderOf(shownValueLists());
 }
 
+void zks_frmstat11004::cmbMeasure_Click()
+{
+    const Measure measure = cmbMeasure->currentIndex() == 1 ? Measure::Registered : Measure::Stock;
+    if (measure == m_state.CountMeasure)
+        return;
+    m_state.CountMeasure = measure;
+    // Periods and bands are those the samples of the measure hold.
+    reloadUnderFilters();
+}
+
 void zks_frmstat11004::reloadUnderFilters()
 {
     const SavedView kept = currentView({});
@@ -226,19 +262,19 @@ void zks_frmstat11004::reloadUnderFilters()
 
 void zks_frmstat11004::showFilterWords()
 {
-    const QString words = filterWords(m_state.Filters, m_suite.catalogue(), m_suite.libs());
-    txtFilterWords->setText(words.isEmpty() ? filterText(m_suite.libs(), "None", "（无筛选）") : words);
-    txtFilterWords->setToolTip(words);
-    QMenu* entries = cmdRemoveFilter->menu();
-    entries->clear();
+    QMenu* menu = cmdRemoveFilter->menu();
+    menu->clear();
+    QList<RemovableEntries::Entry> entries;
     for (const FieldFilter& condition : std::as_const(m_state.Filters.conditions)) {
         const QString fieldName = condition.fieldName;
-        QAction* entry =
-            entries->addAction(filterWords(StockFilters{{condition}}, m_suite.catalogue(), m_suite.libs()));
+        const QString words = filterWords(StockFilters{{condition}}, m_suite.catalogue(), m_suite.libs());
+        entries.append({fieldName, words});
+        QAction* entry = menu->addAction(words);
         entry->setObjectName(QStringLiteral("removeFilter_") + fieldName);
         connect(entry, &QAction::triggered, this, [this, fieldName] { removeFilter(fieldName); });
     }
-    cmdRemoveFilter->setEnabled(!entries->isEmpty());
+    txtFilterWords->setEntries(entries, filterWords(m_state.Filters, m_suite.catalogue(), m_suite.libs()));
+    cmdRemoveFilter->setEnabled(!menu->isEmpty());
 }
 
 void zks_frmstat11004::removeFilter(const QString& fieldName)
@@ -274,14 +310,19 @@ void zks_frmstat11004::openView(const SavedView& view)
     m_state.Filters = view.filters;
     m_state.Order = view.order;
     m_state.HideZero = view.hideZero;
+    // The periods and bands load among the samples of the view's measure.
+    m_state.CountMeasure = view.measure;
+    cmbMeasure->setCurrentIndex(view.measure == Measure::Registered ? 1 : 0);
     m_chartShares = view.shares;
     cmbOrder->setCurrentIndex(view.order == ResultOrder::CountDescending ? 1 : 0);
     chkHideZero->setChecked(view.hideZero);
     if (const qint32 row = pickerRowOfChartKind(view.chartKind); row >= 0 && row < cmbPictype->count())
         cmbPictype->setCurrentIndex(row);
 
-    const QString firstText = GetSQLStrJR(libs, catalogue.field(first).ShowName);
-    const QString secondText = GetSQLStrJR(libs, catalogue.field(second).ShowName);
+    const QString firstText = grainedName(GetSQLStrJR(libs, catalogue.field(first).ShowName), view.firstGrain);
+    const QString secondText = grainedName(GetSQLStrJR(libs, catalogue.field(second).ShowName), view.secondGrain);
+    addGrainedEntry(libs, catalogue, cmbFirstGroup, firstText);
+    addGrainedEntry(libs, catalogue, cmbSecondGroup, secondText);
     if (!showPickerEntry(cmbFirstGroup, firstText, [this] { gGetFirstItemsInfo(); }))
         return refuse(catalogue.field(first).ShowName);
     if (!showPickerEntry(cmbSecondGroup, secondText, [this] { OptMode_Click(); }))

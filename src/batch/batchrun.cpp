@@ -33,6 +33,27 @@ Result<void> loadGrainedFields(SelectionState& state, const FieldCatalogue& cata
     return {};
 }
 
+Result<void> loadPairLevels(SelectionState& state, const FieldCatalogue& catalogue, Env& env, const QString& firstField,
+                            const QString& secondField, const QString& filter, QStringList& messages)
+{
+    if (const Result<void> grained = loadGrainedFields(state, catalogue, env, firstField, secondField, filter);
+        !grained)
+        return grained;
+    // A level loaded by its grain already holds its periods or bands.
+    LoadReply grainedLevel;
+    grainedLevel.loaded = true;
+    const LoadReply first =
+        state.FirstGrain.isValue() ? loadFirstItems(state, catalogue, firstField, filter) : grainedLevel;
+    const LoadReply second = !first.loaded                 ? LoadReply{}
+                             : state.SecondGrain.isValue() ? loadSecondItems(state, catalogue, secondField, filter)
+                                                           : grainedLevel;
+    messages << first.messages << second.messages;
+    if (!first.loaded || !second.loaded)
+        return fail(!first.loaded ? firstField : secondField,
+                    QStringLiteral("its values cannot be loaded (see the log)"));
+    return {};
+}
+
 RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString& secondField, const RunHooks& hooks)
 {
     RunOutcome out;
@@ -57,29 +78,16 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
         out.failure = filter.failure();
         return out;
     }
-    if (const Result<void> grained =
-            loadGrainedFields(state, catalogue, env, firstField, secondField, filter->condition);
-        !grained) {
-        out.failure = grained.failure();
-        return out;
-    }
-    // A level loaded by its grain already holds its periods or bands.
-    LoadReply grainedLevel;
-    grainedLevel.loaded = true;
-    const LoadReply first =
-        state.FirstGrain.isValue() ? loadFirstItems(state, catalogue, firstField, filter->condition) : grainedLevel;
-    const LoadReply second = !first.loaded ? LoadReply{}
-                             : state.SecondGrain.isValue()
-                                 ? loadSecondItems(state, catalogue, secondField, filter->condition)
-                                 : grainedLevel;
-    for (const QString& m : first.messages + second.messages) {
+    QStringList messages;
+    const Result<void> loaded =
+        loadPairLevels(state, catalogue, env, firstField, secondField, filter->condition, messages);
+    for (const QString& m : messages) {
         out.messages << m;
         if (hooks.echoMessages)
             printMessage(m);
     }
-    if (!first.loaded || !second.loaded) {
-        out.failure = Failure{!first.loaded ? firstField : secondField,
-                              QStringLiteral("its values cannot be loaded (see the log)")};
+    if (!loaded) {
+        out.failure = loaded.failure();
         return out;
     }
     out.loaded = true;

@@ -79,6 +79,11 @@ RunOutcome runStatistics(Suite& suite, const QString& firstField, const QString&
 Result<void> loadGrainedFields(SelectionState& state, const FieldCatalogue& catalogue, Env& env,
                                const QString& firstField, const QString& secondField, const QString& filter);
 
+/// Loads both levels of the pair as a run does: a field named with a grain by its periods or bands, any other by the
+/// values it holds under `filter`. The loads' messages are appended to `messages`; a failure names the field.
+Result<void> loadPairLevels(SelectionState& state, const FieldCatalogue& catalogue, Env& env, const QString& firstField,
+                            const QString& secondField, const QString& filter, QStringList& messages);
+
 /// Moves the named first-level values to the counted list, in the order given, as the window's ">" would;
 /// with no values named, every value stays counted. A value the first field does not list fails, as `what`.
 Result<void> chooseGroups(SuiteLibs& libs, SelectionState& state, const QStringList& values);

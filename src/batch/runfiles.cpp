@@ -118,10 +118,18 @@ ShapedRecordset countedReportRows(const FinishedRun& run, DbConnection& connecti
         sums[row.group] += row.count;
     }
     const QHash<QString, qsizetype> ranks = databaseRanks(groups, connection);
-    // "order by [sum(num_storagenum) desc,] chr_group"; a text the database gave back otherwise goes last.
+    // "order by [sum(num_storagenum) desc,] chr_group", or by the entries' order for periods and bands ("order by
+    // min(num_groupid), chr_group"); a text the database gave back otherwise goes last.
+    const bool entryOrder = !byCount && hasRunningTotal(run.state);
+    QHash<QString, qint64> firstIds;
+    for (const ResultRow& row : rows)
+        firstIds[row.group] =
+            firstIds.contains(row.group) ? qMin(firstIds.value(row.group), qint64(row.groupId)) : qint64(row.groupId);
     std::stable_sort(groups.begin(), groups.end(), [&](const QString& a, const QString& b) {
         if (byCount && sums.value(a) != sums.value(b))
             return sums.value(a) > sums.value(b);
+        if (entryOrder && firstIds.value(a) != firstIds.value(b))
+            return firstIds.value(a) < firstIds.value(b);
         return ranks.value(a, ranks.size()) < ranks.value(b, ranks.size());
     });
     ShapedRecordset data;
@@ -168,6 +176,7 @@ Result<ExportWarnings> writeReport(Suite& suite, const FinishedRun& run, ReportS
     inputs.langId = run.langId;
     inputs.filterWords = run.filterWords;
     inputs.byCount = run.state.Order == ResultOrder::CountDescending;
+    inputs.runningTotal = hasRunningTotal(run.state);
     if (run.compared)
         inputs.countsThen = run.compared->countsByCell();
     if (source == ReportSource::StoredRows)

@@ -49,13 +49,19 @@ qint32 fieldIndexNamed(const FieldCatalogue& catalogue, const QString& name)
     return catalogue.FindFieldByShowName(name);
 }
 
-QString pickerTextNamed(const FieldCatalogue& catalogue, const QString& name)
+NamedField fieldNamedWithGrain(const FieldCatalogue& catalogue, const QString& name)
 {
     const GrainedName named =
         splitGrainedName(name, [&](const QString& text) { return fieldIndexNamed(catalogue, text) != 0; });
-    const qint32 index = fieldIndexNamed(catalogue, named.name);
-    return index == 0 ? name
-                      : grainedName(GetSQLStrJR(catalogue.env().libs(), catalogue.field(index).ShowName), named.grain);
+    return {fieldIndexNamed(catalogue, named.name), named.grain};
+}
+
+QString pickerTextNamed(const FieldCatalogue& catalogue, const QString& name)
+{
+    const NamedField named = fieldNamedWithGrain(catalogue, name);
+    return named.index == 0
+               ? name
+               : grainedName(GetSQLStrJR(catalogue.env().libs(), catalogue.field(named.index).ShowName), named.grain);
 }
 
 QString showNameOfPickerText(const FieldCatalogue& catalogue, const QString& pickerText)
@@ -119,11 +125,12 @@ Result<FieldFilter> dateFilterOf(const FieldCatalogue& catalogue, const QString&
 Result<QStringList> pairOf(const FieldCatalogue& catalogue, const SavedView& view)
 {
     QStringList names;
-    for (const QString& field : {view.firstField, view.secondField}) {
+    for (const auto& [field, grain] :
+         {std::pair{view.firstField, view.firstGrain}, {view.secondField, view.secondGrain}}) {
         const qint32 index = fieldIndexNamed(catalogue, field);
         if (index == 0)
             return fail(field, QStringLiteral("is no field of this database's sample_info"));
-        names << GetSQLStrJR(catalogue.env().libs(), catalogue.field(index).ShowName);
+        names << grainedName(GetSQLStrJR(catalogue.env().libs(), catalogue.field(index).ShowName), grain);
     }
     return names;
 }
@@ -182,6 +189,7 @@ Result<void> applyView(const FieldCatalogue& catalogue, const SavedView& view, S
     if (request.values.isEmpty() && !view.allChosen)
         request.values = view.chosen;
     request.filters = view.filters;
+    request.measure = view.measure;
     request.order = view.order;
     request.hideZero = view.hideZero;
     request.kind = view.chartKind;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/fieldgrain.h"
 #include "platform/result.h"
 #include "selection/savedview.h"
 
@@ -19,6 +20,15 @@ namespace zks::batch {
 /// apostrophe of the display name); 0 when it names none.
 qint32 fieldIndexNamed(const FieldCatalogue& catalogue, const QString& name);
 
+/// The field and its grain that a pair's name gives ("登记日期@month", "dat_registerdate@month"): the catalogue
+/// index 0 when it names no field.
+struct NamedField
+{
+    qint32 index = 0;
+    FieldGrain grain;
+};
+NamedField fieldNamedWithGrain(const FieldCatalogue& catalogue, const QString& name);
+
 /// The pickers' text of a field named as fieldIndexNamed() takes it, which the run looks the field up by; the name
 /// itself when it names no field, so that the run's failure names it.
 QString pickerTextNamed(const FieldCatalogue& catalogue, const QString& name);
@@ -36,7 +46,8 @@ Result<FieldFilter> valueFilterOf(const FieldCatalogue& catalogue, const QString
 /// "FIELD=FROM..TO": a date range of a date field, days as yyyy-MM-dd, either end left empty for open.
 Result<FieldFilter> dateFilterOf(const FieldCatalogue& catalogue, const QString& option);
 
-/// The pickers' texts of a view's two fields, "FIRST" and "SECOND"; a failure names a field the catalogue lacks.
+/// The pickers' texts of a view's two fields with their grains, "FIRST" and "SECOND@month"; a failure names a field the
+/// catalogue lacks.
 Result<QStringList> pairOf(const FieldCatalogue& catalogue, const SavedView& view);
 
 /// A view's name as a listing prints it, one a line: as it is, or, when it holds a control character (a line break),
@@ -53,14 +64,15 @@ struct StatisticRequest
     QString second;
     QStringList values; ///< the first-level values to count; empty: all
     StockFilters filters;
+    Measure measure = Measure::Stock;
     ResultOrder order = ResultOrder::List;
     bool hideZero = false;
     qint32 kind = -1;   ///< the chart kind; negative: the command's own default
     bool shares = true; ///< the chart shows shares (or counts)
 };
 
-/// A view's pair, counted values, filters, order, zeros, chart kind and counts/shares into the request; what the
-/// request names already (a pair, values) stays. A failure names a field the catalogue lacks.
+/// A view's pair, counted values, filters, measure, order, zeros, chart kind and counts/shares into the request; what
+/// the request names already (a pair, values) stays. A failure names a field the catalogue lacks.
 Result<void> applyView(const FieldCatalogue& catalogue, const SavedView& view, StatisticRequest& request);
 
 /// The --filter ("FIELD=V1,V2") and --date ("FIELD=FROM..TO") options into the request's filters, each replacing

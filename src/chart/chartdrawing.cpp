@@ -3,6 +3,10 @@
 #include "chart/chartgrid.h"
 #include "platform/zkserror.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace zks {
 namespace {
 
@@ -11,6 +15,27 @@ qint16 toCount(qint32 value)
     if (value < 0 || value > 32767)
         throw ZksError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
     return static_cast<qint16>(value);
+}
+
+/// Each counted cell's running total of counts over the counted groups in the order of their entries, by group
+/// index and value index.
+QHash<std::pair<qsizetype, qsizetype>, qint64> cumulativeCounts(const SelectionState& state)
+{
+    QList<qsizetype> order;
+    for (qsizetype g = 0; g < state.FirstItems.size(); ++g)
+        if (state.FirstItems.at(g).Selected == 1)
+            order << g;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return state.FirstItems.at(a).Value.Id < state.FirstItems.at(b).Value.Id;
+    });
+    QHash<std::pair<qsizetype, qsizetype>, qint64> totals;
+    QList<qint64> sums(state.SecondItemCount(), 0);
+    for (const qsizetype g : order) {
+        const GroupInfo& group = state.FirstItems.at(g);
+        for (qsizetype j = 0; j < qMin<qsizetype>(group.Items.size(), sums.size()); ++j)
+            totals.insert({g, j}, sums[j] += group.Items.at(j).Count);
+    }
+    return totals;
 }
 
 } // namespace
@@ -53,6 +78,8 @@ void drawStatisticsChart(const SelectionState& state, ChartGrid& chart, ChartVal
     chart.setChartType(state.ChartType);
     chart.setValuesAreShares(values == ChartValues::Shares);
     const qint16 series = toCount(state.SecondItemCount());
+    const QHash<std::pair<qsizetype, qsizetype>, qint64> running =
+        values == ChartValues::Cumulative ? cumulativeCounts(state) : QHash<std::pair<qsizetype, qsizetype>, qint64>();
     chart.setColumnCount(series);
     for (qint16 c = 1; c <= series; ++c) {
         const ValueInfo& value = state.SecondItems.at(c - 1);
@@ -67,7 +94,8 @@ void drawStatisticsChart(const SelectionState& state, ChartGrid& chart, ChartVal
             chart.setSeriesFill(c, rgb.red, rgb.green, rgb.blue);
         chart.setRowCount(toCount(state.SelectedGroupCount));
         qint16 r = 1;
-        for (const GroupInfo& group : state.FirstItems) {
+        for (qsizetype g = 0; g < state.FirstItems.size(); ++g) {
+            const GroupInfo& group = state.FirstItems.at(g);
             if (group.Selected != 1)
                 continue;
             chart.setRow(r);
@@ -75,7 +103,9 @@ void drawStatisticsChart(const SelectionState& state, ChartGrid& chart, ChartVal
             if (c > group.Items.size())
                 throw ZksError(ErrorNumber::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
             const GroupItem& item = group.Items.at(c - 1);
-            chart.setData(values == ChartValues::Shares ? chartValueText(item.Rate) : QString::number(item.Count));
+            chart.setData(values == ChartValues::Shares       ? chartValueText(item.Rate)
+                          : values == ChartValues::Cumulative ? QString::number(running.value({g, c - 1}))
+                                                              : QString::number(item.Count));
             ++r;
         }
     }

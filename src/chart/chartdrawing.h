@@ -32,12 +32,13 @@ SuiteRgb splitSuiteColor(qint32 color);
 /// A share as the chart receives it: decimal text with at most seven significant digits.
 QString chartValueText(float rate);
 
-/// What the chart's cells hold: each value's share of its group (the default) or its count of samples.
-enum class ChartValues { Shares, Counts };
+/// What the chart's cells hold: each value's share of its group (the default), its count of samples, or its running
+/// total of counts over the groups in the order of their entries (a period's or band's Id is its place).
+enum class ChartValues { Shares, Counts, Cumulative };
 
 /// Fills the chart from the latest run: kind, one series per second-level value (label and colour:
 /// the pen in the 2D line kind, the data-point fill in every other kind), one category per counted
-/// group in FirstItems order, and the shares (or counts) as cell data. Throws ZksError at the step that
+/// group in FirstItems order, and the shares (counts, running totals) as cell data. Throws ZksError at the step that
 /// fails; what was set before that step stays in the chart.
 void drawStatisticsChart(const SelectionState& state, ChartGrid& chart, ChartValues values = ChartValues::Shares);
 

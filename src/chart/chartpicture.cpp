@@ -93,8 +93,9 @@ QString statpicCaption(SuiteLibs& libs, const char* control, const char* fallbac
 
 QString chartValueTitle(SuiteLibs& libs, ChartValues values)
 {
-    return values == ChartValues::Counts ? statpicCaption(libs, "axisCounts", "样品数")
-                                         : statpicCaption(libs, "axisShares", "组内占比 (%)");
+    return values == ChartValues::Counts       ? statpicCaption(libs, "axisCounts", "样品数")
+           : values == ChartValues::Cumulative ? statpicCaption(libs, "axisCumulative", "累计样品数")
+                                               : statpicCaption(libs, "axisShares", "组内占比 (%)");
 }
 
 ExportedChart exportedChart(SuiteLibs& libs, SelectionState state, qint32 kind, const QString& firstLabel,

@@ -1,6 +1,7 @@
 #include "chart/showchartwindow.h"
 
 #include "catalogue/fieldcatalogue.h"
+#include "engine/grainedloads.h"
 #include "lang/exporttexts.h"
 #include "lang/langmessages.h"
 #include "selection/stockfilter.h"
@@ -21,8 +22,9 @@ void showChartWindow(SelectionState& state, const FieldCatalogue& catalogue, UiS
                    ? GetLangMsg2(libs, GetSQLStrJR(libs, catalogue.field(index).ShowName), QString())
                    : QString();
     };
-    const QString first = label(state.FirstFieldIndex);
-    const QString second = label(state.SecondFieldIndex);
+    // A field by period or band says so after its label, as the report and the files do.
+    const QString first = grainedFieldLabel(libs, label(state.FirstFieldIndex), state.FirstGrain);
+    const QString second = grainedFieldLabel(libs, label(state.SecondFieldIndex), state.SecondGrain);
     window.setExportLabels(first, second);
     window.setExportFilters(filterWords(state.Filters, catalogue, libs));
     // Exports are named and titled as the report of the same run is.

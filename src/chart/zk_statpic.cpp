@@ -172,6 +172,8 @@ void zk_statpic::buildControls()
     };
     mnuCounts = choice(QStringLiteral("mnuCounts"), QStringLiteral("数量"), ChartValues::Counts);
     mnuShares = choice(QStringLiteral("mnuShares"), QStringLiteral("百分比"), ChartValues::Shares);
+    mnuCumulative = choice(QStringLiteral("mnuCumulative"), QStringLiteral("累计"), ChartValues::Cumulative);
+    mnuCumulative->setVisible(!m_state.FirstGrain.isValue());
     connect(mnuSavePicture, &QAction::triggered, this, [this] { mnuSavePicture_Click(); });
     connect(mnuExportData, &QAction::triggered, this, [this] { mnuExportData_Click(); });
     MSChart1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -281,8 +283,13 @@ void zk_statpic::mnuPic_Click(qint32 code)
 void zk_statpic::mnuValues_Click(ChartValues values)
 {
     m_values = values;
-    (values == ChartValues::Counts ? mnuCounts : mnuShares)->setChecked(true);
+    valueAction(values)->setChecked(true);
     Get_Picture1();
+}
+
+QAction* zk_statpic::valueAction(ChartValues values) const
+{
+    return values == ChartValues::Counts ? mnuCounts : values == ChartValues::Cumulative ? mnuCumulative : mnuShares;
 }
 
 QString zk_statpic::valueAxisTitle() const

@@ -101,6 +101,7 @@ public:
     QMenu* mnuValues = nullptr; ///< counts or shares
     QAction* mnuCounts = nullptr;
     QAction* mnuShares = nullptr;
+    QAction* mnuCumulative = nullptr; ///< running totals, offered where the first field is by period or band
     QWidget* picTj = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblJYRQ = nullptr;
@@ -127,6 +128,8 @@ private:
     QString valueAxisTitle() const;
     /// Shows the run's title in the width of the window.
     void fitTitle();
+    /// The menu entry of a choice of values.
+    QAction* valueAction(ChartValues values) const;
     /// The report title, else the window's title.
     QString exportTitle() const;
     /// The name exports are offered under: the report title and the date.

@@ -8,6 +8,7 @@
 #include "platform/sqlliteral.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace zks {
 namespace {
@@ -95,6 +96,26 @@ QList<ListedKey> sortedKeys(const TableFieldInfo& field, const QStringList& list
 // column seeks; beyond it as one list, since an engine nests a long "or" too deep.
 constexpr qsizetype MaxKeyRanges = 64;
 
+/// The terms of the entry's condition when it is "_Other" of a coded field with its listed keys; nullopt for any
+/// other entry.
+std::optional<QStringList> otherCodeRanges(const TableFieldInfo& field, const ValueInfo& value)
+{
+    if (entryKindOf(field, value) != EntryKind::OtherCode || !value.ListedKeys)
+        return std::nullopt;
+    return otherCodeTerms(field, *value.ListedKeys);
+}
+
+/// The statement that counts the samples of the terms, which no sample meets two of: the sum of one count per term.
+/// An "or" of ranges leaves an engine reading a whole stretch of its index, or every row the terms find in the
+/// table, where each range alone is one seek of an index that holds every column.
+QString summedCountSql(const QStringList& terms, const std::function<QString(const QString&)>& conditionOf)
+{
+    QStringList counts;
+    for (const QString& term : terms)
+        counts << QStringLiteral("(select count(*) from sample_info where ") + conditionOf(term) + QLatin1Char(')');
+    return QStringLiteral("select ") + counts.join(QStringLiteral(" + ")) + QStringLiteral(" as num_num");
+}
+
 } // namespace
 
 EntryKind entryKindOf(const TableFieldInfo& field, const ValueInfo& value)
@@ -133,17 +154,12 @@ QString nullNumberCondition(const QString& column)
     return QLatin1Char('(') + column + QStringLiteral(" is null)");
 }
 
-QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QStringList>& listedKeys)
+QStringList otherCodeTerms(const TableFieldInfo& field, const QStringList& listedKeys)
 {
-    const QString& f = field.FieldName;
-    if (!listedKeys) {
-        return QLatin1Char('(') + f + QStringLiteral(" is null or ") + f + QStringLiteral(" not in (select ") +
-               field.LinkField + QStringLiteral(" from ") + field.LinkTable + QStringLiteral(" where ") +
-               field.LinkField + QStringLiteral(" is not null))");
-    }
     // Every code that no listed entry counts, so that each sample is in exactly one entry. Each key is
     // written as its entry's own statement compares it.
-    const QList<ListedKey> keys = sortedKeys(field, *listedKeys);
+    const QString& f = field.FieldName;
+    const QList<ListedKey> keys = sortedKeys(field, listedKeys);
     QStringList terms{f + QStringLiteral(" is null")};
     if (keys.isEmpty()) {
         terms << f + QStringLiteral(" is not null");
@@ -161,7 +177,18 @@ QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QStr
                          QStringLiteral(" < ") + keys.at(i + 1).literal + QLatin1Char(')');
         terms << f + QStringLiteral(" > ") + keys.last().literal;
     }
-    return anyOf(terms);
+    return terms;
+}
+
+QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QStringList>& listedKeys)
+{
+    const QString& f = field.FieldName;
+    if (!listedKeys) {
+        return QLatin1Char('(') + f + QStringLiteral(" is null or ") + f + QStringLiteral(" not in (select ") +
+               field.LinkField + QStringLiteral(" from ") + field.LinkTable + QStringLiteral(" where ") +
+               field.LinkField + QStringLiteral(" is not null))");
+    }
+    return anyOf(otherCodeTerms(field, *listedKeys));
 }
 
 std::optional<QString> specialEntryCondition(const TableFieldInfo& field, const ValueInfo& value)
@@ -255,6 +282,10 @@ std::optional<QString> groupCondition(const TableFieldInfo& first, const ValueIn
 std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
                                      const QString& filter, Measure measure)
 {
+    if (const std::optional<QStringList> terms = otherCodeRanges(first, group)) {
+        const QString head = leading(measure);
+        return summedCountSql(*terms, [&](const QString& term) { return withFilter(head + term, filter); });
+    }
     if (const std::optional<QString> condition = groupCondition(first, group, backslash, filter, measure))
         return Head + *condition;
     return std::nullopt;
@@ -263,6 +294,23 @@ std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInf
 QString cellCountSql(const TableFieldInfo& first, const TableFieldInfo& second, const ValueInfo& group,
                      const ValueInfo& value, BackslashInLiteral backslash, const QString& filter, Measure measure)
 {
+    const QString tail = trailing(measure);
+    if (const std::optional<QStringList> terms = otherCodeRanges(first, group)) {
+        // A range of the first field leaves its index no seek by the second; an ordinary number of the second is
+        // kept from the index (a unary plus, the same number), so that an engine reads the range and does not visit
+        // every group of the index for the second's value.
+        QString rest = secondCondition(second, value, backslash);
+        if (entryKindOf(second, value) == EntryKind::Ordinary && countsById(second))
+            rest.prepend(QLatin1Char('+'));
+        return summedCountSql(*terms, [&](const QString& term) {
+            return withFilter(rest + QStringLiteral(" and ") + term + tail, filter);
+        });
+    }
+    if (const std::optional<QStringList> terms = otherCodeRanges(second, value)) {
+        const QString rest = firstCondition(first, group, backslash) + tail;
+        return summedCountSql(
+            *terms, [&](const QString& term) { return withFilter(term + QStringLiteral(" and ") + rest, filter); });
+    }
     return Head + cellCondition(first, second, group, value, backslash, filter, measure);
 }
 

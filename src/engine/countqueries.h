@@ -41,6 +41,9 @@ QString nullNumberCondition(const QString& column);
 /// none of the listed keys is (written as ranges an index seeks), or, when the keys are not known, any
 /// code that is not a key of the link table.
 QString otherCodeCondition(const TableFieldInfo& field, const std::optional<QStringList>& listedKeys = std::nullopt);
+/// The terms of otherCodeCondition() with the listed keys, which no code meets two of: NULL, then the ranges around
+/// the keys (or, with many keys, every other code).
+QStringList otherCodeTerms(const TableFieldInfo& field, const QStringList& listedKeys);
 /// The condition of a special entry (nullopt for an ordinary value).
 std::optional<QString> specialEntryCondition(const TableFieldInfo& field, const ValueInfo& value);
 
@@ -82,7 +85,9 @@ QString cellCondition(const TableFieldInfo& first, const TableFieldInfo& second,
                       Measure measure = Measure::Stock);
 
 /// The statement that counts the samples in stock of one group: "select count(*) ... where " and
-/// groupCondition(); nullopt when the first-level field is not counted (isCounted()).
+/// groupCondition(); nullopt when the first-level field is not counted (isCounted()). "_Other" with its listed keys
+/// is counted as the sum of one count per term of its condition (otherCodeTerms()), which an index seeks each, in
+/// the cell statements too.
 std::optional<QString> groupCountSql(const TableFieldInfo& first, const ValueInfo& group, BackslashInLiteral backslash,
                                      const QString& filter = {}, Measure measure = Measure::Stock);
 

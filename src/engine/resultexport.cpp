@@ -26,13 +26,9 @@ QList<qsizetype> lineOrder(const GroupInfo& group, qsizetype count, ResultOrder 
 
 namespace {
 
-/// Each counted cell's running total over the counted groups in the order of their entries (a period's or band's
-/// Id is its place), by group and value index; empty when the first field is not grouped by a grain.
-QHash<std::pair<qsizetype, qsizetype>, qint64> runningTotals(const SelectionState& state)
+/// The counted groups' indexes in the order of their entries: a period's or band's Id is its place.
+QList<qsizetype> countedInEntryOrder(const SelectionState& state)
 {
-    QHash<std::pair<qsizetype, qsizetype>, qint64> totals;
-    if (state.FirstGrain.isValue())
-        return totals;
     QList<qsizetype> order;
     for (qsizetype g = 0; g < state.FirstItems.size(); ++g)
         if (state.FirstItems.at(g).Selected == 1)
@@ -40,6 +36,17 @@ QHash<std::pair<qsizetype, qsizetype>, qint64> runningTotals(const SelectionStat
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         return state.FirstItems.at(a).Value.Id < state.FirstItems.at(b).Value.Id;
     });
+    return order;
+}
+
+/// Each counted cell's running total over the counted groups in the order of their entries, by group and value
+/// index; empty when the first field is not grouped by a grain.
+QHash<std::pair<qsizetype, qsizetype>, qint64> runningTotals(const SelectionState& state)
+{
+    QHash<std::pair<qsizetype, qsizetype>, qint64> totals;
+    if (state.FirstGrain.isValue())
+        return totals;
+    const QList<qsizetype> order = countedInEntryOrder(state);
     QList<qint64> sums(state.SecondItemCount(), 0);
     for (const qsizetype g : order) {
         const GroupInfo& group = state.FirstItems.at(g);
@@ -56,6 +63,19 @@ QHash<std::pair<qsizetype, qsizetype>, qint64> runningTotals(const SelectionStat
 bool hasRunningTotal(const SelectionState& state)
 {
     return !state.FirstGrain.isValue();
+}
+
+QHash<QString, qint64> groupRunningTotals(const SelectionState& state)
+{
+    QHash<QString, qint64> totals;
+    if (!hasRunningTotal(state))
+        return totals;
+    qint64 sum = 0;
+    for (const qsizetype g : countedInEntryOrder(state)) {
+        sum += state.FirstItems.at(g).Total;
+        totals.insert(state.FirstItems.at(g).Value.Text, sum);
+    }
+    return totals;
 }
 
 ExportTable exportTableOf(const SelectionState& state)

@@ -11,11 +11,11 @@
 #include "platform/database.h"
 #include "platform/sqlliteral.h"
 #include "platform/stopsignal.h"
+#include "platform/zkserror.h"
 #include "selection/valueloading.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace zks {
 namespace {
@@ -54,7 +54,11 @@ QString displayText(const QVariant& value)
 {
     if (value.isNull())
         return {};
+    if (value.metaType() == QMetaType::fromType<UndecodedText>())
+        return QString::fromUtf8(value.value<UndecodedText>().bytes);
     switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return *static_cast<const QString*>(value.constData());
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case QMetaType::QDate:
@@ -75,14 +79,27 @@ QString columnsSql(const QList<SampleListColumn>& columns)
     return parts.join(QStringLiteral(", "));
 }
 
+/// True for "yyyy-MM-ddTHH:mm:ss" in ASCII digits.
+bool isPlainIsoStamp(const QString& text)
+{
+    static constexpr char Pattern[] = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != 19)
+        return false;
+    for (qsizetype i = 0; i < 19; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (Pattern[i] == 'd' ? (c < u'0' || c > u'9') : c != char16_t(Pattern[i]))
+            return false;
+    }
+    return true;
+}
+
 /// SQLite keeps dates as ISO texts; they show as the other engines' dates do. The common form is rewritten in
 /// place: parsing it as a date looks up the time zone for every row, the most of what a long list costs.
 QString shownDate(QString text)
 {
-    static const QRegularExpression plain(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$"));
     if (!text.contains(QLatin1Char('T')))
         return text;
-    if (text.size() == 19 && plain.match(text).hasMatch()) {
+    if (isPlainIsoStamp(text)) {
         text[10] = QLatin1Char(' ');
         return text;
     }
@@ -91,19 +108,34 @@ QString shownDate(QString text)
     return text;
 }
 
-/// Where the columns of a list's statement stand in its result, looked up once per page.
-struct ResultColumns
+/// The rows of a page as the statement selects them: "c0" ... "c<n-1>", then the key "k" when the list has one.
+/// On SQLite they are read by the engine itself (as the counts are), which gives each value as stored without the
+/// work of the Qt layer around every one, the most of what a long list cost; elsewhere through the Qt driver, whose
+/// dates and times the lists show.
+QList<QVariantList> pageRows(DbConnection& connection, const QString& sql)
 {
-    QList<int> value; ///< "c<i>"
-    int key = -1;     ///< "k"
-
-    ResultColumns(const Recordset& rs, const SampleListQuery& query)
-    {
-        for (qsizetype i = 0; i < query.columns.size(); ++i)
-            value << rs.position(QStringLiteral("c") + QString::number(i));
-        key = query.key.isEmpty() ? -1 : rs.position(QStringLiteral("k"));
+    QList<QVariantList> rows;
+    if (connection.driver() == DbDriver::Sqlite) {
+        connection.runEach({sql}, [&rows](qsizetype, StatementOutcome& outcome) {
+            if (outcome.failed())
+                throw ZksError(outcome.errorNumber, outcome.errorDescription);
+            rows = std::move(outcome.rows);
+        });
+        return rows;
     }
-};
+    Recordset rs;
+    rs.open(sql, connection);
+    const int columns = rs.fieldCount();
+    for (; !rs.eof(); rs.moveNext()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << rs.value(c);
+        rows << row;
+    }
+    rs.close();
+    return rows;
+}
 
 using CodeNames = QHash<QString, QVariant>;
 
@@ -120,25 +152,35 @@ CodeNames codeNames(DbConnection& connection, const TableFieldInfo& field)
     return names;
 }
 
-/// The shown texts of the current row.
-QStringList rowTexts(const Recordset& rs, const SampleListQuery& query, const ResultColumns& at,
-                     const QList<std::optional<CodeNames>>& names)
+/// displayText() of a value read once: a text is taken out of it rather than shared, so that the rewriting of a
+/// date changes it in place.
+QString takeDisplayText(QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return std::move(*static_cast<QString*>(value.data()));
+    return displayText(value);
+}
+
+/// The shown texts of a row of pageRows(), which are taken out of it.
+QStringList rowTexts(QVariantList& values, const SampleListQuery& query, const QList<std::optional<CodeNames>>& names)
 {
     const qsizetype count = query.columns.size();
     QStringList row;
     row.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const SampleListColumn& column = query.columns.at(i);
-        const QVariant stored = rs.value(at.value.at(i));
-        QString text = displayText(stored);
+        QVariant& stored = values[i];
+        QString text = names.at(i) ? displayText(stored) : takeDisplayText(stored);
         if (names.at(i) && !text.isEmpty()) {
-            const std::optional<QString> code = exactNumberText(stored);
+            // A whole number shows as the exact text its key is found by.
+            const std::optional<QString> code =
+                stored.typeId() == QMetaType::LongLong ? std::optional<QString>(text) : exactNumberText(stored);
             const auto name = code ? names.at(i)->constFind(*code) : names.at(i)->cend();
             text = name == names.at(i)->cend() || name->isNull() ? query.unknownCode.arg(text) : displayText(*name);
         }
         if (column.kind == SampleColumn::RegisterDate)
-            text = shownDate(text);
-        row << text;
+            text = shownDate(std::move(text));
+        row << std::move(text);
     }
     return row;
 }
@@ -149,7 +191,7 @@ QString keyLiteral(const QVariant& key, BackslashInLiteral backslash)
     bool number = false;
     const qlonglong n = key.toLongLong(&number);
     if (number)
-        return QString::number(n);
+        return sqlNumberLiteral(SqlNumber::whole(n));
     return sqlTextLiteral(key.toString(), backslash);
 }
 
@@ -196,7 +238,8 @@ QString SampleListQuery::selectSql() const
     return QStringLiteral("select ") + columnsSql(columns) +
            (key.isEmpty() ? QString() : QStringLiteral(", ") + key + QStringLiteral(" as k")) +
            QStringLiteral(" from sample_info where ") + condition +
-           (by.isEmpty() ? QString() : QStringLiteral(" order by ") + by);
+           (by.isEmpty() ? QString() : QStringLiteral(" order by ") + by) +
+           (descending && !key.isEmpty() ? QStringLiteral(" desc") : QString());
 }
 
 QString SampleListQuery::countSql() const
@@ -319,6 +362,8 @@ QList<QStringList> SamplePageReader::next(qint64 limit)
     QString sql;
     if (m_query.key.isEmpty()) {
         sql = m_connection.pageSql(m_query.selectSql(), limit, m_offset);
+    } else if (m_lastKey.isEmpty() && m_offset > 0) {
+        sql = m_connection.pageSql(m_query.selectSql(), limit, m_offset);
     } else {
         SampleListQuery page = m_query;
         if (!m_lastKey.isEmpty())
@@ -326,6 +371,38 @@ QList<QStringList> SamplePageReader::next(qint64 limit)
                              QStringLiteral(" > ") + m_lastKey;
         sql = m_connection.pageSql(page.selectSql(), limit, 0);
     }
+    rows = read(sql);
+    m_offset += rows.size();
+    m_end = rows.size() < limit;
+    return rows;
+}
+
+void SamplePageReader::resumeAfter(qint64 key)
+{
+    if (!m_query.key.isEmpty())
+        m_lastKey = sqlNumberLiteral(SqlNumber::whole(key));
+}
+
+QList<QStringList> SamplePageReader::before(qint64 key, qint64 limit)
+{
+    if (m_query.key.isEmpty())
+        return {};
+    SampleListQuery page = m_query;
+    page.condition = QLatin1Char('(') + m_query.condition + QStringLiteral(") and ") + m_query.key +
+                     QStringLiteral(" < ") + sqlNumberLiteral(SqlNumber::whole(key));
+    page.descending = true;
+    QList<QStringList> rows = read(m_connection.pageSql(page.selectSql(), limit, 0));
+    std::reverse(rows.begin(), rows.end());
+    std::swap(m_pageFirst, m_pageLast);
+    // Read backwards: the next page goes on after the last of these in the list's order.
+    m_lastKey = sqlNumberLiteral(SqlNumber::whole(m_pageLast ? *m_pageLast : key - 1));
+    m_end = false;
+    return rows;
+}
+
+QList<QStringList> SamplePageReader::read(const QString& sql)
+{
+    QList<QStringList> rows;
     if (!m_namesRead) {
         QList<std::optional<CodeNames>> names;
         for (const SampleListColumn& column : std::as_const(m_query.columns))
@@ -333,21 +410,24 @@ QList<QStringList> SamplePageReader::next(qint64 limit)
         m_names = names;
         m_namesRead = true;
     }
-    Recordset rs;
-    rs.open(sql, m_connection);
-    const ResultColumns at(rs, m_query);
-    QVariant lastKeyValue;
-    for (; !rs.eof(); rs.moveNext()) {
-        rows << rowTexts(rs, m_query, at, m_names);
-        if (at.key >= 0)
-            lastKeyValue = rs.value(at.key);
+    QList<QVariantList> page = pageRows(m_connection, sql);
+    const qsizetype key = m_query.key.isEmpty() ? -1 : m_query.columns.size();
+    rows.reserve(page.size());
+    for (QVariantList& values : page) {
+        if (values.size() < m_query.columns.size() + (key < 0 ? 0 : 1))
+            throw ZksError(ErrorNumber::NotFound, QStringLiteral("a row of the sample list lacks a column: ") + sql);
+        rows << rowTexts(values, m_query, m_names);
     }
-    rs.close();
     const QString lastKey =
-        rows.isEmpty() || at.key < 0 ? m_lastKey : keyLiteral(lastKeyValue, m_connection.backslashInLiteral());
+        page.isEmpty() || key < 0 ? m_lastKey : keyLiteral(page.last().value(key), m_connection.backslashInLiteral());
     m_lastKey = lastKey;
-    m_offset += rows.size();
-    m_end = rows.size() < limit;
+    const auto wholeKey = [key](const QVariantList& row) -> std::optional<qint64> {
+        bool whole = false;
+        const qint64 n = row.value(key).toLongLong(&whole);
+        return whole ? std::optional<qint64>(n) : std::nullopt;
+    };
+    m_pageFirst = page.isEmpty() || key < 0 ? std::nullopt : wholeKey(page.first());
+    m_pageLast = page.isEmpty() || key < 0 ? std::nullopt : wholeKey(page.last());
     return rows;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace zks {
@@ -79,7 +80,8 @@ struct SampleListQuery
     /// The sample's id column, which the rows are read in the order of, page after page each from the
     /// last id read on; "" for a table without it, whose pages are read by `order` and their offset.
     QString key;
-    QString order;                                        ///< the text after "order by" without a key
+    QString order;           ///< the text after "order by" without a key
+    bool descending = false; ///< the key read from the highest down (a page read backwards)
     QString unknownCode = QStringLiteral("unknown (%1)"); ///< a code its link table lacks; %1 the code
 
     /// Every listed sample in read order; column i is selected as "c<i>", the key as "k".
@@ -123,6 +125,17 @@ public:
     QList<QStringList> next(qint64 limit);
     bool atEnd() const { return m_end; }
     const SampleListQuery& query() const { return m_query; }
+    /// Starts the reading `rows` rows into the list, before the first page: that page skips them in the order of
+    /// the key, the next ones go on from its last key.
+    void skip(qint64 rows) { m_offset = std::max<qint64>(0, rows); }
+    /// Starts the reading after the sample whose key is `key`, as the page after one that ended there does.
+    void resumeAfter(qint64 key);
+    /// The rows, at most `limit`, that come just before the sample whose key is `key`, in the list's order: the
+    /// page before one that began there. The reader then goes on after the last of them.
+    QList<QStringList> before(qint64 key, qint64 limit);
+    /// The keys of the first and the last row of the page read last, when the list has a key that is a whole number.
+    std::optional<qint64> pageFirstKey() const { return m_pageFirst; }
+    std::optional<qint64> pageLastKey() const { return m_pageLast; }
 
 private:
     DbConnection& m_connection;
@@ -132,6 +145,10 @@ private:
     bool m_namesRead = false;
     qint64 m_offset = 0;
     bool m_end = false;
+    std::optional<qint64> m_pageFirst;
+    std::optional<qint64> m_pageLast;
+
+    QList<QStringList> read(const QString& sql);
 };
 
 /// The whole list, read a page at a time.

@@ -3,6 +3,7 @@
 #include "catalogue/fieldcatalogue.h"
 #include "engine/failurelog.h"
 #include "engine/filtercondition.h"
+#include "engine/grainedloads.h"
 #include "engine/resultaccess.h"
 #include "engine/resultshape.h"
 #include "engine/resulttable.h"
@@ -259,7 +260,8 @@ void StatisticsRun::run(RunCommand command)
         } else {
             m_state.ChartType = chartTypeForPickerIndex(m_view.chartPickerIndex());
             m_state.ChartTitle = withFilterWords(m_env.libs(), message(m_env.libs(), "SampleVSTitle"),
-                                                 filterWords(m_state.Filters, m_catalogue, m_env.libs()));
+                                                 measureWords(m_env.libs(), m_state.CountMeasure,
+                                                              filterWords(m_state.Filters, m_catalogue, m_env.libs())));
             m_view.showChart();
         }
         offerFastMethod(countMs);

@@ -2,17 +2,27 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace zks {
 namespace {
 
-QString csvField(const QString& text)
+/// The field as CSV after what `out` holds: in quotes, each quote doubled, when it holds a quote, comma, CR or LF.
+void appendCsvField(QString& out, const QString& text)
 {
-    if (!text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('\r')) &&
-        !text.contains(QLatin1Char('\n')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    const bool quoted = std::any_of(text.cbegin(), text.cend(),
+                                    [](QChar c) { return c == u'"' || c == u',' || c == u'\r' || c == u'\n'; });
+    if (!quoted) {
+        out += text;
+        return;
+    }
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == u'"')
+            out += QLatin1Char('"');
+        out += c;
+    }
+    out += QLatin1Char('"');
 }
 
 bool startsLikeFormula(const QString& text)
@@ -64,14 +74,30 @@ QString csvSafeText(const QString& text)
     return QLatin1Char('\'') + text;
 }
 
+void appendCsvLine(QString& out, const QStringList& texts, const QStringList& numbers)
+{
+    bool first = true;
+    const auto separate = [&] {
+        if (!first)
+            out += QLatin1Char(',');
+        first = false;
+    };
+    for (const QString& t : texts) {
+        separate();
+        appendCsvField(out, csvSafeText(t));
+    }
+    for (const QString& n : numbers) {
+        separate();
+        appendCsvField(out, n);
+    }
+    out += QStringLiteral("\r\n");
+}
+
 QString csvLine(const QStringList& texts, const QStringList& numbers)
 {
-    QStringList out;
-    for (const QString& t : texts)
-        out << csvField(csvSafeText(t));
-    for (const QString& n : numbers)
-        out << csvField(n);
-    return out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    QString out;
+    appendCsvLine(out, texts, numbers);
+    return out;
 }
 
 QByteArray csvDocument(const QString& records)

@@ -17,7 +17,7 @@ Result<ExportWarnings> writeCsvBatches(const QString& path, const QStringList& h
     for (QList<QStringList> batch = next(); !batch.isEmpty(); batch = next()) {
         QString text;
         for (const QStringList& row : std::as_const(batch))
-            text += csvLine(row);
+            appendCsvLine(text, row);
         if (Result<void> written = file.write(text.toUtf8()); !written)
             return written.failure();
     }
@@ -33,6 +33,8 @@ Result<ExportWarnings> writeRowBatches(const ExportFormat& format, const QString
 {
     if (format.name == QLatin1String("csv"))
         return writeCsvBatches(path, headings, next);
+    if (format.name == QLatin1String("xlsx"))
+        return writeRowBatchesXlsx(path, title, headings, next);
     RowTable table{title, headings, {}};
     for (QList<QStringList> batch = next(); !batch.isEmpty(); batch = next())
         table.rows << batch;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace zks {
 
 /// A plain table of texts under headings, such as a list of samples.
@@ -17,6 +19,10 @@ struct RowTable
     QStringList headings;
     QList<QStringList> rows;
 };
+
+/// The rows of a long table handed over a batch at a time: each call gives the next rows, none at the end.
+/// It may throw; the file is then left as it was.
+using RowBatches = std::function<QList<QStringList>()>;
 
 /// The rows a sheet of a workbook holds, the heading row among them.
 constexpr qint64 SheetRowMax = 1048576;
@@ -33,5 +39,9 @@ Result<ExportWarnings> writeRowTableCsv(const QString& path, const RowTable& tab
 /// cell as text and the columns fitted to their texts. Rows beyond what a sheet holds (`sheetRows`, the heading
 /// among them) go on to further sheets, each with the headings, and a warning says so.
 Result<ExportWarnings> writeRowTableXlsx(const QString& path, const RowTable& table, qint64 sheetRows = SheetRowMax);
+/// The same workbook from rows handed over a batch at a time, each row written as it comes: the table's length
+/// costs no memory.
+Result<ExportWarnings> writeRowBatchesXlsx(const QString& path, const QString& title, const QStringList& headings,
+                                           const RowBatches& next, qint64 sheetRows = SheetRowMax);
 
 } // namespace zks

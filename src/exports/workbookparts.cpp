@@ -4,6 +4,7 @@
 #include "exports/xmltext.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
 
@@ -22,6 +23,11 @@ namespace {
 /// back as written; a lone surrogate, which no escape can carry, as U+FFFD.
 QString cellString(const QString& text)
 {
+    // Most texts need nothing: a long list pays for the look-up of each cell, not for a copy of it.
+    const bool plain = std::all_of(text.cbegin(), text.cend(),
+                                   [](QChar c) { return c != u'_' && !c.isSurrogate() && xmlAllows(c.unicode()); });
+    if (plain)
+        return text;
     static const QRegularExpression lookalike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
     QString escaped = text;
     escaped.replace(lookalike, QStringLiteral("_x005F_\\1"));
@@ -124,7 +130,14 @@ Result<void> Workbook::open()
     const Result<QString> temporary = m_file.openForLibrary();
     if (!temporary)
         return temporary.failure();
-    m_book = workbook_new(QFile::encodeName(*temporary).constData());
+    // Row by row: each row goes to a temporary file of the library's once the next one begins, its texts in
+    // the cells rather than in a table of shared strings, so that a long list costs the memory of one row.
+    // The library's temporary files go beside the target, where the workbook itself is written.
+    m_temporaryFolder = QFile::encodeName(QFileInfo(*temporary).absolutePath());
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = m_temporaryFolder.data();
+    m_book = workbook_new_opt(QFile::encodeName(*temporary).constData(), &options);
     if (!m_book)
         return failure(QStringLiteral("the workbook cannot be created"));
     return {};

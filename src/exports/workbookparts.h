@@ -25,6 +25,9 @@ QString sheetName(QString name, const QString& fallback);
 /// A workbook written whole or not at all (see WholeFile): the library writes a temporary file, which replaces the
 /// target only when the library has reported success. Texts are stored as the cells' strings, never as formulas;
 /// every call of the library is checked, and the first failure is the workbook's.
+///
+/// The cells of a sheet are written row by row, in the order of their rows: a row is handed to the library's
+/// temporary file once a later row is begun, and a cell of an earlier row fails. Sheets may be written in turns.
 class Workbook final
 {
 public:
@@ -65,6 +68,7 @@ private:
     Failure failure(const QString& why) const;
 
     WholeFile m_file;
+    QByteArray m_temporaryFolder; ///< where the library keeps the rows until the close, alive as long as the book
     lxw_workbook* m_book = nullptr;
     std::list<QByteArray> m_texts;
     QStringList m_sheetNames;

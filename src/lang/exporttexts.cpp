@@ -50,7 +50,12 @@ ChosenExport chooseExport(SuiteLibs& libs, FileDialogService& dialog, QWidget* p
     for (const ExportFormat* format : formats.able(what))
         choices << FileChoice{exportText(libs, format->filterKey, format->filterText), format->suffixes};
     ChosenExport chosen;
-    chosen.file = chooseExportFile(libs, dialog, parent, caption, baseName, choices);
+    // The preview's Export… offers the report's formats beside the tables: a report export all the same.
+    const ExportKind kind = what.testFlag(Exportable::Report)       ? ExportKind::Report
+                            : what.testFlag(Exportable::Picture)    ? ExportKind::Picture
+                            : what.testFlag(Exportable::RunResults) ? ExportKind::Data
+                                                                    : ExportKind::SampleList;
+    chosen.file = chooseExportFile(libs, dialog, parent, caption, baseName, choices, kind);
     if (!chosen.file.isEmpty())
         chosen.format = formats.forFile(chosen.file, what);
     return chosen;

@@ -2,8 +2,6 @@
 
 #include <QStringList>
 
-#include <algorithm>
-
 namespace zks {
 
 const ChartKindInfo* chartKindInfo(qint32 code)
@@ -16,12 +14,23 @@ const ChartKindInfo* chartKindInfo(qint32 code)
 
 QString chartKindList()
 {
-    std::array<ChartKindInfo, chartKinds.size()> byCode = chartKinds;
-    std::sort(byCode.begin(), byCode.end(), [](const auto& a, const auto& b) { return a.code < b.code; });
     QStringList names;
-    for (const ChartKindInfo& kind : byCode)
-        names << QString::number(kind.code) + QLatin1Char(' ') + QString::fromLatin1(kind.name);
+    for (const ChartKindInfo& kind : chartKinds)
+        names << QStringLiteral("%1 (%2)").arg(QLatin1String(kind.name)).arg(kind.code);
     return names.join(QStringLiteral(", "));
+}
+
+std::optional<qint32> chartKindNamed(const QString& text)
+{
+    const QString wanted = text.trimmed();
+    for (const ChartKindInfo& kind : chartKinds)
+        if (wanted.compare(QLatin1String(kind.name), Qt::CaseInsensitive) == 0)
+            return kind.code;
+    bool ok = false;
+    const qint32 code = wanted.toInt(&ok);
+    if (ok && ChartKind::isKnown(code))
+        return code;
+    return std::nullopt;
 }
 
 namespace ChartKind {

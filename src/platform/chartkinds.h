@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <optional>
 
 namespace zks {
 
@@ -32,8 +33,8 @@ bool isThreeD(qint32 code);
 /// combinations of bars and lines become columns, steps lines.
 enum class SheetChartKind { Column, Line, Area, Pie, Scatter };
 
-/// One chart kind: its code, whether it is drawn with depth, the spreadsheet chart it becomes, and its name in
-/// the batch command's help.
+/// One chart kind: its code, whether it is drawn with depth, the spreadsheet chart it becomes, and its name, which
+/// the batch command takes beside the code and lists in its help.
 struct ChartKindInfo
 {
     qint32 code;
@@ -44,18 +45,18 @@ struct ChartKindInfo
 
 /// Every chart kind, in the order of the window's kind picker ("类型"): its entry n is kind n + 1 here.
 constexpr std::array<ChartKindInfo, 12> chartKinds = {{
-    {ChartKind::Bar2d, false, SheetChartKind::Column, "2D bar"},
-    {ChartKind::Bar3d, true, SheetChartKind::Column, "3D bar"},
-    {ChartKind::Line2d, false, SheetChartKind::Line, "2D line"},
-    {ChartKind::Line3d, true, SheetChartKind::Line, "3D line"},
-    {ChartKind::Pie2d, false, SheetChartKind::Pie, "2D pie"},
-    {ChartKind::Area2d, false, SheetChartKind::Area, "2D area"},
-    {ChartKind::Area3d, true, SheetChartKind::Area, "3D area"},
-    {ChartKind::Step2d, false, SheetChartKind::Line, "2D step"},
-    {ChartKind::Step3d, true, SheetChartKind::Line, "3D step"},
-    {ChartKind::Combination2d, false, SheetChartKind::Column, "2D combination"},
-    {ChartKind::Combination3d, true, SheetChartKind::Column, "3D combination"},
-    {ChartKind::XYScatter2d, false, SheetChartKind::Scatter, "2D XY scatter"},
+    {ChartKind::Bar2d, false, SheetChartKind::Column, "bar2d"},
+    {ChartKind::Bar3d, true, SheetChartKind::Column, "bar3d"},
+    {ChartKind::Line2d, false, SheetChartKind::Line, "line2d"},
+    {ChartKind::Line3d, true, SheetChartKind::Line, "line3d"},
+    {ChartKind::Pie2d, false, SheetChartKind::Pie, "pie2d"},
+    {ChartKind::Area2d, false, SheetChartKind::Area, "area2d"},
+    {ChartKind::Area3d, true, SheetChartKind::Area, "area3d"},
+    {ChartKind::Step2d, false, SheetChartKind::Line, "step2d"},
+    {ChartKind::Step3d, true, SheetChartKind::Line, "step3d"},
+    {ChartKind::Combination2d, false, SheetChartKind::Column, "combination2d"},
+    {ChartKind::Combination3d, true, SheetChartKind::Column, "combination3d"},
+    {ChartKind::XYScatter2d, false, SheetChartKind::Scatter, "scatter2d"},
 }};
 
 /// The kind of a row of the window's kind picker; the picker's last entry, the scatter, also for a row it does not
@@ -67,7 +68,12 @@ qint32 pickerRowOfChartKind(qint32 code);
 /// The entry of a kind code; nullptr for a code that names no kind.
 const ChartKindInfo* chartKindInfo(qint32 code);
 
-/// "0 3D bar, 1 2D bar, ...": every kind by code, for a command's help.
+/// "bar2d (1), bar3d (0), ...": every kind by its name and code, in the order of the window's kind picker, for a
+/// command's help.
 QString chartKindList();
+
+/// The kind a command line names, by its name ("pie2d", in any case) or by its code ("14"); nullopt for a text that
+/// names no kind.
+std::optional<qint32> chartKindNamed(const QString& text);
 
 } // namespace zks

@@ -93,6 +93,26 @@ Result<void> checkOwnedFile(const QString& path)
     return {};
 }
 
+Result<void> makeOwnedFolder(const QString& path)
+{
+    // Made, or found: a folder made by another program between the look and the mkdir is looked at again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Result<std::optional<struct stat>> found = lookAt(path);
+        if (!found)
+            return found.failure();
+        if (*found)
+            return S_ISDIR((*found)->st_mode)
+                       ? Result<void>()
+                       : fail(path,
+                              QStringLiteral("refused: it is %1, not a folder").arg(fileKindName((*found)->st_mode)));
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+            return {};
+        if (errno != EEXIST)
+            return fail(path, systemError(errno));
+    }
+    return fail(path, QStringLiteral("it keeps changing"));
+}
+
 Result<int> openOwnedFile(const QString& path, int flags, unsigned mode)
 {
     // Looked at before the open: opening a device can do something by itself (a tape rewinds).

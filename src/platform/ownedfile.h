@@ -19,6 +19,10 @@ QString fileKindName(unsigned mode);
 /// Missing, or a regular file whose name is no link; otherwise the refusal.
 Result<void> checkOwnedFile(const QString& path);
 
+/// A folder the suite makes itself (the root's export folder): made with mode 0777 less the umask when missing; a
+/// folder whose name is no link is taken as it is; anything else (a link, also to a folder, a file) is refused.
+Result<void> makeOwnedFolder(const QString& path);
+
 /// Opens an owned file with open(2)'s flags; O_NOFOLLOW, O_NONBLOCK (a FIFO never blocks the open), O_NOCTTY and
 /// O_CLOEXEC are added, and with O_CREAT a missing file is made with mode less the umask. What is there and is not
 /// a regular file is refused without being opened, or closed again when it appeared meanwhile. The caller closes

@@ -57,8 +57,13 @@ inline constexpr TextKey Password{"DATABASE", "Password", ""};
 // etc/zks_11004.ini, this program's own settings: the last pair counted, the folder of the last export.
 inline constexpr TextKey FirstField{"SYSTEM", "FIRST", ""};
 inline constexpr TextKey SecondField{"SYSTEM", "SECOND", ""};
-// Folders are longer than the suite's 128-byte buffers.
+// Folders are longer than the suite's 128-byte buffers. LastFolder is the last export of any kind (older versions
+// start every export there); each kind of export starts in the folder of its own key.
 inline constexpr TextKey LastExportFolder{"Export", "LastFolder", "", 4096};
+inline constexpr TextKey LastReportFolder{"Export", "ReportFolder", "", 4096};
+inline constexpr TextKey LastDataFolder{"Export", "DataFolder", "", 4096};
+inline constexpr TextKey LastPictureFolder{"Export", "PictureFolder", "", 4096};
+inline constexpr TextKey LastSampleListFolder{"Export", "SampleListFolder", "", 4096};
 
 /// A key's default as text.
 QString fallbackText(const TextKey& key);

@@ -47,8 +47,8 @@ void runOnSqlite(sqlite3* lite, const QByteArray& sql, StatementOutcome& out)
             QVariantList row;
             row.reserve(columns);
             for (int c = 0; c < columns; ++c)
-                row << sqliteValue(stmt, c);
-            out.rows << row;
+                row.emplaceBack(sqliteValue(stmt, c));
+            out.rows.emplaceBack(std::move(row));
         }
     }
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {

@@ -12,6 +12,8 @@ namespace zks {
 ShapedRecordset reportRows(const ShapedRecordset& rows, const ReportInputs& inputs)
 {
     ShapedRecordset shown = rows;
+    if (inputs.runningTotal)
+        addRunningTotals(shown);
     if (inputs.countsThen)
         addCountsThen(shown, *inputs.countsThen);
     return shown;
@@ -46,8 +48,8 @@ Result<ExportWarnings> writeStatisticsReport(SuiteLibs& libs, DataEnvironment& d
 {
     DataCommand& command = data.command(QStringLiteral("temp_tj"));
     // The groups and their lines in the run's order, as the preview and the CSV have them.
-    command.setCommandText(
-        buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral(), inputs.byCount));
+    command.setCommandText(buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral(),
+                                                    inputs.byCount, inputs.runningTotal));
     ReportDefinition report = makeRptStorage();
     setStatisticsCaptions(libs, report, inputs);
     try {

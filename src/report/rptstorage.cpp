@@ -6,6 +6,9 @@
 #include "report/shapeddata.h"
 #include "services/apifunction.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace zks {
 namespace {
 
@@ -204,8 +207,38 @@ void setStatisticsCaptions(SuiteLibs& libs, ReportDefinition& report, const Repo
     report.continuedMark = (inputs.langId == 1 ? QStringLiteral(" ") : QString()) +
                            GetLangMsg2(libs, QStringLiteral("zks_11004.rptStorage.Continued"), QString());
     caption("rptFoot", "Label20", langText(libs, QStringLiteral("Total")));
+    if (inputs.runningTotal) {
+        // Beside the subtotal, in the share's column, which a group line leaves empty.
+        const QString parent = QStringLiteral("temp_tj");
+        ReportSection& groupFoot = report.section(QStringLiteral("Section4"));
+        groupFoot.controls << label(QStringLiteral("lblCumulative"), langText(libs, QStringLiteral("CumulativeLine")),
+                                    QRect(7500, 60, 1050, 240))
+                           << field(QStringLiteral("txtCumulative"), parent, runningTotalField(),
+                                    QRect(8600, 60, 900, 240));
+    }
     if (inputs.countsThen)
         addComparedColumns(libs, report);
+}
+
+void addRunningTotals(ShapedRecordset& rows)
+{
+    const auto firstId = [](const ParentRow& parent) {
+        qint64 least = std::numeric_limits<qint64>::max();
+        for (const DataRow& child : parent.children)
+            least = std::min(least, child.value(QStringLiteral("num_groupid")).toLongLong());
+        return least;
+    };
+    QList<qsizetype> order;
+    for (qsizetype g = 0; g < rows.rows.size(); ++g)
+        order << g;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return firstId(rows.rows.at(a)) < firstId(rows.rows.at(b)); });
+    qint64 sum = 0;
+    for (const qsizetype g : order) {
+        for (const DataRow& child : rows.rows.at(g).children)
+            sum += child.value(QStringLiteral("num_storagenum")).toLongLong();
+        rows.rows[g].fields.set(runningTotalField(), sum);
+    }
 }
 
 void addCountsThen(ShapedRecordset& rows, const CountsThen& counts)

@@ -11,8 +11,9 @@
 
 namespace zks {
 
-class SuiteLibs;
 struct ShapedRecordset;
+
+class SuiteLibs;
 
 /// The counts of the snapshot a run is compared with, by group and value as the lines show them.
 using CountsThen = QHash<std::pair<QString, QString>, qint64>;
@@ -32,10 +33,23 @@ struct ReportInputs
     QDate date = QDate::currentDate(); ///< the statistics date shown in the title
     QString filterWords{};             ///< the run's filters in words, after the date; "" for none
     bool byCount = false;              ///< groups and their lines by count descending instead of list order
+    /// The first field is by period or band: without byCount the groups stand in the order of their entries, and each
+    /// group's line says the running total of the groups up to it in that order ("累计：").
+    bool runningTotal = false;
     /// The snapshot the run is compared with: each line then shows its count then and the change; none for the
     /// report as it is without a comparison.
     std::optional<CountsThen> countsThen{};
 };
+
+/// The parent rows' field that holds a group's running total.
+inline QString runningTotalField()
+{
+    return QStringLiteral("num_cumulative");
+}
+
+/// Gives every group of the rows its running total (runningTotalField()): the sum of its lines' counts and those of
+/// the groups before it in the order of their entries (the least num_groupid of their lines).
+void addRunningTotals(ShapedRecordset& rows);
 
 /// The child rows' fields of a compared line: its count in the snapshot and the change since.
 inline QString countThenField()

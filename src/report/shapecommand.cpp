@@ -147,12 +147,13 @@ private:
 
 } // namespace
 
-QString buildStatisticsShapeText(const QString& hostName, BackslashInLiteral backslash, bool byCount)
+QString buildStatisticsShapeText(const QString& hostName, BackslashInLiteral backslash, bool byCount, bool entryOrder)
 {
     const QString host = sqlStringBody(hostName, backslash);
     const QString groupOrder = byCount
                                    ? QStringLiteral(" group by chr_group order by sum(num_storagenum) desc, chr_group")
-                                   : QStringLiteral(" group by chr_group order by chr_group");
+                               : entryOrder ? QStringLiteral(" group by chr_group order by min(num_groupid), chr_group")
+                                            : QStringLiteral(" group by chr_group order by chr_group");
     const QString lineOrder =
         byCount ? QStringLiteral(" order by num_storagenum desc, num_sid") : QStringLiteral(" order by num_sid");
     return QStringLiteral("SHAPE {") + QStringLiteral("select chr_group from temp_11004 where chr_hostname = '") +

@@ -22,8 +22,10 @@ struct ShapeCommand
 /// The statistics report's command text over this computer's rows of temp_11004. The host name
 /// goes in as the body of an SQL string literal, every apostrophe doubled. By count, the groups come
 /// by their sum and the lines of a group by their count, both descending; equal
-/// groups by their text, equal lines in list order.
-QString buildStatisticsShapeText(const QString& hostName, BackslashInLiteral backslash, bool byCount = false);
+/// groups by their text, equal lines in list order. In entry order (a first field by period or band), the groups
+/// come by the least num_groupid of their lines, which is the place of the period or band.
+QString buildStatisticsShapeText(const QString& hostName, BackslashInLiteral backslash, bool byCount = false,
+                                 bool entryOrder = false);
 
 /// Splits a two-level command text into its parts. Keywords match without regard to case and
 /// the statements may hold braces inside string literals. Throws ZksError naming the place and

@@ -33,8 +33,8 @@ qint32 showStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const Report
 {
     try {
         DataCommand& command = data.command(QStringLiteral("temp_tj"));
-        command.setCommandText(
-            buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral(), inputs.byCount));
+        command.setCommandText(buildStatisticsShapeText(inputs.hostName, data.cnTjPrint().backslashInLiteral(),
+                                                        inputs.byCount, inputs.runningTotal));
         ReportDefinition report = makeRptStorage();
         setStatisticsCaptions(libs, report, inputs);
 

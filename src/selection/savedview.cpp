@@ -17,6 +17,9 @@ SavedView viewOfState(const SelectionState& state, const FieldCatalogue& catalog
     SavedView view;
     view.firstField = fieldNameAt(catalogue, state.FirstFieldIndex);
     view.secondField = fieldNameAt(catalogue, state.SecondFieldIndex);
+    view.firstGrain = state.FirstGrain;
+    view.secondGrain = state.SecondGrain;
+    view.measure = state.CountMeasure;
     view.allChosen = state.SelectedGroupCount == state.FirstItemCount();
     if (!view.allChosen)
         for (const GroupInfo& group : state.FirstItems)

@@ -17,10 +17,13 @@ class FieldCatalogue;
 struct SavedView
 {
     QString name;
-    QString firstField;
+    QString firstField; ///< the column alone; its grain stands beside it
     QString secondField;
-    bool allChosen = true; ///< every first-level value counted, also values that turn up later
-    QStringList chosen;    ///< the counted first-level values by text, when not all are
+    FieldGrain firstGrain; ///< a date by period, a number by band, or each stored value for itself
+    FieldGrain secondGrain;
+    Measure measure = Measure::Stock; ///< what is counted: the stock, or every registered sample
+    bool allChosen = true;            ///< every first-level value counted, also values that turn up later
+    QStringList chosen;               ///< the counted first-level values by text, when not all are
     StockFilters filters;
     ResultOrder order = ResultOrder::List;
     bool hideZero = false;
@@ -29,8 +32,8 @@ struct SavedView
     QList<QPair<QString, qint32>> colours; ///< second-level value text and its colour (0x00BBGGRR)
 };
 
-/// The view of a state: the fields named by the two indexes, the counted values, filters, order, zeros and
-/// colours. The chart kind and the counts/shares choice are the window's, set by the caller.
+/// The view of a state: the fields named by the two indexes with their grains, the measure, the counted values,
+/// filters, order, zeros and colours. The chart kind and the counts/shares choice are the window's, set by the caller.
 SavedView viewOfState(const SelectionState& state, const FieldCatalogue& catalogue);
 
 /// Marks the counted first-level values of the state as the view chooses them (by text, every entry of a

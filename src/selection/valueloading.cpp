@@ -331,6 +331,8 @@ LoadReply committedFirstLevel(SelectionState& state, const FieldValues& read)
     LoadReply reply;
     reply.loaded = true;
     state.FirstFieldIndex = read.fieldIndex;
+    // Its stored values, whatever grain the level had before.
+    state.FirstGrain = {};
     state.FirstItems.clear();
     for (const ValueInfo& value : read.values) {
         GroupInfo group;
@@ -515,6 +517,7 @@ LoadReply loadSecondItems(SelectionState& state, const FieldCatalogue& catalogue
         return reply;
     }
     state.SecondFieldIndex = read.fieldIndex;
+    state.SecondGrain = {};
     state.SecondItems = read.values;
     const QList<qint32> colours = defaultColours(state.SecondItemCount());
     for (qsizetype i = 0; i < state.SecondItems.size(); ++i)

@@ -236,8 +236,11 @@ QList<std::pair<QString, QString>> viewKeys(const QString& id, const SavedView& 
 {
     return {
         {key(id, "Name"), encodeViewText(view.name, libs)},
-        {key(id, "First"), encodeViewText(view.firstField, libs)},
-        {key(id, "Second"), encodeViewText(view.secondField, libs)},
+        // A field by its grain as "COLUMN@GRAIN": an older version finds no such column and refuses the view rather
+        // than count the field's stored values in its place.
+        {key(id, "First"), encodeViewText(grainedName(view.firstField, view.firstGrain), libs)},
+        {key(id, "Second"), encodeViewText(grainedName(view.secondField, view.secondGrain), libs)},
+        {key(id, "Measure"), measureName(view.measure)},
         {key(id, "Chosen"), view.allChosen ? QStringLiteral("*") : joined(view.chosen, libs, QLatin1Char(','))},
         {key(id, "Filters"), filtersText(view.filters, libs)},
         {key(id, "Order"),
@@ -255,10 +258,17 @@ QList<std::pair<QString, QString>> viewKeys(const QString& id, const SavedView& 
 QList<std::pair<QString, QString>> clearedKeys(const QString& id)
 {
     QList<std::pair<QString, QString>> keys;
-    for (const char* member : {"Name", "First", "Second", "Chosen", "Filters", "Order", "HideZero", "ChartKind",
-                               "Chart", "Shares", "Colours"})
+    for (const char* member : {"Name", "First", "Second", "Measure", "Chosen", "Filters", "Order", "HideZero",
+                               "ChartKind", "Chart", "Shares", "Colours"})
         keys.append({key(id, member), QString()});
     return keys;
+}
+
+/// A stored field, "COLUMN" or "COLUMN@GRAIN". A column is an SQL name, which holds no "@": the text after the last
+/// one is the grain whenever it reads as one.
+GrainedName storedField(const QString& text)
+{
+    return splitGrainedName(text, {});
 }
 
 /// The members of a view as its file holds them, its filters' values typed by the catalogue's fields; nullopt
@@ -269,10 +279,16 @@ std::optional<Result<SavedView>> viewAt(const SuiteLibs& libs, const profile::Sn
     const auto read = [&](const char* member) { return file.readString(Section, key(id, member), {}, ViewBufferSize); };
     SavedView view;
     view.name = decodeViewText(read("Name"));
-    view.firstField = decodeViewText(read("First"));
-    view.secondField = decodeViewText(read("Second"));
+    const GrainedName first = storedField(decodeViewText(read("First")));
+    const GrainedName second = storedField(decodeViewText(read("Second")));
+    view.firstField = first.name;
+    view.firstGrain = first.grain;
+    view.secondField = second.name;
+    view.secondGrain = second.grain;
     if (view.firstField.isEmpty() || view.secondField.isEmpty())
         return std::nullopt;
+    // Files from before measures hold none: they count the stock.
+    view.measure = measureNamed(read("Measure")).value_or(Measure::Stock);
     const QString chosen = read("Chosen");
     view.allChosen = chosen == QLatin1String("*");
     if (!view.allChosen)

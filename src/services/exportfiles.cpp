@@ -1,5 +1,6 @@
 #include "services/exportfiles.h"
 
+#include "platform/ownedfile.h"
 #include "platform/profilefile.h"
 #include "platform/settingkeys.h"
 #include "platform/suitelibs.h"
@@ -17,19 +18,59 @@ QString settingsFile(const SuiteLibs& libs)
     return libs.localPath(QString::fromLatin1(settings::ModuleFile));
 }
 
-} // namespace
-
-QString lastExportFolder(const SuiteLibs& libs)
+const settings::TextKey& folderKey(ExportKind kind)
 {
-    const QString stored = settings::read(libs, settings::LastExportFolder, settingsFile(libs));
-    if (!stored.isEmpty() && QFileInfo(stored).isDir())
-        return stored;
+    switch (kind) {
+    case ExportKind::Report:
+        return settings::LastReportFolder;
+    case ExportKind::Data:
+        return settings::LastDataFolder;
+    case ExportKind::Picture:
+        return settings::LastPictureFolder;
+    case ExportKind::SampleList:
+        break;
+    }
+    return settings::LastSampleListFolder;
+}
+
+QString documentsFolder()
+{
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
+/// The folder is only remembered for the next dialog: the export goes on without it, and the log says so.
+void keepFolder(const SuiteLibs& libs, const settings::TextKey& key, const QString& folder)
+{
+    if (const Result<void> kept = settings::write(libs, key, folder, settingsFile(libs)); !kept)
+        libs.log().write(1, QStringLiteral("zks_function-chooseExportFile"),
+                         QStringLiteral("the last export folder is not kept: ") + kept.failure().text());
+}
+
+} // namespace
+
+QString rootExportFolder(const SuiteLibs& libs)
+{
+    const QString folder = libs.localPath(QStringLiteral("\\export"));
+    if (const Result<void> made = makeOwnedFolder(folder); !made) {
+        libs.log().write(1, QStringLiteral("zks_function-rootExportFolder"),
+                         QStringLiteral("the root's export folder cannot be used: ") + made.failure().text());
+        return {};
+    }
+    return folder;
+}
+
+QString exportStartFolder(const SuiteLibs& libs, ExportKind kind)
+{
+    const QString stored = settings::read(libs, folderKey(kind), settingsFile(libs));
+    if (!stored.isEmpty() && QFileInfo(stored).isDir())
+        return stored;
+    const QString root = rootExportFolder(libs);
+    return root.isEmpty() ? documentsFolder() : root;
+}
+
 QString chooseExportFile(const SuiteLibs& libs, FileDialogService& dialog, QWidget* parent, const QString& caption,
-                         const QString& baseName, const QList<FileChoice>& formats)
+                         const QString& baseName, const QList<FileChoice>& formats, ExportKind kind)
 {
     QStringList filters;
     QStringList suffixes;
@@ -41,7 +82,7 @@ QString chooseExportFile(const SuiteLibs& libs, FileDialogService& dialog, QWidg
                               ? QString()
                               : QStringLiteral(".") + formats.first().suffixes.first();
     QString chosenFilter = filters.value(0);
-    QString file = dialog.saveFileName(parent, caption, QDir(lastExportFolder(libs)).filePath(baseName + first),
+    QString file = dialog.saveFileName(parent, caption, QDir(exportStartFolder(libs, kind)).filePath(baseName + first),
                                        filters, &chosenFilter);
     if (file.isEmpty())
         return {};
@@ -51,12 +92,10 @@ QString chooseExportFile(const SuiteLibs& libs, FileDialogService& dialog, QWidg
             if (format.filter == chosenFilter && !format.suffixes.isEmpty())
                 file += QStringLiteral(".") + format.suffixes.first();
     }
-    // The folder is only remembered for the next dialog: the export goes on without it, and the log says so.
-    if (const Result<void> kept =
-            settings::write(libs, settings::LastExportFolder, QFileInfo(file).absolutePath(), settingsFile(libs));
-        !kept)
-        libs.log().write(1, QStringLiteral("zks_function-chooseExportFile"),
-                         QStringLiteral("the last export folder is not kept: ") + kept.failure().text());
+    // LastFolder too, where older versions of the program start every export.
+    const QString folder = QFileInfo(file).absolutePath();
+    keepFolder(libs, folderKey(kind), folder);
+    keepFolder(libs, settings::LastExportFolder, folder);
     return file;
 }
 

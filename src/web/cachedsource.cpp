@@ -28,6 +28,8 @@ qint64 sizeOf(const CountTable& t)
 {
     qint64 n = textBytes(t.title) + textBytes(t.firstLabel) + textBytes(t.secondLabel) + textBytes(t.filtersInWords) +
                textBytes(t.groups) + textBytes(t.values) + textBytes(t.chartSvg) + textBytes(t.chartProblem);
+    for (const FilterChoices& c : t.filterChoices)
+        n += textBytes(c.field) + textBytes(c.label) + textBytes(c.values) + textBytes(c.ticked);
     for (const QList<qint64>& row : t.counts)
         n += qint64(row.size()) * 8 + 32;
     return n + qint64(t.groupTotals.size()) * 8;
@@ -72,6 +74,8 @@ QString cacheKey(const CountQuery& query, const QString& format)
                       query.filters.join(sep),
                       query.dates.join(sep),
                       query.compare,
+                      query.measure,
+                      query.lifted.join(sep),
                       format};
     return parts.join(QChar(0x1E));
 }
@@ -79,6 +83,29 @@ QString cacheKey(const CountQuery& query, const QString& format)
 CachedSource::CachedSource(StockSource& inner, std::chrono::seconds keep, Clock clock, CacheLimits limits)
     : m_inner(inner), m_keep(keep), m_clock(std::move(clock)), m_limits(limits)
 {
+}
+
+Result<SamplePage> CachedSource::samples(const CountQuery& query, const QString& cell, const PagePlace& place,
+                                         const QString& sort, WebLanguage language)
+{
+    // A separator no query field holds keeps the cell apart from the query's own parts.
+    const QString key = cacheKey(query, QChar(0x1D) + cell);
+    PagePlace asked = place;
+    {
+        const QMutexLocker lock(&m_mutex);
+        const auto known = m_totals.constFind(key);
+        if (known != m_totals.cend() && m_clock() - known->made < m_keep)
+            asked.total = known->samples;
+    }
+    Result<SamplePage> page = m_inner.samples(query, cell, asked, sort, language);
+    if (page && !asked.total) {
+        const QMutexLocker lock(&m_mutex);
+        // A few numbers each; past the bound of the kept entries they are forgotten together.
+        if (m_totals.size() >= m_limits.entries)
+            m_totals.clear();
+        m_totals.insert(key, Total{page->total, m_clock()});
+    }
+    return page;
 }
 
 int CachedSource::entryCount()

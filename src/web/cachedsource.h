@@ -36,11 +36,10 @@ public:
     QStringList fields() override;
     Result<CountTable> count(const CountQuery& query) override;
     Result<Download> download(const CountQuery& query, const QString& format) override;
-    Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString& sort,
-                               WebLanguage language) override
-    {
-        return m_inner.samples(query, cell, page, sort, language);
-    }
+    /// A page as the inner source reads it, the cell's count taken from an earlier page of the same cell while it
+    /// is as fresh as a kept count would be.
+    Result<SamplePage> samples(const CountQuery& query, const QString& cell, const PagePlace& place,
+                               const QString& sort, WebLanguage language) override;
     Result<Download> sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
                                     WebLanguage language) override
     {
@@ -77,6 +76,12 @@ private:
     QHash<QString, Entry<CountTable>> m_counts;
     QHash<QString, Entry<Download>> m_downloads;
     QHash<QString, Entry<QStringList>> m_fields;
+    struct Total
+    {
+        qint64 samples = 0;
+        std::chrono::steady_clock::time_point made;
+    };
+    QHash<QString, Total> m_totals; ///< the counts of the cells whose pages were read, by query and cell
 };
 
 /// The key a query is kept under: every part of it, in one text.

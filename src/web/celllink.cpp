@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace zks::web {
 
 using namespace Qt::Literals::StringLiterals;
@@ -93,6 +95,24 @@ Result<NamedCellText> cellOf(const WebRequest& request, const QString& base,
     }
     const QString cell = request.param(u"cell"_s);
     return NamedCellText{cell, u"cell="_s + urlPart(cell)};
+}
+
+PagePlace pagePlaceOf(const WebRequest& request)
+{
+    const auto id = [&request](const QString& name) -> std::optional<qint64> {
+        const QString text = request.param(name);
+        if (text.isEmpty() || text.size() > 18 ||
+            !std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return std::nullopt;
+        return text.toLongLong();
+    };
+    PagePlace place;
+    bool ok = false;
+    const int page = request.param(u"page"_s).toInt(&ok);
+    place.page = ok && page > 1 ? page - 1 : 0;
+    place.after = id(u"after"_s);
+    place.before = place.after ? std::nullopt : id(u"before"_s);
+    return place;
 }
 
 } // namespace zks::web

@@ -29,6 +29,11 @@ constexpr qsizetype LongCellTextBytes = 1024;
 /// The query part after `base` ("pair=…" or "view=…") that names group g and value v (none: the group) of the table.
 QString cellLinkPart(const QString& base, const CountTable& table, qsizetype g, std::optional<qsizetype> v);
 
+/// The page of a cell's samples that the request asks for: page=N (from 1) and, from the links of the page before or
+/// after, after= or before= the sample id it follows or precedes. An id that is no plain whole number of at most 18
+/// digits is not taken (the page is then counted off by its number), nor a page number that is none.
+PagePlace pagePlaceOf(const WebRequest& request);
+
 /// Whether the request names a cell in any of the forms.
 bool namesCell(const WebRequest& request);
 

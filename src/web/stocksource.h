@@ -29,8 +29,8 @@ public:
     virtual Result<Download> download(const CountQuery& query, const QString& format) = 0;
     /// One page of the samples of a cell ("GROUP" or "GROUP,VALUE"), sorted by a column ("2", "-2" descending;
     /// empty: the list's own order).
-    virtual Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString& sort,
-                                       WebLanguage language) = 0;
+    virtual Result<SamplePage> samples(const CountQuery& query, const QString& cell, const PagePlace& place,
+                                       const QString& sort, WebLanguage language) = 0;
     /// The sample list of a cell in one of the formats ExportFormats::cellDownloads() offers: a table, or a pick
     /// list to print whose words are in the page's language.
     virtual Result<Download> sampleDownload(const CountQuery& query, const QString& cell, const QString& format,

@@ -7,6 +7,8 @@
 #include "batch/viewoptions.h"
 #include "catalogue/fieldcatalogue.h"
 #include "engine/filtercondition.h"
+#include "engine/grainedloads.h"
+#include "engine/resultexport.h"
 #include "engine/samplecounts.h"
 #include "engine/samplelist.h"
 #include "engine/statisticsrun.h"
@@ -23,6 +25,7 @@
 #include "selection/viewstore.h"
 #include "services/env.h"
 #include "suite/suite.h"
+#include "web/filterchoices.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -76,12 +79,15 @@ Result<batch::StatisticRequest> resolve(Suite& suite, const CountQuery& query,
         if (colours)
             *colours = saved->colours;
     }
+    liftFilters(catalogue, query.lifted, r.filters);
     if (const Result<void> added =
             batch::addFilterOptions(catalogue, query.filters, query.dates, r, u"zks_serve-filter"_s);
         !added)
         return added.failure();
+    if (!query.measure.isEmpty())
+        r.measure = measureNamed(query.measure).value_or(Measure::Stock);
     for (const QString& field : {r.first, r.second})
-        if (catalogue.FindFieldByShowName(field) == 0)
+        if (pickedField(catalogue, field).index == 0)
             return fail(field, u"not a field that can be grouped by"_s);
     if (r.first == r.second)
         return fail(r.first, u"the two fields must differ"_s);
@@ -107,7 +113,14 @@ Result<void> addCompared(Suite& suite, const CountQuery& query, batch::FinishedR
     return {};
 }
 
-Result<Counted> countQuery(Suite& suite, const CountQuery& query)
+/// A query's values loaded and its groups chosen, nothing counted.
+struct Loaded
+{
+    batch::StatisticRequest request;
+    SelectionState state;
+};
+
+Result<Loaded> loadQuery(Suite& suite, const CountQuery& query)
 {
     QList<QPair<QString, qint32>> colours;
     const Result<batch::StatisticRequest> resolved = resolve(suite, query, &colours);
@@ -119,19 +132,18 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
     state.Filters = r.filters;
     state.Order = r.order;
     state.HideZero = r.hideZero;
+    state.CountMeasure = r.measure;
     // The values load under the filters, as the window's pickers and zks_export's run do: a value without samples
-    // under them is no group or column of the results.
+    // under them is no group or column of the results; a field by period or band lists its periods or bands.
     const Result<FilterSql> filter = filterSql(state.Filters, catalogue, suite.env().Conn());
     if (!filter)
         return filter.failure();
-    const LoadReply first = loadFirstItems(state, catalogue, r.first, filter->condition);
-    const LoadReply second =
-        first.loaded ? loadSecondItems(state, catalogue, r.second, filter->condition) : LoadReply{};
-    if (!first.loaded || !second.loaded) {
-        const QStringList messages = first.messages + second.messages;
-        return fail(!first.loaded ? r.first : r.second,
+    QStringList messages;
+    if (const Result<void> loaded =
+            batch::loadPairLevels(state, catalogue, suite.env(), r.first, r.second, filter->condition, messages);
+        !loaded)
+        return fail(loaded.failure().what,
                     messages.isEmpty() ? u"its values cannot be loaded"_s : messages.join(u"; "_s));
-    }
     // The view's colours, as the window shows them when it opens the view.
     for (ValueInfo& value : state.SecondItems)
         for (const auto& [text, colour] : std::as_const(colours))
@@ -141,6 +153,17 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
             }
     if (const Result<void> chosen = batch::chooseGroups(suite.libs(), state, r.values); !chosen)
         return chosen.failure();
+    return Loaded{r, state};
+}
+
+Result<Counted> countQuery(Suite& suite, const CountQuery& query)
+{
+    Result<Loaded> loaded = loadQuery(suite, query);
+    if (!loaded)
+        return loaded.failure();
+    const FieldCatalogue& catalogue = suite.catalogue();
+    const batch::StatisticRequest& r = loaded->request;
+    SelectionState& state = loaded->state;
     QStringList failures;
     const CountStatus status = countGroupSamples(
         state, catalogue, r.second, suite.env().Conn(),
@@ -263,20 +286,70 @@ struct CellList
     RowTable table;
 };
 
+/// The samples of a cell, read by the cell's own condition: the pair is loaded, not counted.
+Result<batch::CellSamples> cellSamples(Suite& suite, const CountQuery& query, const QString& cell)
+{
+    const Result<Loaded> loaded = loadQuery(suite, query);
+    if (!loaded)
+        return loaded.failure();
+    try {
+        return batch::cellSamples(suite, loaded->state, cell);
+    } catch (const std::exception& e) {
+        return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
+    }
+}
+
+QStringList headingsOf(Suite& suite, const SampleListQuery& query)
+{
+    QStringList headings;
+    for (const SampleListColumn& column : query.columns)
+        headings << sampleColumnHeading(suite.libs(), column);
+    return headings;
+}
+
 Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& cell)
 {
-    const Result<Counted> c = countQuery(suite, query);
-    if (!c)
-        return c.failure();
-    const Result<batch::CellSamples> samples = batch::cellSamples(suite, c->run.state, cell);
+    const Result<batch::CellSamples> samples = cellSamples(suite, query, cell);
     if (!samples)
         return samples.failure();
     CellList out;
     out.table.title = samples->subject;
-    for (const SampleListColumn& column : samples->query.columns)
-        out.table.headings << sampleColumnHeading(suite.libs(), column);
+    out.table.headings = headingsOf(suite, samples->query);
     try {
         out.table.rows = readAllSamples(suite.env().Conn(), samples->query);
+    } catch (const std::exception& e) {
+        return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
+    }
+    return out;
+}
+
+/// One page of a cell in the list's own order: the cell's count and the page's rows, nothing else read.
+Result<SamplePage> cellPage(Suite& suite, const CountQuery& query, const QString& cell, const PagePlace& place)
+{
+    const Result<batch::CellSamples> samples = cellSamples(suite, query, cell);
+    if (!samples)
+        return samples.failure();
+    SamplePage out;
+    out.title = samples->subject;
+    out.headings = headingsOf(suite, samples->query);
+    out.page = place.page;
+    try {
+        DbConnection& connection = suite.env().Conn();
+        out.total = place.total ? *place.total : countListedSamples(connection, samples->query);
+        SamplePageReader reader(connection, samples->query);
+        // From the id the link carries the page costs a page, however deep it is; counted off from the first row
+        // only for an address without one.
+        if (place.after) {
+            reader.resumeAfter(*place.after);
+            out.rows = reader.next(out.pageSize);
+        } else if (place.before) {
+            out.rows = reader.before(*place.before, out.pageSize);
+        } else {
+            reader.skip(qint64(place.page) * out.pageSize);
+            out.rows = reader.next(out.pageSize);
+        }
+        out.firstKey = reader.pageFirstKey();
+        out.lastKey = reader.pageLastKey();
     } catch (const std::exception& e) {
         return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
     }
@@ -340,6 +413,17 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query)
             out.countsThen << row;
         }
     }
+    out.measure = run.state.CountMeasure;
+    if (hasRunningTotal(run.state)) {
+        const QHash<QString, qint64> running = groupRunningTotals(run.state);
+        for (const QString& group : out.groups)
+            out.cumulative << running.value(group);
+    }
+    for (const auto& [field, label] :
+         {std::pair{c->request.first, run.firstLabel}, {c->request.second, run.secondLabel}})
+        if (std::optional<FilterChoices> choices =
+                filterChoicesOf(m_suite.catalogue(), field, label, run.state.Filters))
+            out.filterChoices << *choices;
     const Result<qint64> nullDeleted = nullDeletedCount(m_suite.env().Conn());
     if (!nullDeleted)
         return nullDeleted.failure();
@@ -379,17 +463,20 @@ Result<Download> SuiteStockSource::download(const CountQuery& query, const QStri
     return Download{*bytes, QByteArray(exportFormat->mimeType), name};
 }
 
-Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QString& cell, int page,
+Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QString& cell, const PagePlace& place,
                                              const QString& sort, WebLanguage)
 {
+    bool descending = sort.startsWith(QLatin1Char('-'));
+    bool ok = false;
+    const int column = (descending ? sort.mid(1) : sort).toInt(&ok);
+    if (!ok || column < 0)
+        return cellPage(m_suite, query, cell, place);
+    // A sort by a column orders the texts as shown, which no statement does: the cell is read whole.
     Result<CellList> list = cellList(m_suite, query, cell);
     if (!list)
         return list.failure();
     QList<QStringList>& rows = list->table.rows;
-    bool descending = sort.startsWith(QLatin1Char('-'));
-    bool ok = false;
-    const int column = (descending ? sort.mid(1) : sort).toInt(&ok);
-    if (ok && column >= 0 && column < list->table.headings.size()) {
+    if (column < list->table.headings.size()) {
         QCollator collator;
         collator.setNumericMode(true);
         std::stable_sort(rows.begin(), rows.end(), [&](const QStringList& a, const QStringList& b) {
@@ -401,8 +488,8 @@ Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QStr
     out.title = list->table.title;
     out.headings = list->table.headings;
     out.total = rows.size();
-    out.page = page;
-    out.rows = rows.mid(qsizetype(page) * out.pageSize, out.pageSize);
+    out.page = place.page;
+    out.rows = rows.mid(qsizetype(place.page) * out.pageSize, out.pageSize);
     return out;
 }
 
@@ -415,10 +502,7 @@ Result<Download> SuiteStockSource::sampleDownload(const CountQuery& query, const
             exportFormat = offered;
     if (!exportFormat)
         return fail(format, u"not a format of this address"_s);
-    const Result<Counted> c = countQuery(m_suite, query);
-    if (!c)
-        return c.failure();
-    const Result<batch::CellSamples> samples = batch::cellSamples(m_suite, c->run.state, cell);
+    const Result<batch::CellSamples> samples = cellSamples(m_suite, query, cell);
     if (!samples)
         return samples.failure();
     const QString name = exportFormat->downloadName(samples->subject);

@@ -102,6 +102,15 @@ Result<CountQuery> queryOf(const WebRequest& request)
     if (!field.isEmpty() && !ticked.isEmpty())
         q.filters << field + u"="_s + batch::valueListText(ticked);
     q.compare = request.param(u"compare"_s).trimmed();
+    q.measure = request.param(u"measure"_s).trimmed();
+    if (!q.measure.isEmpty() && !measureNamed(q.measure))
+        return fail(u"measure"_s, u"wants stock or registered"_s);
+    // Ticking none lifts the field's filter, also one a saved view holds.
+    if (!field.isEmpty() && ticked.isEmpty())
+        q.lifted << field;
+    for (const QString& l : request.paramList(u"lift"_s))
+        if (!l.trimmed().isEmpty() && !q.lifted.contains(l.trimmed()))
+            q.lifted << l.trimmed();
     return q;
 }
 
@@ -327,10 +336,19 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
         }
         if (!views.contains(name))
             return html(404, errorPage(frame, m_parts.texts.text(frame.language, u"NoSuchView"_s)));
+        // The view's filters as its page's forms change them: the address's filters take the place of the view's.
+        const Result<CountQuery> asked = queryOf(request);
+        if (!asked)
+            return html(400, errorPage(frame, asked.failure().text()));
         CountQuery query;
         query.view = name;
         query.compare = request.param(u"compare"_s).trimmed();
-        return countResponse(request, user, query, suffix, u"/view/"_s + urlPart(name));
+        query.filters = asked->filters;
+        query.dates = asked->dates;
+        query.lifted = asked->lifted;
+        const QString changes = queryChanges(query);
+        return countResponse(request, user, query, suffix,
+                             u"/view/"_s + urlPart(name) + (changes.isEmpty() ? QString() : u"?"_s + changes));
     }
 
     if (request.path == u"/cell"_s) {
@@ -354,9 +372,9 @@ WebResponse WebApp::signedIn(const WebRequest& request, const QString& user) con
                 return failed(frame, m_parts.texts, m_parts.log, d.failure());
             return file(*d);
         }
-        const int page = qMax(1, request.param(u"page"_s).toInt()) - 1;
         const QString sort = request.param(u"sort"_s);
-        const Result<SamplePage> samples = m_parts.source.samples(query, cell, page, sort, frame.language);
+        const Result<SamplePage> samples =
+            m_parts.source.samples(query, cell, pagePlaceOf(request), sort, frame.language);
         if (!samples)
             return failed(frame, m_parts.texts, m_parts.log, samples.failure());
         return html(200, cellPage(frame, *samples, u"/cell?"_s + base + u"&"_s + named->linkPart, sort));

@@ -47,31 +47,33 @@ QString filterField(const QString& filter)
     return filter.section(QLatin1Char('='), 0, 0).trimmed();
 }
 
-/// A GET form for one field of the table: its values to tick, the query's other conditions kept in hidden fields,
-/// sent back as filterfield=FIELD and one filtervalue= per ticked value. Ticking none lifts the field's filter.
-QString filterForm(const PageFrame& frame, const CountQuery& query, const QString& field, const QString& label,
-                   const QStringList& values)
+/// A GET form for one field of the table: every value the field holds to tick, the page's other conditions kept in
+/// hidden fields, sent back as filterfield=FIELD and one filtervalue= per ticked value to the page itself (a count
+/// query's or a saved view's). Ticking none lifts the field's filter.
+QString filterForm(const PageFrame& frame, const CountQuery& query, const FilterChoices& choices)
 {
-    QStringList ticked;
+    const QString action = query.view.isEmpty() ? u"/count"_s : u"/view/"_s + urlPart(query.view);
+    QString form = u"<form class=\"filter\" method=\"get\" action=\""_s + htmlText(action) + u"\">\n"_s;
+    form += u"<details"_s + (choices.ticked.isEmpty() ? QString() : u" open"_s) + u"><summary>"_s +
+            t(frame, "FilterBy") + u" "_s + htmlText(choices.label) + u"</summary>\n"_s;
+    if (query.view.isEmpty()) {
+        form += hidden(u"pair"_s, batch::valueListText({query.first, query.second}));
+        if (!query.values.isEmpty())
+            form += hidden(u"values"_s, batch::valueListText(query.values));
+    }
     for (const QString& f : query.filters)
-        if (filterField(f) == field)
-            if (const Result<QStringList> listed = batch::parseValueList(f.section(QLatin1Char('='), 1)))
-                ticked = *listed;
-    QString form = u"<form class=\"filter\" method=\"get\" action=\"/count\">\n"_s;
-    form += u"<details"_s + (ticked.isEmpty() ? QString() : u" open"_s) + u"><summary>"_s + t(frame, "FilterBy") +
-            u" "_s + htmlText(label) + u"</summary>\n"_s;
-    form += hidden(u"pair"_s, batch::valueListText({query.first, query.second}));
-    if (!query.values.isEmpty())
-        form += hidden(u"values"_s, batch::valueListText(query.values));
-    for (const QString& f : query.filters)
-        if (filterField(f) != field)
+        if (filterField(f) != choices.field)
             form += hidden(u"filter"_s, f);
     for (const QString& d : query.dates)
         form += hidden(u"date"_s, d);
-    form += hidden(u"filterfield"_s, field) + u"\n<div class=\"ticks\">\n"_s;
-    for (const QString& value : values)
+    for (const QString& l : query.lifted)
+        if (l != choices.field)
+            form += hidden(u"lift"_s, l);
+    form += hidden(u"filterfield"_s, choices.field) + u"\n<div class=\"ticks\">\n"_s;
+    for (const QString& value : choices.values)
         form += u"<label><input type=\"checkbox\" name=\"filtervalue\" value=\""_s + htmlText(value) + u"\""_s +
-                (ticked.contains(value) ? u" checked"_s : QString()) + u"> "_s + htmlText(value) + u"</label>\n"_s;
+                (choices.ticked.contains(value) ? u" checked"_s : QString()) + u"> "_s + htmlText(value) +
+                u"</label>\n"_s;
     form += u"</div>\n<button type=\"submit\">"_s + t(frame, "ApplyFilter") + u"</button>\n</details>\n</form>\n"_s;
     return form;
 }
@@ -175,24 +177,39 @@ QByteArray homePage(const PageFrame& frame, const QStringList& views, const QStr
     return page(frame, frame.texts->text(frame.language, u"Title"_s), body);
 }
 
+QString queryChanges(const CountQuery& query)
+{
+    QStringList parts;
+    for (const QString& f : query.filters)
+        parts << u"filter="_s + urlPart(f);
+    for (const QString& d : query.dates)
+        parts << u"date="_s + urlPart(d);
+    for (const QString& l : query.lifted)
+        parts << u"lift="_s + urlPart(l);
+    if (!query.measure.isEmpty())
+        parts << u"measure="_s + urlPart(query.measure);
+    if (!query.compare.isEmpty())
+        parts << u"compare="_s + urlPart(query.compare);
+    return parts.join(QLatin1Char('&'));
+}
+
 QString queryString(const CountQuery& query)
 {
     QStringList parts;
     parts << u"pair="_s + urlPart(batch::valueListText({query.first, query.second}));
     if (!query.values.isEmpty())
         parts << u"values="_s + urlPart(batch::valueListText(query.values));
-    for (const QString& f : query.filters)
-        parts << u"filter="_s + urlPart(f);
-    for (const QString& d : query.dates)
-        parts << u"date="_s + urlPart(d);
-    if (!query.compare.isEmpty())
-        parts << u"compare="_s + urlPart(query.compare);
+    if (const QString filters = queryChanges(query); !filters.isEmpty())
+        parts << filters;
     return parts.join(QLatin1Char('&'));
 }
 
 QString cellQueryBase(const CountQuery& query)
 {
-    return query.view.isEmpty() ? queryString(query) : u"view="_s + urlPart(query.view);
+    if (query.view.isEmpty())
+        return queryString(query);
+    const QString filters = queryChanges(query);
+    return u"view="_s + urlPart(query.view) + (filters.isEmpty() ? QString() : u"&"_s + filters);
 }
 
 namespace {
@@ -226,7 +243,12 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
         return htmlText(u"/cell?"_s + base + u"&"_s + cellLinkPart(base, table, g, v));
     };
     const QString sep = self.contains(QLatin1Char('?')) ? u"&"_s : u"?"_s;
-    QString body;
+    QString body = u"<p class=\"measure\">"_s +
+                   htmlText(frame.texts->text(frame.language, u"Counting"_s)
+                                .arg(frame.texts->text(frame.language, table.measure == Measure::Registered
+                                                                           ? u"MeasureRegistered"_s
+                                                                           : u"MeasureStock"_s))) +
+                   u"</p>\n"_s;
     if (!table.filtersInWords.isEmpty())
         body += u"<p class=\"filters\">"_s + htmlText(table.filtersInWords) + u"</p>\n"_s;
     if (table.nullDeleted > 0)
@@ -238,29 +260,29 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
                 htmlText(frame.texts->text(frame.language, u"UnreadableDatesLeftOut"_s).arg(field).arg(left)) +
                 u"</p>\n"_s;
     body += u"<p class=\"downloads\">"_s;
+    const QString viewChanges = queryChanges(query);
     for (const ExportFormat* format : ExportFormats::standard().runDownloads()) {
         const QString& f = format->name;
-        const QString href =
-            query.view.isEmpty()
-                ? self + sep + u"format="_s + f
-                : self + u"."_s + f + (query.compare.isEmpty() ? QString() : u"?compare="_s + urlPart(query.compare));
+        // A view's file is the view's name with the format's suffix, and the filters its page changed.
+        const QString href = query.view.isEmpty() ? self + sep + u"format="_s + f
+                                                  : u"/view/"_s + urlPart(query.view) + u"."_s + f +
+                                                        (viewChanges.isEmpty() ? QString() : u"?"_s + viewChanges);
         body += u"<a href=\""_s + htmlText(href) + u"\">"_s + f.toUpper() + u"</a>"_s;
     }
     if (!query.view.isEmpty())
         body += u"<a href=\""_s + htmlText(u"/view/"_s + urlPart(query.view) + u"/trend"_s) + u"\">"_s +
                 t(frame, "Trend") + u"</a>"_s;
     body += u"</p>\n"_s;
-    // A saved view keeps its own filters; a query of the address takes them from the forms.
-    if (query.view.isEmpty()) {
-        body += filterForm(frame, query, query.first, table.firstLabel, table.groups);
-        body += filterForm(frame, query, query.second, table.secondLabel, table.values);
-    }
+    for (const FilterChoices& choices : table.filterChoices)
+        body += filterForm(frame, query, choices);
     body += u"<div class=\"scroll\">\n<table class=\"cross\">\n<thead><tr><th>"_s + htmlText(table.firstLabel) +
             u" \\ "_s + htmlText(table.secondLabel) + u"</th>"_s;
     for (const QString& v : table.values)
         body += u"<th class=\"n\">"_s + htmlText(v) + u"</th>"_s;
+    const bool running = !table.cumulative.isEmpty();
     body += u"<th class=\"n\">"_s + t(frame, "GroupTotal") + u"</th><th class=\"n\">"_s + t(frame, "Share") +
-            u"</th></tr></thead>\n<tbody>\n"_s;
+            u"</th>"_s + (running ? u"<th class=\"n\">"_s + t(frame, "Cumulative") + u"</th>"_s : QString()) +
+            u"</tr></thead>\n<tbody>\n"_s;
     for (qsizetype g = 0; g < table.groups.size(); ++g) {
         const QString group = table.groups.at(g);
         const qint64 groupTotal = table.groupTotals.value(g);
@@ -271,8 +293,11 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
                     u"</a> <small class=\"share\">"_s + percent(n, groupTotal) + u"</small>"_s +
                     comparedCell(frame, table, g, v) + u"</td>"_s;
         }
-        body += u"<td class=\"n\">"_s + QString::number(groupTotal) + u"</td><td class=\"n\">"_s +
-                percent(groupTotal, table.total) + u"</td></tr>\n"_s;
+        body +=
+            u"<td class=\"n\">"_s + QString::number(groupTotal) + u"</td><td class=\"n\">"_s +
+            percent(groupTotal, table.total) + u"</td>"_s +
+            (running ? u"<td class=\"n\">"_s + QString::number(table.cumulative.value(g)) + u"</td>"_s : QString()) +
+            u"</tr>\n"_s;
     }
     body += u"<tr class=\"total\"><th>"_s + t(frame, "Total") + u"</th>"_s;
     for (qsizetype v = 0; v < table.values.size(); ++v) {
@@ -281,7 +306,8 @@ QByteArray countPage(const PageFrame& frame, const CountTable& table, const Coun
             sum += row.value(v);
         body += u"<td class=\"n\">"_s + QString::number(sum) + u"</td>"_s;
     }
-    body += u"<td class=\"n\">"_s + QString::number(table.total) + u"</td><td class=\"n\">100.0%</td></tr>\n"_s;
+    body += u"<td class=\"n\">"_s + QString::number(table.total) + u"</td><td class=\"n\">100.0%</td>"_s +
+            (running ? u"<td></td>"_s : QString()) + u"</tr>\n"_s;
     body += u"</tbody>\n</table>\n</div>\n"_s;
     if (!table.chartSvg.isEmpty())
         body += u"<div class=\"chart\">\n"_s + table.chartSvg + u"\n</div>\n"_s;
@@ -318,13 +344,21 @@ QByteArray cellPage(const PageFrame& frame, const SamplePage& samples, const QSt
     const qint64 pages = samples.pageSize > 0 ? (samples.total + samples.pageSize - 1) / samples.pageSize : 1;
     if (pages > 1) {
         const QString sortPart = sort.isEmpty() ? QString() : u"&sort="_s + urlPart(sort);
+        // In the list's own order a link names the sample its page follows or precedes.
+        const auto keyPart = [&](const char* name, const std::optional<qint64>& key) {
+            return sort.isEmpty() && key ? u"&"_s + QLatin1String(name) + u"="_s + QString::number(*key) : QString();
+        };
         body += u"<nav class=\"pages\">"_s;
         if (samples.page > 0)
-            body += u"<a href=\""_s + htmlText(self + sortPart + u"&page="_s + QString::number(samples.page)) +
+            body += u"<a href=\""_s +
+                    htmlText(self + sortPart + u"&page="_s + QString::number(samples.page) +
+                             keyPart("before", samples.firstKey)) +
                     u"\">"_s + t(frame, "Previous") + u"</a>"_s;
         body += u"<span>"_s + QString::number(samples.page + 1) + u" / "_s + QString::number(pages) + u"</span>"_s;
         if (samples.page + 1 < pages)
-            body += u"<a href=\""_s + htmlText(self + sortPart + u"&page="_s + QString::number(samples.page + 2)) +
+            body += u"<a href=\""_s +
+                    htmlText(self + sortPart + u"&page="_s + QString::number(samples.page + 2) +
+                             keyPart("after", samples.lastKey)) +
                     u"\">"_s + t(frame, "Next") + u"</a>"_s;
         body += u"</nav>\n"_s;
     }

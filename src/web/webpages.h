@@ -43,6 +43,10 @@ QByteArray errorPage(const PageFrame& frame, const QString& message);
 /// The query part ("pair=…&values=…") that names a count query, for links to its cells and downloads.
 QString queryString(const CountQuery& query);
 
+/// The part of it that names what the address changes of a query or a view: the filters it adds, changes or lifts,
+/// the measure and the snapshot compared with ("filter=…&date=…&lift=…&measure=…&compare=…"); empty when none.
+QString queryChanges(const CountQuery& query);
+
 /// The query part that names the counted table of a cell link: the view ("view=…") or the query's own.
 QString cellQueryBase(const CountQuery& query);
 

@@ -302,10 +302,10 @@ Result<Download> WorkerSource::download(const CountQuery& query, const QString& 
     return call<Download>([=](StockSource& s) { return s.download(query, format); });
 }
 
-Result<SamplePage> WorkerSource::samples(const CountQuery& query, const QString& cell, int page, const QString& sort,
-                                         WebLanguage language)
+Result<SamplePage> WorkerSource::samples(const CountQuery& query, const QString& cell, const PagePlace& place,
+                                         const QString& sort, WebLanguage language)
 {
-    return call<SamplePage>([=](StockSource& s) { return s.samples(query, cell, page, sort, language); });
+    return call<SamplePage>([=](StockSource& s) { return s.samples(query, cell, place, sort, language); });
 }
 
 Result<Download> WorkerSource::sampleDownload(const CountQuery& query, const QString& cell, const QString& format,

@@ -60,8 +60,8 @@ public:
     QStringList fields() override;
     Result<CountTable> count(const CountQuery& query) override;
     Result<Download> download(const CountQuery& query, const QString& format) override;
-    Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString& sort,
-                               WebLanguage language) override;
+    Result<SamplePage> samples(const CountQuery& query, const QString& cell, const PagePlace& place,
+                               const QString& sort, WebLanguage language) override;
     Result<Download> sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
                                     WebLanguage language) override;
     Result<TrendChart> trend(const CountQuery& query) override;

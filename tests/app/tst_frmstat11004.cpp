@@ -10,6 +10,7 @@
 #include "services/env.h"
 #include "suite/suite.h"
 #include "testroot.h"
+#include "ui/removableentries.h"
 #include "ui/widgettwips.h"
 #include "windowfixture.h"
 
@@ -64,6 +65,7 @@ const QList<QPair<QString, QString>>& designedCaptions()
         {QStringLiteral("cmdRemoveFilter"), QStringLiteral("移除一项(&V)…")},
         {QStringLiteral("lblOrder"), QStringLiteral("排序(&O)：")},
         {QStringLiteral("chkHideZero"), QStringLiteral("隐藏零行(&Z)")},
+        {QStringLiteral("lblMeasure"), QStringLiteral("统计对象(&N)：")},
         {QStringLiteral("cmdDistinctColours"), QStringLiteral("区分色(&U)")},
         {QStringLiteral("Frame7"), QStringLiteral("视图")},
         {QStringLiteral("lblView"), QStringLiteral("视图(&W)：")},
@@ -95,6 +97,8 @@ bool isOfKind(const QWidget* w, ControlKind kind)
         return qobject_cast<const QCheckBox*>(w);
     case ControlKind::LineEdit:
         return qobject_cast<const QLineEdit*>(w);
+    case ControlKind::Entries:
+        return qobject_cast<const RemovableEntries*>(w);
     }
     return false;
 }

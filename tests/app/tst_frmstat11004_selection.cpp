@@ -168,6 +168,10 @@ private slots:
         QCOMPARE(colours, distinctColours(6));
         verifyGridShowsSecondLevel(w.MSHFlexGrid1, w.state());
         QCOMPARE(texts(w.lstSelect), sampleTypes);
+        // The grid's own context menu offers it under the same caption.
+        QCOMPARE(w.MSHFlexGrid1->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(w.MSHFlexGrid1->actions().size(), 1);
+        QCOMPARE(w.MSHFlexGrid1->actions().first()->text(), w.cmdDistinctColours->text());
     }
 
     // At start-up the values to be counted are those of the samples in stock; a picker change lists all.

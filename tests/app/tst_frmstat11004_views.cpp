@@ -10,6 +10,8 @@
 #include "services/env.h"
 #include "suite/suite.h"
 #include "testroot.h"
+#include "titleink.h"
+#include "ui/removableentries.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>
@@ -25,6 +27,7 @@
 #include <QtTest>
 
 using namespace zks;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -320,6 +323,13 @@ private slots:
         QVERIFY(chooseText(w.cmbFilterField, registered));
         w.txtDateFrom->setText(QStringLiteral("2024-01-01"));
         w.cmdAddFilter->click();
+        // The strip shows each filter as an entry of its own, side by side inside the strip's box.
+        const QList<QToolButton*> entries = w.txtFilterWords->buttons();
+        QCOMPARE(entries.size(), 2);
+        QVERIFY(w.txtFilterWords->rect().contains(entries.at(0)->geometry()));
+        QVERIFY(w.txtFilterWords->rect().contains(entries.at(1)->geometry()));
+        QVERIFY(entries.at(0)->geometry().right() < entries.at(1)->geometry().left());
+        QVERIFY2(entries.at(0)->toolTip().contains(freezerTwo(0)), qPrintable(entries.at(0)->toolTip()));
         QCOMPARE(w.cmdRemoveFilter->menu()->actions().size(), 2);
         QAction* freezerEntry =
             w.cmdRemoveFilter->menu()->findChild<QAction*>(QStringLiteral("removeFilter_num_freezer"));
@@ -331,6 +341,15 @@ private slots:
         QVERIFY(!w.txtFilterWords->text().contains(freezerTwo(0)));
         QCOMPARE(w.cmdRemoveFilter->menu()->actions().size(), 1);
         QCOMPARE(selectList(), moved);
+        // The date's entry in the strip takes it off too, and the strip says that nothing is filtered.
+        QCOMPARE(w.txtFilterWords->buttons().size(), 1);
+        w.txtFilterWords->buttons().first()->click();
+        QVERIFY(w.state().Filters.isEmpty());
+        QVERIFY(w.txtFilterWords->buttons().isEmpty());
+        QCOMPARE(w.txtFilterWords->text(), QStringLiteral("（无筛选）"));
+        QCOMPARE(selectList(), moved);
+        QVERIFY(chooseText(w.cmbFilterField, freezer) && chooseText(w.cmbFilterValue, freezerTwo(0)));
+        w.cmdAddFilter->click();
         w.cmdClearFilter->click();
         QCOMPARE(selectList(), moved);
         QVERIFY(!w.cmdRemoveFilter->isEnabled());
@@ -348,6 +367,157 @@ private slots:
         QVERIFY2(ui.messageBox.messages.first().startsWith(QStringLiteral("视图文件不能读取：")) &&
                      ui.messageBox.messages.first().contains(QStringLiteral("zks_11004_views.ini")),
                  qPrintable(ui.messageBox.messages.first()));
+    }
+
+    // The pickers offer each date field by period after every entry of stored values; a month pair of the
+    // registered samples counts each month as a GROUP BY of this test does, and a view keeps its grain and measure.
+    // A band that no entry offers comes in by a view and gets an entry of its own.
+    void periodsAndBandsInTheWindow()
+    {
+        test::TestRoot root(options(0));
+        test::FakeUiServices ui(root.file(QStringLiteral("print")));
+        const FieldCatalogue& catalogue = root.suite().catalogue();
+        QString months;
+        {
+            Station station(root, ui, QStringLiteral("ws-p"), QStringLiteral("41"));
+            zks_frmstat11004& w = *station.window;
+            // The catalogue is read as the window starts.
+            months = test::pickerNameOf(catalogue, QStringLiteral("dat_registerdate")) + u"@month"_s;
+            const QString sex = test::pickerNameOf(catalogue, QStringLiteral("chr_sex"));
+            const int monthEntry = pickerEntryOf(w.cmbFirstGroup, months);
+            QVERIFY(monthEntry > 0);
+            QCOMPARE(w.cmbFirstGroup->itemText(monthEntry), QStringLiteral("登记日期（月）"));
+            for (int i = 0; i < monthEntry; ++i)
+                if (w.cmbFirstGroup->itemData(i).toString().contains(u'@'))
+                    QCOMPARE(w.cmbFirstGroup->itemText(i).contains(u'（'), true);
+                else
+                    QCOMPARE(w.cmbFirstGroup->itemText(i), w.cmbFirstGroup->itemData(i).toString());
+            w.cmbMeasure->setCurrentIndex(1);
+            w.cmbMeasure_Click();
+            w.cmbFirstGroup->setCurrentIndex(monthEntry);
+            QVERIFY(test::choosePickerEntry(w.cmbSecondGroup, sex));
+            QCOMPARE(w.state().FirstGrain.grain, Grain::Month);
+            QCOMPARE(w.state().CountMeasure, Measure::Registered);
+            w.CmdConfirm->click();
+            QVERIFY2(ui.messageBox.messages.isEmpty(), qPrintable(ui.messageBox.messages.join(u'\n')));
+            QVERIFY2(station.reportTexts.first().contains(QStringLiteral("登记")),
+                     qPrintable(station.reportTexts.first()));
+            QMap<QString, qint64> byMonth;
+            for (auto [cell, n] : writtenCells(root, QStringLiteral("ws-p")).asKeyValueRange())
+                byMonth[cell.section(QStringLiteral(" / "), 0, 0)] += n;
+            QMap<QString, qint64> expected;
+            QSqlQuery q(root.env().Conn().database());
+            QVERIFY(q.exec(QStringLiteral("select strftime('%Y-%m', dat_registerdate), count(*) from sample_info "
+                                          "where num_deleted <> 1 group by 1")));
+            while (q.next())
+                expected.insert(q.value(0).toString(), q.value(1).toLongLong());
+            QVERIFY(!expected.isEmpty());
+            QCOMPARE(byMonth, expected);
+            w.cmdSaveView->click();
+        }
+
+        // The view on another workstation: the month entry, the measure; then a band by a view.
+        Station other(root, ui, QStringLiteral("ws-q"), QStringLiteral("42"));
+        zks_frmstat11004& w = *other.window;
+        QVERIFY(chooseText(w.cmbView, ViewName));
+        w.cmbView_Click();
+        QCOMPARE(pickerName(w.cmbFirstGroup), months);
+        QCOMPARE(w.cmbMeasure->currentIndex(), 1);
+        SavedView bands = w.currentView(QStringLiteral("bands"));
+        bands.firstField = QStringLiteral("num_age");
+        bands.firstGrain = *parseGrain(QStringLiteral("18/40/65"));
+        bands.measure = Measure::Stock;
+        bands.allChosen = true;
+        QVERIFY(ViewStore(root.libs(), ViewStore::fileOf(root.path())).save(bands));
+        w.FillFilterStrip();
+        QVERIFY(chooseText(w.cmbView, QStringLiteral("bands")));
+        w.cmbView_Click();
+        QCOMPARE(w.cmbFirstGroup->currentText(), QStringLiteral("年龄（18/40/65）"));
+        QStringList listed;
+        for (const GroupInfo& g : w.state().FirstItems)
+            listed << g.Value.Text;
+        QCOMPARE(listed.mid(0, 3),
+                 (QStringList{QStringLiteral("18–39"), QStringLiteral("40–64"), QStringLiteral("≥65")}));
+        QCOMPARE(w.state().CountMeasure, Measure::Stock);
+    }
+
+    void periodScreenshots_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("period-zh") << 0 << QStringLiteral("dat_registerdate@month");
+        QTest::newRow("period-en") << 1 << QStringLiteral("dat_registerdate@month");
+        QTest::newRow("band-zh") << 0 << QStringLiteral("num_age@18/40/65");
+        QTest::newRow("band-en") << 1 << QStringLiteral("num_age@18/40/65");
+    }
+
+    // Pictures of the window with a period pair and a band pair of the registered samples, in both languages.
+    void periodScreenshots()
+    {
+        const QString shots = qEnvironmentVariable("ZKS_VIEW_SHOTS");
+        if (shots.isEmpty())
+            QSKIP("set ZKS_VIEW_SHOTS to a folder to keep pictures of periods and bands");
+        QFETCH(int, langId);
+        QFETCH(QString, first);
+        test::TestRoot root(options(langId));
+        test::FakeUiServices ui(root.file(QStringLiteral("print")));
+        SavedView view;
+        view.name = QStringLiteral("shot");
+        const GrainedName named = splitGrainedName(first, {});
+        view.firstField = named.name;
+        view.firstGrain = named.grain;
+        view.secondField = QStringLiteral("chr_sex");
+        view.measure = Measure::Registered;
+        QVERIFY(ViewStore(root.libs(), ViewStore::fileOf(root.path())).save(view));
+        Station station(root, ui, QStringLiteral("ws-s"), QStringLiteral("43"));
+        QVERIFY(chooseText(station.window->cmbView, QStringLiteral("shot")));
+        station.window->cmbView_Click();
+        QVERIFY(QTest::qWaitForWindowExposed(station.window.get()));
+        QVERIFY(station.window->grab().save(QDir(shots).filePath(
+            QStringLiteral("zks_frmstat11004-%1.png").arg(QLatin1String(QTest::currentDataTag())))));
+    }
+
+    void captionsStandWholeInTheirBoxes_data()
+    {
+        QTest::addColumn<int>("langId");
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("zh") << 0 << false;
+        QTest::newRow("en") << 1 << false;
+        QTest::newRow("zh, two filters") << 0 << true;
+        QTest::newRow("en, two filters") << 1 << true;
+    }
+
+    // At the window's default size every caption (labels, buttons, frames, the filters' entries) has the room its
+    // words need, and none of its ink runs into the end of that room.
+    void captionsStandWholeInTheirBoxes()
+    {
+        QFETCH(int, langId);
+        QFETCH(bool, filtered);
+        test::TestRoot root(options(langId));
+        test::FakeUiServices ui(root.file(QStringLiteral("print")));
+        Station station(root, ui, QStringLiteral("ws-a"), QStringLiteral("31"));
+        zks_frmstat11004& w = *station.window;
+        if (filtered)
+            QVERIFY(setUpTheView(w, root.suite().catalogue(), langId));
+        w.cmdStop->show(); // its caption too, which stands in for Close while a run counts
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int checked = 0;
+        for (QWidget* control : w.findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(&w) || !test::captionOf(control) || control->objectName().startsWith(u"qt_"))
+                continue;
+            // The entries of the filters show their words shortened in the middle where they do not fit together.
+            if (qobject_cast<QToolButton*>(control))
+                continue;
+            const QString problem = test::captionProblem(control);
+            QVERIFY2(problem.isEmpty(), qPrintable(control->objectName() + QStringLiteral(": ") + problem));
+            ++checked;
+        }
+        QVERIFY(checked > 20);
+        // A caption too long for its box is caught, on a button as on a label.
+        w.cmdAddFilter->setText(w.cmdAddFilter->text().repeated(3));
+        w.lblOrder->setText(w.lblOrder->text().repeated(4));
+        QVERIFY(!test::captionProblem(w.cmdAddFilter).isEmpty());
+        QVERIFY(!test::captionProblem(w.lblOrder).isEmpty());
     }
 
     void stripScreenshots_data()

@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(catalogue.GetSampleInfoTableFields(), 0);
         QVERIFY(catalogue.TableFieldsLoaded());
         QCOMPARE(catalogue.TableName(), QStringLiteral("sample_info"));
-        QCOMPARE(catalogue.TableFieldCount(), 32);
+        QCOMPARE(catalogue.TableFieldCount(), 34);
         // num_id keeps its default position 10, which the sample type shares.
         QCOMPARE(catalogue.field(1).FieldName, QStringLiteral("num_id"));
         QCOMPARE(catalogue.field(2).FieldName, QStringLiteral("num_sampletype"));
@@ -125,6 +125,8 @@ private slots:
                                     QStringLiteral("chr_barcode.TypeWord=200"),
                                     QStringLiteral("chr_barcode.TypeLabel=200"),
                                     QStringLiteral("dat_intime.TypeWord=date"),
+                                    QStringLiteral("dat_lastouttime.TypeWord=date"),
+                                    QStringLiteral("dat_lastouttime.ShowName=最后出库时间"),
                                     QStringLiteral("num_temperature.TypeWord=double"),
                                     QStringLiteral("num_id.ShowName=num_id"),
                                     QStringLiteral("find:样品类型=num_sampletype"),

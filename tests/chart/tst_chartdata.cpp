@@ -93,6 +93,29 @@ private slots:
         QCOMPARE(grid.value(3, 2), 0.0);
     }
 
+    // Running totals follow the periods' own order (their Ids), whatever order the rows stand in, and leave out the
+    // groups that were not counted.
+    void cumulativeValuesRunInThePeriodsOrder()
+    {
+        SelectionState state = test::runState({QStringLiteral("2024-02"), QStringLiteral("2024-01"),
+                                               QStringLiteral("2024-04"), QStringLiteral("2024-03")},
+                                              {QStringLiteral("血清"), QStringLiteral("血浆")},
+                                              {{5, 5}, {3, 1}, {0, 4}, {7, 7}}, {1, 1, 1, 0});
+        const QList<qint32> ids = {2, 1, 4, 3};
+        for (qsizetype g = 0; g < ids.size(); ++g)
+            state.FirstItems[g].Value.Id = ids.at(g);
+        state.FirstGrain = FieldGrain{Grain::Month, std::nullopt, {}};
+        state.ChartType = ChartKind::Line2d;
+        ChartGrid grid;
+        drawStatisticsChart(state, grid, ChartValues::Cumulative);
+        QCOMPARE(grid.rowCount(), 3);
+        QCOMPARE(grid.rowLabel(1), QStringLiteral("2024-02"));
+        const QList<QList<double>> expected = {{8, 6}, {3, 1}, {8, 10}};
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 2; ++c)
+                QCOMPARE(grid.value(r, c), expected.at(r - 1).at(c - 1));
+    }
+
     void theLineKindSetsPensEveryOtherKindFills_data()
     {
         QTest::addColumn<qint32>("kind");

@@ -15,6 +15,7 @@
 #include "platform/twips.h"
 #include "services/env.h"
 #include "testroot.h"
+#include "titleink.h"
 #include "ui/qtuiservices.h"
 
 #include <QApplication>
@@ -501,6 +502,13 @@ private slots:
         QVERIFY(shown.startsWith(title.left(6)));
         QVERIFY(shown.endsWith(title.right(6)));
         QCOMPARE(window.lblTitle->toolTip(), shown == title ? QString() : title);
+        // The title as shown and every other caption of the window stand whole in their boxes, ink included.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (QWidget* control : window.findChildren<QWidget*>())
+            if (control->isVisibleTo(&window) && !control->objectName().startsWith(u"qt_"))
+                QVERIFY2(test::captionProblem(control).isEmpty(),
+                         qPrintable(control->objectName() + u' ' + test::captionProblem(control)));
 
         fakes.fileDialog.sizeAnswers << window.MSChart1->size();
         fakes.fileDialog.answers << out.filePath(QStringLiteral("chart.svg"));

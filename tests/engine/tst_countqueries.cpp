@@ -96,7 +96,15 @@ private slots:
         ValueInfo otherFound = other;
         otherFound.ListedKeys = QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2"),
                                             QStringLiteral("7"), QStringLiteral("2.5")};
+        // With its listed keys "_Other" is counted range by range, each range one count: the second field's
+        // number then kept from the index the ranges seek, a text as it is; the same of the second field's
+        // "_Other" beside any group, and of both.
         cell("cell-A-other-of-listed-keys", coded1, num2, otherFound, itemNum, CellQueryCase::A);
+        cell("cell-B-other-of-listed-keys", coded1, txt2, otherFound, itemText, CellQueryCase::B);
+        ValueInfo otherOfTwo = other;
+        otherOfTwo.ListedKeys = QStringList{QStringLiteral("2"), QStringLiteral("1")};
+        cell("cell-A-value-other-of-listed-keys", num1, coded2, groupNum, otherOfTwo, CellQueryCase::A);
+        cell("cell-A-both-other-of-listed-keys", coded1, coded2, otherFound, otherOfTwo, CellQueryCase::A);
         // A number that is no whole 32-bit number and bytes that are no text compare as stored.
         ValueInfo undecodable = value(2, QStringLiteral("你好"), QStringLiteral("你好"));
         undecodable.StoredBytes = QByteArray("\xC4\xE3\xBA\xC3");
@@ -117,6 +125,10 @@ private slots:
         group("group-long", num1, value(-12, QStringLiteral("血清")));
         group("group-string", txt1, value(5, QStringLiteral("St. Mary's 医院")));
         group("group-long-other", coded1, other);
+        group("group-long-other-of-listed-keys", coded1, otherOfTwo);
+        ValueInfo otherOfNone = other;
+        otherOfNone.ListedKeys = QStringList{};
+        group("group-long-other-of-no-keys", coded1, otherOfNone);
         group("group-long-zero", field("num_age", "long"), value(0, QStringLiteral("0")));
         group("group-long-null", field("num_age", "long"), blank);
         group("group-string-blank", txt1, value(3, QStringLiteral("------")));

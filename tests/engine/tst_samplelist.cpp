@@ -104,6 +104,74 @@ private slots:
         }
     }
 
+    void aPageFromAnyRowGoesOnByItsKey_data() { addDriverRows(); }
+
+    // A page read from some row on (as the web view reads page N of a cell) holds the samples a query written
+    // here finds from that row on in the order of their ids, and the page after it goes on from its last key:
+    // across page boundaries, at the end and past it.
+    void aPageFromAnyRowGoesOnByItsKey()
+    {
+        QFETCH(int, driver);
+        EngineFixture fx(static_cast<DbDriver>(driver));
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(fx.exec(QStringLiteral("update sample_info set chr_code = 'M' || num_id where chr_code is null")));
+        const QStringList columns = sampleTableColumns(fx.env().Conn());
+        const FieldPair p = fieldKindPairs().first();
+        SelectionState state;
+        QVERIFY2(loadPair(state, fx.catalogue(), p), p.name);
+        const TableFieldInfo& first = fx.catalogue().field(state.FirstFieldIndex);
+        const TableFieldInfo& second = fx.catalogue().field(state.SecondFieldIndex);
+        const EntryMatcher matcher(fx, first);
+        const QList<QVariantList> stock = fx.rows(
+            QStringLiteral("select chr_code, %1 from sample_info where num_state in (2, 11) and num_deleted <> 1 "
+                           "order by num_id")
+                .arg(first.FieldName));
+        const ValueInfo& group = state.FirstItems.first().Value;
+        QStringList expected;
+        for (const QVariantList& r : stock)
+            if (matcher.holds(group, r.at(1)))
+                expected << r.at(0).toString();
+        QVERIFY(expected.size() > 14);
+        const std::optional<SampleListQuery> query =
+            sampleListQuery({first, second, group, std::nullopt, std::nullopt, std::nullopt}, columns,
+                            fx.env().Conn().backslashInLiteral());
+        QVERIFY(query);
+        QCOMPARE(query->columns.first().kind, SampleColumn::Code);
+        const qsizetype n = expected.size();
+        for (const qsizetype from : {qsizetype(0), qsizetype(1), qsizetype(7), n - 8, n - 1, n, n + 5}) {
+            SamplePageReader reader(fx.env().Conn(), *query);
+            reader.skip(from);
+            QStringList read;
+            for (const QList<QStringList>& page : {reader.next(7), reader.next(7)})
+                for (const QStringList& row : page)
+                    read << row.at(0);
+            QVERIFY2(read == expected.mid(from, 14), qPrintable(QStringLiteral("from %1 of %2").arg(from).arg(n)));
+            QCOMPARE(reader.atEnd(), from + 14 > n);
+        }
+
+        // As the web's page links read on: from the last id of a page the next one, back from its first id the
+        // page before, each by a reader of its own.
+        SamplePageReader pages(fx.env().Conn(), *query);
+        QList<QStringList> previous;
+        std::optional<qint64> previousFirst, previousLast;
+        for (qsizetype at = 0; at < n; at += 7) {
+            const QList<QStringList> page = pages.next(7);
+            QVERIFY(pages.pageFirstKey() && pages.pageLastKey());
+            if (previousLast) {
+                SamplePageReader after(fx.env().Conn(), *query);
+                after.resumeAfter(*previousLast);
+                QCOMPARE(after.next(7), page);
+                SamplePageReader back(fx.env().Conn(), *query);
+                QCOMPARE(back.before(*pages.pageFirstKey(), 7), previous);
+                QCOMPARE(back.pageFirstKey(), previousFirst);
+                QCOMPARE(back.next(7), page);
+            }
+            previous = page;
+            previousFirst = pages.pageFirstKey();
+            previousLast = pages.pageLastKey();
+        }
+    }
+
     void aListThatCannotBeReadLeavesNoFile_data()
     {
         QTest::addColumn<QString>("suffix");
@@ -251,6 +319,36 @@ private slots:
                             fx.env().Conn().backslashInLiteral());
         QCOMPARE(reduced->columns.size(), 6);
         QCOMPARE(readAllSamples(fx.env().Conn(), *reduced).size(), rows.size());
+    }
+
+    // SQLite's rows are read by the engine itself: a text shows as stored (a leading U+FEFF kept), bytes that are no
+    // UTF-8 show with replacement characters rather than as nothing, an ISO stamp with its "T" as the other dates.
+    void sqliteTextsAsStored()
+    {
+        EngineFixture fx(DbDriver::Sqlite);
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        const QString insert = QStringLiteral(
+            "insert into sample_info (num_id, num_state, num_deleted, num_sampletype, chr_code, dat_registerdate) "
+            "values (%1, 2, 0, 1, %2, '2024-02-03T04:05:06')");
+        QVERIFY(fx.exec(insert.arg(900001).arg(QStringLiteral("cast(x'EFBBBF424F4D31' as text)"))));
+        QVERIFY(fx.exec(insert.arg(900002).arg(QStringLiteral("cast(x'C4E3' as text)"))));
+        const TableFieldInfo& type = fx.catalogue().field(fx.index(QStringLiteral("num_sampletype")));
+        const TableFieldInfo& container = fx.catalogue().field(fx.index(QStringLiteral("num_container")));
+        const std::optional<SampleListQuery> query =
+            sampleListQuery({type, container, fx.codedValues(QStringLiteral("num_sampletype")).at(0), std::nullopt,
+                             std::nullopt, std::nullopt},
+                            sampleTableColumns(fx.env().Conn()), fx.env().Conn().backslashInLiteral());
+        QVERIFY(query);
+        const QList<QStringList> rows = readAllSamples(fx.env().Conn(), *query);
+        const auto rowOf = [&rows](const auto& pick) {
+            const auto found = std::find_if(rows.cbegin(), rows.cend(), pick);
+            return found == rows.cend() ? QStringList() : *found;
+        };
+        const QStringList bom = rowOf([](const QStringList& r) { return r.at(0) == QStringLiteral("\uFEFFBOM1"); });
+        QCOMPARE(bom.value(6), QStringLiteral("2024-02-03 04:05:06"));
+        const QStringList bytes = rowOf([](const QStringList& r) { return r.at(0).contains(u'\uFFFD'); });
+        QVERIFY2(!bytes.isEmpty(), "the undecodable code is listed with replacement characters");
+        QCOMPARE(bytes.value(6), QStringLiteral("2024-02-03 04:05:06"));
     }
 };
 

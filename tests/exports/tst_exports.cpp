@@ -8,9 +8,12 @@
 #include "exports/picklist.h"
 #include "exports/rowtable.h"
 #include "exports/wholefile.h"
+#include "exports/workbookparts.h"
 #include "exports/xlsxexport.h"
 #include "fakes.h"
 #include "lang/exporttexts.h"
+#include "platform/settingkeys.h"
+#include "platform/suitelibs.h"
 #include "testroot.h"
 
 #include <QCryptographicHash>
@@ -589,7 +592,8 @@ private slots:
         for (qsizetype i = 0; i < values.size(); ++i) {
             const QJsonArray row = flat.at(1 + i * 2).toArray();
             QCOMPARE(row.at(0).toArray().at(0).toString(), inCell(values.at(i)));
-            QCOMPARE(row.at(0).toArray().at(1).toString(), QStringLiteral("s"));
+            // A string, kept in its cell by the workbook written row by row.
+            QCOMPARE(row.at(0).toArray().at(1).toString(), QStringLiteral("inlineStr"));
             QCOMPARE(row.at(2).toArray().at(1).toString(), QStringLiteral("n"));
         }
         QVERIFY(book.value(QLatin1String("chartTexts")).toArray().contains(QStringLiteral("Title \uFFFD _x0041_ =1")));
@@ -700,6 +704,93 @@ private slots:
         const QJsonArray resultSheets = read.value(resultsFile).toObject().value(QLatin1String("sheets")).toArray();
         QCOMPARE(resultSheets.size(), 3); // two of the flat table, the cross table
         QCOMPARE(sheetTexts(resultSheets.at(1).toObject()).size(), 2);
+    }
+
+    // A list handed over in batches is written row by row as it comes, across batch and sheet boundaries alike:
+    // the workbook holds every row as given, for the readers of the tests and for LibreOffice, which reads the
+    // texts kept in their cells as they were written. A batch that throws leaves no file and no temporary one.
+    void aStreamedListReadsBackAsGiven()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("streamed.xlsx"));
+        const QStringList headings{QStringLiteral("Code"), QStringLiteral("Text"), QStringLiteral("Empty")};
+        QList<QStringList> given;
+        for (const auto& [value, csv] : hostileValues())
+            if (value.size() < Workbook::CellTextMax)
+                given << QStringList{QStringLiteral("S%1").arg(given.size()), value, QString()};
+        for (int i = 0; i < 40; ++i)
+            given << QStringList{QStringLiteral("S%1").arg(given.size()), QStringLiteral("样品 %1").arg(i)};
+        // Batches of uneven sizes, one of them larger than a sheet.
+        const QList<qsizetype> sizes{1, 7, 13, 2, 1000};
+        qsizetype at = 0;
+        int batch = 0;
+        const RowBatches next = [&] {
+            const QList<QStringList> rows = given.mid(at, sizes.value(batch++, 1000));
+            at += rows.size();
+            return rows;
+        };
+        const Result<ExportWarnings> written = writeRowBatchesXlsx(file, QStringLiteral("Samples"), headings, next, 10);
+        QVERIFY2(written, qPrintable(written ? QString() : written.failure().text()));
+        QCOMPARE(written->warnings.size(), 1);
+
+        const QJsonObject read = readBack({file});
+        if (read.isEmpty())
+            ZKS_SKIP_OR_FAIL("python3 is not installed");
+        const QJsonObject book = read.value(file).toObject();
+        QVERIFY(book.value(QLatin1String("errors")).toArray().isEmpty());
+        QList<QStringList> all;
+        for (const QJsonValue& sheet : book.value(QLatin1String("sheets")).toArray()) {
+            const QList<QStringList> cells = sheetTexts(sheet.toObject());
+            QCOMPARE(cells.first(), headings);
+            QVERIFY(cells.size() <= 10);
+            all << cells.mid(1);
+        }
+        QCOMPARE(all.size(), given.size());
+        for (qsizetype r = 0; r < given.size(); ++r)
+            QCOMPARE(all.at(r).value(1), inCell(given.at(r).at(1)));
+
+        // LibreOffice converts the first sheet to CSV: every text as written, control characters aside.
+        if (!QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+            QProcess office;
+            office.start(QStringLiteral("soffice"),
+                         {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                          QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                          QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
+                          dir.path(), file});
+            QVERIFY(office.waitForFinished(120000));
+            const QString csv = dir.filePath(QStringLiteral("streamed.csv"));
+            QVERIFY2(QFile::exists(csv), qPrintable(QString::fromLocal8Bit(office.readAllStandardError())));
+            QList<QStringList> lines;
+            for (const QJsonValue& line : readBack({csv}).value(csv).toObject().value(QLatin1String("rows")).toArray())
+                lines << line.toVariant().toStringList();
+            QCOMPARE(lines.first(), headings);
+            QCOMPARE(lines.size(), 10);
+            for (qsizetype r = 1; r < lines.size(); ++r) {
+                const QString expected = given.at(r - 1).at(1);
+                if (std::none_of(expected.cbegin(), expected.cend(), [](QChar c) { return c.unicode() < 0x20; }))
+                    QCOMPARE(lines.at(r).value(1), expected);
+                QCOMPARE(lines.at(r).value(0), given.at(r - 1).at(0));
+            }
+        }
+
+        // A batch that throws: the old file stays, and nothing else is left in the folder.
+        const auto hashOf = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                               : QByteArray();
+        };
+        QFile::remove(dir.filePath(QStringLiteral("streamed.csv")));
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        const QByteArray old = hashOf(file);
+        int calls = 0;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 writeRowBatchesXlsx(file, QStringLiteral("Samples"), headings, [&] {
+                                     if (++calls > 2)
+                                         throw std::runtime_error("gone");
+                                     return given.mid(0, 5);
+                                 }));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+        QCOMPARE(hashOf(file), old);
     }
 
     // A filtered run's data sheets state the filters in their first row, each sheet of a split table too, with the
@@ -816,6 +907,53 @@ private slots:
         QVERIFY(format->runResults(file, results({QStringLiteral("G1")}, {QStringLiteral("V1")})));
         QCOMPARE(contents(file), QByteArray("G1\t1\n"));
         QCOMPARE(formats.suffixList(Exportable::RunResults), QStringLiteral("*.xlsx, *.csv, *.tsv, *.tab"));
+    }
+
+    // Each kind of export starts in the folder it last went to, and, while it has none (or that is gone), in the
+    // root's export folder, which the first dialog makes; another kind's folder is not taken.
+    void eachKindOfExportStartsWhereItLastWent()
+    {
+        demo::RootOptions small;
+        small.rows = 10;
+        test::TestRoot root(small);
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        root.libs().log().configure(root.file(QStringLiteral("log")), 1); // as the start does
+        QTemporaryDir dir;
+        const QString reports = dir.filePath(QStringLiteral("reports"));
+        const QString pictures = dir.filePath(QStringLiteral("pictures"));
+        QVERIFY(QDir().mkpath(reports) && QDir().mkpath(pictures));
+        const QString rootFolder = root.file(QStringLiteral("export"));
+        test::ScriptedFileDialog dialog;
+        const auto ask = [&](Exportables what, const QString& answer) {
+            dialog.answers << answer;
+            chooseExport(root.libs(), dialog, nullptr, QStringLiteral("Export"), QStringLiteral("counts"), what);
+            return QFileInfo(dialog.startPaths.last()).absolutePath();
+        };
+        QCOMPARE(ask(Exportable::Report, reports + QStringLiteral("/a.pdf")), rootFolder);
+        QVERIFY(QFileInfo(rootFolder).isDir() && !QFileInfo(rootFolder).isSymLink());
+        QCOMPARE(ask(Exportable::Picture, pictures + QStringLiteral("/a.png")), rootFolder);
+        QCOMPARE(ask(Exportable::Report | Exportable::RunResults, QString()), reports);
+        QCOMPARE(ask(Exportable::RunResults, QString()), rootFolder);
+        QCOMPARE(ask(Exportable::SampleList, QString()), rootFolder);
+        QCOMPARE(ask(Exportable::Picture, QString()), pictures);
+        // Older versions start every export in the folder of the last one.
+        QCOMPARE(
+            settings::read(root.libs(), settings::LastExportFolder, root.file(QStringLiteral("etc/zks_11004.ini"))),
+            pictures);
+        QVERIFY(QDir(reports).removeRecursively());
+        QCOMPARE(ask(Exportable::Report, QString()), rootFolder);
+
+        // A link in the export folder's place is not followed: the dialog starts in the documents folder, and the
+        // log names the link.
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere) && QDir(rootFolder).removeRecursively());
+        QVERIFY(QFile::link(elsewhere, rootFolder));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(ask(Exportable::RunResults, QString()), documents.isEmpty() ? QDir::homePath() : documents);
+        QVERIFY2(root.logMessages(QStringLiteral("zks_function-rootExportFolder"))
+                     .join(u'|')
+                     .contains(QStringLiteral("a symbolic link")),
+                 qPrintable(root.logMessages(QStringLiteral("zks_function-rootExportFolder")).join(u'|')));
     }
 };
 

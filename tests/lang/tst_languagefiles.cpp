@@ -19,43 +19,29 @@ QStringList requiredKeys()
     QStringList keys;
     const QString stat = QStringLiteral("zks_11004.zks_frmstat11004.");
     keys << stat + QStringLiteral("Caption");
-    for (const char* control : {"Frame1",
-                                "Frame2",
-                                "Frame3",
-                                "Frame4",
-                                "Frame5",
-                                "Label1",
-                                "Label2",
-                                "lblType",
-                                "cmdSingle1",
-                                "cmdAll1",
-                                "cmdSingle2",
-                                "cmdAll2",
-                                "CmdConfirm",
-                                "cmdPicture",
-                                "cmdAdd",
-                                "cmdDeleteFromMenu",
-                                "CmdClose",
-                                "Frame6",
-                                "lblFilterField",
-                                "cmdAddFilter",
-                                "cmdClearFilter",
-                                "cmdRemoveFilter",
-                                "lblOrder",
-                                "chkHideZero",
-                                "cmdDistinctColours",
-                                "Frame7",
-                                "lblView",
-                                "cmdSaveView",
-                                "cmdRenameView",
-                                "cmdDeleteView",
-                                "cmdStop"})
+    for (const char* control : {"Frame1",         "Frame2",
+                                "Frame3",         "Frame4",
+                                "Frame5",         "Label1",
+                                "Label2",         "lblType",
+                                "cmdSingle1",     "cmdAll1",
+                                "cmdSingle2",     "cmdAll2",
+                                "CmdConfirm",     "cmdPicture",
+                                "cmdAdd",         "cmdDeleteFromMenu",
+                                "CmdClose",       "Frame6",
+                                "lblFilterField", "cmdAddFilter",
+                                "cmdClearFilter", "cmdRemoveFilter",
+                                "lblOrder",       "chkHideZero",
+                                "lblMeasure",     "cmdDistinctColours",
+                                "Frame7",         "lblView",
+                                "cmdSaveView",    "cmdRenameView",
+                                "cmdDeleteView",  "cmdStop"})
         keys << stat + QLatin1String(control) + QStringLiteral(".Caption");
     keys << stat + QStringLiteral("cmbOrder.1") << stat + QStringLiteral("cmbOrder.2");
     for (const char* item :
-         {"FieldValue", "ValueJoin",    "FieldJoin",  "RangeBoth",        "RangeFrom",   "RangeUntil",     "Heading",
-          "None",       "DateFrom",     "DateTo",     "ValueAccessible",  "BadDate",     "RangeReversed",  "LastView",
-          "ViewName",   "ViewNotSaved", "ChooseView", "ViewFieldMissing", "ViewRefused", "ViewsUnreadable"})
+         {"FieldValue",       "ValueJoin",     "FieldJoin",      "RangeBoth", "RangeFrom",    "RangeUntil",
+          "Heading",          "None",          "RemoveEntry",    "DateFrom",  "DateTo",       "ValueAccessible",
+          "BadDate",          "RangeReversed", "LastView",       "ViewName",  "ViewNotSaved", "ChooseView",
+          "ViewFieldMissing", "ViewRefused",   "ViewsUnreadable"})
         keys << QStringLiteral("zks_11004.filter.") + QLatin1String(item);
     // One entry of the kind picker per chart kind.
     for (int n = 1; n <= int(chartKinds.size()); ++n)
@@ -102,6 +88,7 @@ QStringList requiredKeys()
                              "NeedRun",
                              "cmdCompare.Caption",
                              "cmdTrend.Caption",
+                             "CumulativeLine",
                              "SampleVSTitle",
                              "report",
                              "StatDate",
@@ -118,10 +105,10 @@ QStringList requiredKeys()
     const QString pic = QStringLiteral("zks_11004.zk_statpic.");
     keys << pic + QStringLiteral("Caption");
     for (const char* control :
-         {"cmdPrint",    "cmdClose", "lblTitle",   "lblJYRQ",   "lblDate",  "mnuFile",  "mnuCopyPic",
-          "mnuCopyData", "mnuPrint", "mnuClose",   "mnuPic",    "mnu2dtxt", "mnu3dtxt", "mnu2dzxt",
-          "mnu3dzxt",    "mnu2dbt",  "mnu2dmjt",   "mnu3dmjt",  "mnu2dljt", "mnu3dljt", "mnu2dzht",
-          "mnu3dzht",    "mnu2dsdt", "axisCounts", "axisShares"})
+         {"cmdPrint",    "cmdClose", "lblTitle",   "lblJYRQ",    "lblDate",        "mnuFile",      "mnuCopyPic",
+          "mnuCopyData", "mnuPrint", "mnuClose",   "mnuPic",     "mnu2dtxt",       "mnu3dtxt",     "mnu2dzxt",
+          "mnu3dzxt",    "mnu2dbt",  "mnu2dmjt",   "mnu3dmjt",   "mnu2dljt",       "mnu3dljt",     "mnu2dzht",
+          "mnu3dzht",    "mnu2dsdt", "axisCounts", "axisShares", "axisCumulative", "mnuCumulative"})
         keys << pic + QLatin1String(control) + QStringLiteral(".Caption");
     keys << QStringLiteral("zks_11004.G_FLAG_SELECT");
     for (const char* item :
@@ -129,7 +116,8 @@ QStringList requiredKeys()
         keys << QStringLiteral("zks_11004.rptStorage.Preview.") + QLatin1String(item);
     keys << QStringLiteral("zks_11004.rptStorage.Continued");
     for (const char* item : {"NullDeletedLeftOut", "UnreadableDatesLeftOut", "ChartMissing", "ServerFault",
-                             "NoRoomForFiles", "DatabaseFailed", "CountThen", "Change", "Trend", "TrendOf"})
+                             "NoRoomForFiles", "DatabaseFailed", "CountThen", "Change", "Trend", "TrendOf", "Counting",
+                             "MeasureStock", "MeasureRegistered", "Cumulative"})
         keys << QStringLiteral("zks_11004.web.") + QLatin1String(item);
     return keys;
 }

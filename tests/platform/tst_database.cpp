@@ -281,11 +281,11 @@ private slots:
         rs.open(QStringLiteral("select * from sample_info where num_id < 0"), *connection(driver));
         QVERIFY(rs.isOpen());
         QVERIFY(rs.eof());
-        QCOMPARE(rs.fieldCount(), 32);
+        QCOMPARE(rs.fieldCount(), 34);
         QCOMPARE(rs.fieldName(2), u"num_state"_qs);
         QVERIFY_THROWS_EXCEPTION(ZksError, rs.moveNext());
         QVERIFY_THROWS_EXCEPTION(ZksError, rs.field(QStringLiteral("num_id")));
-        QVERIFY_THROWS_EXCEPTION(ZksError, rs.fieldName(32));
+        QVERIFY_THROWS_EXCEPTION(ZksError, rs.fieldName(34));
         rs.close();
         QVERIFY_THROWS_EXCEPTION(ZksError, rs.eof());
     }

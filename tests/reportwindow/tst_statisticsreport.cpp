@@ -558,9 +558,10 @@ private slots:
         QVERIFY(m_fakes->messageBox.messages.isEmpty());
         QCOMPARE(dialog.filters.first().size(), 3);
         QVERIFY(dialog.filters.first().at(1).contains(QStringLiteral("*.xlsx")));
-        // The first dialog starts in the documents folder, the later ones where the last export went.
-        QCOMPARE(QFileInfo(dialog.startPaths.first()).absolutePath(),
-                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        // The first dialog starts in the root's export folder, made for it, the later ones where the last export
+        // went.
+        QCOMPARE(QFileInfo(dialog.startPaths.first()).absolutePath(), m_root->file(QStringLiteral("export")));
+        QVERIFY(QFileInfo(m_root->file(QStringLiteral("export"))).isDir());
         QCOMPARE(QFileInfo(dialog.startPaths.last()).absolutePath(), folder);
         QCOMPARE(profile::readString(rootSuite().libs(), QStringLiteral("Export"), QStringLiteral("LastFolder"),
                                      QString(), m_root->file(QStringLiteral("etc/zks_11004.ini")), 4096),

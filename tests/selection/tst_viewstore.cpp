@@ -64,6 +64,7 @@ QString describe(const SavedView& v)
         lines << f.fieldName + u'\x1f' + (f.from ? f.from->toString(Qt::ISODate) : QStringLiteral("open")) + u'\x1f' +
                      (f.to ? f.to->toString(Qt::ISODate) : QStringLiteral("open")) + u'\x1f' + values.join(u'\x1f');
     }
+    lines << v.firstGrain.text() << v.secondGrain.text() << measureName(v.measure);
     lines << QString::number(int(v.order)) << QString::number(v.hideZero) << QString::number(v.chartKind)
           << QString::number(v.shares);
     for (const auto& [text, colour] : v.colours)
@@ -305,6 +306,58 @@ private slots:
         const Result<SavedView> back = ViewStore(root.libs, root.file()).find(QStringLiteral("v"), root.catalogue);
         QVERIFY(back);
         QCOMPARE(describe(*back), describe(view));
+    }
+
+    void aGrainedPairAndItsMeasureComeBack_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("measure");
+        QTest::newRow("month, registered") << QStringLiteral("dat_registerdate@month")
+                                           << QStringLiteral("num_sampletype") << QStringLiteral("registered");
+        QTest::newRow("negative and decimal breaks")
+            << QStringLiteral("num_age@-5/0/18.5") << QStringLiteral("dat_intime@week") << QStringLiteral("stock");
+        QTest::newRow("decimal width") << QStringLiteral("chr_disease") << QStringLiteral("num_age@band2.5")
+                                       << QStringLiteral("registered");
+    }
+
+    // A field by period or band is stored as COLUMN@GRAIN, where an older version finds no column and refuses the
+    // view instead of counting stored values; the measure comes back as saved.
+    void aGrainedPairAndItsMeasureComeBack()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, measure);
+        Root root;
+        const auto split = [](const QString& text) { return splitGrainedName(text, {}); };
+        SavedView view = hostileView(QStringLiteral("grained"));
+        view.firstField = split(first).name;
+        view.firstGrain = split(first).grain;
+        view.secondField = split(second).name;
+        view.secondGrain = split(second).grain;
+        view.measure = *measureNamed(measure);
+        QVERIFY(ViewStore(root.libs, root.file()).save(view));
+        const profile::Snapshot file(root.libs, root.file());
+        QCOMPARE(decodeViewText(file.readString(QStringLiteral("VIEWS"), QStringLiteral("1.First"), {}, 1 << 20)),
+                 first);
+        QCOMPARE(decodeViewText(file.readString(QStringLiteral("VIEWS"), QStringLiteral("1.Second"), {}, 1 << 20)),
+                 second);
+        const Result<SavedView> back =
+            ViewStore(root.libs, root.file()).find(QStringLiteral("grained"), root.catalogue);
+        QVERIFY(back);
+        QCOMPARE(describe(*back), describe(view));
+    }
+
+    // A file of a version before grains and measures: its fields count their stored values, in stock.
+    void anOlderViewCountsStoredValuesInStock()
+    {
+        Root root;
+        writeView(root, QString());
+        const Result<SavedView> back = ViewStore(root.libs, root.file()).find(QStringLiteral("v"), root.catalogue);
+        QVERIFY(back);
+        QCOMPARE(back->firstField, QStringLiteral("num_age"));
+        QVERIFY(back->firstGrain.isValue() && back->secondGrain.isValue());
+        QCOMPARE(back->measure, Measure::Stock);
     }
 
     void chartKindOfOlderAndNewerFiles_data()

@@ -274,13 +274,15 @@ private slots:
         QTest::addColumn<QString>("secondColumn");
         QTest::addColumn<bool>("withBlanks");
         QTest::addColumn<bool>("verify");
+        QTest::addColumn<QString>("kind"); // the 2D line, by its code or by its name
         QTest::newRow("coded x coded") << QStringLiteral("样品类型,容器") << QStringLiteral("num_sampletype")
-                                       << QStringLiteral("num_container") << false << false;
+                                       << QStringLiteral("num_container") << false << false << QStringLiteral("3");
         QTest::newRow("text x text") << QStringLiteral("科室,疾病") << QStringLiteral("chr_department")
-                                     << QStringLiteral("chr_disease") << true << false;
+                                     << QStringLiteral("chr_disease") << true << false << QStringLiteral("line2d");
         // The run's own check, asked for, agrees and lets the files be written.
-        QTest::newRow("text x text, verified") << QStringLiteral("科室,疾病") << QStringLiteral("chr_department")
-                                               << QStringLiteral("chr_disease") << true << true;
+        QTest::newRow("text x text, verified")
+            << QStringLiteral("科室,疾病") << QStringLiteral("chr_department") << QStringLiteral("chr_disease") << true
+            << true << QStringLiteral("Line2D");
     }
 
     void filesHoldTheCountsOfAGroupedQuery()
@@ -290,12 +292,13 @@ private slots:
         QFETCH(QString, secondColumn);
         QFETCH(bool, withBlanks);
         QFETCH(bool, verify);
+        QFETCH(QString, kind);
         const QString csv = m_out->filePath(
             QStringLiteral("%1.csv").arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
         const QString xlsx = m_out->filePath(
             QStringLiteral("%1.xlsx").arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
         QStringList arguments = {QStringLiteral("--pair"), pair, QStringLiteral("--csv"),  csv,
-                                 QStringLiteral("--xlsx"), xlsx, QStringLiteral("--kind"), QStringLiteral("3")};
+                                 QStringLiteral("--xlsx"), xlsx, QStringLiteral("--kind"), kind};
         if (verify)
             arguments << QStringLiteral("--verify");
         const Ran ran = zksExport(arguments);
@@ -569,6 +572,10 @@ private slots:
             << pair + QStringList{QStringLiteral("--chart"), QStringLiteral("/tmp/x.png"), QStringLiteral("--size"),
                                   QStringLiteral("99999x99999")}
             << false << 64 << QStringLiteral("--size");
+        QTest::newRow("unknown chart kind")
+            << pair + QStringList{QStringLiteral("--chart"), QStringLiteral("/tmp/x.png"), QStringLiteral("--kind"),
+                                  QStringLiteral("bar")}
+            << false << 64 << QStringLiteral("--kind");
         QTest::newRow("no picture format")
             << pair + QStringList{QStringLiteral("--chart"), QStringLiteral("/tmp/x.gif")} << false << 64
             << QStringLiteral("*.png, *.svg");
@@ -793,37 +800,192 @@ private slots:
         QCOMPARE(written, expected);
     }
 
+    // A view of a period pair and the registered samples keeps both: its CSV has every month from the first to the
+    // last, zero months too, each with the samples registered in it that are not deleted, whatever their state, and
+    // the running total of each value.
+    void aGrainedViewKeepsItsPeriodsAndMeasure()
+    {
+        const QString name = QStringLiteral("每月登记");
+        Ran ran =
+            zksExport({QStringLiteral("--pair"), QStringLiteral("登记日期@month,性别"), QStringLiteral("--measure"),
+                       QStringLiteral("registered"), QStringLiteral("--save-view"), name});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        const QString csv = m_out->filePath(QStringLiteral("grained-view.csv"));
+        ran = zksExport({QStringLiteral("--view"), name, QStringLiteral("--csv"), csv});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = parseCsv(QString::fromUtf8(file.readAll().mid(3)));
+        QVERIFY(rows.size() > 1);
+        QCOMPARE(rows.first().size(), 7); // the running total last
+        QStringList months;
+        QMap<QString, qint64> totals;
+        QMap<QString, qint64> running;
+        for (const QStringList& r : rows.mid(1)) {
+            if (!months.contains(r.at(0)))
+                months << r.at(0);
+            totals.insert(r.at(0), r.at(3).toLongLong());
+            running[r.at(1)] += r.at(2).toLongLong();
+            QCOMPARE(r.at(6).toLongLong(), running.value(r.at(1)));
+        }
+
+        const QString connection = QStringLiteral("grained-view");
+        QMap<QString, qint64> expected;
+        qint64 inStock = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select strftime('%Y-%m', dat_registerdate), count(*) from sample_info "
+                                          "where num_deleted <> 1 group by 1")));
+            while (q.next())
+                expected.insert(q.value(0).toString(), q.value(1).toLongLong());
+            QVERIFY(q.exec(
+                QStringLiteral("select count(*) from sample_info where num_state in (2, 11) and num_deleted <> 1")));
+            QVERIFY(q.next());
+            inStock = q.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        // Every month between the first and the last, in order, those without a sample as zero.
+        QStringList between;
+        for (QDate m = QDate::fromString(expected.firstKey() + QStringLiteral("-01"), Qt::ISODate);
+             m.toString(QStringLiteral("yyyy-MM")) <= expected.lastKey(); m = m.addMonths(1))
+            between << m.toString(QStringLiteral("yyyy-MM"));
+        QCOMPARE(months, between);
+        for (const QString& month : between)
+            QCOMPARE(totals.value(month), expected.value(month));
+        qint64 registered = 0;
+        for (const qint64 n : totals)
+            registered += n;
+        QVERIFY2(registered > inStock, "the demo holds samples that are registered and no longer in stock");
+    }
+
+    // With a band first, the report's groups stand in the bands' order (not their texts': "------" and "≥65" sort
+    // elsewhere), each group line with the running total of the groups up to it.
+    void theReportRunsThroughTheBandsInOrder()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            ZKS_SKIP_OR_FAIL("poppler-utils are not installed");
+        const QString pdf = m_out->filePath(QStringLiteral("bands.pdf"));
+        const Ran ran =
+            zksExport({QStringLiteral("--pair"), QStringLiteral("年龄@18/40/65,性别"), QStringLiteral("--pdf"), pdf});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+
+        const QString connection = QStringLiteral("pdf-bands");
+        QList<std::pair<QString, qint64>> expected;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral(
+                "select case when num_age is null then 5 when num_age < 18 then 1 when num_age < 40 then 2 "
+                "when num_age < 65 then 3 else 4 end as band, count(*) from sample_info "
+                "where num_state in (2, 11) and num_deleted <> 1 group by band order by band")));
+            const QStringList labels{QString(),
+                                     QStringLiteral("<18"),
+                                     QStringLiteral("18–39"),
+                                     QStringLiteral("40–64"),
+                                     QStringLiteral("≥65"),
+                                     Blank};
+            while (q.next())
+                expected.append({labels.at(q.value(0).toInt()), q.value(1).toLongLong()});
+        }
+        QSqlDatabase::removeDatabase(connection);
+        QVERIFY(expected.size() >= 4);
+
+        // In the page's layout, each group line reads as one line of text.
+        const QString text = QString::fromUtf8(
+            output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+        qsizetype at = 0;
+        for (const auto& [label, count] : expected) {
+            const qsizetype found = text.indexOf(label, at);
+            QVERIFY2(found >= 0, qPrintable(label));
+            at = found + label.size();
+        }
+        QList<qint64> shown;
+        static const QRegularExpression line(QStringLiteral("累计：\\s*(\\d+)"));
+        for (const QRegularExpressionMatch& m : line.globalMatch(text))
+            shown << m.captured(1).toLongLong();
+        QList<qint64> running;
+        qint64 sum = 0;
+        for (const auto& [label, count] : expected)
+            running << (sum += count);
+        QCOMPARE(shown, running);
+    }
+
     void theSamplesOfACellAreListed_data()
     {
         QTest::addColumn<QString>("pair");
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QStringList>("options");
         QTest::newRow("coded cell as CSV")
             << QStringLiteral("样品类型,容器") << QStringLiteral("血清,冻存管 2ml")
-            << QStringLiteral("num_sampletype = 1 and num_container = 1") << QStringLiteral("csv");
-        QTest::newRow("whole group as XLSX") << QStringLiteral("样品类型,容器") << QStringLiteral("血清")
-                                             << QStringLiteral("num_sampletype = 1") << QStringLiteral("xlsx");
-        QTest::newRow("whole group as pick list") << QStringLiteral("样品类型,容器") << QStringLiteral("血清")
-                                                  << QStringLiteral("num_sampletype = 1") << QStringLiteral("pdf");
+            << QStringLiteral("num_sampletype = 1 and num_container = 1") << QStringLiteral("csv") << QStringList();
+        QTest::newRow("whole group as XLSX")
+            << QStringLiteral("样品类型,容器") << QStringLiteral("血清") << QStringLiteral("num_sampletype = 1")
+            << QStringLiteral("xlsx") << QStringList();
+        QTest::newRow("filtered cell as XLSX")
+            << QStringLiteral("样品类型,容器") << QStringLiteral("DNA")
+            << QStringLiteral("num_sampletype = (select num_typeid from sample_type where chr_typename = 'DNA') and "
+                              "num_freezer = 2 and dat_registerdate >= '2024-01-01' and dat_registerdate < "
+                              "'2025-01-01'")
+            << QStringLiteral("xlsx")
+            << QStringList{QStringLiteral("--filter"), QStringLiteral("num_freezer=-80℃冰箱 2号"),
+                           QStringLiteral("--date"), QStringLiteral("登记日期=2024-01-01..2024-12-31")};
+        QTest::newRow("whole group as pick list")
+            << QStringLiteral("样品类型,容器") << QStringLiteral("血清") << QStringLiteral("num_sampletype = 1")
+            << QStringLiteral("pdf") << QStringList();
+        QTest::newRow("a year of a date by period as CSV")
+            << QStringLiteral("登记日期@year,样品类型") << QStringLiteral("2024")
+            << QStringLiteral("dat_registerdate >= '2024-01-01' and dat_registerdate < '2025-01-01'")
+            << QStringLiteral("csv") << QStringList();
         QTest::newRow("blank value as CSV")
             << QStringLiteral("科室,疾病") << QStringLiteral("内科,------")
             << QStringLiteral("chr_department = '内科' and (chr_disease is null or trim(chr_disease, ' ' || char(9) "
                               "|| char(13) || char(10)) = '')")
-            << QStringLiteral("csv");
+            << QStringLiteral("csv") << QStringList();
     }
 
-    // --samples writes the cell's in-stock samples: the codes a query written here finds, headings first.
+    // --samples writes the cell's in-stock samples: the codes a query written here finds, headings first. A list
+    // alone is read by the cell's own condition without a run of the pair, which would have replaced this
+    // computer's rows of temp_11004.
     void theSamplesOfACellAreListed()
     {
         QFETCH(QString, pair);
         QFETCH(QString, cell);
         QFETCH(QString, condition);
         QFETCH(QString, suffix);
+        QFETCH(QStringList, options);
         const QString file = m_out->filePath(QStringLiteral("samples.") + suffix);
-        const Ran ran = zksExport(
-            {QStringLiteral("--pair"), pair, QStringLiteral("--cell"), cell, QStringLiteral("--samples"), file});
+        const auto hostRows = [this](const QString& statement) {
+            const QString name = QStringLiteral("host rows");
+            QStringList groups;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+                db.open();
+                QSqlQuery q(db);
+                q.exec(statement.contains(QLatin1String("%1")) ? statement.arg(Host) : statement);
+                q.exec(QStringLiteral("select chr_group from temp_11004 where chr_hostname = '%1'").arg(Host));
+                while (q.next())
+                    groups << q.value(0).toString();
+            }
+            QSqlDatabase::removeDatabase(name);
+            return groups;
+        };
+        hostRows(QStringLiteral("delete from temp_11004 where chr_hostname = '%1'"));
+        hostRows(QStringLiteral("insert into temp_11004 (chr_hostname, num_groupid, num_sid, chr_group, chr_name, "
+                                "num_storagenum, num_rate) values ('%1', 1, 1, 'kept', 'x', 7, 0.5)"));
+        const Ran ran = zksExport(QStringList{QStringLiteral("--pair"), pair, QStringLiteral("--cell"), cell,
+                                              QStringLiteral("--samples"), file} +
+                                  options);
         QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        QCOMPARE(hostRows(QStringLiteral("select 1")), QStringList{QStringLiteral("kept")});
+        hostRows(QStringLiteral("delete from temp_11004 where chr_hostname = '%1'"));
         QList<QStringList> rows;
         QString printed; // the pick list's text, as its pages lay it out
         if (suffix == QStringLiteral("pdf")) {

@@ -26,6 +26,7 @@ namespace {
 const QString Pair = u"来源医院,容器"_s;
 const QString Serum = u"样品类型=血清"_s;
 const QString FilteredView = u"serum by count"_s;
+const QString Banded = u"年龄@18/40/65,容器"_s;
 
 /// A demo root whose hospitals are named so that the two orders differ, started as the web view starts one.
 struct Stock
@@ -170,6 +171,9 @@ void TstDownloadBytes::theWebsDownloadsAreZksExportsFiles_data()
         {"pair", {u"--pair"_s, Pair}, false},
         {"filtered", {u"--pair"_s, Pair, u"--filter"_s, Serum}, true},
         {"view by count, zeros hidden", {u"--view"_s, FilteredView}, true},
+        // The report's groups in the bands' order, each with its running total, whether read from the rows written
+        // or made from the counted state.
+        {"bands, registered", {u"--pair"_s, Banded, u"--measure"_s, u"registered"_s}, false},
     };
     for (const DbDriver driver : {DbDriver::Sqlite, DbDriver::PostgreSql}) {
         if (!test::driverWanted(driver))
@@ -201,10 +205,25 @@ void TstDownloadBytes::theWebsDownloadsAreZksExportsFiles()
     if (options.first() == u"--view"_s) {
         query.view = options.at(1);
     } else {
-        query.first = Pair.section(u',', 0, 0);
-        query.second = Pair.section(u',', 1, 1);
+        const QString pair = options.at(1);
+        query.first = pair.section(u',', 0, 0);
+        query.second = pair.section(u',', 1, 1);
         if (options.contains(u"--filter"_s))
             query.filters << Serum;
+        if (const qsizetype m = options.indexOf(u"--measure"_s); m >= 0)
+            query.measure = options.at(m + 1);
+    }
+    if (!query.measure.isEmpty()) {
+        // The table's running total ends at every registered sample, as this test counts them.
+        const Result<CountTable> table = stock->source->count(query);
+        QVERIFY2(table, qPrintable(table ? QString() : table.failure().text()));
+        Recordset rs;
+        rs.open(u"select count(*) from sample_info where num_deleted <> 1"_s, stock->suite->env().Conn());
+        const qint64 registered = rs.value(0).toLongLong();
+        rs.close();
+        QCOMPARE(table->cumulative.size(), table->groups.size());
+        QCOMPARE(table->cumulative.last(), registered);
+        QCOMPARE(table->measure, Measure::Registered);
     }
     const Result<Download> served = stock->source->download(query, format);
     QVERIFY2(served, qPrintable(served ? QString() : served.failure().text()));
@@ -225,7 +244,7 @@ void TstDownloadBytes::theWebsDownloadsAreZksExportsFiles()
         m_out.setAutoRemove(false);
         QFAIL(qPrintable(u"the download differs from %1; it is kept beside it"_s.arg(file)));
     }
-    if (format == u"csv"_s)
+    if (format == u"csv"_s && options.at(1) != Banded)
         QCOMPARE(served->bytes.contains("Date"), !serumOnly);
 }
 

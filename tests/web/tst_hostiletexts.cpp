@@ -432,7 +432,7 @@ private:
         if (viewed->chartSvg.isEmpty() || !table->groups.contains(value) || viewed->groups != table->groups ||
             viewed->counts != table->counts)
             return fail(viewName, u"the view does not count what its filter counts"_s);
-        const Result<SamplePage> samples = source.samples(query, value, 0, {}, WebLanguage::Chinese);
+        const Result<SamplePage> samples = source.samples(query, value, PagePlace{}, {}, WebLanguage::Chinese);
         if (!samples)
             return samples.failure();
         if (samples->total != 3)

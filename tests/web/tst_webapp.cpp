@@ -1,6 +1,7 @@
 // The web view's routes over a stock source of the test's own: who may see what, and what a page shows.
 #include "platform/suitelibs.h"
 #include "web/cachedsource.h"
+#include "web/htmltext.h"
 #include "web/stocksource.h"
 #include "web/webapp.h"
 #include "web/websessions.h"
@@ -46,6 +47,19 @@ public:
         t.groupTotals = {40, 1};
         t.total = 41;
         t.chartSvg = u"<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&lt;b&gt;</text></svg>"_s;
+        // The forms offer every value of a field, also one the table does not show, and tick its filter's values:
+        // the query's, else the view's own (冻存管 5ml) unless the query lifts it.
+        const auto ticked = [&](const QString& field) {
+            QStringList values;
+            for (const QString& f : query.filters)
+                if (f.startsWith(field + u"="_s))
+                    values = f.mid(field.size() + 1).split(u',');
+            if (values.isEmpty() && !query.view.isEmpty() && field == u"容器"_s && !query.lifted.contains(field))
+                values = {u"冻存管 5ml"_s};
+            return values;
+        };
+        t.filterChoices = {{u"样品类型"_s, u"样品类型"_s, {u"血清"_s, Hostile, u"血浆"_s}, ticked(u"样品类型"_s)},
+                           {u"容器"_s, u"容器"_s, {u"冻存管 2ml"_s, u"------"_s, u"冻存管 5ml"_s}, ticked(u"容器"_s)}};
         return t;
     }
     Result<Download> download(const CountQuery& query, const QString& format) override
@@ -55,17 +69,20 @@ public:
             return *downloadFailure;
         return Download{"bytes of " + format.toUtf8(), "text/csv", u"样品类型-容器统计报表.csv"_s};
     }
-    Result<SamplePage> samples(const CountQuery& query, const QString& cell, int page, const QString&,
+    Result<SamplePage> samples(const CountQuery& query, const QString& cell, const PagePlace& place, const QString&,
                                WebLanguage) override
     {
         asked << query;
         cells << cell;
+        places << place;
         SamplePage p;
         p.title = cell;
         p.headings = {u"样品编号"_s};
         p.rows = {{Hostile}};
         p.total = 250;
-        p.page = page;
+        p.page = place.page;
+        p.firstKey = 1000 + 100 * qint64(place.page);
+        p.lastKey = 1099 + 100 * qint64(place.page);
         return p;
     }
     Result<Download> sampleDownload(const CountQuery&, const QString& cell, const QString& format, WebLanguage) override
@@ -76,6 +93,7 @@ public:
 
     QList<CountQuery> asked;
     QStringList cells;
+    QList<PagePlace> places;
     std::optional<Failure> downloadFailure;
 };
 
@@ -170,7 +188,10 @@ private slots:
     void pagesShowHostileValuesAsText();
     void viewsAreLookedUpByName();
     void queriesReachTheSourceAsGiven();
+    void cellPagesGoOnFromTheirKeys_data();
+    void cellPagesGoOnFromTheirKeys();
     void theFilterFormsSendWhatIsTicked();
+    void aViewsFormsChangeTheView();
     void aCrowdCostsOneCount();
     void failuresAnswerByTheirCause_data();
     void failuresAnswerByTheirCause();
@@ -506,6 +527,60 @@ void TstWebApp::viewsAreLookedUpByName()
     QCOMPARE(f.source.asked.first().view, u"monthly freezer report"_s);
 }
 
+using Params = QList<std::pair<QString, QString>>;
+
+void TstWebApp::cellPagesGoOnFromTheirKeys_data()
+{
+    QTest::addColumn<Params>("params");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<qint64>("after"); // -1: none
+    QTest::addColumn<qint64>("before");
+    QTest::newRow("first page") << Params{} << 0 << qint64(-1) << qint64(-1);
+    QTest::newRow("an older page=N address") << Params{{u"page"_s, u"3"_s}} << 2 << qint64(-1) << qint64(-1);
+    QTest::newRow("next page") << Params{{u"page"_s, u"2"_s}, {u"after"_s, u"1099"_s}} << 1 << qint64(1099)
+                               << qint64(-1);
+    QTest::newRow("page before") << Params{{u"page"_s, u"1"_s}, {u"before"_s, u"1100"_s}} << 0 << qint64(-1)
+                                 << qint64(1100);
+    // An id that is no plain whole number never reaches a statement: the page is counted off by its number.
+    for (const QString& hostile : {u"1 or 1=1"_s, u"-5"_s, u"0x10"_s, u"1099999999999999999999"_s, u"１２"_s, u""_s})
+        QTest::newRow(qPrintable(u"after="_s + hostile))
+            << Params{{u"page"_s, u"4"_s}, {u"after"_s, hostile}} << 3 << qint64(-1) << qint64(-1);
+    QTest::newRow("a page that is no number") << Params{{u"page"_s, u"x"_s}} << 0 << qint64(-1) << qint64(-1);
+}
+
+// The pages of a cell in the list's own order link to the next and the page before by the sample ids they end and
+// begin with, which reach the source as numbers only; a sorted list links by the page's number alone.
+void TstWebApp::cellPagesGoOnFromTheirKeys()
+{
+    QFETCH(Params, params);
+    QFETCH(int, page);
+    QFETCH(qint64, after);
+    QFETCH(qint64, before);
+    Fixture f;
+    const QString session = f.signIn();
+    const WebResponse r = f.get(
+        u"/cell"_s,
+        QList<std::pair<QString, QString>>{{u"pair"_s, u"样品类型,容器"_s}, {u"cell"_s, u"血清"_s}} + params, session);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(f.source.places.size(), 1);
+    const PagePlace& place = f.source.places.first();
+    QCOMPARE(place.page, page);
+    QCOMPARE(place.after.value_or(-1), after);
+    QCOMPARE(place.before.value_or(-1), before);
+    QVERIFY(!place.total);
+    // The fake's page N holds the ids 1000 + 100 N to 1099 + 100 N; 250 samples make three pages.
+    if (page + 1 < 3)
+        QVERIFY2(r.body.contains(u"&amp;page=%1&amp;after=%2\""_s.arg(page + 2).arg(1099 + 100 * page).toUtf8()),
+                 r.body.constData());
+    if (page > 0)
+        QVERIFY(r.body.contains(u"&amp;page=%1&amp;before=%2\""_s.arg(page).arg(1000 + 100 * page).toUtf8()));
+    const WebResponse sorted = f.get(u"/cell"_s,
+                                     QList<std::pair<QString, QString>>{
+                                         {u"pair"_s, u"样品类型,容器"_s}, {u"cell"_s, u"血清"_s}, {u"sort"_s, u"0"_s}},
+                                     session);
+    QVERIFY(sorted.body.contains("&amp;sort=0&amp;page=2\""));
+}
+
 void TstWebApp::queriesReachTheSourceAsGiven()
 {
     Fixture f;
@@ -530,6 +605,52 @@ void TstWebApp::queriesReachTheSourceAsGiven()
     QCOMPARE(f.get(u"/nowhere"_s, {}, session).status, 404);
 }
 
+namespace {
+
+/// The filter form of a field on a page: its action, its hidden fields in order, the values it offers and those it
+/// ticks.
+struct FilterFormOf
+{
+    QString action;
+    QList<std::pair<QString, QString>> sent;
+    QStringList offered;
+    QStringList checked;
+};
+
+FilterFormOf filterFormOf(const QString& page, const QString& field)
+{
+    QString form;
+    for (const QString& part : page.split(u"<form class=\"filter\""_s).mid(1))
+        if (part.contains(u"name=\"filterfield\" value=\""_s + field + u"\""_s))
+            form = part.left(part.indexOf(u"</form>"_s));
+    const auto unescaped = [](QString text) {
+        return text.replace(u"&lt;"_s, u"<"_s)
+            .replace(u"&gt;"_s, u">"_s)
+            .replace(u"&quot;"_s, u"\""_s)
+            .replace(u"&#39;"_s, u"'"_s)
+            .replace(u"&amp;"_s, u"&"_s);
+    };
+    FilterFormOf out;
+    static const QRegularExpression action(u"action=\"([^\"]*)\""_s);
+    out.action = unescaped(action.match(form).captured(1));
+    static const QRegularExpression input(
+        u"<input type=\"(hidden|checkbox)\" name=\"([a-z]+)\" value=\"([^\"]*)\"( checked)?>"_s);
+    for (auto m = input.globalMatch(form); m.hasNext();) {
+        const QRegularExpressionMatch i = m.next();
+        const QString value = unescaped(i.captured(3));
+        if (i.captured(1) == u"checkbox"_s) {
+            out.offered << value;
+            if (!i.captured(4).isEmpty())
+                out.checked << value;
+        } else {
+            out.sent.append({i.captured(2), value});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 // The count page's form for a field lists its values to tick, keeps the query's other conditions and leaves out
 // the field's own filter, which the ticked values replace; sent as it is, it reaches the source as one filter.
 void TstWebApp::theFilterFormsSendWhatIsTicked()
@@ -543,36 +664,13 @@ void TstWebApp::theFilterFormsSendWhatIsTicked()
                                  {u"date"_s, u"登记日期=2024-01-01..2024-12-31"_s}},
                                 session);
     QCOMPARE(r.status, 200);
-    const QString page = QString::fromUtf8(r.body);
-    QString form;
-    for (const QString& part : page.split(u"<form class=\"filter\""_s).mid(1))
-        if (part.contains(u"name=\"filterfield\" value=\"容器\""_s))
-            form = part.left(part.indexOf(u"</form>"_s));
-    QVERIFY2(!form.isEmpty(), qPrintable(page));
-    const auto unescaped = [](QString text) {
-        return text.replace(u"&lt;"_s, u"<"_s)
-            .replace(u"&gt;"_s, u">"_s)
-            .replace(u"&quot;"_s, u"\""_s)
-            .replace(u"&#39;"_s, u"'"_s)
-            .replace(u"&amp;"_s, u"&"_s);
-    };
-    static const QRegularExpression input(
-        u"<input type=\"(hidden|checkbox)\" name=\"([a-z]+)\" value=\"([^\"]*)\"( checked)?>"_s);
-    QList<std::pair<QString, QString>> sent;
-    QStringList offered;
-    QStringList checked;
-    for (auto m = input.globalMatch(form); m.hasNext();) {
-        const QRegularExpressionMatch i = m.next();
-        const QString value = unescaped(i.captured(3));
-        if (i.captured(1) == u"checkbox"_s) {
-            offered << value;
-            if (!i.captured(4).isEmpty())
-                checked << value;
-        } else {
-            sent.append({i.captured(2), value});
-        }
-    }
-    QCOMPARE(offered, QStringList({u"冻存管 2ml"_s, u"------"_s}));
+    const FilterFormOf form = filterFormOf(QString::fromUtf8(r.body), u"容器"_s);
+    QCOMPARE(form.action, u"/count"_s);
+    QList<std::pair<QString, QString>> sent = form.sent;
+    const QStringList& offered = form.offered;
+    const QStringList& checked = form.checked;
+    // Every value the source says the field holds, also one the table does not show.
+    QCOMPARE(offered, QStringList({u"冻存管 2ml"_s, u"------"_s, u"冻存管 5ml"_s}));
     QCOMPARE(checked, QStringList({u"------"_s}));
     QCOMPARE(sent, (QList<std::pair<QString, QString>>{{u"pair"_s, u"样品类型,容器"_s},
                                                        {u"filter"_s, u"冰箱=-80℃ 冰箱 1"_s},
@@ -585,6 +683,51 @@ void TstWebApp::theFilterFormsSendWhatIsTicked()
     const CountQuery q = f.source.asked.last();
     QCOMPARE(q.filters, QStringList({u"冰箱=-80℃ 冰箱 1"_s, u"容器=冻存管 2ml,\"a, b\""_s}));
     QCOMPARE(q.dates, QStringList({u"登记日期=2024-01-01..2024-12-31"_s}));
+}
+
+// A saved view's page has the forms too: sent to the view's own address, they change its filter of the field or
+// lift it, and its cells and files keep to what the page counts.
+void TstWebApp::aViewsFormsChangeTheView()
+{
+    Fixture f;
+    const QString session = f.signIn();
+    const QString view = u"/view/monthly freezer report"_s;
+    const WebResponse opened = f.get(view, {}, session);
+    QCOMPARE(opened.status, 200);
+    const FilterFormOf form = filterFormOf(QString::fromUtf8(opened.body), u"容器"_s);
+    QCOMPARE(form.action, u"/view/monthly%20freezer%20report"_s);
+    QCOMPARE(form.sent, (QList<std::pair<QString, QString>>{{u"filterfield"_s, u"容器"_s}}));
+    QCOMPARE(form.offered, QStringList({u"冻存管 2ml"_s, u"------"_s, u"冻存管 5ml"_s}));
+    QCOMPARE(form.checked, QStringList({u"冻存管 5ml"_s}));
+
+    // Another value ticked takes the place of the view's filter of the field.
+    QList<std::pair<QString, QString>> sent = form.sent;
+    sent.append({u"filtervalue"_s, u"冻存管 2ml"_s});
+    const WebResponse changed = f.get(view, sent, session);
+    QCOMPARE(changed.status, 200);
+    QCOMPARE(f.source.asked.last().view, u"monthly freezer report"_s);
+    QCOMPARE(f.source.asked.last().filters, QStringList({u"容器=冻存管 2ml"_s}));
+    const QString page = QString::fromUtf8(changed.body);
+    const QString change = u"filter="_s + urlPart(u"容器=冻存管 2ml"_s);
+    QVERIFY2(page.contains(u"href=\"/view/monthly%20freezer%20report.csv?"_s + change + u"\""_s), qPrintable(page));
+    QVERIFY2(page.contains(u"/cell?view=monthly%20freezer%20report&amp;"_s + change + u"&amp;"_s), qPrintable(page));
+    // The other field's form keeps the change.
+    QVERIFY(filterFormOf(page, u"样品类型"_s).sent.contains(std::pair{u"filter"_s, u"容器=冻存管 2ml"_s}));
+
+    // None ticked lifts the view's filter of the field, for the page, its files and its cells.
+    const WebResponse lifted = f.get(view, form.sent, session);
+    QCOMPARE(lifted.status, 200);
+    QCOMPARE(f.source.asked.last().lifted, QStringList({u"容器"_s}));
+    QVERIFY(f.source.asked.last().filters.isEmpty());
+    QVERIFY(filterFormOf(QString::fromUtf8(lifted.body), u"容器"_s).checked.isEmpty());
+    QVERIFY(filterFormOf(QString::fromUtf8(lifted.body), u"样品类型"_s).sent.contains(std::pair{u"lift"_s, u"容器"_s}));
+    QCOMPARE(f.get(u"/view/monthly freezer report.csv"_s, {{u"lift"_s, u"容器"_s}}, session).status, 200);
+    QCOMPARE(f.source.asked.last().lifted, QStringList({u"容器"_s}));
+    QCOMPARE(f.get(u"/cell"_s,
+                   {{u"view"_s, u"monthly freezer report"_s}, {u"lift"_s, u"容器"_s}, {u"cell"_s, u"血清"_s}}, session)
+                 .status,
+             200);
+    QCOMPARE(f.source.asked.last().lifted, QStringList({u"容器"_s}));
 }
 
 void TstWebApp::aCrowdCostsOneCount()
@@ -605,7 +748,8 @@ void TstWebApp::aCrowdCostsOneCount()
         {
             return fail(u"download"_s, u"refused"_s);
         }
-        Result<SamplePage> samples(const CountQuery&, const QString&, int, const QString&, WebLanguage) override
+        Result<SamplePage> samples(const CountQuery&, const QString&, const PagePlace&, const QString&,
+                                   WebLanguage) override
         {
             return SamplePage{};
         }
@@ -706,7 +850,8 @@ void TstWebApp::aPageWithoutItsChartIsNotKept()
             return t;
         }
         Result<Download> download(const CountQuery&, const QString&) override { return Download{}; }
-        Result<SamplePage> samples(const CountQuery&, const QString&, int, const QString&, WebLanguage) override
+        Result<SamplePage> samples(const CountQuery&, const QString&, const PagePlace&, const QString&,
+                                   WebLanguage) override
         {
             return SamplePage{};
         }

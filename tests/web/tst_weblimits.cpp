@@ -124,7 +124,8 @@ public:
         return fail(u"stuck"_s, u"cancelled"_s);
     }
     Result<Download> download(const CountQuery&, const QString&) override { return Download{}; }
-    Result<SamplePage> samples(const CountQuery&, const QString&, int, const QString&, WebLanguage) override
+    Result<SamplePage> samples(const CountQuery&, const QString&, const PagePlace&, const QString&,
+                               WebLanguage) override
     {
         return SamplePage{};
     }
@@ -150,7 +151,8 @@ public:
         ++made;
         return Download{QByteArray(query.first.toInt(), 'x'), "text/csv", u"f.csv"_s};
     }
-    Result<SamplePage> samples(const CountQuery&, const QString&, int, const QString&, WebLanguage) override
+    Result<SamplePage> samples(const CountQuery&, const QString&, const PagePlace&, const QString&,
+                               WebLanguage) override
     {
         return SamplePage{};
     }

@@ -383,6 +383,33 @@ void TstWebServer::aSavedViewOpensWithItsFiltersAndCells()
     QVERIFY2(html.contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(expected)), qPrintable(html));
     QVERIFY(html.contains(u"fill=\"#0000ff\""_s, Qt::CaseInsensitive));
 
+    // Its form of the container takes the place of none of the view's filters: one container ticked counts the
+    // view's samples in it alone, and the form still offers the containers it leaves out, to be ticked back; ticking
+    // none counts the view as saved again.
+    const QString viewWhere = u"num_freezer = 2 and num_sampletype in (select num_typeid from sample_type where "
+                              "chr_typename in ('DNA', 'RNA')) and dat_registerdate >= '2024-01-01' and "
+                              "dat_registerdate < '2025-01-01'"_s;
+    const auto inContainer = [&](const QString& container) {
+        return independentCount(m_database, viewWhere +
+                                                u" and num_container = (select num_containerid from "
+                                                "container_type where chr_containername = '"_s +
+                                                container + u"')"_s);
+    };
+    const auto narrowed = browser.get(u"/view/"_s + name + u"?filterfield=容器&filtervalue=冻存管 2ml"_s);
+    QVERIFY(narrowed);
+    QCOMPARE(narrowed->status, 200);
+    const QString narrowedHtml = QString::fromUtf8(body(narrowed));
+    QVERIFY(inContainer(u"冻存管 2ml"_s) > 0 && inContainer(u"冻存管 2ml"_s) < expected);
+    QVERIFY2(
+        narrowedHtml.contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(inContainer(u"冻存管 2ml"_s))),
+        qPrintable(narrowedHtml));
+    QVERIFY(narrowedHtml.contains(u"name=\"filtervalue\" value=\"冻存管 5ml\">"_s));
+    QVERIFY(narrowedHtml.contains(u"name=\"filtervalue\" value=\"冻存管 2ml\" checked>"_s));
+    const auto liftedPage = browser.get(u"/view/"_s + name + u"?filterfield=容器"_s);
+    QVERIFY(liftedPage);
+    QVERIFY(
+        QString::fromUtf8(body(liftedPage)).contains(u"<td class=\"n\">%1</td><td class=\"n\">100.0%"_s.arg(expected)));
+
     // Its CSV is zks_export's for the view.
     const QString exported = m_root->file(u"view.csv"_s);
     QCOMPARE(zksExport(m_root->path(), {u"--view"_s, name, u"--csv"_s, exported}), 0);

@@ -84,6 +84,7 @@ struct Statements
     QByteArray deleteRows;
     QList<QByteArray> counts;
     QList<qint64> expected; ///< what the program counted, to check the direct figures against
+    QList<bool> other;      ///< whether the count is one of an "_Other" group or value
     QList<QByteArray> inserts;
 };
 
@@ -98,11 +99,14 @@ Statements statementsOf(const SelectionState& state, const FieldCatalogue& catal
     for (const GroupInfo& group : state.FirstItems) {
         if (group.Selected != 1)
             continue;
+        const bool otherGroup = entryKindOf(first, group.Value) == EntryKind::OtherCode;
         s.counts << groupCountSql(first, group.Value, backslash).value_or(QString()).toUtf8();
         s.expected << group.Total;
+        s.other << otherGroup;
         for (const GroupItem& item : group.Items) {
             s.counts << cellCountSql(first, second, group.Value, item.Value, backslash).toUtf8();
             s.expected << item.Count;
+            s.other << (otherGroup || entryKindOf(second, item.Value) == EntryKind::OtherCode);
         }
         for (qsizetype j = 0; j < group.Items.size(); ++j) {
             const GroupItem& item = group.Items.at(j);
@@ -139,6 +143,7 @@ struct Figures
 {
     Samples aCount, aWrite, aRun, bCount, bWrite, bRun, c, gCount, gRun;
     Samples cTable; ///< SQLite without a covering index: the GROUP BY reading the table, not following an index
+    Samples bOther; ///< of B's counting, the statements of "_Other"
     /// The faster of the two GROUP BYs: the floor of the job.
     const Samples& floor() const { return !cTable.isEmpty() && cTable.median() < c.median() ? cTable : c; }
 };
@@ -264,10 +269,16 @@ Figures measurePhase(DirectDb& db, SelectionState& state, const FieldCatalogue& 
         const double start = now();
         db.exec(s.deleteRows);
         const double deleted = now();
-        for (qsizetype i = 0; i < s.counts.size(); ++i)
+        double other = 0;
+        for (qsizetype i = 0; i < s.counts.size(); ++i) {
+            const double begun = now();
             if (db.count(s.counts.at(i)) != s.expected.at(i))
                 ++mismatches;
+            if (s.other.at(i))
+                other += now() - begun;
+        }
         const double counted = now();
+        f.bOther.add(other);
         for (const QByteArray& insert : s.inserts)
             db.exec(insert);
         const double end = now();
@@ -351,12 +362,25 @@ SelectionState pairState(const FieldCatalogue& catalogue, const PairSpec& pair, 
         fail(QStringLiteral("cannot load the values of %1 and %2").arg(pair.first, pair.second));
     const qint32 loadedGroups = state.FirstItemCount();
     const qint32 loadedValues = state.SecondItemCount();
+    const TableFieldInfo& first = catalogue.field(state.FirstFieldIndex);
+    const TableFieldInfo& second = catalogue.field(state.SecondFieldIndex);
+    if (pair.asLoaded) {
+        state.SelectedGroupCount = 0;
+        for (GroupInfo& g : state.FirstItems) {
+            g.Selected = 1;
+            ++state.SelectedGroupCount;
+        }
+        if (describes)
+            *describes = QStringLiteral("%1 x %2 (%3 x %4, coded): the %5 groups and %6 values the program loads")
+                             .arg(pair.first, pair.second, first.FieldName, second.FieldName)
+                             .arg(loadedGroups)
+                             .arg(loadedValues);
+        return state;
+    }
     if (state.FirstItems.size() > Groups)
         state.FirstItems.resize(Groups);
     if (state.SecondItems.size() > Values)
         state.SecondItems.resize(Values);
-    const TableFieldInfo& first = catalogue.field(state.FirstFieldIndex);
-    const TableFieldInfo& second = catalogue.field(state.SecondFieldIndex);
     if (pair.padded) {
         qint32 id = 0;
         for (const GroupInfo& g : std::as_const(state.FirstItems))
@@ -418,14 +442,17 @@ SelectionState pairState(const FieldCatalogue& catalogue, const PairSpec& pair, 
     return state;
 }
 
-void benchCounting(FieldCatalogue& catalogue, const BenchRoot& root, const CountOptions& options, QStringList& summary)
+namespace {
+
+/// The catalogue loaded afresh and the direct connection of B under the settings of the program's own, so that both
+/// wait alike for the disk.
+std::unique_ptr<DirectDb> openForCounting(FieldCatalogue& catalogue, const BenchRoot& root)
 {
     Env& env = catalogue.env();
     catalogue.reset();
     if (catalogue.GetSampleInfoTableFields() < 0)
         fail(QStringLiteral("the field catalogue does not load"));
-    const auto db = DirectDb::open(root);
-    // B works under the settings of the program's connection, so that both wait alike for the disk.
+    auto db = DirectDb::open(root);
     if (root.driver == DbDriver::Sqlite) {
         const QString sync = programSetting(env, "synchronous");
         db->exec("PRAGMA synchronous = " + sync.toUtf8());
@@ -437,6 +464,45 @@ void benchCounting(FieldCatalogue& catalogue, const BenchRoot& root, const Count
         db->exec("SET synchronous_commit TO " + sync.toUtf8());
         print(QStringLiteral("  connection of A and B: synchronous_commit %1").arg(sync));
     }
+    return db;
+}
+
+} // namespace
+
+void benchCodedPair(FieldCatalogue& catalogue, const BenchRoot& root, const CountOptions& options, QStringList& summary)
+{
+    const auto db = openForCounting(catalogue, root);
+    const PairSpec pair{QStringLiteral("样品类型"), QStringLiteral("容器"), false, true};
+    QString describes;
+    SelectionState state = pairState(catalogue, pair, &describes);
+    const QString f1 = catalogue.field(state.FirstFieldIndex).FieldName;
+    const QString f2 = catalogue.field(state.SecondFieldIndex).FieldName;
+    const QString index = QStringLiteral("idx_pair_%1_%2").arg(f1, f2);
+    if (!db->hasIndex(index)) {
+        db->exec(QStringLiteral("CREATE INDEX %1 ON sample_info (%2, %3, num_state, num_deleted)")
+                     .arg(index, f1, f2)
+                     .toUtf8());
+        db->analyze(index);
+    }
+    print(QStringLiteral("  pair ") + describes);
+    print(QStringLiteral("    with %1 (%2, %3, num_state, num_deleted):").arg(index, f1, f2));
+    const Figures f = measurePhase(*db, state, catalogue, pair, options.rounds, true, true);
+    printFigures(f);
+    const double share = f.bCount.median() > 0 ? f.bOther.median() / f.bCount.median() : 0;
+    print(QStringLiteral("      the statements of \"_Other\" in B's counting: %1 (%2 %)")
+              .arg(f.bOther.text())
+              .arg(100 * share, 0, 'f', 0));
+    // The target of a coded pair: at most the cost of the other pairs on SQLite, a little more on PostgreSQL,
+    // which plans each count of a range.
+    const double target = root.driver == DbDriver::Sqlite ? 2.0 : 2.5;
+    summary << QStringLiteral("%1, %2 x %3 (coded), with the index: A/C count %4; \"_Other\" %5 % of B's counting")
+                   .arg(root.label(), f1, f2, verdict(f.aCount, f.c, target))
+                   .arg(100 * share, 0, 'f', 0);
+}
+
+void benchCounting(FieldCatalogue& catalogue, const BenchRoot& root, const CountOptions& options, QStringList& summary)
+{
+    const auto db = openForCounting(catalogue, root);
 
     for (const PairSpec& pair : benchPairs()) {
         QString describes;

@@ -20,6 +20,8 @@ struct PairSpec
     /// Fill the lists up to 30 groups and 20 values with values that do not occur (and, for text
     /// fields, the blank entry "------"), for fields that have fewer values in the demo.
     bool padded = false;
+    /// Counted with every value the program loads, neither cut nor padded.
+    bool asLoaded = false;
 };
 
 /// The two pairs the benchmark counts: plain numbers with enough values, and texts padded up.
@@ -40,6 +42,12 @@ struct CountOptions
 /// prints the figures. The catalogue's Env must be initialised on the root. Lines for the target summary are
 /// appended to summary.
 void benchCounting(FieldCatalogue& catalogue, const BenchRoot& root, const CountOptions& options, QStringList& summary);
+
+/// The coded pair (both fields with a lookup table and "_Other") counted with the values the program loads, with the
+/// pair's index: A, B and C as benchCounting() measures them, and the share of B's counting that the statements of
+/// "_Other" take.
+void benchCodedPair(FieldCatalogue& catalogue, const BenchRoot& root, const CountOptions& options,
+                    QStringList& summary);
 
 /// The peak memory of one 30 x 20 run of each pair by each method, each in a process of its own
 /// that does nothing else (this program started with --probe-run), printed.

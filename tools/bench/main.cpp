@@ -4,6 +4,7 @@
 #include "batch/batchstartup.h"
 #include "benchroots.h"
 #include "catalogue/fieldcatalogue.h"
+#include "celllistbench.h"
 #include "countbench.h"
 #include "filterbench.h"
 #include "measure.h"
@@ -88,6 +89,29 @@ void measureParts(const QStringList& parts, const QList<BenchRoot>& roots, const
         }
     }
 
+    if (parts.contains(QLatin1String("webpages")))
+        for (const BenchRoot& root : roots) {
+            print(QString());
+            print(QStringLiteral("== %1: the pages of a big cell at the web view").arg(root.label()));
+            benchWebPages(root, summary);
+        }
+
+    if (parts.contains(QLatin1String("celllist")))
+        for (const BenchRoot& root : roots) {
+            print(QString());
+            print(QStringLiteral("== %1: a cell's list alone").arg(root.label()));
+            benchCellList(root, work, counting.rounds, summary);
+        }
+
+    if (parts.contains(QLatin1String("codedpair")))
+        for (const BenchRoot& root : roots) {
+            print(QString());
+            print(QStringLiteral("== %1: the coded pair").arg(root.label()));
+            const std::unique_ptr<Suite> suite = openSuite(root);
+            benchCodedPair(suite->catalogue(), root, counting, summary);
+            closeEnv(*suite);
+        }
+
     if (parts.contains(QLatin1String("pickers")))
         for (const BenchRoot& root : std::as_const(roots)) {
             print(QString());
@@ -151,9 +175,13 @@ ProgramHelp benchHelp()
     help.description = QStringLiteral(
         "Measures what zks_11004 costs, each figure beside the floor the database or the job sets: a statistics run "
         "of 30 groups x 20 values counted by the program, by the same statements straight through the database's C "
-        "API and by one GROUP BY (counting), the peak memory of a run (memory), picker changes (pickers), the "
+        "API and by one GROUP BY (counting), the same of the coded pair with \"_Other\" (codedpair), a cell's list "
+        "alone by zks_export as CSV and workbook beside sqlite3 -csv and the workbook library's own writing "
+        "(celllist), the peak memory "
+        "of a run (memory), picker changes (pickers), the "
         "window's start-up and shutdown (startup), the report (report), the charts (chart), sample lists "
-        "(samplelist), a count under a filter (filter), stopping a run (stop), a crowd at the web view (web) and the "
+        "(samplelist), a count under a filter (filter), stopping a run (stop), a crowd at the web view (web), the "
+        "pages of a big cell under a crowd there (webpages) and the "
         "grouped count on a streaming standby beside its primary and through a connection pooler beside the direct "
         "connection (standby; it starts a PostgreSQL primary, its standby and the pooler of its own and ends them). "
         "It makes suite roots of its own under --work once and reuses them: SQLite ones, and with --pg PostgreSQL "
@@ -194,8 +222,8 @@ int run()
         QStringLiteral("N"), QStringLiteral("100k"));
     const QCommandLineOption partsOption(
         QStringLiteral("parts"),
-        QStringLiteral("What to measure (counting,memory,pickers,startup,report,chart,samplelist,filter,stop,web,"
-                       "standby)."),
+        QStringLiteral("What to measure (counting,codedpair,celllist,webpages,memory,pickers,startup,report,chart,"
+                       "samplelist,filter,stop,web,standby)."),
         QStringLiteral("LIST"), QStringLiteral("counting,memory,pickers,startup,report,chart,samplelist,stop"));
     const QCommandLineOption programOption(
         QStringLiteral("program"),
@@ -227,10 +255,11 @@ int run()
     if (!unindexedOk || unindexed.size() != 1)
         return exitstatus::fail(exitstatus::Usage, QStringLiteral("--unindexed-max-rows wants one size, not ") +
                                                        parser.value(unindexedOption));
-    const QStringList known = {QStringLiteral("counting"),   QStringLiteral("memory"), QStringLiteral("pickers"),
-                               QStringLiteral("startup"),    QStringLiteral("report"), QStringLiteral("chart"),
-                               QStringLiteral("samplelist"), QStringLiteral("filter"), QStringLiteral("stop"),
-                               QStringLiteral("web"),        QStringLiteral("standby")};
+    const QStringList known = {QStringLiteral("counting"),   QStringLiteral("memory"),  QStringLiteral("pickers"),
+                               QStringLiteral("startup"),    QStringLiteral("report"),  QStringLiteral("chart"),
+                               QStringLiteral("samplelist"), QStringLiteral("filter"),  QStringLiteral("stop"),
+                               QStringLiteral("web"),        QStringLiteral("standby"), QStringLiteral("codedpair"),
+                               QStringLiteral("celllist"),   QStringLiteral("webpages")};
     for (const QString& part : parts)
         if (!known.contains(part))
             return exitstatus::fail(exitstatus::Usage,

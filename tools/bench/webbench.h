@@ -11,4 +11,10 @@ namespace zks::bench {
 /// (the kept counts), the requests per second and the errors.
 void benchWeb(const BenchRoot& root, QStringList& summary);
 
+/// The pages of a big cell at the web view: zks_serve on the root, a page of a cell of about 300,000 samples read
+/// from the id its link carries, at the start and deep in the list (beside the same page counted off by its
+/// number), then the home page while six clients read such pages and a seventh downloads the pick list of a
+/// cell of about 100,000 samples, beside the home page alone.
+void benchWebPages(const BenchRoot& root, QStringList& summary);
+
 } // namespace zks::bench

@@ -116,6 +116,8 @@ const QList<DemoColumn>& sampleColumns()
         {"chr_remark", "NVARCHAR(128)", "TEXT"},
         {"dat_registerdate", "DATETIME", "TIMESTAMP"},
         {"dat_intime", "DATETIME", "TIMESTAMP"},
+        {"dat_firstintime", "DATETIME", "TIMESTAMP"},
+        {"dat_lastouttime", "DATETIME", "TIMESTAMP"},
         {"num_temperature", "FLOAT", "DOUBLE PRECISION"},
         {"chr_querypos", "NVARCHAR(64)", "TEXT"},
         {"chr_querycontainer", "NVARCHAR(64)", "TEXT"},
@@ -239,6 +241,8 @@ QStringList fixedRowStatements(int langId)
         {"chr_code", "_SHOWNAME_", QStringLiteral("样品编号")},
         {"dat_registerdate", "_SHOWNAME_", QStringLiteral("登记日期")},
         {"dat_intime", "_SHOWNAME_", QStringLiteral("入库时间")},
+        {"dat_firstintime", "_SHOWNAME_", QStringLiteral("首次入库时间")},
+        {"dat_lastouttime", "_SHOWNAME_", QStringLiteral("最后出库时间")},
         {"num_temperature", "_SHOWNAME_", QStringLiteral("保存温度")},
         {"chr_querycontainer", "_SHOWNAME_", QStringLiteral("存储位置")},
     };
@@ -250,6 +254,25 @@ QStringList fixedRowStatements(int langId)
                    .arg(QLatin1String(s.field), QLatin1String(s.key), quoted(s.value));
     return out;
 }
+
+namespace {
+
+/// The first time into storage and the last time out of it: a sample registered but never stored (state 1) has
+/// neither; one that has left (state 3) was taken out after it was stored, one in stock was taken out and put back
+/// now and then.
+void appendMovements(QVariantList& row, int state, const QDateTime& storedAt, Random& rnd, const QString& stamp)
+{
+    if (state == 1) {
+        row << QVariant() << QVariant();
+        return;
+    }
+    row << storedAt.toString(stamp);
+    const bool left = state == 3 || rnd.chance(15);
+    row << (left ? QVariant(storedAt.addSecs(static_cast<qint64>(1 + rnd.below(600 * 24)) * 3600).toString(stamp))
+                 : QVariant());
+}
+
+} // namespace
 
 void generateSamples(qint64 rows, quint32 seed, int langId, const std::function<void(const QVariantList&)>& sink)
 {
@@ -284,6 +307,9 @@ void generateSamples(qint64 rows, quint32 seed, int langId, const std::function<
     const QDateTime base(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC);
     const QString stamp = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 
+    // The stream of its own for the times into and out of storage, so that every other column stays as the seed gave
+    // it before them.
+    Random movements(seed ^ 0x5bd1e995u);
     QVariantList row;
     row.reserve(sampleColumns().size());
     for (qint64 i = 1; i <= rows; ++i) {
@@ -321,8 +347,11 @@ void generateSamples(qint64 rows, quint32 seed, int langId, const std::function<
         row << QStringLiteral("BC%1").arg(rnd.next() % 100000000u, 8, 10, QLatin1Char('0')); // chr_barcode
         row << blankOr(rnd.pick(remarks), 70);                                               // chr_remark
         row << registered.toString(stamp);                                                   // dat_registerdate
-        row << registered.addDays(1 + rnd.below(30)).toString(stamp);                        // dat_intime
-        row << (rnd.chance(30) ? -196.0 : rnd.chance(80) ? -80.0 : -20.0);                   // num_temperature
+        const QDateTime storedAt = registered.addDays(1 + rnd.below(30));
+        row << storedAt.toString(stamp); // dat_intime
+        const int state = row.at(2).toInt();
+        appendMovements(row, state, storedAt, movements, stamp);           // dat_firstintime, dat_lastouttime
+        row << (rnd.chance(30) ? -196.0 : rnd.chance(80) ? -80.0 : -20.0); // num_temperature
         row << QStringLiteral("F%1-R%2-B%3").arg(1 + rnd.below(4)).arg(1 + rnd.below(6)).arg(1 + rnd.below(30));
         row << QStringLiteral("%1/%2").arg(1 + rnd.below(10)).arg(1 + rnd.below(81)); // chr_querycontainer
         row << i;                                                                     // num_no

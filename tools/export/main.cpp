@@ -2,6 +2,7 @@
 // command does, and writes the results as CSV, XLSX, the banded report as PDF, and the chart as PNG or SVG.
 #include "batch/batchrun.h"
 #include "batch/batchstartup.h"
+#include "batch/celllist.h"
 #include "batch/comparison.h"
 #include "batch/countonly.h"
 #include "batch/runfiles.h"
@@ -344,14 +345,17 @@ struct Options
                                                   "SVG picture to standard output, -.png the PNG one."),
                                    QStringLiteral("FILE.png|FILE.svg|-")};
     const QCommandLineOption kind{QStringLiteral("kind"),
-                                  QStringLiteral("The chart kind by its chart-type number: %1 (default 1). Also "
-                                                 "picks the workbook's chart.")
+                                  QStringLiteral("The chart kind by its name or its chart-type number, in the "
+                                                 "order of the window's list: %1 (default bar2d). Also picks the "
+                                                 "workbook's chart.")
                                       .arg(zks::chartKindList()),
-                                  QStringLiteral("N"), QStringLiteral("1")};
+                                  QStringLiteral("NAME|N"), QStringLiteral("bar2d")};
     const QCommandLineOption valuesAs{QStringLiteral("values-as"),
                                       QStringLiteral("What the chart and the workbook's chart plot: shares of each "
-                                                     "group (default) or counts of samples."),
-                                      QStringLiteral("counts|shares"), QStringLiteral("shares")};
+                                                     "group (default), counts of samples, or (the chart) each "
+                                                     "value's running total over the periods or bands of the "
+                                                     "first field."),
+                                      QStringLiteral("counts|shares|cumulative"), QStringLiteral("shares")};
     const QCommandLineOption size{QStringLiteral("size"),
                                   QStringLiteral("The chart picture's size in pixels (default: the chart window's)."),
                                   QStringLiteral("WIDTHxHEIGHT")};
@@ -483,15 +487,18 @@ std::optional<int> readCommandLine(const QCommandLineParser& parser, const Optio
     if (!request.chart.isEmpty() && !formats().forFile(request.chart, zks::Exportable::Picture))
         return fail(Usage, QStringLiteral("--chart wants a file of %1: %2")
                                .arg(formats().suffixList(zks::Exportable::Picture), request.chart));
-    bool ok = false;
-    request.kind = parser.value(o.kind).toInt(&ok);
-    if (!ok || !zks::ChartKind::isKnown(request.kind))
-        return fail(Usage,
-                    QStringLiteral("--kind wants a chart-type number (see --help), not ") + parser.value(o.kind));
+    const std::optional<qint32> kind = zks::chartKindNamed(parser.value(o.kind));
+    if (!kind)
+        return fail(Usage, QStringLiteral("--kind wants a chart kind's name or number (see --help), not ") +
+                               parser.value(o.kind));
+    request.kind = *kind;
     if (parser.value(o.valuesAs) == QStringLiteral("counts"))
         request.valuesAs = zks::ChartValues::Counts;
+    else if (parser.value(o.valuesAs) == QStringLiteral("cumulative"))
+        request.valuesAs = zks::ChartValues::Cumulative;
     else if (parser.value(o.valuesAs) != QStringLiteral("shares"))
-        return fail(Usage, QStringLiteral("--values-as wants counts or shares, not ") + parser.value(o.valuesAs));
+        return fail(Usage,
+                    QStringLiteral("--values-as wants counts, shares or cumulative, not ") + parser.value(o.valuesAs));
     if (parser.isSet(o.size)) {
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(parser.value(o.size));
@@ -577,6 +584,8 @@ std::optional<int> applyViewAndFilters(zks::Suite& suite, zks::ViewStore& views,
         request.values = wanted.values;
         request.order = wanted.order;
         request.hideZero = wanted.hideZero;
+        if (!parser.isSet(o.measure))
+            request.measure = wanted.measure;
         if (!parser.isSet(o.kind))
             request.kind = wanted.kind;
         if (!parser.isSet(o.valuesAs))
@@ -603,12 +612,20 @@ std::optional<int> saveView(zks::Suite& suite, zks::ViewStore& views, const QStr
 {
     zks::SavedView saved;
     saved.name = name;
-    const qint32 first = zks::batch::fieldIndexNamed(suite.catalogue(), request.first);
-    const qint32 second = zks::batch::fieldIndexNamed(suite.catalogue(), request.second);
-    if (first == 0 || second == 0)
+    // A field by period or band keeps its grain beside its column.
+    const zks::batch::NamedField first = zks::batch::fieldNamedWithGrain(suite.catalogue(), request.first);
+    const zks::batch::NamedField second = zks::batch::fieldNamedWithGrain(suite.catalogue(), request.second);
+    if (first.index == 0 || second.index == 0)
         return fail(RunFailed, QStringLiteral("--save-view: the pair names no fields of sample_info"));
-    saved.firstField = suite.catalogue().field(first).FieldName;
-    saved.secondField = suite.catalogue().field(second).FieldName;
+    for (const zks::batch::NamedField& f : {first, second})
+        if (!zks::grainFits(suite.catalogue().field(f.index), f.grain))
+            return fail(RunFailed, QStringLiteral("--save-view: %1 cannot be grouped by %2")
+                                       .arg(suite.catalogue().field(f.index).ShowName, f.grain.text()));
+    saved.firstField = suite.catalogue().field(first.index).FieldName;
+    saved.secondField = suite.catalogue().field(second.index).FieldName;
+    saved.firstGrain = first.grain;
+    saved.secondGrain = second.grain;
+    saved.measure = request.measure;
     saved.allChosen = request.values.isEmpty();
     saved.chosen = request.values;
     saved.filters = request.filters;
@@ -647,6 +664,17 @@ int runAndWrite(zks::Suite& suite, const Request& request, qint32 langId, zks::R
                              chosen.failure().what + QLatin1Char(' ') + chosen.failure().why);
         return chosen;
     };
+    // A list alone reads its cell by the cell's own condition: the pair is loaded, not counted.
+    if (!request.samples.isEmpty() && request.csv.isEmpty() && request.xlsx.isEmpty() && request.pdf.isEmpty() &&
+        request.chart.isEmpty() && !request.verify) {
+        const zks::Result<zks::SelectionState> loaded =
+            zks::batch::loadPairValues(suite, request.first, request.second, hooks);
+        if (!loaded)
+            return fail(RunFailed, QStringLiteral("the run of %1,%2 failed: %3")
+                                       .arg(request.first, request.second, loaded.failure().text()));
+        const std::optional<int> listed = writeSampleList(suite, request, *loaded, session.stop);
+        return onSignal.signalNumber() != 0 || !listed ? stoppedStatus() : *listed;
+    }
     zks::batch::RunOutcome outcome;
     QStringList mismatches;
     if (request.verify) {

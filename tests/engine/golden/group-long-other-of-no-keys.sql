@@ -1,0 +1,1 @@
+select (select count(*) from sample_info where (num_state = 2 or num_state = 11) and num_deleted <> 1 and num_sampletype is null) + (select count(*) from sample_info where (num_state = 2 or num_state = 11) and num_deleted <> 1 and num_sampletype is not null) as num_num
