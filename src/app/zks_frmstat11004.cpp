@@ -146,6 +146,8 @@ void zks_frmstat11004::buildControls()
     bindControl(Frame3, built, "Frame3");
     bindControl(lblType, built, "lblType");
     bindControl(cmbPictype, built, "cmbPictype");
+    bindControl(cmdCompare, built, "cmdCompare");
+    bindControl(cmdTrend, built, "cmdTrend");
     bindControl(Frame2, built, "Frame2");
     bindControl(lstLeft, built, "lstLeft");
     bindControl(cmdSingle1, built, "cmdSingle1");
@@ -231,6 +233,8 @@ void zks_frmstat11004::connectEvents()
     connect(cmdPicture, &QPushButton::clicked, this, [this] { cmdPicture_Click(); });
     connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
     connect(cmdDeleteFromMenu, &QPushButton::clicked, this, [this] { cmdDeleteFromMenu_Click(); });
+    connect(cmdCompare, &QPushButton::clicked, this, [this] { cmdCompare_Click(); });
+    connect(cmdTrend, &QPushButton::clicked, this, [this] { cmdTrend_Click(); });
     // Closing runs the shutdown through closeEvent; nothing of it is reported here.
     connect(CmdClose, &QPushButton::clicked, this, [this] {
         attempt(m_suite.libs().log(), QStringLiteral("zks_frmstat11004-CmdClose_Click()"), QStringLiteral("closing"),

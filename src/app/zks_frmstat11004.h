@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/grainedloads.h"
+#include "engine/snapshots.h"
 #include "platform/uiservices.h"
 #include "selection/savedview.h"
 #include "selection/selectionstate.h"
@@ -98,6 +99,15 @@ public:
     /// Stops the run under way (also Esc, and the close box while a run counts).
     void cmdStop_Click();
 
+    // Snapshots of the statistic.
+    /// "Compare…": one of the statistic's snapshot days, newest first, whose counts the results then show beside
+    /// their own (or none); asks for a run first.
+    void cmdCompare_Click();
+    /// "Trend": the chart of the statistic over its snapshot days, a line per second-level value.
+    void cmdTrend_Click();
+    /// The snapshot chosen to compare with, while the window still counts its statistic; none otherwise.
+    std::optional<Snapshot> currentComparison() const;
+
     // Suite menu.
     void FlushMenuButtons();
     void cmdAdd_Click();
@@ -168,6 +178,8 @@ public:
     QGroupBox* Frame3 = nullptr;
     QLabel* lblType = nullptr;
     QComboBox* cmbPictype = nullptr;
+    QPushButton* cmdCompare = nullptr;
+    QPushButton* cmdTrend = nullptr;
     QGroupBox* Frame2 = nullptr;
     QListWidget* lstLeft = nullptr;
     QPushButton* cmdSingle1 = nullptr;
@@ -227,6 +239,8 @@ private:
     /// The catalogue record of a chosen field; throws when the index names none.
     const TableFieldInfo& chosenField(qint32 index) const;
     void showChart();
+    /// The run's filters in words, and the day compared with where there is one.
+    QString shownFilterWords() const;
     /// The condition of the state's filters for the value loads; "" for none, or when a filter names a field
     /// the catalogue lacks (logged; the count then refuses to run).
     QString filterSql() const;
@@ -265,8 +279,9 @@ private:
     std::function<void(zk_statpic&)> m_chartWindowRunner;
     std::function<void(SampleListWindow&)> m_sampleListRunner;
     std::function<std::optional<QString>(const QString&)> m_viewNamePrompt;
-    QList<ValueInfo> m_filterValues; ///< the values listed in cmbFilterValue
-    bool m_chartShares = true;       ///< the chart's counts/shares choice of the view last opened
+    QList<ValueInfo> m_filterValues;    ///< the values listed in cmbFilterValue
+    std::optional<Snapshot> m_compared; ///< the snapshot "Compare…" chose, of the statistic counted then
+    bool m_chartShares = true;          ///< the chart's counts/shares choice of the view last opened
     bool m_storeNamesOnUnload = true;
     bool m_restoreHandlerInstalled = false;
 };

@@ -28,6 +28,17 @@ const QList<DesignedControl>& designedControls()
          {105, 330, 900, 180},
          QStringLiteral("类    型：")},
         {K::ComboBox, QStringLiteral("cmbPictype"), QStringLiteral("Frame3"), {1950, 270, 2805, 300}, {}},
+        // The statistic against its snapshots: a day to compare the results with, and the trend over the days.
+        {K::Button,
+         QStringLiteral("cmdCompare"),
+         QStringLiteral("Frame3"),
+         {1950, 650, 1350, 330},
+         QStringLiteral("比较…")},
+        {K::Button,
+         QStringLiteral("cmdTrend"),
+         QStringLiteral("Frame3"),
+         {3405, 650, 1350, 330},
+         QStringLiteral("趋势")},
 
         {K::Frame, QStringLiteral("Frame2"), window, {135, 1155, 1875, 4020}, QStringLiteral("待统计")},
         {K::List, QStringLiteral("lstLeft"), QStringLiteral("Frame2"), {60, 225, 1755, 3660}, {}},

@@ -1,6 +1,7 @@
 // The statistics window's run commands: counting, the result table, the report and the chart.
 #include "app/zks_frmstat11004.h"
 
+#include "app/zks_frmstat11004_compare.h"
 #include "catalogue/fieldcatalogue.h"
 #include "chart/showchartwindow.h"
 #include "engine/filtercondition.h"
@@ -138,11 +139,11 @@ void zks_frmstat11004::cmdStop_Click()
 void zks_frmstat11004::setRunInProgress(bool running)
 {
     m_runInProgress = running;
-    const QList<QWidget*> controls = {CmdConfirm, cmdPicture,   cmbFirstGroup,  cmbSecondGroup, cmbPictype,
-                                      cmdSingle1, cmdAll1,      cmdSingle2,     cmdAll2,        lstLeft,
-                                      lstSelect,  MSHFlexGrid1, cmbFilterField, cmbFilterValue, txtDateFrom,
-                                      txtDateTo,  cmdAddFilter, cmdClearFilter, cmbOrder,       chkHideZero,
-                                      cmbMeasure, cmbView,      cmdSaveView,    cmdRenameView,  cmdDeleteView};
+    const QList<QWidget*> controls = {
+        CmdConfirm,     cmdPicture,     cmbFirstGroup, cmbSecondGroup, cmbPictype,    cmdCompare,     cmdTrend,
+        cmdSingle1,     cmdAll1,        cmdSingle2,    cmdAll2,        lstLeft,       lstSelect,      MSHFlexGrid1,
+        cmbFilterField, cmbFilterValue, txtDateFrom,   txtDateTo,      cmdAddFilter,  cmdClearFilter, cmbOrder,
+        chkHideZero,    cmbMeasure,     cmbView,       cmdSaveView,    cmdRenameView, cmdDeleteView};
     for (QWidget* control : controls) {
         if (running && control->isEnabled()) {
             control->setProperty(BlockedByRun, true);
@@ -190,10 +191,11 @@ void zks_frmstat11004::showReport()
     inputs.secondShowName =
         grainedFieldLabel(libs, chosenField(m_state.SecondFieldIndex).ShowName, m_state.SecondGrain);
     inputs.langId = m_state.LangId;
-    inputs.filterWords =
-        measureWords(libs, m_state.CountMeasure, filterWords(m_state.Filters, m_suite.catalogue(), libs));
+    inputs.filterWords = shownFilterWords();
     inputs.byCount = m_state.Order == ResultOrder::CountDescending;
     inputs.runningTotal = hasRunningTotal(m_state);
+    if (const std::optional<Snapshot> compared = currentComparison())
+        inputs.countsThen = compared->countsByCell();
     showStatisticsReport(m_suite.libs(), m_suite.dataEnvironment(), inputs, m_services, this, m_reportPreviewRunner,
                          [this](const DataRow& detail) { openReportDetail(detail); });
 }
@@ -205,6 +207,10 @@ void zks_frmstat11004::showChart()
     showChartWindow(
         m_state, m_suite.catalogue(), m_services, this,
         [this](zk_statpic& chart) {
+            if (const std::optional<Snapshot> compared = currentComparison()) {
+                chart.setComparison(comparedData(m_suite.libs(), *compared));
+                chart.setExportFilters(shownFilterWords());
+            }
             if (!m_chartShares)
                 chart.mnuValues_Click(ChartValues::Counts);
             if (m_chartWindowRunner)

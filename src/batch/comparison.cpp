@@ -61,10 +61,7 @@ QString missingSnapshotText(SuiteLibs& libs, const ComparedSnapshot& found, cons
 
 void addComparison(SuiteLibs& libs, const Snapshot& snapshot, ResultsDocument& results)
 {
-    QList<ExportCell> cells = results.table.cells();
-    for (ExportCell& cell : cells)
-        cell.countThen = snapshot.count(cell.group, cell.value);
-    results.table = ExportTable::fromCells(cells, results.table.values(), results.table.grandTotal());
+    results.table = withCountsThen(results.table, snapshot.countsByCell());
     results.texts.countThen = text(libs, "CountThen", QStringLiteral("Count then"));
     results.texts.change = text(libs, "Change", QStringLiteral("Change"));
 }

@@ -177,6 +177,8 @@ Result<ExportWarnings> writeReport(Suite& suite, const FinishedRun& run, ReportS
     inputs.filterWords = run.filterWords;
     inputs.byCount = run.state.Order == ResultOrder::CountDescending;
     inputs.runningTotal = hasRunningTotal(run.state);
+    if (run.compared)
+        inputs.countsThen = run.compared->countsByCell();
     if (source == ReportSource::StoredRows)
         return writeStatisticsReport(suite.libs(), suite.dataEnvironment(), inputs, format, path);
     return writeStatisticsReport(suite.libs(), countedReportRows(run, suite.env().Conn()), inputs, format, path);

@@ -17,6 +17,11 @@ QString chartShareText(float rate)
 
 QString chartDataText(const SelectionState& state, const QString& secondLabel)
 {
+    return chartDataText(state, secondLabel, nullptr);
+}
+
+QString chartDataText(const SelectionState& state, const QString& secondLabel, const DataComparison* compared)
+{
     const QString itemHeading = secondLabel.isEmpty() ? QStringLiteral("样品类型") : secondLabel;
     QString text;
     for (const GroupInfo& group : state.FirstItems) {
@@ -25,10 +30,18 @@ QString chartDataText(const SelectionState& state, const QString& secondLabel)
         if (group.ItemCount > group.Items.size())
             throw ZksError(ErrorNumber::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
         text += group.Value.Text + CrLf;
-        text += itemHeading + Tab + QStringLiteral("库存数量") + Tab + QStringLiteral("库存百分比") + Tab + CrLf;
+        text += itemHeading + Tab + QStringLiteral("库存数量") + Tab + QStringLiteral("库存百分比") + Tab;
+        if (compared)
+            text += compared->countThenHeading + Tab + compared->changeHeading + Tab;
+        text += CrLf;
         for (int j = 0; j < group.ItemCount; ++j) {
             const GroupItem& item = group.Items.at(j);
-            text += item.Value.Text + Tab + QString::number(item.Count) + Tab + chartShareText(item.Rate) + Tab + CrLf;
+            text += item.Value.Text + Tab + QString::number(item.Count) + Tab + chartShareText(item.Rate) + Tab;
+            if (compared) {
+                const qint64 then = compared->countsThen.value({group.Value.Text, item.Value.Text});
+                text += QString::number(then) + Tab + QString::number(qint64(item.Count) - then) + Tab;
+            }
+            text += CrLf;
         }
         text += QStringLiteral("组库存总量") + Tab + QString::number(group.Total) + Tab + CrLf;
         text += CrLf;

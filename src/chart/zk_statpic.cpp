@@ -309,7 +309,7 @@ void zk_statpic::mnuCopyPic_Click()
 void zk_statpic::mnuCopyData_Click()
 {
     try {
-        const QString text = chartDataText(m_state, m_exportLabels.second);
+        const QString text = chartDataText(m_state, m_exportLabels.second, m_compared ? &*m_compared : nullptr);
         m_services.clipboard.clear();
         m_services.clipboard.setText(text);
     } catch (const std::exception& e) {
@@ -389,10 +389,15 @@ QString zk_statpic::mnuExportData_Click()
                                              exportBaseName(), Exportable::RunResults);
     if (!chosen.format)
         return {};
-    const ResultsDocument results{
+    ResultsDocument results{
         exportTableOf(m_state),
         exportTexts(m_libs, m_exportLabels.first, m_exportLabels.second, exportTitle(), m_exportFilters),
         m_state.ChartType, sheetChartStyle()};
+    if (m_compared) {
+        results.table = withCountsThen(results.table, m_compared->countsThen);
+        results.texts.countThen = m_compared->countThenHeading;
+        results.texts.change = m_compared->changeHeading;
+    }
     return exported(chosen.file, chosen.format->runResults(chosen.file, results));
 }
 

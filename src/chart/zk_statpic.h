@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/chartdatatext.h"
 #include "chart/chartdrawing.h"
 #include "chart/statpiclayout.h"
 #include "exports/exporttable.h"
@@ -12,6 +13,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QFrame;
@@ -74,6 +76,8 @@ public:
     void setReportTitle(const QString& title) { m_reportTitle = title; }
     /// The run's filters in words, which the exported data states.
     void setExportFilters(const QString& words) { m_exportFilters = words; }
+    /// The snapshot the run is compared with, whose counts then and changes the copied and exported data carry.
+    void setComparison(const DataComparison& compared) { m_compared = compared; }
     /// Called when the user clicks the bar, point or slice of a cell: the group's index in FirstItems and
     /// the value's in SecondItems, both from 0.
     using CellHandler = std::function<void(qint32 groupIndex, qint32 valueIndex)>;
@@ -141,6 +145,7 @@ private:
     QWidget* m_client = nullptr;
     StatPicLayout m_layout;
     ChartValues m_values = ChartValues::Shares;
+    std::optional<DataComparison> m_compared;
     std::pair<QString, QString> m_exportLabels;
     QString m_reportTitle;
     QString m_exportFilters;

@@ -103,4 +103,12 @@ ExportTable exportTableOf(const SelectionState& state)
     return ExportTable::fromCells(cells, values, state.GrandTotal);
 }
 
+ExportTable withCountsThen(const ExportTable& table, const QHash<std::pair<QString, QString>, qint64>& countsThen)
+{
+    QList<ExportCell> cells = table.cells();
+    for (ExportCell& cell : cells)
+        cell.countThen = countsThen.value({cell.group, cell.value});
+    return ExportTable::fromCells(cells, table.values(), table.grandTotal());
+}
+
 } // namespace zks

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 namespace zks {
 
 /// True when the results carry a running total: the first field is grouped by a period or band.
@@ -19,5 +21,8 @@ QHash<QString, qint64> groupRunningTotals(const SelectionState& state);
 /// every second-level value as a column (in one order for all groups), the run's group and grand totals, and
 /// each cell's running total (in the entries' order) where the first field is grouped by a period or band.
 ExportTable exportTableOf(const SelectionState& state);
+
+/// The table with each cell's count in a compared snapshot, by group and value (0 for a cell it lacks).
+ExportTable withCountsThen(const ExportTable& table, const QHash<std::pair<QString, QString>, qint64>& countsThen);
 
 } // namespace zks

@@ -9,8 +9,12 @@
 #include "selection/selectionstate.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <set>
+#include <utility>
 
 namespace zks {
 namespace {
@@ -157,6 +161,14 @@ qint64 Snapshot::count(const QString& group, const QString& value) const
     return 0;
 }
 
+QHash<std::pair<QString, QString>, qint64> Snapshot::countsByCell() const
+{
+    QHash<std::pair<QString, QString>, qint64> counts;
+    for (const SnapshotCell& cell : cells)
+        counts.insert({cell.group, cell.value}, counts.value({cell.group, cell.value}, cell.count));
+    return counts;
+}
+
 QString snapshotQueryText(const SelectionState& state, const FieldCatalogue& catalogue)
 {
     const auto column = [&](qint32 index) {
@@ -179,9 +191,15 @@ Result<void> storeSnapshot(DbConnection& connection, const Snapshot& snapshot)
         return fail(what, e.numberAndDescription());
     }
     const QDate day = snapshot.takenAt.date();
-    QStringList statements{QStringLiteral("delete from %1 where ").arg(table()) +
-                           keyCondition(snapshot.queryText, connection) + QStringLiteral(" and num_day = ") +
-                           number(dayNumber(day))};
+    QStringList statements;
+    // Two snapshots of one statistic at once would each delete the day's rows before the other had inserted its own,
+    // and both copies would stay. A server lock that conflicts with itself and with any writer of the table makes the
+    // second wait until the first has committed; its delete then sees the first's rows. SQLite takes the database's
+    // write lock with the delete, the first statement, and the second waits there just the same.
+    if (connection.driver() != DbDriver::Sqlite)
+        statements << QStringLiteral("lock table %1 in share row exclusive mode").arg(table());
+    statements << QStringLiteral("delete from %1 where ").arg(table()) + keyCondition(snapshot.queryText, connection) +
+                      QStringLiteral(" and num_day = ") + number(dayNumber(day));
     statements << insertStatements(snapshot, connection);
     return inTransaction(connection, statements, what);
 }
@@ -224,14 +242,22 @@ Result<std::optional<Snapshot>> snapshotOnOrBefore(DbConnection& connection, con
         latest.close();
         const Result<QList<QVariantList>> rows = readRows(
             connection,
-            QStringLiteral("select chr_takenat, chr_view, chr_group, chr_name, num_count from %1 where ").arg(table()) +
+            QStringLiteral("select chr_takenat, chr_view, chr_group, chr_name, num_count, num_sid from %1 where ")
+                    .arg(table()) +
                 key + QStringLiteral(" and num_day = ") + number(found) + QStringLiteral(" order by num_sid"),
-            5);
+            6);
         if (!rows)
             return rows.failure();
         Snapshot snapshot;
         snapshot.queryText = queryText;
+        QSet<qint64> places;
         for (const QVariantList& row : *rows) {
+            // Two copies of one day, which two snapshots at once could leave before the table was locked for the
+            // replace: the cells of one copy count, each place once.
+            const qint64 place = row.at(5).toLongLong();
+            if (places.contains(place))
+                continue;
+            places.insert(place);
             snapshot.takenAt = QDateTime::fromString(row.at(0).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             snapshot.viewName = row.at(1).toString();
             snapshot.cells << SnapshotCell{row.at(2).toString(), row.at(3).toString(), row.at(4).toLongLong()};
@@ -256,20 +282,24 @@ Result<Trend> snapshotTrend(DbConnection& connection, const QString& queryText)
     try {
         const Result<QList<QVariantList>> rows =
             readRows(connection,
-                     QStringLiteral("select num_day, chr_name, num_count from %1 where ").arg(table()) +
+                     QStringLiteral("select num_day, chr_name, num_count, num_sid from %1 where ").arg(table()) +
                          keyCondition(queryText, connection) + QStringLiteral(" and num_day >= ") +
                          number(dayNumber(trend.days.first())) + QStringLiteral(" order by num_day, num_sid"),
-                     3);
+                     4);
         if (!rows)
             return rows.failure();
         QHash<QString, qsizetype> valueIndex;
         QHash<qint64, qsizetype> dayIndex;
+        std::set<std::pair<qint64, qint64>> seen;
         for (qsizetype d = 0; d < trend.days.size(); ++d)
             dayIndex.insert(dayNumber(trend.days.at(d)), d);
         trend.counts.resize(trend.days.size());
         for (const QVariantList& row : *rows) {
             const auto d = dayIndex.constFind(row.at(0).toLongLong());
             if (d == dayIndex.constEnd())
+                continue;
+            // Each place of a day once, as snapshotOnOrBefore() reads it.
+            if (!seen.insert({row.at(0).toLongLong(), row.at(3).toLongLong()}).second)
                 continue;
             const QString value = row.at(1).toString();
             if (!valueIndex.contains(value)) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace zks {
 
@@ -38,6 +39,8 @@ struct Snapshot
 
     /// The count of a cell; 0 for a cell the snapshot does not hold.
     qint64 count(const QString& group, const QString& value) const;
+    /// Every cell's count by group and value, as count() finds it.
+    QHash<std::pair<QString, QString>, qint64> countsByCell() const;
 };
 
 /// The canonical text of the statistic a state counts: its fields by column with their grains, its measure and its

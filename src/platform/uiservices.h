@@ -26,6 +26,14 @@ public:
         Q_UNUSED(text);
         return false;
     }
+    /// A choice of one of `items` (shown as plain text), the first one offered; the index of the chosen one, nullopt
+    /// for a cancellation. Without a list to show, nothing is chosen.
+    virtual std::optional<qsizetype> choose(const QString& text, const QStringList& items)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(items);
+        return std::nullopt;
+    }
 };
 
 /// The colour dialog; colours are 0x00BBGGRR. nullopt means the user cancelled (failure 32755).

@@ -14,6 +14,8 @@ ShapedRecordset reportRows(const ShapedRecordset& rows, const ReportInputs& inpu
     ShapedRecordset shown = rows;
     if (inputs.runningTotal)
         addRunningTotals(shown);
+    if (inputs.countsThen)
+        addCountsThen(shown, *inputs.countsThen);
     return shown;
 }
 
@@ -29,10 +31,14 @@ ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal)
             if (count > 0 && rate > 0)
                 total = std::llround(double(count) / rate);
         }
-        for (const DataRow& child : parent.children)
-            cells << ExportCell{child.value(QStringLiteral("chr_group")).toString(),
-                                child.value(QStringLiteral("chr_name")).toString(),
-                                child.value(QStringLiteral("num_storagenum")).toLongLong(), total};
+        for (const DataRow& child : parent.children) {
+            ExportCell cell{child.value(QStringLiteral("chr_group")).toString(),
+                            child.value(QStringLiteral("chr_name")).toString(),
+                            child.value(QStringLiteral("num_storagenum")).toLongLong(), total};
+            if (child.contains(countThenField()))
+                cell.countThen = child.value(countThenField()).toLongLong();
+            cells << cell;
+        }
     }
     return ExportTable::fromCells(cells, {}, grandTotal);
 }

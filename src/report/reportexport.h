@@ -15,7 +15,8 @@ class SuiteLibs;
 /// total as the report shows it (negative: the sum of the group totals).
 ExportTable exportTableOf(const ShapedRecordset& data, qint64 grandTotal = -1);
 
-/// The rows as the report shows them: with each group's running total where the inputs ask for one.
+/// The rows as the report shows them: with each group's running total where the inputs ask for one, and each line
+/// with its count then and change where the run is compared.
 ShapedRecordset reportRows(const ShapedRecordset& rows, const ReportInputs& inputs);
 
 /// Writes the statistics report of the host's rows of temp_11004, read through the data environment, in a format

@@ -57,6 +57,32 @@ QString langText(SuiteLibs& libs, const QString& key)
     return GetLangMsg2(libs, QStringLiteral("zks_11004.zks_frmstat11004.") + key, QString());
 }
 
+/// Narrows the count's columns to make room for the compared count and the change after them, at the right of
+/// the lines, and heads them.
+void addComparedColumns(SuiteLibs& libs, ReportDefinition& report)
+{
+    const QString child = QStringLiteral("temp_tjxxChild");
+    auto move = [&report](const char* section, const char* control, int x, int width) {
+        QRect& place = report.section(QLatin1String(section)).control(QLatin1String(control)).place;
+        place.moveLeft(x);
+        place.setWidth(width);
+    };
+    move("pgHead", "labName", 2300, 1750);
+    move("secDetail", "Text1", 2300, 1750);
+    move("pgHead", "Label4", 4100, 900);
+    move("secDetail", "Text6", 4100, 900);
+    move("Section4", "Function1", 4100, 900);
+    move("pgHead", "Label5", 5100, 1650);
+    move("secDetail", "Text4", 5100, 1650);
+    report.section(QStringLiteral("pgHead")).controls
+        << label(QStringLiteral("lblCountThen"), langText(libs, QStringLiteral("CountThen")),
+                 QRect(6850, 90, 1300, 240))
+        << label(QStringLiteral("lblChange"), langText(libs, QStringLiteral("Change")), QRect(8250, 90, 1250, 240));
+    report.section(QStringLiteral("secDetail")).controls
+        << field(QStringLiteral("txtCountThen"), child, countThenField(), QRect(6850, 45, 1300, 240))
+        << field(QStringLiteral("txtChange"), child, changeField(), QRect(8250, 45, 1250, 240));
+}
+
 } // namespace
 
 ReportDefinition makeRptStorage()
@@ -190,6 +216,8 @@ void setStatisticsCaptions(SuiteLibs& libs, ReportDefinition& report, const Repo
                            << field(QStringLiteral("txtCumulative"), parent, runningTotalField(),
                                     QRect(8600, 60, 900, 240));
     }
+    if (inputs.countsThen)
+        addComparedColumns(libs, report);
 }
 
 void addRunningTotals(ShapedRecordset& rows)
@@ -211,6 +239,18 @@ void addRunningTotals(ShapedRecordset& rows)
             sum += child.value(QStringLiteral("num_storagenum")).toLongLong();
         rows.rows[g].fields.set(runningTotalField(), sum);
     }
+}
+
+void addCountsThen(ShapedRecordset& rows, const CountsThen& counts)
+{
+    for (ParentRow& parent : rows.rows)
+        for (DataRow& child : parent.children) {
+            const qint64 now = child.value(QStringLiteral("num_storagenum")).toLongLong();
+            const qint64 then = counts.value({child.value(QStringLiteral("chr_group")).toString(),
+                                              child.value(QStringLiteral("chr_name")).toString()});
+            child.set(countThenField(), then);
+            child.set(changeField(), now - then);
+        }
 }
 
 } // namespace zks

@@ -3,13 +3,20 @@
 #include "report/reportdefinition.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
+
+#include <optional>
+#include <utility>
 
 namespace zks {
 
 struct ShapedRecordset;
 
 class SuiteLibs;
+
+/// The counts of the snapshot a run is compared with, by group and value as the lines show them.
+using CountsThen = QHash<std::pair<QString, QString>, qint64>;
 
 /// The statistics report rptStorage as designed: sections, controls, bound columns, design-time
 /// captions, fonts and places.
@@ -29,6 +36,9 @@ struct ReportInputs
     /// The first field is by period or band: without byCount the groups stand in the order of their entries, and each
     /// group's line says the running total of the groups up to it in that order ("累计：").
     bool runningTotal = false;
+    /// The snapshot the run is compared with: each line then shows its count then and the change; none for the
+    /// report as it is without a comparison.
+    std::optional<CountsThen> countsThen{};
 };
 
 /// The parent rows' field that holds a group's running total.
@@ -40,6 +50,19 @@ inline QString runningTotalField()
 /// Gives every group of the rows its running total (runningTotalField()): the sum of its lines' counts and those of
 /// the groups before it in the order of their entries (the least num_groupid of their lines).
 void addRunningTotals(ShapedRecordset& rows);
+
+/// The child rows' fields of a compared line: its count in the snapshot and the change since.
+inline QString countThenField()
+{
+    return QStringLiteral("num_countthen");
+}
+inline QString changeField()
+{
+    return QStringLiteral("num_change");
+}
+
+/// Gives every line of the rows its count then (0 for a cell the snapshot lacks) and its change.
+void addCountsThen(ShapedRecordset& rows, const CountsThen& counts);
 
 /// The label of a field: its display name, made safe as an SQL literal body, looked up as a language key.
 QString fieldLabel(SuiteLibs& libs, const QString& showName);

@@ -42,9 +42,15 @@ qint32 showStatisticsReport(SuiteLibs& libs, DataEnvironment& data, const Report
         const ShapedRecordset rows = reportRows(command.recordset(), inputs);
         ReportPreview preview(libs, report, rows, services, parent);
         preview.setDetailHandler(onDetail);
-        preview.setExportTexts(
+        ExportTexts texts =
             exportTexts(libs, fieldLabel(libs, inputs.firstShowName), fieldLabel(libs, inputs.secondShowName),
-                        withFilterWords(libs, report.documentTitle, inputs.filterWords), inputs.filterWords));
+                        withFilterWords(libs, report.documentTitle, inputs.filterWords), inputs.filterWords);
+        if (inputs.countsThen) {
+            // The preview's files carry the compared columns as the lines do.
+            texts.countThen = report.section(QStringLiteral("pgHead")).control(QStringLiteral("lblCountThen")).caption;
+            texts.change = report.section(QStringLiteral("pgHead")).control(QStringLiteral("lblChange")).caption;
+        }
+        preview.setExportTexts(texts);
         preview.setExportGrandTotal(inputs.grandTotal);
         if (runPreview)
             runPreview(preview);

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -33,6 +34,22 @@ bool QtMessageBox::question(const QString& text)
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<qsizetype> QtMessageBox::choose(const QString& text, const QStringList& items)
+{
+    if (items.isEmpty())
+        return std::nullopt;
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(QApplication::applicationName());
+    dialog.setLabelText(text);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(items.first());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const qsizetype chosen = items.indexOf(dialog.textValue());
+    return chosen < 0 ? std::nullopt : std::optional<qsizetype>(chosen);
 }
 
 std::unique_ptr<QColorDialog> makeColorDialog(SuiteLibs* libs, const QColor& initial, QWidget* parent)

@@ -33,6 +33,7 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
     void information(const QString& text) override;
     bool question(const QString& text) override;
+    std::optional<qsizetype> choose(const QString& text, const QStringList& items) override;
 
 private:
     QWidget* m_parent;

@@ -42,6 +42,8 @@ const QList<QPair<QString, QString>>& designedCaptions()
         {QStringLiteral("Label2"), QStringLiteral("二级项目：")},
         {QStringLiteral("Frame3"), QStringLiteral("图形")},
         {QStringLiteral("lblType"), QStringLiteral("类    型：")},
+        {QStringLiteral("cmdCompare"), QStringLiteral("比较…")},
+        {QStringLiteral("cmdTrend"), QStringLiteral("趋势")},
         {QStringLiteral("Frame2"), QStringLiteral("待统计")},
         {QStringLiteral("cmdSingle1"), QStringLiteral(">")},
         {QStringLiteral("cmdAll1"), QStringLiteral(">>")},

@@ -162,6 +162,12 @@ private slots:
         };
         for (const auto& [when, cells] : taken)
             QVERIFY(storeSnapshot(c, snapshotOf(when, cells)));
+        // A second copy of the last day, as two snapshots at once left it before their replace was locked: the day
+        // counts once.
+        QVERIFY(fx.exec(QStringLiteral("insert into zks_11004_snapshot select * from zks_11004_snapshot where "
+                                       "num_day = 20250102")));
+        QCOMPARE(storedRows(fx, 20250102).size(), 4);
+        QCOMPARE((*snapshotOnOrBefore(c, Query, QDate(2025, 1, 2)))->cells.size(), 2);
         const Result<Trend> trend = snapshotTrend(c, Query);
         QVERIFY2(trend, trend ? "" : qPrintable(trend.failure().text()));
         QCOMPARE(trend->days, (QList<QDate>{QDate(2024, 12, 30), QDate(2024, 12, 31), QDate(2025, 1, 2)}));

@@ -84,6 +84,7 @@ QStringList requiredKeys()
                              "SnapshotDay",
                              "TrendTitle",
                              "CompareAsk",
+                             "CompareNone",
                              "NeedRun",
                              "cmdCompare.Caption",
                              "cmdTrend.Caption",

@@ -245,6 +245,46 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("别人的组")));
     }
 
+    // Compared with a snapshot, every line says its count then (0 for a cell the snapshot lacks) and the change,
+    // and the preview's files carry both columns.
+    void comparedLinesShowTheCountThenAndTheChange()
+    {
+        openRoot();
+        const QList<GroupRows> mine = {
+            {QStringLiteral("O'Hara"), {{QStringLiteral("冻存管"), 3, 1.0}, {QStringLiteral("EP管"), 0, 0}}},
+            {QStringLiteral("全血"), {{QStringLiteral("冻存管"), 1, 0.125}, {QStringLiteral("EP管"), 7, 0.875}}}};
+        insertRun(Host, mine);
+        ReportInputs inputs = inputsFor(Host, 11);
+        inputs.countsThen = CountsThen{{{QStringLiteral("O'Hara"), QStringLiteral("冻存管")}, 5},
+                                       {{QStringLiteral("全血"), QStringLiteral("EP管")}, 7},
+                                       {{QStringLiteral("血清"), QStringLiteral("EP管")}, 4}};
+        Shown shown;
+        const QString pdf = m_out.filePath(QStringLiteral("compared"));
+        const QString csv = m_out.filePath(QStringLiteral("compared.csv"));
+        UiServices ui = services();
+        QCOMPARE(showStatisticsReport(rootSuite().libs(), rootSuite().dataEnvironment(), inputs, ui, nullptr,
+                                      shown.runner([&](ReportPreview& preview) {
+                                          preview.setPdfFileChooser([&](QWidget*) { return pdf; });
+                                          QCOMPARE(preview.exportPdf(), pdf + QStringLiteral(".pdf"));
+                                          keep(renderReportPage(preview.layout(), 0, 96),
+                                               QStringLiteral("statistics-compared.png"));
+                                      })),
+                 0);
+        static const QRegularExpression spaces(QStringLiteral("\\s+"));
+        const QString text = test::pdfText(pdf + QStringLiteral(".pdf")).remove(spaces);
+        for (const QString& expected : {QStringLiteral("库存数量库存百分比对比数量变化"),
+                                        QStringLiteral("O'Hara冻存管3100.00%5-2EP管00.00%00小计：3"),
+                                        QStringLiteral("全血冻存管112.50%01EP管787.50%70小计：8")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + text));
+        // No column of the headings or the lines takes another's place.
+        for (const ReportPage& page : shown.layout.pages)
+            for (const PageText& a : page.texts)
+                for (const PageText& b : page.texts)
+                    if (&a != &b && a.section == b.section && a.box.top() == b.box.top() &&
+                        (a.section == QLatin1String("pgHead") || a.section == QLatin1String("secDetail")))
+                        QVERIFY2(!a.box.intersects(b.box), qPrintable(a.control + u' ' + b.control));
+    }
+
     void readsTheLatestRunEachTime()
     {
         openRoot();

@@ -21,9 +21,19 @@ public:
         questions.append(text);
         return answer;
     }
+    /// Choices are recorded with the items they offered and answered with `choice`.
+    std::optional<qsizetype> choose(const QString& text, const QStringList& items) override
+    {
+        choices.append(text);
+        offered.append(items);
+        return choice;
+    }
     QStringList messages;
     QStringList questions;
     bool answer = false;
+    QStringList choices;
+    QList<QStringList> offered;
+    std::optional<qsizetype> choice;
 };
 
 /// Answers the colour dialog from a script: each entry is a colour, or nullopt for a cancellation.

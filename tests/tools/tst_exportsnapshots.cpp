@@ -27,21 +27,31 @@ struct Ran
     QString errors;
 };
 
-Ran zksExport(const QStringList& arguments)
+void startExport(QProcess& process, const QStringList& arguments)
 {
     static const QTemporaryDir runtime;
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     process.setProcessEnvironment(environment);
     process.start(qEnvironmentVariable("ZKS_BIN_DIR") + QStringLiteral("/zks_export"), arguments);
+}
+
+Ran finished(QProcess& process)
+{
     Ran ran;
-    if (!process.waitForFinished(120000))
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(120000))
         return ran;
     ran.errors = QString::fromLocal8Bit(process.readAllStandardError());
     ran.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return ran;
+}
+
+Ran zksExport(const QStringList& arguments)
+{
+    QProcess process;
+    startExport(process, arguments);
+    return finished(process);
 }
 
 /// RFC 4180 as the CSV writes it: quoted fields with doubled quotes, CRLF between records.
@@ -100,26 +110,31 @@ bool realValue(const QString& text)
     return text != QLatin1String("------") && text != QLatin1String("_Other");
 }
 
+/// A session of its own on the PostgreSQL database behind the driver, not yet opened.
+QSqlDatabase serverSession(const QString& connInfo, const QString& connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    for (const QString& part : connInfo.split(u' ', Qt::SkipEmptyParts)) {
+        const QString key = part.section(u'=', 0, 0);
+        const QString value = part.section(u'=', 1);
+        if (key == QLatin1String("host"))
+            db.setHostName(value);
+        else if (key == QLatin1String("port"))
+            db.setPort(value.toInt());
+        else if (key == QLatin1String("dbname"))
+            db.setDatabaseName(value);
+        else if (key == QLatin1String("user"))
+            db.setUserName(value);
+    }
+    return db;
+}
+
 /// Runs statements, one after the other, on a session of their own on the PostgreSQL database behind the driver.
 bool onServer(const QString& connInfo, const QStringList& statements)
 {
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("tst_exportsnapshots"));
-        db.setConnectOptions();
-        QString name;
-        for (const QString& part : connInfo.split(u' ', Qt::SkipEmptyParts)) {
-            const QString key = part.section(u'=', 0, 0);
-            const QString value = part.section(u'=', 1);
-            if (key == QLatin1String("host"))
-                db.setHostName(value);
-            else if (key == QLatin1String("port"))
-                db.setPort(value.toInt());
-            else if (key == QLatin1String("dbname"))
-                db.setDatabaseName(value);
-            else if (key == QLatin1String("user"))
-                db.setUserName(value);
-        }
+        QSqlDatabase db = serverSession(connInfo, QStringLiteral("tst_exportsnapshots"));
         ok = db.open();
         for (const QString& sql : statements)
             ok = ok && QSqlQuery(db).exec(sql);
@@ -176,9 +191,17 @@ private slots:
         QVERIFY(after != before);
 
         const QString compared = out.filePath(QStringLiteral("compared.csv"));
-        ran = zksExport(
-            {QStringLiteral("--pair"), Pair, QStringLiteral("--csv"), compared, QStringLiteral("--compare"), today});
+        const QString report = out.filePath(QStringLiteral("compared.pdf"));
+        ran = zksExport({QStringLiteral("--pair"), Pair, QStringLiteral("--csv"), compared, QStringLiteral("--pdf"),
+                         report, QStringLiteral("--compare"), today});
         QVERIFY2(ran.status == 0, qPrintable(QString::number(ran.status) + ran.errors));
+        // The report's lines carry the same two columns.
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {report, QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(60000));
+        const QString reportText = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        QVERIFY2(reportText.contains(QStringLiteral("对比数量")) && reportText.contains(QStringLiteral("变化")),
+                 qPrintable(reportText.left(400)));
         const QList<QStringList> records = readCsv(compared);
         QVERIFY(records.size() > 2);
         QCOMPARE(records.first().mid(6), (QStringList{QStringLiteral("对比数量"), QStringLiteral("变化")}));
@@ -210,6 +233,72 @@ private slots:
         QFile svg(trend);
         QVERIFY(svg.open(QIODevice::ReadOnly));
         QVERIFY(svg.readAll().contains(today.toUtf8()));
+    }
+
+    // A snapshot taken while another one of the same statistic is being stored waits for it and then replaces it:
+    // the day keeps one copy. The other one is this test's session, which holds its copy uncommitted until the run
+    // has either finished or is seen waiting for it.
+    void twoSnapshotsAtOnceLeaveOneCopy_data() { test::addDriverRows({DbDriver::PostgreSql, DbDriver::Odbc}); }
+    void twoSnapshotsAtOnceLeaveOneCopy()
+    {
+        if (!QTest::currentDataTag())
+            QSKIP("no PostgreSQL server or ODBC source is named");
+        QFETCH(int, driver);
+        const auto db = static_cast<DbDriver>(driver);
+        std::unique_ptr<test::PgDatabase> pg;
+        if (db == DbDriver::PostgreSql)
+            pg = std::make_unique<test::PgDatabase>();
+        test::TestRoot root(test::optionsFor(db, pg.get()));
+        QVERIFY2(root.isValid(), qPrintable(root.error()));
+        QCOMPARE(root.initEnv(), 0);
+        root.env().Conn().execute(QStringLiteral("drop table if exists zks_11004_snapshot"));
+        const QStringList snapshot{QStringLiteral("--pair"), Pair, QStringLiteral("--snapshot"),
+                                   QStringLiteral("--quiet")};
+        Ran ran = zksExport(snapshot);
+        QVERIFY2(ran.status == 0, qPrintable(QString::number(ran.status) + ran.errors));
+
+        const QString server = db == DbDriver::PostgreSql ? pg->connInfo() : qEnvironmentVariable("ZKS_TEST_ODBC_PG");
+        const QString name = QStringLiteral("tst_exportsnapshots_other");
+        const QString watcherName = QStringLiteral("tst_exportsnapshots_watch");
+        const auto closed = qScopeGuard([&] {
+            QSqlDatabase::removeDatabase(name);
+            QSqlDatabase::removeDatabase(watcherName);
+        });
+        {
+            QSqlDatabase other = serverSession(server, name);
+            QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+            QSqlQuery q(other);
+            QVERIFY(q.exec(QStringLiteral("select count(*) from zks_11004_snapshot")) && q.next());
+            const qint64 cells = q.value(0).toLongLong();
+            QVERIFY(cells > 3);
+            QVERIFY(other.transaction());
+            QVERIFY2(q.exec(QStringLiteral("insert into zks_11004_snapshot select * from zks_11004_snapshot")),
+                     qPrintable(q.lastError().text()));
+
+            QProcess second;
+            startExport(second, snapshot);
+            // Until it has finished (a replace that does not wait) or waits for this session's lock, as a session
+            // outside the transaction sees it (one inside keeps the activity it saw first).
+            QSqlDatabase watcher = serverSession(server, watcherName);
+            QVERIFY2(watcher.open(), qPrintable(watcher.lastError().text()));
+            QSqlQuery watch(watcher);
+            bool waits = false;
+            while (!waits && !second.waitForFinished(100))
+                waits = watch.exec(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = "
+                                                  "'Lock' and datname = current_database()")) &&
+                        watch.next() && watch.value(0).toLongLong() > 0;
+            QVERIFY(other.commit());
+            ran = finished(second);
+            QVERIFY2(ran.status == 0, qPrintable(QString::number(ran.status) + ran.errors));
+
+            // One copy: as many rows as cells, each place once, on the one day.
+            QVERIFY(q.exec(QStringLiteral("select num_day, count(*), count(distinct num_sid) from zks_11004_snapshot "
+                                          "group by num_day")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(1).toLongLong(), cells);
+            QCOMPARE(q.value(2).toLongLong(), cells);
+            QVERIFY(!q.next());
+        }
     }
 
     // A read-only database counts and writes the files, and refuses the snapshot alone with status 4.

@@ -508,14 +508,32 @@ void TstWebServer::pagesOpenInABrowser()
     // Debian's own python: the script needs nothing beyond its standard library.
     const QString python = QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
     const QString out = qEnvironmentVariable("ZKS_WEB_SCREENSHOTS", m_root->file(u"shots"_s));
+    // The view's trend over five days: today's snapshot, and four earlier days with fewer of some cells.
+    const QString view = u"DNA 与 RNA，冰箱 2，2024"_s;
+    QCOMPARE(zksExport(m_root->path(), {u"--view"_s, view, u"--snapshot"_s, u"--quiet"_s}), 0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"snapshots"_s);
+        db.setDatabaseName(m_database);
+        QVERIFY(db.open());
+        const QDate today = QDate::currentDate();
+        const auto dayNumber = [](const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); };
+        for (int back = 1; back <= 4; ++back)
+            QVERIFY2(QSqlQuery(db).exec(
+                         u"insert into zks_11004_snapshot select chr_query, %1, chr_takenat, chr_view, chr_querytext, "
+                         "num_sid, chr_group, chr_name, max(num_count - %2 * (num_sid % 3), 0) from "
+                         "zks_11004_snapshot where num_day = %3"_s.arg(dayNumber(today.addDays(-7 * back)))
+                             .arg(back)
+                             .arg(dayNumber(today))),
+                     qPrintable(db.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(u"snapshots"_s);
     QProcess shots;
     shots.start(python, {qEnvironmentVariable("ZKS_SOURCE_DIR") + u"/tests/web/webshots.py"_s,
-                         u"http://127.0.0.1:%1"_s.arg(m_server->port()), u"alice"_s, u"alice's password"_s, out,
-                         u"DNA 与 RNA，冰箱 2，2024"_s});
+                         u"http://127.0.0.1:%1"_s.arg(m_server->port()), u"alice"_s, u"alice's password"_s, out, view});
     QVERIFY(shots.waitForFinished(180000));
     const QString said = QString::fromUtf8(shots.readAllStandardOutput() + shots.readAllStandardError());
     QVERIFY2(shots.exitCode() == 0, qPrintable(said));
-    for (const QString& page : {u"login"_s, u"views"_s, u"count"_s, u"cell"_s, u"view"_s})
+    for (const QString& page : {u"login"_s, u"views"_s, u"count"_s, u"cell"_s, u"view"_s, u"trend"_s})
         for (const QString& language : {u"zh"_s, u"en"_s})
             QVERIFY(QImage(out + u"/web-%1-%2.png"_s.arg(page, language)).width() >= 1280);
 }

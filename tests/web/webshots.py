@@ -103,6 +103,7 @@ pages = [("login", "/login", False), ("views", "/", True),
          ("cell", "/cell?pair=" + urllib.parse.quote("样品类型,容器") + "&cell=" + urllib.parse.quote("血清"), True)]
 if view:
     pages.append(("view", "/view/" + urllib.parse.quote(view), True))
+    pages.append(("trend", "/view/" + urllib.parse.quote(view) + "/trend", True))
 # At phone width nothing may make the page itself wider than the screen: the count table scrolls in its own box,
 # the chart keeps a width its labels can be read at inside a box of its own, and no heading is cut.
 LAYOUT = """(() => {
