@@ -787,7 +787,7 @@ private slots:
         const QByteArray old = hashOf(file);
         int calls = 0;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 writeRowBatchesXlsx(file, QStringLiteral("Samples"), headings, [&] {
+                                 (void)writeRowBatchesXlsx(file, QStringLiteral("Samples"), headings, [&] {
                                      if (++calls > 2)
                                          throw std::runtime_error("gone");
                                      return given.mid(0, 5);
