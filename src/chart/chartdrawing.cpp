@@ -1,6 +1,7 @@
 #include "chart/chartdrawing.h"
 
 #include "chart/chartgrid.h"
+#include "engine/resultexport.h"
 #include "platform/zkserror.h"
 
 #include <QHash>
@@ -21,16 +22,9 @@ qint16 toCount(qint32 value)
 /// index and value index.
 QHash<std::pair<qsizetype, qsizetype>, qint64> cumulativeCounts(const SelectionState& state)
 {
-    QList<qsizetype> order;
-    for (qsizetype g = 0; g < state.FirstItems.size(); ++g)
-        if (state.FirstItems.at(g).Selected == 1)
-            order << g;
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return state.FirstItems.at(a).Value.Id < state.FirstItems.at(b).Value.Id;
-    });
     QHash<std::pair<qsizetype, qsizetype>, qint64> totals;
     QList<qint64> sums(state.SecondItemCount(), 0);
-    for (const qsizetype g : order) {
+    for (const qsizetype g : countedInEntryOrder(state)) {
         const GroupInfo& group = state.FirstItems.at(g);
         for (qsizetype j = 0; j < qMin<qsizetype>(group.Items.size(), sums.size()); ++j)
             totals.insert({g, j}, sums[j] += group.Items.at(j).Count);

@@ -24,9 +24,6 @@ QList<qsizetype> lineOrder(const GroupInfo& group, qsizetype count, ResultOrder 
 
 } // namespace
 
-namespace {
-
-/// The counted groups' indexes in the order of their entries: a period's or band's Id is its place.
 QList<qsizetype> countedInEntryOrder(const SelectionState& state)
 {
     QList<qsizetype> order;
@@ -38,6 +35,8 @@ QList<qsizetype> countedInEntryOrder(const SelectionState& state)
     });
     return order;
 }
+
+namespace {
 
 /// Each counted cell's running total over the counted groups in the order of their entries, by group and value
 /// index; empty when the first field is not grouped by a grain.

@@ -12,6 +12,9 @@ namespace zks {
 /// True when the results carry a running total: the first field is grouped by a period or band.
 bool hasRunningTotal(const SelectionState& state);
 
+/// The counted groups' indexes in the order of their entries: a period's or band's Id is its place.
+QList<qsizetype> countedInEntryOrder(const SelectionState& state);
+
 /// Each counted group's running total of its group total over the counted groups in the order of their entries, by
 /// the group's text, as the report's group lines and the web table show it; empty when hasRunningTotal() is false.
 QHash<QString, qint64> groupRunningTotals(const SelectionState& state);
