@@ -52,7 +52,7 @@ const ExportFormats& ExportFormats::standard()
          {},
          {},
          [](const QString& path, const PickList& list) {
-             return writePdf(path, pickListDocument(list.table, list.texts, list.font));
+             return writePdf(path, pickListDocument(list));
          }},
         {QStringLiteral("xlsx"),
          {QStringLiteral("xlsx")},
