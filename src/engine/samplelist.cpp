@@ -484,8 +484,10 @@ SampleWalkOrder::SampleWalkOrder(const QList<SampleListColumn>& columns)
 
 int SampleWalkOrder::compare(const QStringList& a, const QStringList& b) const
 {
+    // Read in place: a copy of each text would cost more than the comparing on a long list.
+    const auto text = [](const QStringList& row, qsizetype k) { return k < row.size() ? QStringView(row.at(k)) : u""; };
     for (const qsizetype k : m_keys)
-        if (const int c = naturalCompare(a.value(k), b.value(k)); c != 0)
+        if (const int c = naturalCompare(text(a, k), text(b, k)); c != 0)
             return c;
     return 0;
 }

@@ -174,6 +174,8 @@ public:
     int compareBy(qsizetype column, const QStringList& a, const QStringList& b) const;
     /// The freezer's column, which a printout groups by; -1 when the list has none.
     qsizetype freezerColumn() const { return m_freezer; }
+    /// The columns compared, first to last.
+    const QList<qsizetype>& keyColumns() const { return m_keys; }
 
 private:
     QList<qsizetype> m_keys;

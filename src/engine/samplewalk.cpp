@@ -13,37 +13,51 @@
 namespace zks {
 namespace {
 
-/// More different freezers than this are not read one statement each: such a list is read whole.
+/// More different freezers than this are not read one statement each: such a list is read whole. A freezer is
+/// read by its positions, a part at a time, when it holds more samples than `SplitSamples`, unless it has more
+/// positions than `MostPositions`.
 constexpr qsizetype MostFreezers = 2000;
-/// Small freezers next to each other in walking order are read together, up to this many samples or values.
+constexpr qsizetype MostPositions = 200000;
+constexpr qint64 SplitSamples = 50000;
+/// Small freezers next to each other in walking order are read together, up to this many samples or values; the
+/// parts of a big freezer up to `SplitSamples` samples or `PartValues` positions.
 constexpr qint64 BatchSamples = 20000;
 constexpr qsizetype BatchValues = 100;
+constexpr qsizetype PartValues = 2000;
 
-/// The condition that picks one freezer value as it was read: NULL by "is null", a text and a whole number by their
-/// literals. nullopt for a value that no literal names exactly (a fraction, a date, undecodable bytes).
-std::optional<QString> equalsValue(const QString& column, const QVariant& value, BackslashInLiteral backslash)
+/// The literal of a value as it was read, a text and a whole number; nullopt for a value that no literal names
+/// exactly (a fraction, a date, undecodable bytes). NULL is no literal: see ShownGroup.
+std::optional<QString> literalOf(const QVariant& value, BackslashInLiteral backslash)
 {
-    if (value.isNull())
-        return column + QStringLiteral(" is null");
     if (value.typeId() == QMetaType::QString)
-        return column + QStringLiteral(" = ") + sqlTextLiteral(value.toString(), backslash);
+        return sqlTextLiteral(value.toString(), backslash);
     const std::optional<QString> number = exactNumberText(value);
     bool whole = false;
     const qint64 n = number ? number->toLongLong(&whole) : 0;
     if (!whole)
         return std::nullopt;
-    return column + QStringLiteral(" = ") + sqlNumberLiteral(SqlNumber::whole(n));
+    return sqlNumberLiteral(SqlNumber::whole(n));
 }
 
-/// A freezer as the list shows it, with the stored values that show as it.
-struct ShownFreezer
-{
-    QString name;
-    QStringList conditions;
-    qint64 count = 0;
-};
-
 } // namespace
+
+/// The condition that picks the stored values of the groups.
+QString SampleWalkReader::groupsCondition(const QString& column, const QList<ShownGroup>& groups)
+{
+    QStringList literals;
+    bool null = false;
+    for (const ShownGroup& group : groups) {
+        literals << group.literals;
+        null = null || group.null;
+    }
+    QStringList parts;
+    if (!literals.isEmpty())
+        parts << column + QStringLiteral(" in (") + literals.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (null)
+        parts << column + QStringLiteral(" is null");
+    return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
 
 SampleWalkReader::SampleWalkReader(DbConnection& connection, SampleListQuery query)
     : m_connection(connection), m_query(std::move(query)), m_walk(m_query.columns), m_reader(connection, m_query)
@@ -100,53 +114,93 @@ QList<QStringList> SampleWalkReader::slice(qint64 from, qint64 limit)
     return rows;
 }
 
+std::optional<QList<SampleWalkReader::ShownGroup>> SampleWalkReader::shownGroups(qsizetype column, const QString& condition,
+                                                               qsizetype most)
+{
+    const QString expression = m_query.columns.at(column).expression;
+    Recordset rs;
+    rs.open(QStringLiteral("select ") + expression + QStringLiteral(" as f, count(*) as n from sample_info where ") +
+                condition + QStringLiteral(" group by ") + expression,
+            m_connection);
+    QList<ShownGroup> groups;
+    QHash<QString, qsizetype> byName;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QVariant value = rs.value(0);
+        const std::optional<QString> literal =
+            value.isNull() ? std::optional<QString>(QString()) : literalOf(value, m_connection.backslashInLiteral());
+        if (!literal || groups.size() >= most)
+            return std::nullopt;
+        // Values that show the same (a NULL and an empty text, two codes of one name) are one place to walk.
+        const QString name = m_reader.shownText(column, value);
+        const qsizetype at = byName.value(name, groups.size());
+        if (at == groups.size()) {
+            byName.insert(name, at);
+            groups << ShownGroup{name, {}, false, 0};
+        }
+        if (value.isNull())
+            groups[at].null = true;
+        else
+            groups[at].literals << *literal;
+        groups[at].count += rs.value(1).toLongLong();
+    }
+    rs.close();
+    std::sort(groups.begin(), groups.end(),
+              [](const ShownGroup& a, const ShownGroup& b) { return naturalCompare(a.name, b.name) < 0; });
+    return groups;
+}
+
 void SampleWalkReader::plan()
 {
     if (m_planned)
         return;
     m_planned = true;
     const qsizetype column = m_walk.freezerColumn();
-    if (column < 0)
+    const std::optional<QList<ShownGroup>> freezers =
+        column < 0 ? std::nullopt : shownGroups(column, m_query.condition, MostFreezers);
+    if (!freezers)
         return holdWhole();
     const QString expression = m_query.columns.at(column).expression;
-    Recordset rs;
-    rs.open(QStringLiteral("select ") + expression + QStringLiteral(" as f, count(*) as n from sample_info where ") +
-                m_query.condition + QStringLiteral(" group by ") + expression,
-            m_connection);
-    QList<ShownFreezer> freezers;
-    bool named = true;
-    for (qsizetype values = 0; !rs.eof() && named; rs.moveNext(), ++values) {
-        const QVariant value = rs.value(0);
-        const std::optional<QString> condition = equalsValue(expression, value, m_connection.backslashInLiteral());
-        named = condition && values < MostFreezers;
-        if (!named)
-            break;
-        // Values that show the same (a NULL and an empty text, two codes of one name) are one freezer to walk.
-        const QString name = m_reader.shownText(column, value);
-        auto same =
-            std::find_if(freezers.begin(), freezers.end(), [&](const ShownFreezer& f) { return f.name == name; });
-        if (same == freezers.end())
-            same = freezers.insert(freezers.end(), ShownFreezer{name, {}, 0});
-        same->conditions << *condition;
-        same->count += rs.value(1).toLongLong();
-    }
-    rs.close();
-    if (!named)
-        return holdWhole();
-    std::sort(freezers.begin(), freezers.end(),
-              [](const ShownFreezer& a, const ShownFreezer& b) { return naturalCompare(a.name, b.name) < 0; });
-    for (const ShownFreezer& freezer : std::as_const(freezers)) {
+    const qsizetype position = m_walk.keyColumns().value(1, -1);
+    for (const ShownGroup& freezer : *freezers) {
         m_lengths << freezer.count;
-        const bool joins = !m_batches.isEmpty() &&
-                           m_batches.last().counts.size() + freezer.conditions.size() <= BatchValues &&
-                           std::accumulate(m_batches.last().counts.cbegin(), m_batches.last().counts.cend(),
-                                           freezer.count) <= BatchSamples;
+        const QString condition = groupsCondition(expression, {freezer});
+        // A big freezer by its positions (its racks and boxes), a part at a time.
+        if (const std::optional<QList<ShownGroup>> positions =
+                freezer.count > SplitSamples && position >= 0
+                    ? shownGroups(position, QLatin1Char('(') + m_query.condition + QStringLiteral(") and ") + condition,
+                                  MostPositions)
+                    : std::nullopt) {
+            addParts(condition, m_query.columns.at(position).expression, *positions);
+            continue;
+        }
+        const Batch* last = m_batches.isEmpty() ? nullptr : &m_batches.last();
+        const bool joins = last && !last->part && last->values + freezer.literals.size() + 1 <= BatchValues &&
+                           std::accumulate(last->counts.cbegin(), last->counts.cend(), freezer.count) <= BatchSamples;
         if (!joins)
             m_batches << Batch{};
         Batch& batch = m_batches.last();
-        batch.condition += (batch.condition.isEmpty() ? QString() : QStringLiteral(" or ")) +
-                           freezer.conditions.join(QStringLiteral(" or "));
+        batch.condition += (batch.condition.isEmpty() ? QString() : QStringLiteral(" or ")) + condition;
+        batch.values += freezer.literals.size() + 1;
         batch.counts << freezer.count;
+    }
+}
+
+void SampleWalkReader::addParts(const QString& freezer, const QString& column, const QList<ShownGroup>& positions)
+{
+    for (qsizetype from = 0; from < positions.size();) {
+        qint64 count = 0;
+        qsizetype values = 0;
+        qsizetype to = from;
+        for (; to < positions.size(); ++to) {
+            const qsizetype more = positions.at(to).literals.size() + 1;
+            if (to > from && (count + positions.at(to).count > SplitSamples || values + more > PartValues))
+                break;
+            count += positions.at(to).count;
+            values += more;
+        }
+        m_batches << Batch{freezer + QStringLiteral(" and ") + groupsCondition(column, positions.mid(from, to - from)),
+                           {count}, values, true};
+        from = to;
     }
 }
 

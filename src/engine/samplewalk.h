@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zks {
 
 class DbConnection;
@@ -44,6 +46,8 @@ private:
     {
         QString condition;
         QList<qint64> counts;
+        qsizetype values = 0; ///< the stored values its condition names
+        bool part = false;    ///< a part of one big freezer, by its positions
     };
 
     DbConnection& m_connection;
@@ -56,6 +60,19 @@ private:
     QList<QList<QStringList>> m_ready; ///< runs read and not yet handed on
 
     void plan();
+    /// A value of a column as the list shows it, with the stored values that show as it and their samples.
+    struct ShownGroup
+    {
+        QString name;
+        QStringList literals;
+        bool null = false;
+        qint64 count = 0;
+    };
+    /// The values of the column under the condition, by what they show, in walking order; nullopt for a value
+    /// no literal names, or more than `most` of them.
+    std::optional<QList<ShownGroup>> shownGroups(qsizetype column, const QString& condition, qsizetype most);
+    static QString groupsCondition(const QString& column, const QList<ShownGroup>& groups);
+    void addParts(const QString& freezer, const QString& column, const QList<ShownGroup>& positions);
     void holdWhole();
     void readBatch(const Batch& batch);
 };

@@ -26,13 +26,17 @@
 #include <QtTest>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QXmlStreamReader>
+#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -250,6 +254,82 @@ QString nameColumn(const QString& column)
     if (column == QLatin1String("num_container"))
         return QStringLiteral("(select chr_containername from container_type where num_containerid = num_container)");
     return column;
+}
+
+/// zks_export run to its end with its peak memory (the child's own, from wait4), its output thrown away.
+struct Peak
+{
+    int status = -1;
+    long kib = 0;
+    qint64 ms = 0;
+};
+
+Peak zksExportPeak(const QStringList& arguments)
+{
+    const QByteArray program = QFile::encodeName(qEnvironmentVariable("ZKS_BIN_DIR") + QStringLiteral("/zks_export"));
+    QList<QByteArray> texts{program};
+    for (const QString& a : arguments)
+        texts << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& t : texts)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    Peak peak;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+            peak.status = WEXITSTATUS(status);
+            peak.kib = usage.ru_maxrss;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    peak.ms = clock.elapsed();
+    return peak;
+}
+
+/// The order people read positions and codes in, written here apart from the program's: digit runs by their
+/// number, other characters case-folded one by one; a digit before any other character.
+bool readsBefore(const QString& a, const QString& b)
+{
+    const auto tokens = [](const QString& text) {
+        QList<std::pair<bool, QString>> out; // (a number, its digits without leading zeros, or the character)
+        for (qsizetype i = 0; i < text.size();) {
+            if (text.at(i).isDigit() && text.at(i).unicode() < 128) {
+                qsizetype j = i;
+                while (j < text.size() && text.at(j).isDigit() && text.at(j).unicode() < 128)
+                    ++j;
+                QString digits = text.mid(i, j - i);
+                while (digits.size() > 1 && digits.startsWith(u'0'))
+                    digits.remove(0, 1);
+                out << std::pair{true, digits};
+                i = j;
+            } else {
+                out << std::pair{false, QString(text.at(i).toCaseFolded())};
+                ++i;
+            }
+        }
+        return out;
+    };
+    const auto ta = tokens(a);
+    const auto tb = tokens(b);
+    for (qsizetype i = 0; i < std::min(ta.size(), tb.size()); ++i) {
+        const auto& [na, va] = ta.at(i);
+        const auto& [nb, vb] = tb.at(i);
+        if (na && nb && va.size() != vb.size())
+            return va.size() < vb.size();
+        if (na != nb)
+            return na;
+        if (va != vb)
+            return va < vb;
+    }
+    return ta.size() < tb.size();
 }
 
 } // namespace
@@ -826,6 +906,104 @@ private slots:
             << QStringLiteral("chr_department = '内科' and (chr_disease is null or trim(chr_disease, ' ' || char(9) "
                               "|| char(13) || char(10)) = '')")
             << QStringLiteral("csv") << QStringList();
+    }
+
+    // A cell of 300 000 samples in walking order: each freezer's samples together, the freezers and within each
+    // the positions in the order people read them, every sample once as the database counts them, freezer by
+    // freezer; its memory that of a freezer's part, not of the list (a list held whole costs some 200 MiB more).
+    void aBigCellIsListedInWalkingOrderWithFlatMemory()
+    {
+        test::TestRoot big(test::optionsFor(DbDriver::Sqlite, nullptr, 500));
+        QVERIFY2(big.isValid(), qPrintable(big.error()));
+        qputenv("ZKS_ROOT", QFile::encodeName(big.path()));
+        const auto backToTheSharedRoot =
+            qScopeGuard([this] { qputenv("ZKS_ROOT", QFile::encodeName(m_root->path())); });
+        const QString connection = QStringLiteral("walk");
+        QHash<QString, qint64> expectedByFreezer;
+        QStringList expectedCodes;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(big.file(QStringLiteral("data/zksamples.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            // One statement: a freezer of every kind (named, NULL, a code its table lacks), positions whose natural
+            // order is not their text order ("R2" before "R10"), one sample in 50 out of stock.
+            QVERIFY(q.exec(QStringLiteral("drop index if exists idx_sample_remark")));
+            QVERIFY2(q.exec(QStringLiteral(
+                         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
+                         "insert into sample_info (num_id, chr_code, num_state, num_deleted, num_sampletype, "
+                         "num_container, num_freezer, chr_sex, chr_barcode, chr_querypos, chr_querycontainer, "
+                         "num_volume) select 1000000 + i, 'W' || i, case when i % 50 = 0 then 3 else 2 end, 0, "
+                         "1 + i % 3, 1, case when i % 101 = 0 then null when i % 211 = 0 then 99 else "
+                         "1 + (i * 7) % 4 end, '男', 'B' || i, 'R' || (1 + (i * 13) % 12) || '-B' || "
+                         "(1 + (i * 31) % 24), (1 + (i * 17) % 10) || '/' || (1 + (i * 3) % 81), 100 from n")),
+                     qPrintable(q.lastError().text()));
+            const QString listed = QStringLiteral(" from sample_info s where s.num_state in (2, 11) and "
+                                                  "s.num_deleted <> 1 and s.chr_sex = '男'");
+            QVERIFY(q.exec(QStringLiteral("select case when s.num_freezer is null then '' else coalesce("
+                                          "(select f.chr_freezername from freezer_info f where f.num_freezerid = "
+                                          "s.num_freezer), '未知 (' || s.num_freezer || ')') end, count(*)") +
+                           listed + QStringLiteral(" group by s.num_freezer")));
+            while (q.next())
+                expectedByFreezer[q.value(0).toString()] += q.value(1).toLongLong();
+            QVERIFY(q.exec(QStringLiteral("select s.chr_code") + listed));
+            while (q.next())
+                expectedCodes << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        QVERIFY(expectedCodes.size() > 290000);
+
+        const QTemporaryDir out;
+        const QString csv = out.filePath(QStringLiteral("men.csv"));
+        const QStringList pair{QStringLiteral("--pair"), QStringLiteral("性别,样品类型"), QStringLiteral("--cell")};
+        const Peak small = zksExportPeak(pair + QStringList{QStringLiteral("女"), QStringLiteral("--samples"),
+                                                            out.filePath(QStringLiteral("w.csv"))});
+        const Peak list = zksExportPeak(pair + QStringList{QStringLiteral("男"), QStringLiteral("--samples"), csv});
+        QCOMPARE(small.status, 0);
+        QCOMPARE(list.status, 0);
+        qInfo("%lld samples: %lld ms, peak %ld KiB (a list of a few hundred: %ld KiB)", qint64(expectedCodes.size()),
+              list.ms, list.kib, small.kib);
+        QVERIFY2(list.kib - small.kib < 128 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(list.kib)));
+
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QList<QStringList> rows = parseCsv(QString::fromUtf8(file.readAll().mid(3)));
+        QVERIFY(!rows.isEmpty());
+        const QStringList headings = rows.takeFirst();
+        const qsizetype code = headings.indexOf(QStringLiteral("样品编号"));
+        const qsizetype freezer = headings.indexOf(QStringLiteral("冰箱"));
+        const qsizetype position = headings.indexOf(QStringLiteral("存储位置"));
+        const qsizetype place = headings.indexOf(QStringLiteral("容器内位置"));
+        QVERIFY(code >= 0 && freezer >= 0 && position >= 0 && place >= 0);
+        QStringList codes;
+        QStringList freezers; // in the order their runs come
+        QHash<QString, qint64> byFreezer;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const QStringList& row = rows.at(r);
+            codes << row.value(code);
+            byFreezer[row.value(freezer)] += 1;
+            if (r == 0 || rows.at(r - 1).value(freezer) != row.value(freezer)) {
+                QVERIFY2(!freezers.contains(row.value(freezer)),
+                         qPrintable(row.value(freezer) + QStringLiteral(" comes twice")));
+                freezers << row.value(freezer);
+                continue;
+            }
+            // Within a freezer: position, then place in the box, then code, as people read them.
+            const QStringList& before = rows.at(r - 1);
+            for (const qsizetype k : {position, place, code}) {
+                QVERIFY2(
+                    !readsBefore(row.value(k), before.value(k)),
+                    qPrintable(QStringLiteral("row %1: %2 after %3").arg(r).arg(row.join(u','), before.join(u','))));
+                if (readsBefore(before.value(k), row.value(k)))
+                    break;
+            }
+        }
+        for (qsizetype f = 1; f < freezers.size(); ++f)
+            QVERIFY2(readsBefore(freezers.at(f - 1), freezers.at(f)), qPrintable(freezers.at(f)));
+        QCOMPARE(byFreezer, expectedByFreezer);
+        codes.sort();
+        expectedCodes.sort();
+        QCOMPARE(codes, expectedCodes);
     }
 
     // --samples writes the cell's in-stock samples: the codes a query written here finds, headings first. A list
