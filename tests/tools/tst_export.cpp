@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
 #include <QUrl>
@@ -330,6 +331,32 @@ bool readsBefore(const QString& a, const QString& b)
             return va < vb;
     }
     return ta.size() < tb.size();
+}
+
+/// What breaks walking order in rows of (freezer, position, place in the box, code): a freezer that comes in two
+/// runs, freezers or a freezer's rows out of the order people read them in; "" for none.
+QString walkingOrderProblem(const QList<QStringList>& rows)
+{
+    QStringList freezers;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QStringList& row = rows.at(r);
+        if (r == 0 || rows.at(r - 1).value(0) != row.value(0)) {
+            if (freezers.contains(row.value(0)))
+                return row.value(0) + QStringLiteral(" comes twice");
+            if (!freezers.isEmpty() && !readsBefore(freezers.last(), row.value(0)))
+                return row.value(0) + QStringLiteral(" after ") + freezers.last();
+            freezers << row.value(0);
+            continue;
+        }
+        const QStringList& before = rows.at(r - 1);
+        for (qsizetype k = 1; k < 4; ++k) {
+            if (readsBefore(row.value(k), before.value(k)))
+                return QStringLiteral("row %1: %2 after %3").arg(r).arg(row.join(u','), before.join(u','));
+            if (readsBefore(before.value(k), row.value(k)))
+                break;
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -976,34 +1003,69 @@ private slots:
         const qsizetype place = headings.indexOf(QStringLiteral("容器内位置"));
         QVERIFY(code >= 0 && freezer >= 0 && position >= 0 && place >= 0);
         QStringList codes;
-        QStringList freezers; // in the order their runs come
         QHash<QString, qint64> byFreezer;
-        for (qsizetype r = 0; r < rows.size(); ++r) {
-            const QStringList& row = rows.at(r);
+        QList<QStringList> walked;
+        for (const QStringList& row : std::as_const(rows)) {
             codes << row.value(code);
             byFreezer[row.value(freezer)] += 1;
-            if (r == 0 || rows.at(r - 1).value(freezer) != row.value(freezer)) {
-                QVERIFY2(!freezers.contains(row.value(freezer)),
-                         qPrintable(row.value(freezer) + QStringLiteral(" comes twice")));
-                freezers << row.value(freezer);
-                continue;
-            }
-            // Within a freezer: position, then place in the box, then code, as people read them.
-            const QStringList& before = rows.at(r - 1);
-            for (const qsizetype k : {position, place, code}) {
-                QVERIFY2(
-                    !readsBefore(row.value(k), before.value(k)),
-                    qPrintable(QStringLiteral("row %1: %2 after %3").arg(r).arg(row.join(u','), before.join(u','))));
-                if (readsBefore(before.value(k), row.value(k)))
-                    break;
-            }
+            walked << QStringList{row.value(freezer), row.value(position), row.value(place), row.value(code)};
         }
-        for (qsizetype f = 1; f < freezers.size(); ++f)
-            QVERIFY2(readsBefore(freezers.at(f - 1), freezers.at(f)), qPrintable(freezers.at(f)));
+        const QString problem = walkingOrderProblem(walked);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(byFreezer, expectedByFreezer);
         codes.sort();
         expectedCodes.sort();
         QCOMPARE(codes, expectedCodes);
+    }
+
+    // The pick list is printed in walking order under each freezer's heading, read back from its pages against the
+    // test's own query of every listed sample's place; its "page X of Y" counts the pages it has.
+    void thePickListWalksTheStore()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        const QString pdf = m_out->filePath(QStringLiteral("walk.pdf"));
+        const Ran ran = zksExport({QStringLiteral("--pair"), QStringLiteral("性别,样品类型"), QStringLiteral("--cell"),
+                                   QStringLiteral("男"), QStringLiteral("--samples"), pdf});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        QHash<QString, QStringList> places; // code -> freezer, position, place in the box, code
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("places"));
+            db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select s.chr_code, coalesce(f.chr_freezername, ''), s.chr_querypos, "
+                                          "s.chr_querycontainer from sample_info s left join freezer_info f on "
+                                          "f.num_freezerid = s.num_freezer where s.num_state in (2, 11) and "
+                                          "s.num_deleted <> 1 and s.chr_sex = '男'")));
+            while (q.next())
+                places.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toString(),
+                                                      q.value(3).toString(), q.value(0).toString()});
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("places"));
+        QVERIFY(places.size() > 50);
+        const QString text = QString::fromUtf8(
+            output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+        QList<QStringList> printed;
+        QStringList headings;
+        static const QRegularExpression code(QStringLiteral("^\\s*(\\S+)\\s"));
+        for (const QString& line : text.split(u'\n')) {
+            if (line.startsWith(QStringLiteral("冰箱：")))
+                headings << line.mid(3).trimmed();
+            else if (const QRegularExpressionMatch m = code.match(line); m.hasMatch() && places.contains(m.captured(1)))
+                printed << places.value(m.captured(1));
+        }
+        QCOMPARE(printed.size(), places.size());
+        const QString problem = walkingOrderProblem(printed);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QStringList runs;
+        for (const QStringList& row : std::as_const(printed))
+            if (runs.isEmpty() || runs.last() != row.first())
+                runs << row.first();
+        QCOMPARE(headings, runs);
+        const qsizetype pages = text.count(u'\f');
+        QVERIFY(pages > 1);
+        QVERIFY2(text.contains(QStringLiteral("第 %1 页，共 %1 页").arg(pages)), qPrintable(text.right(200)));
     }
 
     // --samples writes the cell's in-stock samples: the codes a query written here finds, headings first. A list
