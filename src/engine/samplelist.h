@@ -94,9 +94,9 @@ struct SampleListQuery
 /// them gets lists without those columns.
 QStringList sampleTableColumns(DbConnection& connection);
 
-/// The list of the request over a table with these columns (as sampleTableColumns() gives them), sorted
-/// by freezer and position, its literals written for a server that reads backslashes as `backslash` says;
-/// nullopt when the first-level field cannot be counted.
+/// The list of the request over a table with these columns (as sampleTableColumns() gives them), read in the
+/// order of the sample's id (SampleWalkReader puts it in walking order), its literals written for a server that reads
+/// backslashes as `backslash` says; nullopt when the first-level field cannot be counted.
 std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request, const QStringList& tableColumns,
                                                BackslashInLiteral backslash);
 

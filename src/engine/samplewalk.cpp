@@ -6,6 +6,8 @@
 #include "platform/sqlliteral.h"
 #include "platform/zkserror.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -39,7 +41,51 @@ std::optional<QString> literalOf(const QVariant& value, BackslashInLiteral backs
     return sqlNumberLiteral(SqlNumber::whole(n));
 }
 
+/// The rank of each row's text in the column among the texts the rows hold, in natural order: the same order as
+/// comparing the texts, each compared once per distinct text rather than once per pair of rows a sort looks at.
+QList<int> naturalRanks(const QList<QStringList>& rows, qsizetype column)
+{
+    QHash<QStringView, int> ranks;
+    for (const QStringList& row : rows)
+        ranks.insert(column < row.size() ? QStringView(row.at(column)) : QStringView(u""), 0);
+    QList<QStringView> texts = ranks.keys();
+    std::sort(texts.begin(), texts.end(), [](QStringView a, QStringView b) { return naturalCompare(a, b) < 0; });
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        ranks[texts.at(i)] = int(i);
+    QList<int> out;
+    out.reserve(rows.size());
+    for (const QStringList& row : rows)
+        out << ranks.value(column < row.size() ? QStringView(row.at(column)) : QStringView(u""));
+    return out;
+}
+
 } // namespace
+
+QList<QStringList> SampleWalkReader::walkSorted(QList<QStringList> rows) const
+{
+    // Every key but the last by its rank; the last (the code, which is nearly always different) compared only where
+    // the others tie. Ties keep the order the rows were read in.
+    const QList<qsizetype>& keys = m_walk.keyColumns();
+    if (keys.isEmpty())
+        return rows;
+    QList<QList<int>> ranks;
+    for (qsizetype k = 0; k + 1 < keys.size(); ++k)
+        ranks << naturalRanks(rows, keys.at(k));
+    QList<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    const qsizetype last = keys.last();
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        for (const QList<int>& rank : std::as_const(ranks))
+            if (rank.at(a) != rank.at(b))
+                return rank.at(a) < rank.at(b);
+        return naturalCompare(rows.at(a).value(last), rows.at(b).value(last)) < 0;
+    });
+    QList<QStringList> sorted;
+    sorted.reserve(rows.size());
+    for (const qsizetype i : order)
+        sorted << std::move(rows[i]);
+    return sorted;
+}
 
 /// The condition that picks the stored values of the groups.
 QString SampleWalkReader::groupsCondition(const QString& column, const QList<ShownGroup>& groups)
@@ -57,7 +103,6 @@ QString SampleWalkReader::groupsCondition(const QString& column, const QList<Sho
         parts << column + QStringLiteral(" is null");
     return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
-
 
 SampleWalkReader::SampleWalkReader(DbConnection& connection, SampleListQuery query)
     : m_connection(connection), m_query(std::move(query)), m_walk(m_query.columns), m_reader(connection, m_query)
@@ -114,8 +159,8 @@ QList<QStringList> SampleWalkReader::slice(qint64 from, qint64 limit)
     return rows;
 }
 
-std::optional<QList<SampleWalkReader::ShownGroup>> SampleWalkReader::shownGroups(qsizetype column, const QString& condition,
-                                                               qsizetype most)
+std::optional<QList<SampleWalkReader::ShownGroup>>
+SampleWalkReader::shownGroups(qsizetype column, const QString& condition, qsizetype most)
 {
     const QString expression = m_query.columns.at(column).expression;
     Recordset rs;
@@ -199,7 +244,9 @@ void SampleWalkReader::addParts(const QString& freezer, const QString& column, c
             values += more;
         }
         m_batches << Batch{freezer + QStringLiteral(" and ") + groupsCondition(column, positions.mid(from, to - from)),
-                           {count}, values, true};
+                           {count},
+                           values,
+                           true};
         from = to;
     }
 }
@@ -209,8 +256,7 @@ void SampleWalkReader::holdWhole()
     QList<QStringList> rows;
     while (!m_reader.atEnd())
         rows << m_reader.next(SamplePageSize);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [this](const QStringList& a, const QStringList& b) { return m_walk.compare(a, b) < 0; });
+    rows = walkSorted(std::move(rows));
     const qsizetype column = m_walk.freezerColumn();
     for (QStringList& row : rows) {
         if (m_ready.isEmpty() || (column >= 0 && m_ready.last().last().value(column) != row.value(column)))
@@ -228,8 +274,7 @@ void SampleWalkReader::readBatch(const Batch& batch)
     QList<QStringList> rows;
     while (!m_reader.atEnd())
         rows << m_reader.next(SamplePageSize);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [this](const QStringList& a, const QStringList& b) { return m_walk.compare(a, b) < 0; });
+    rows = walkSorted(std::move(rows));
     // The rows of the batch's freezers one after the other, as they were counted: each run one freezer's, whole.
     const qsizetype column = m_walk.freezerColumn();
     const auto freezerAt = [&](qsizetype row) { return rows.at(row).value(column); };

@@ -60,6 +60,8 @@ private:
     QList<QList<QStringList>> m_ready; ///< runs read and not yet handed on
 
     void plan();
+    /// The rows in walking order.
+    QList<QStringList> walkSorted(QList<QStringList> rows) const;
     /// A value of a column as the list shows it, with the stored values that show as it and their samples.
     struct ShownGroup
     {
