@@ -20,12 +20,20 @@ namespace {
 /// positions than `MostPositions`.
 constexpr qsizetype MostFreezers = 2000;
 constexpr qsizetype MostPositions = 200000;
-constexpr qint64 SplitSamples = 50000;
-/// Small freezers next to each other in walking order are read together, up to this many samples or values; the
-/// parts of a big freezer up to `SplitSamples` samples or `PartValues` positions.
+constexpr qint64 SplitSamples = 20000;
+/// Small freezers next to each other in walking order are read together, up to this many samples or values.
 constexpr qint64 BatchSamples = 20000;
 constexpr qsizetype BatchValues = 100;
-constexpr qsizetype PartValues = 2000;
+/// A part of a big freezer: an eighth of it, from `SplitSamples` to `MostPartSamples` samples, and at most
+/// `PartValues` positions. Each part reads through the freezer's samples once, so parts much smaller than the
+/// freezer would cost many passes; the upper bound keeps the memory of a freezer of millions flat.
+constexpr qint64 MostPartSamples = 100000;
+constexpr qsizetype PartValues = 5000;
+
+qint64 partSamples(qint64 freezer)
+{
+    return std::clamp(freezer / 8, SplitSamples, MostPartSamples);
+}
 
 /// The literal of a value as it was read, a text and a whole number; nullopt for a value that no literal names
 /// exactly (a fraction, a date, undecodable bytes). NULL is no literal: see ShownGroup.
@@ -232,13 +240,17 @@ void SampleWalkReader::plan()
 
 void SampleWalkReader::addParts(const QString& freezer, const QString& column, const QList<ShownGroup>& positions)
 {
+    qint64 freezerCount = 0;
+    for (const ShownGroup& group : positions)
+        freezerCount += group.count;
+    const qint64 most = partSamples(freezerCount);
     for (qsizetype from = 0; from < positions.size();) {
         qint64 count = 0;
         qsizetype values = 0;
         qsizetype to = from;
         for (; to < positions.size(); ++to) {
             const qsizetype more = positions.at(to).literals.size() + 1;
-            if (to > from && (count + positions.at(to).count > SplitSamples || values + more > PartValues))
+            if (to > from && (count + positions.at(to).count > most || values + more > PartValues))
                 break;
             count += positions.at(to).count;
             values += more;
