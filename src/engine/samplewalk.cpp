@@ -175,13 +175,19 @@ SampleWalkReader::shownGroups(qsizetype column, const QString& condition, qsizet
     rs.open(QStringLiteral("select ") + expression + QStringLiteral(" as f, count(*) as n from sample_info where ") +
                 condition + QStringLiteral(" group by ") + expression,
             m_connection);
+    // Read whole before any name is looked up: some drivers lose a result when another statement runs meanwhile.
+    QList<std::pair<QVariant, qint64>> counted;
+    for (; !rs.eof() && counted.size() <= most; rs.moveNext())
+        counted << std::pair{rs.value(0), rs.value(1).toLongLong()};
+    rs.close();
+    if (counted.size() > most)
+        return std::nullopt;
     QList<ShownGroup> groups;
     QHash<QString, qsizetype> byName;
-    for (; !rs.eof(); rs.moveNext()) {
-        const QVariant value = rs.value(0);
+    for (const auto& [value, count] : std::as_const(counted)) {
         const std::optional<QString> literal =
             value.isNull() ? std::optional<QString>(QString()) : literalOf(value, m_connection.backslashInLiteral());
-        if (!literal || groups.size() >= most)
+        if (!literal)
             return std::nullopt;
         // Values that show the same (a NULL and an empty text, two codes of one name) are one place to walk.
         const QString name = m_reader.shownText(column, value);
@@ -194,9 +200,8 @@ SampleWalkReader::shownGroups(qsizetype column, const QString& condition, qsizet
             groups[at].null = true;
         else
             groups[at].literals << *literal;
-        groups[at].count += rs.value(1).toLongLong();
+        groups[at].count += count;
     }
-    rs.close();
     std::sort(groups.begin(), groups.end(),
               [](const ShownGroup& a, const ShownGroup& b) { return naturalCompare(a.name, b.name) < 0; });
     return groups;
