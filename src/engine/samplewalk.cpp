@@ -134,8 +134,12 @@ qint64 SampleWalkReader::total()
 QList<QStringList> SampleWalkReader::nextRun()
 {
     plan();
-    if (m_ready.isEmpty() && !m_batches.isEmpty())
-        readBatch(m_batches.takeFirst());
+    while (m_ready.isEmpty() && !m_batches.isEmpty()) {
+        if (m_batches.first().split)
+            splitFirst();
+        else
+            readBatch(m_batches.takeFirst());
+    }
     return m_ready.isEmpty() ? QList<QStringList>() : m_ready.takeFirst();
 }
 
@@ -154,14 +158,18 @@ QList<QStringList> SampleWalkReader::slice(qint64 from, qint64 limit)
     };
     take();
     while (!m_batches.isEmpty() && rows.size() < limit) {
-        const Batch batch = m_batches.takeFirst();
-        const qint64 count = std::accumulate(batch.counts.cbegin(), batch.counts.cend(), qint64(0));
+        const Batch& first = m_batches.first();
+        const qint64 count = std::accumulate(first.counts.cbegin(), first.counts.cend(), qint64(0));
         if (at + count <= from) {
             at += count;
-            continue;
+            m_batches.removeFirst();
+        } else if (first.split) {
+            // Only a big freezer the page lies in is planned by its positions.
+            splitFirst();
+        } else {
+            readBatch(m_batches.takeFirst());
+            take();
         }
-        readBatch(batch);
-        take();
     }
     m_batches.clear();
     return rows;
@@ -222,13 +230,9 @@ void SampleWalkReader::plan()
     for (const ShownGroup& freezer : *freezers) {
         m_lengths << freezer.count;
         const QString condition = groupsCondition(expression, {freezer});
-        // A big freezer by its positions (its racks and boxes), a part at a time.
-        if (const std::optional<QList<ShownGroup>> positions =
-                freezer.count > SplitSamples && position >= 0
-                    ? shownGroups(position, QLatin1Char('(') + m_query.condition + QStringLiteral(") and ") + condition,
-                                  MostPositions)
-                    : std::nullopt) {
-            addParts(condition, m_query.columns.at(position).expression, *positions);
+        // A big freezer by its positions (its racks and boxes), a part at a time, planned when it is reached.
+        if (freezer.count > SplitSamples && position >= 0) {
+            m_batches << Batch{condition, {freezer.count}, 0, true, true};
             continue;
         }
         const Batch* last = m_batches.isEmpty() ? nullptr : &m_batches.last();
@@ -243,8 +247,25 @@ void SampleWalkReader::plan()
     }
 }
 
-void SampleWalkReader::addParts(const QString& freezer, const QString& column, const QList<ShownGroup>& positions)
+void SampleWalkReader::splitFirst()
 {
+    Batch freezer = m_batches.takeFirst();
+    freezer.split = false;
+    const qsizetype position = m_walk.keyColumns().value(1, -1);
+    const std::optional<QList<ShownGroup>> positions = shownGroups(
+        position, QLatin1Char('(') + m_query.condition + QStringLiteral(") and ") + freezer.condition, MostPositions);
+    // A freezer whose positions no statement can name is read whole.
+    const QList<Batch> parts = positions
+                                   ? this->parts(freezer.condition, m_query.columns.at(position).expression, *positions)
+                                   : QList<Batch>{freezer};
+    for (qsizetype i = parts.size(); i-- > 0;)
+        m_batches.prepend(parts.at(i));
+}
+
+QList<SampleWalkReader::Batch> SampleWalkReader::parts(const QString& freezer, const QString& column,
+                                                       const QList<ShownGroup>& positions) const
+{
+    QList<Batch> out;
     qint64 freezerCount = 0;
     for (const ShownGroup& group : positions)
         freezerCount += group.count;
@@ -260,12 +281,14 @@ void SampleWalkReader::addParts(const QString& freezer, const QString& column, c
             count += positions.at(to).count;
             values += more;
         }
-        m_batches << Batch{freezer + QStringLiteral(" and ") + groupsCondition(column, positions.mid(from, to - from)),
-                           {count},
-                           values,
-                           true};
+        out << Batch{freezer + QStringLiteral(" and ") + groupsCondition(column, positions.mid(from, to - from)),
+                     {count},
+                     values,
+                     true,
+                     false};
         from = to;
     }
+    return out;
 }
 
 void SampleWalkReader::holdWhole()

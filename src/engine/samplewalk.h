@@ -48,6 +48,7 @@ private:
         QList<qint64> counts;
         qsizetype values = 0; ///< the stored values its condition names
         bool part = false;    ///< a part of one big freezer, by its positions
+        bool split = false;   ///< a big freezer whose parts are planned when it is reached
     };
 
     DbConnection& m_connection;
@@ -74,7 +75,9 @@ private:
     /// no literal names, or more than `most` of them.
     std::optional<QList<ShownGroup>> shownGroups(qsizetype column, const QString& condition, qsizetype most);
     static QString groupsCondition(const QString& column, const QList<ShownGroup>& groups);
-    void addParts(const QString& freezer, const QString& column, const QList<ShownGroup>& positions);
+    /// Replaces the first batch, a big freezer, by its parts.
+    void splitFirst();
+    QList<Batch> parts(const QString& freezer, const QString& column, const QList<ShownGroup>& positions) const;
     void holdWhole();
     void readBatch(const Batch& batch);
 };
