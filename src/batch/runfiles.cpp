@@ -9,6 +9,7 @@
 #include "engine/grainedloads.h"
 #include "engine/resultexport.h"
 #include "engine/resultshape.h"
+#include "engine/samplewalk.h"
 #include "lang/exporttexts.h"
 #include "lang/filtertexts.h"
 #include "lang/langmessages.h"
@@ -239,22 +240,28 @@ Result<ExportWarnings> writeCellSamples(Suite& suite, const CellSamples& samples
     list.table.title = samples.subject;
     for (const SampleListColumn& column : samples.query.columns)
         list.table.headings << sampleColumnHeading(suite.libs(), column);
-    SamplePageReader reader(connection, samples.query);
-    while (!reader.atEnd()) {
+    // Freezer by freezer, so that a technician empties one before opening the next; printed as they are read.
+    SampleWalkReader reader(connection, samples.query);
+    list.runLengths = reader.runLengths();
+    // Thrown through the painting, which then leaves the file as it was.
+    struct Stopped
+    {
+    };
+    list.runs = [&reader, stop] {
         if (stop && stop->requested())
-            return fail(path, QStringLiteral("stopped before the list was read"));
-        list.table.rows << reader.next(SamplePageSize);
-    }
-    // Freezer by freezer, so that a technician empties one before opening the next.
-    const SampleWalkOrder walk(samples.query.columns);
-    std::stable_sort(list.table.rows.begin(), list.table.rows.end(),
-                     [&](const QStringList& a, const QStringList& b) { return walk.compare(a, b) < 0; });
-    list.texts.subtitle = words.count.arg(list.table.rows.size());
+            throw Stopped{};
+        return reader.nextRun();
+    };
+    list.texts.subtitle = words.count.arg(reader.total());
     list.texts.pageFormat = words.page;
-    list.texts.groupColumn = walk.freezerColumn();
+    list.texts.groupColumn = reader.runColumn();
     list.texts.groupFormat = words.group;
     list.font = pickListFont();
-    return format.pickList(path, list);
+    try {
+        return format.pickList(path, list);
+    } catch (const Stopped&) {
+        return fail(path, QStringLiteral("stopped before the list was read"));
+    }
 }
 
 } // namespace zks::batch

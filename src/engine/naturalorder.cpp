@@ -21,6 +21,14 @@ QStringView digitRun(QStringView text, qsizetype& i, qsizetype* zeros)
     return text.mid(first, i - first);
 }
 
+/// The character without regard to case; ASCII in place, which is most of what a list compares.
+QChar folded(QChar c)
+{
+    if (c.unicode() < 128)
+        return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+    return c.toCaseFolded();
+}
+
 } // namespace
 
 int naturalCompare(QStringView a, QStringView b)
@@ -41,8 +49,8 @@ int naturalCompare(QStringView a, QStringView b)
                 zerosOrder = za < zb ? -1 : 1;
             continue;
         }
-        const QChar ca = a[i].toCaseFolded();
-        const QChar cb = b[j].toCaseFolded();
+        const QChar ca = folded(a[i]);
+        const QChar cb = folded(b[j]);
         if (ca != cb)
             return ca < cb ? -1 : 1;
         if (caseOrder == 0 && a[i] != b[j])

@@ -5,6 +5,7 @@
 #include "catalogue/sqlidentifier.h"
 #include "engine/countqueries.h"
 #include "engine/naturalorder.h"
+#include "engine/samplewalk.h"
 #include "exports/exportformats.h"
 #include "exports/rowstream.h"
 #include "lang/langmessages.h"
@@ -161,27 +162,31 @@ QString takeDisplayText(QVariant& value)
     return displayText(value);
 }
 
+/// The shown text of a value of column i, which is taken out of it.
+QString columnText(QVariant& stored, qsizetype i, const SampleListQuery& query,
+                   const QList<std::optional<CodeNames>>& names)
+{
+    QString text = names.at(i) ? displayText(stored) : takeDisplayText(stored);
+    if (names.at(i) && !text.isEmpty()) {
+        // A whole number shows as the exact text its key is found by.
+        const std::optional<QString> code =
+            stored.typeId() == QMetaType::LongLong ? std::optional<QString>(text) : exactNumberText(stored);
+        const auto name = code ? names.at(i)->constFind(*code) : names.at(i)->cend();
+        text = name == names.at(i)->cend() || name->isNull() ? query.unknownCode.arg(text) : displayText(*name);
+    }
+    if (query.columns.at(i).kind == SampleColumn::RegisterDate)
+        text = shownDate(std::move(text));
+    return text;
+}
+
 /// The shown texts of a row of pageRows(), which are taken out of it.
 QStringList rowTexts(QVariantList& values, const SampleListQuery& query, const QList<std::optional<CodeNames>>& names)
 {
     const qsizetype count = query.columns.size();
     QStringList row;
     row.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const SampleListColumn& column = query.columns.at(i);
-        QVariant& stored = values[i];
-        QString text = names.at(i) ? displayText(stored) : takeDisplayText(stored);
-        if (names.at(i) && !text.isEmpty()) {
-            // A whole number shows as the exact text its key is found by.
-            const std::optional<QString> code =
-                stored.typeId() == QMetaType::LongLong ? std::optional<QString>(text) : exactNumberText(stored);
-            const auto name = code ? names.at(i)->constFind(*code) : names.at(i)->cend();
-            text = name == names.at(i)->cend() || name->isNull() ? query.unknownCode.arg(text) : displayText(*name);
-        }
-        if (column.kind == SampleColumn::RegisterDate)
-            text = shownDate(std::move(text));
-        row << std::move(text);
-    }
+    for (qsizetype i = 0; i < count; ++i)
+        row << columnText(values[i], i, query, names);
     return row;
 }
 
@@ -400,16 +405,39 @@ QList<QStringList> SamplePageReader::before(qint64 key, qint64 limit)
     return rows;
 }
 
+void SamplePageReader::readNames()
+{
+    if (m_namesRead)
+        return;
+    QList<std::optional<CodeNames>> names;
+    for (const SampleListColumn& column : std::as_const(m_query.columns))
+        names << (column.coded ? std::optional<CodeNames>(codeNames(m_connection, *column.coded)) : std::nullopt);
+    m_names = names;
+    m_namesRead = true;
+}
+
+void SamplePageReader::restart(QString condition)
+{
+    m_query.condition = std::move(condition);
+    m_lastKey.clear();
+    m_offset = 0;
+    m_end = false;
+    m_pageFirst.reset();
+    m_pageLast.reset();
+}
+
+QString SamplePageReader::shownText(qsizetype column, QVariant value)
+{
+    if (column < 0 || column >= m_query.columns.size())
+        return {};
+    readNames();
+    return columnText(value, column, m_query, m_names);
+}
+
 QList<QStringList> SamplePageReader::read(const QString& sql)
 {
     QList<QStringList> rows;
-    if (!m_namesRead) {
-        QList<std::optional<CodeNames>> names;
-        for (const SampleListColumn& column : std::as_const(m_query.columns))
-            names << (column.coded ? std::optional<CodeNames>(codeNames(m_connection, *column.coded)) : std::nullopt);
-        m_names = names;
-        m_namesRead = true;
-    }
+    readNames();
     QList<QVariantList> page = pageRows(m_connection, sql);
     const qsizetype key = m_query.key.isEmpty() ? -1 : m_query.columns.size();
     rows.reserve(page.size());
@@ -456,8 +484,10 @@ SampleWalkOrder::SampleWalkOrder(const QList<SampleListColumn>& columns)
 
 int SampleWalkOrder::compare(const QStringList& a, const QStringList& b) const
 {
+    // Read in place: a copy of each text would cost more than the comparing on a long list.
+    const auto text = [](const QStringList& row, qsizetype k) { return k < row.size() ? QStringView(row.at(k)) : u""; };
     for (const qsizetype k : m_keys)
-        if (const int c = naturalCompare(a.value(k), b.value(k)); c != 0)
+        if (const int c = naturalCompare(text(a, k), text(b, k)); c != 0)
             return c;
     return 0;
 }
@@ -485,7 +515,7 @@ Result<ExportWarnings> exportSampleList(SuiteLibs& libs, DbConnection& connectio
     QStringList headings;
     for (const SampleListColumn& c : query.columns)
         headings << sampleColumnHeading(libs, c);
-    SamplePageReader reader(connection, query);
+    SampleWalkReader reader(connection, query);
     // Thrown through the writer, which then leaves the file as it was; a page takes milliseconds.
     struct Stopped
     {
@@ -494,7 +524,7 @@ Result<ExportWarnings> exportSampleList(SuiteLibs& libs, DbConnection& connectio
         return writeRowBatches(*format, path, title, headings, [&reader, stop] {
             if (stop && stop->requested())
                 throw Stopped{};
-            return reader.next(SamplePageSize);
+            return reader.nextRun();
         });
     } catch (const Stopped&) {
         return fail(path, QStringLiteral("stopped before the list was read whole"));

@@ -94,9 +94,9 @@ struct SampleListQuery
 /// them gets lists without those columns.
 QStringList sampleTableColumns(DbConnection& connection);
 
-/// The list of the request over a table with these columns (as sampleTableColumns() gives them), sorted
-/// by freezer and position, its literals written for a server that reads backslashes as `backslash` says;
-/// nullopt when the first-level field cannot be counted.
+/// The list of the request over a table with these columns (as sampleTableColumns() gives them), read in the
+/// order of the sample's id (SampleWalkReader puts it in walking order), its literals written for a server that reads
+/// backslashes as `backslash` says; nullopt when the first-level field cannot be counted.
 std::optional<SampleListQuery> sampleListQuery(const SampleListRequest& request, const QStringList& tableColumns,
                                                BackslashInLiteral backslash);
 
@@ -136,6 +136,10 @@ public:
     /// The keys of the first and the last row of the page read last, when the list has a key that is a whole number.
     std::optional<qint64> pageFirstKey() const { return m_pageFirst; }
     std::optional<qint64> pageLastKey() const { return m_pageLast; }
+    /// Reads the list again from its start under another condition, the names of the codes kept.
+    void restart(QString condition);
+    /// The text a value of the column shows in the list, as a row read shows it.
+    QString shownText(qsizetype column, QVariant value);
 
 private:
     DbConnection& m_connection;
@@ -148,6 +152,7 @@ private:
     std::optional<qint64> m_pageFirst;
     std::optional<qint64> m_pageLast;
 
+    void readNames();
     QList<QStringList> read(const QString& sql);
 };
 
@@ -169,6 +174,8 @@ public:
     int compareBy(qsizetype column, const QStringList& a, const QStringList& b) const;
     /// The freezer's column, which a printout groups by; -1 when the list has none.
     qsizetype freezerColumn() const { return m_freezer; }
+    /// The columns compared, first to last.
+    const QList<qsizetype>& keyColumns() const { return m_keys; }
 
 private:
     QList<qsizetype> m_keys;
@@ -178,8 +185,9 @@ private:
 /// The localised text of a code that its link table lacks, as the lists show it.
 QString unknownCodeFormat(SuiteLibs& libs);
 
-/// Writes the list to a file in the format of its name (writeRowBatches(): CSV a page at a time, so that its
-/// length costs no memory): the headings in the interface language, then the rows in read order. The file
+/// Writes the list to a file in the format of its name (writeRowBatches(): CSV and workbooks a freezer at a time, so
+/// that its length costs no memory): the headings in the interface language, then the rows in walking order
+/// (SampleWalkReader). The file
 /// appears whole or not at all; throws ZksError when the rows cannot be read, which leaves the file as it was.
 /// A stop asked for meanwhile ends the reading before the next page and fails the export, the file as it was.
 Result<ExportWarnings> exportSampleList(SuiteLibs& libs, DbConnection& connection, SampleListQuery query,

@@ -51,9 +51,7 @@ const ExportFormats& ExportFormats::standard()
          writePdf,
          {},
          {},
-         [](const QString& path, const PickList& list) {
-             return writePdf(path, pickListDocument(list.table, list.texts, list.font));
-         }},
+         [](const QString& path, const PickList& list) { return writePdf(path, pickListDocument(list)); }},
         {QStringLiteral("xlsx"),
          {QStringLiteral("xlsx")},
          "XlsxFiles",

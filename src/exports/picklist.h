@@ -22,9 +22,14 @@ struct PickListTexts
 /// A pick list as its writer takes it: the samples, the words around them and the font they are printed in.
 struct PickList
 {
-    RowTable table;
+    RowTable table; ///< the title, the headings and, unless `runs` hands them over, the rows
     PickListTexts texts;
     QFont font;
+    /// For a list printed as it is read, so that its length costs no memory: the number of rows of each run (the
+    /// rows of one value of the group column, or all of them without one), which gives the pages before the first is
+    /// painted, and the runs in that order, one a call (table.rows is then not read). It may throw.
+    QList<qint64> runLengths;
+    RowBatches runs;
 };
 
 /// Prints the table as a pick list: the title and subtitle on the first page, then the table with an empty
@@ -34,7 +39,12 @@ struct PickList
 /// when the device cannot be painted on.
 int printPickList(QPagedPaintDevice& device, const RowTable& table, const PickListTexts& texts, const QFont& font);
 
+/// Prints a pick list as printPickList() does, its rows taken run by run from `list.runs`: a run that is not as long
+/// as it was counted fails the printing. Returns the number of pages.
+Result<int> printPickRuns(QPagedPaintDevice& device, const PickList& list);
+
 /// The pick list as a document of A4 pages, for the PDF format's writer (the file whole or not at all).
+PagedDocument pickListDocument(PickList list);
 PagedDocument pickListDocument(const RowTable& table, const PickListTexts& texts, const QFont& font);
 
 } // namespace zks

@@ -11,6 +11,7 @@
 #include "engine/resultexport.h"
 #include "engine/samplecounts.h"
 #include "engine/samplelist.h"
+#include "engine/samplewalk.h"
 #include "engine/statisticsrun.h"
 #include "exports/exportformats.h"
 #include "exports/wholefile.h"
@@ -323,7 +324,9 @@ Result<CellList> cellList(Suite& suite, const CountQuery& query, const QString& 
     return out;
 }
 
-/// One page of a cell in the list's own order: the cell's count and the page's rows, nothing else read.
+/// One page of a cell in walking order (freezer, position, code): the cell's freezers counted and the page's rows,
+/// nothing else read but the freezers the page lies in. Walking order is natural, which no statement sorts by, so the
+/// page goes by its number; the ids an older link carries are not needed for it.
 Result<SamplePage> cellPage(Suite& suite, const CountQuery& query, const QString& cell, const PagePlace& place)
 {
     const Result<batch::CellSamples> samples = cellSamples(suite, query, cell);
@@ -334,22 +337,9 @@ Result<SamplePage> cellPage(Suite& suite, const CountQuery& query, const QString
     out.headings = headingsOf(suite, samples->query);
     out.page = place.page;
     try {
-        DbConnection& connection = suite.env().Conn();
-        out.total = place.total ? *place.total : countListedSamples(connection, samples->query);
-        SamplePageReader reader(connection, samples->query);
-        // From the id the link carries the page costs a page, however deep it is; counted off from the first row
-        // only for an address without one.
-        if (place.after) {
-            reader.resumeAfter(*place.after);
-            out.rows = reader.next(out.pageSize);
-        } else if (place.before) {
-            out.rows = reader.before(*place.before, out.pageSize);
-        } else {
-            reader.skip(qint64(place.page) * out.pageSize);
-            out.rows = reader.next(out.pageSize);
-        }
-        out.firstKey = reader.pageFirstKey();
-        out.lastKey = reader.pageLastKey();
+        SampleWalkReader reader(suite.env().Conn(), samples->query);
+        out.total = reader.total();
+        out.rows = reader.slice(qint64(place.page) * out.pageSize, out.pageSize);
     } catch (const std::exception& e) {
         return unavailable(Unavailable::Failed, asZksError(e).numberAndDescription());
     }

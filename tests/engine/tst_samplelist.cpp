@@ -1,6 +1,7 @@
 #include "engine/naturalorder.h"
 #include "engine/samplecounts.h"
 #include "engine/samplelist.h"
+#include "engine/samplewalk.h"
 #include "enginefixture.h"
 #include "platform/zkserror.h"
 #include "selection/valueloading.h"
@@ -213,6 +214,94 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), whole);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("list.") + suffix});
+    }
+
+    void walkingOrderReadsFreezerByFreezer_data()
+    {
+        QTest::addColumn<int>("driver");
+        QTest::addColumn<bool>("fraction");
+        for (const DbDriver driver : {DbDriver::Sqlite, DbDriver::PostgreSql, DbDriver::Odbc})
+            if (driverWanted(driver))
+                QTest::newRow(driver == DbDriver::Sqlite       ? "sqlite"
+                              : driver == DbDriver::PostgreSql ? "postgresql"
+                                                               : "odbc")
+                    << int(driver) << false;
+        QTest::newRow("sqlite, a freezer stored as a fraction") << int(DbDriver::Sqlite) << true;
+    }
+
+    // Freezer by freezer, messy freezers among them (NULL, a code its table lacks, two codes of one name, on SQLite a
+    // text and an empty text), the list is the whole list sorted in walking order: every sample once, each freezer in
+    // one run as long as it was counted, the counts a GROUP BY of the test's own. A freezer no literal names (a
+    // fraction) reads the list whole, in the same order.
+    void walkingOrderReadsFreezerByFreezer()
+    {
+        QFETCH(int, driver);
+        QFETCH(bool, fraction);
+        EngineFixture fx(static_cast<DbDriver>(driver));
+        QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+        QVERIFY(fx.exec(QStringLiteral("update sample_info set chr_code = 'M' || num_id where chr_code is null")));
+        QVERIFY(fx.exec(QStringLiteral("insert into freezer_info (num_freezerid, chr_freezername) select 77, "
+                                       "chr_freezername from freezer_info where num_freezerid = 1")));
+        QVERIFY(fx.exec(QStringLiteral("update sample_info set num_freezer = 77 where num_id % 9 = 1")));
+        QVERIFY(fx.exec(QStringLiteral("update sample_info set num_freezer = 991 where num_id % 9 = 2")));
+        QVERIFY(fx.exec(QStringLiteral("update sample_info set num_freezer = null where num_id % 9 = 3")));
+        if (fx.driver() == DbDriver::Sqlite) {
+            QVERIFY(fx.exec(QStringLiteral("update sample_info set num_freezer = '' where num_id % 9 = 4")));
+            QVERIFY(fx.exec(QStringLiteral("update sample_info set num_freezer = 'B''2' where num_id % 9 = 5")));
+        }
+        if (fraction)
+            QVERIFY(fx.exec(QStringLiteral("update sample_info set num_freezer = 2.5 where num_id % 9 = 6")));
+        const TableFieldInfo& type = fx.catalogue().field(fx.index(QStringLiteral("num_sampletype")));
+        const TableFieldInfo& container = fx.catalogue().field(fx.index(QStringLiteral("num_container")));
+        TableFieldInfo freezer;
+        freezer.FieldName = QStringLiteral("num_freezer");
+        freezer.TypeWord = QStringLiteral("long");
+        freezer.LinkTable = QStringLiteral("freezer_info");
+        freezer.LinkField = QStringLiteral("num_freezerid");
+        freezer.LinkShowField = QStringLiteral("chr_freezername");
+        const ValueInfo serum = fx.codedValues(QStringLiteral("num_sampletype")).at(0);
+        const std::optional<SampleListQuery> query =
+            sampleListQuery({type, container, serum, std::nullopt, freezer, std::nullopt},
+                            sampleTableColumns(fx.env().Conn()), fx.env().Conn().backslashInLiteral());
+        QVERIFY(query);
+
+        QList<QStringList> expected = readAllSamples(fx.env().Conn(), *query);
+        const SampleWalkOrder walk(query->columns);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const QStringList& a, const QStringList& b) { return walk.compare(a, b) < 0; });
+        SampleWalkReader reader(fx.env().Conn(), *query);
+        const QList<qint64> lengths = reader.runLengths();
+        QList<QStringList> walked;
+        QStringList runs;
+        for (qsizetype r = 0; r < lengths.size(); ++r) {
+            const QList<QStringList> run = reader.nextRun();
+            QCOMPARE(run.size(), lengths.at(r));
+            for (const QStringList& row : run)
+                QCOMPARE(row.value(walk.freezerColumn()), run.first().value(walk.freezerColumn()));
+            runs << run.first().value(walk.freezerColumn());
+            walked << run;
+        }
+        QVERIFY(reader.nextRun().isEmpty());
+        QCOMPARE(walked, expected);
+        QCOMPARE(runs.removeDuplicates(), 0);
+        // Two codes of one name are one freezer to walk; NULL (and on SQLite '') another.
+        const QList<QVariantList> grouped =
+            fx.rows(QStringLiteral("select count(*) from sample_info where num_state in (2, 11) and num_deleted <> 1 "
+                                   "and num_sampletype = %1 group by case when num_freezer = 77 then 1 else "
+                                   "num_freezer end")
+                        .arg(serum.Id));
+        qint64 total = 0;
+        for (const QVariantList& row : grouped)
+            total += row.value(0).toLongLong();
+        QCOMPARE(reader.total(), total);
+        QCOMPARE(qint64(walked.size()), total);
+        if (!fraction && fx.driver() != DbDriver::Sqlite)
+            QCOMPARE(lengths.size(), grouped.size());
+        // A page of the list in walking order reads only the freezers it lies in, whatever its place.
+        for (const qint64 from : {qint64(0), total / 2, total - 3}) {
+            SampleWalkReader page(fx.env().Conn(), *query);
+            QCOMPARE(page.slice(from, 7), expected.mid(from, 7));
+        }
     }
 
     void naturalOrder_data()

@@ -149,7 +149,7 @@ Result<ExportWarnings> writeSome(const ExportFormat& format, Exportable what, co
     case Exportable::SampleList:
         return format.sampleList(path, rows(200));
     case Exportable::PickList:
-        return format.pickList(path, PickList{rows(200), {}, QFont()});
+        return format.pickList(path, PickList{rows(200), {}, QFont(), {}, {}});
     }
     return fail(path, QStringLiteral("nothing to write"));
 }

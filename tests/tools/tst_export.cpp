@@ -22,17 +22,22 @@
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QXmlStreamReader>
+#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -250,6 +255,108 @@ QString nameColumn(const QString& column)
     if (column == QLatin1String("num_container"))
         return QStringLiteral("(select chr_containername from container_type where num_containerid = num_container)");
     return column;
+}
+
+/// zks_export run to its end with its peak memory (the child's own, from wait4), its output thrown away.
+struct Peak
+{
+    int status = -1;
+    long kib = 0;
+    qint64 ms = 0;
+};
+
+Peak zksExportPeak(const QStringList& arguments)
+{
+    const QByteArray program = QFile::encodeName(qEnvironmentVariable("ZKS_BIN_DIR") + QStringLiteral("/zks_export"));
+    QList<QByteArray> texts{program};
+    for (const QString& a : arguments)
+        texts << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& t : texts)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    Peak peak;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+            peak.status = WEXITSTATUS(status);
+            peak.kib = usage.ru_maxrss;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    peak.ms = clock.elapsed();
+    return peak;
+}
+
+/// The order people read positions and codes in, written here apart from the program's: digit runs by their
+/// number, other characters case-folded one by one; a digit before any other character.
+bool readsBefore(const QString& a, const QString& b)
+{
+    const auto tokens = [](const QString& text) {
+        QList<std::pair<bool, QString>> out; // (a number, its digits without leading zeros, or the character)
+        for (qsizetype i = 0; i < text.size();) {
+            if (text.at(i).isDigit() && text.at(i).unicode() < 128) {
+                qsizetype j = i;
+                while (j < text.size() && text.at(j).isDigit() && text.at(j).unicode() < 128)
+                    ++j;
+                QString digits = text.mid(i, j - i);
+                while (digits.size() > 1 && digits.startsWith(u'0'))
+                    digits.remove(0, 1);
+                out << std::pair{true, digits};
+                i = j;
+            } else {
+                out << std::pair{false, QString(text.at(i).toCaseFolded())};
+                ++i;
+            }
+        }
+        return out;
+    };
+    const auto ta = tokens(a);
+    const auto tb = tokens(b);
+    for (qsizetype i = 0; i < std::min(ta.size(), tb.size()); ++i) {
+        const auto& [na, va] = ta.at(i);
+        const auto& [nb, vb] = tb.at(i);
+        if (na && nb && va.size() != vb.size())
+            return va.size() < vb.size();
+        if (na != nb)
+            return na;
+        if (va != vb)
+            return va < vb;
+    }
+    return ta.size() < tb.size();
+}
+
+/// What breaks walking order in rows of (freezer, position, place in the box, code): a freezer that comes in two
+/// runs, freezers or a freezer's rows out of the order people read them in; "" for none.
+QString walkingOrderProblem(const QList<QStringList>& rows)
+{
+    QStringList freezers;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QStringList& row = rows.at(r);
+        if (r == 0 || rows.at(r - 1).value(0) != row.value(0)) {
+            if (freezers.contains(row.value(0)))
+                return row.value(0) + QStringLiteral(" comes twice");
+            if (!freezers.isEmpty() && !readsBefore(freezers.last(), row.value(0)))
+                return row.value(0) + QStringLiteral(" after ") + freezers.last();
+            freezers << row.value(0);
+            continue;
+        }
+        const QStringList& before = rows.at(r - 1);
+        for (qsizetype k = 1; k < 4; ++k) {
+            if (readsBefore(row.value(k), before.value(k)))
+                return QStringLiteral("row %1: %2 after %3").arg(r).arg(row.join(u','), before.join(u','));
+            if (readsBefore(before.value(k), row.value(k)))
+                break;
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -948,6 +1055,139 @@ private slots:
             << QStringLiteral("chr_department = '内科' and (chr_disease is null or trim(chr_disease, ' ' || char(9) "
                               "|| char(13) || char(10)) = '')")
             << QStringLiteral("csv") << QStringList();
+    }
+
+    // A cell of 300 000 samples in walking order: each freezer's samples together, the freezers and within each
+    // the positions in the order people read them, every sample once as the database counts them, freezer by
+    // freezer; its memory that of a freezer's part, not of the list (a list held whole costs some 200 MiB more).
+    void aBigCellIsListedInWalkingOrderWithFlatMemory()
+    {
+        test::TestRoot big(test::optionsFor(DbDriver::Sqlite, nullptr, 500));
+        QVERIFY2(big.isValid(), qPrintable(big.error()));
+        qputenv("ZKS_ROOT", QFile::encodeName(big.path()));
+        const auto backToTheSharedRoot =
+            qScopeGuard([this] { qputenv("ZKS_ROOT", QFile::encodeName(m_root->path())); });
+        const QString connection = QStringLiteral("walk");
+        QHash<QString, qint64> expectedByFreezer;
+        QStringList expectedCodes;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(big.file(QStringLiteral("data/zksamples.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            // One statement: a freezer of every kind (named, NULL, a code its table lacks), positions whose natural
+            // order is not their text order ("R2" before "R10"), one sample in 50 out of stock.
+            QVERIFY(q.exec(QStringLiteral("drop index if exists idx_sample_remark")));
+            QVERIFY2(q.exec(QStringLiteral(
+                         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
+                         "insert into sample_info (num_id, chr_code, num_state, num_deleted, num_sampletype, "
+                         "num_container, num_freezer, chr_sex, chr_barcode, chr_querypos, chr_querycontainer, "
+                         "num_volume) select 1000000 + i, 'W' || i, case when i % 50 = 0 then 3 else 2 end, 0, "
+                         "1 + i % 3, 1, case when i % 101 = 0 then null when i % 211 = 0 then 99 else "
+                         "1 + (i * 7) % 4 end, '男', 'B' || i, 'R' || (1 + (i * 13) % 12) || '-B' || "
+                         "(1 + (i * 31) % 24), (1 + (i * 17) % 10) || '/' || (1 + (i * 3) % 81), 100 from n")),
+                     qPrintable(q.lastError().text()));
+            const QString listed = QStringLiteral(" from sample_info s where s.num_state in (2, 11) and "
+                                                  "s.num_deleted <> 1 and s.chr_sex = '男'");
+            QVERIFY(q.exec(QStringLiteral("select case when s.num_freezer is null then '' else coalesce("
+                                          "(select f.chr_freezername from freezer_info f where f.num_freezerid = "
+                                          "s.num_freezer), '未知 (' || s.num_freezer || ')') end, count(*)") +
+                           listed + QStringLiteral(" group by s.num_freezer")));
+            while (q.next())
+                expectedByFreezer[q.value(0).toString()] += q.value(1).toLongLong();
+            QVERIFY(q.exec(QStringLiteral("select s.chr_code") + listed));
+            while (q.next())
+                expectedCodes << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        QVERIFY(expectedCodes.size() > 290000);
+
+        const QTemporaryDir out;
+        const QString csv = out.filePath(QStringLiteral("men.csv"));
+        const QStringList pair{QStringLiteral("--pair"), QStringLiteral("性别,样品类型"), QStringLiteral("--cell")};
+        const Peak small = zksExportPeak(pair + QStringList{QStringLiteral("女"), QStringLiteral("--samples"),
+                                                            out.filePath(QStringLiteral("w.csv"))});
+        const Peak list = zksExportPeak(pair + QStringList{QStringLiteral("男"), QStringLiteral("--samples"), csv});
+        QCOMPARE(small.status, 0);
+        QCOMPARE(list.status, 0);
+        qInfo("%lld samples: %lld ms, peak %ld KiB (a list of a few hundred: %ld KiB)", qint64(expectedCodes.size()),
+              list.ms, list.kib, small.kib);
+        QVERIFY2(list.kib - small.kib < 128 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(list.kib)));
+
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QList<QStringList> rows = parseCsv(QString::fromUtf8(file.readAll().mid(3)));
+        QVERIFY(!rows.isEmpty());
+        const QStringList headings = rows.takeFirst();
+        const qsizetype code = headings.indexOf(QStringLiteral("样品编号"));
+        const qsizetype freezer = headings.indexOf(QStringLiteral("冰箱"));
+        const qsizetype position = headings.indexOf(QStringLiteral("存储位置"));
+        const qsizetype place = headings.indexOf(QStringLiteral("容器内位置"));
+        QVERIFY(code >= 0 && freezer >= 0 && position >= 0 && place >= 0);
+        QStringList codes;
+        QHash<QString, qint64> byFreezer;
+        QList<QStringList> walked;
+        for (const QStringList& row : std::as_const(rows)) {
+            codes << row.value(code);
+            byFreezer[row.value(freezer)] += 1;
+            walked << QStringList{row.value(freezer), row.value(position), row.value(place), row.value(code)};
+        }
+        const QString problem = walkingOrderProblem(walked);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(byFreezer, expectedByFreezer);
+        codes.sort();
+        expectedCodes.sort();
+        QCOMPARE(codes, expectedCodes);
+    }
+
+    // The pick list is printed in walking order under each freezer's heading, read back from its pages against the
+    // test's own query of every listed sample's place; its "page X of Y" counts the pages it has.
+    void thePickListWalksTheStore()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        const QString pdf = m_out->filePath(QStringLiteral("walk.pdf"));
+        const Ran ran = zksExport({QStringLiteral("--pair"), QStringLiteral("性别,样品类型"), QStringLiteral("--cell"),
+                                   QStringLiteral("男"), QStringLiteral("--samples"), pdf});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        QHash<QString, QStringList> places; // code -> freezer, position, place in the box, code
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("places"));
+            db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select s.chr_code, coalesce(f.chr_freezername, ''), s.chr_querypos, "
+                                          "s.chr_querycontainer from sample_info s left join freezer_info f on "
+                                          "f.num_freezerid = s.num_freezer where s.num_state in (2, 11) and "
+                                          "s.num_deleted <> 1 and s.chr_sex = '男'")));
+            while (q.next())
+                places.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toString(),
+                                                      q.value(3).toString(), q.value(0).toString()});
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("places"));
+        QVERIFY(places.size() > 50);
+        const QString text = QString::fromUtf8(
+            output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+        QList<QStringList> printed;
+        QStringList headings;
+        static const QRegularExpression code(QStringLiteral("^\\s*(\\S+)\\s"));
+        for (const QString& line : text.split(u'\n')) {
+            if (line.startsWith(QStringLiteral("冰箱：")))
+                headings << line.mid(3).trimmed();
+            else if (const QRegularExpressionMatch m = code.match(line); m.hasMatch() && places.contains(m.captured(1)))
+                printed << places.value(m.captured(1));
+        }
+        QCOMPARE(printed.size(), places.size());
+        const QString problem = walkingOrderProblem(printed);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QStringList runs;
+        for (const QStringList& row : std::as_const(printed))
+            if (runs.isEmpty() || runs.last() != row.first())
+                runs << row.first();
+        QCOMPARE(headings, runs);
+        const qsizetype pages = text.count(u'\f');
+        QVERIFY(pages > 1);
+        QVERIFY2(text.contains(QStringLiteral("第 %1 页，共 %1 页").arg(pages)), qPrintable(text.right(200)));
     }
 
     // --samples writes the cell's in-stock samples: the codes a query written here finds, headings first. A list

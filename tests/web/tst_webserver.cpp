@@ -235,6 +235,30 @@ void TstWebServer::cellsListTheirSamples()
     QCOMPARE(csv->status, 200);
     // One heading line and one line a sample.
     QCOMPARE(body(csv).trimmed().count('\n') + 1, expected + 1);
+    // The cell's pages show the list in the file's walking order: the first, the last, and one by an older address
+    // that carries the id of the sample before it, which the page number now places.
+    QStringList listed;
+    for (const QString& line : QString::fromUtf8(body(csv)).split(u"\r\n"_s, Qt::SkipEmptyParts).mid(1))
+        listed << line.section(u',', 0, 0);
+    const qint64 pages = (expected + 99) / 100;
+    QVERIFY(pages > 1);
+    for (const QString& address : {u"&page=1"_s, u"&page=%1"_s.arg(pages), u"&page=2&after=1"_s}) {
+        const auto shown = browser.get(u"/cell?pair=样品类型,容器&cell=血清"_s + address);
+        QVERIFY(shown);
+        QCOMPARE(shown->status, 200);
+        static const QRegularExpression row(u"<tr><td class=\"n\">(\\d+)</td><td>([^<]*)</td>"_s);
+        QStringList codes;
+        qint64 first = -1;
+        for (QRegularExpressionMatchIterator it = row.globalMatch(QString::fromUtf8(body(shown))); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (first < 0)
+                first = m.captured(1).toLongLong() - 1;
+            codes << m.captured(2);
+        }
+        QVERIFY2(first >= 0, qPrintable(address));
+        QCOMPARE(codes, listed.mid(first, 100));
+        QCOMPARE(first, address.section(u'&', 1, 1).mid(5).toLongLong() * 100 - 100);
+    }
     const auto pdf = browser.get(u"/cell?pair=样品类型,容器&cell=血清&format=pdf"_s);
     QVERIFY(pdf);
     QCOMPARE(pdf->status, 200);

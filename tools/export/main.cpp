@@ -370,10 +370,12 @@ struct Options
                                   QStringLiteral("GROUP[,VALUE]")};
     const QCommandLineOption samples{QStringLiteral("samples"),
                                      QStringLiteral("Write the in-stock samples of --cell (code, barcode, freezer, "
-                                                    "position, register date, the two fields), sorted by freezer "
-                                                    "and position, as CSV or XLSX, or as a pick list to print "
-                                                    "(PDF: in walking order under a heading for each freezer); - "
-                                                    "writes the CSV list to standard output."),
+                                                    "position, register date, the two fields) in walking order: "
+                                                    "freezer, then storage position and place in the box in "
+                                                    "natural order (B3 before B22), then code; as CSV or XLSX, or "
+                                                    "as a pick list to print (PDF, a heading for each freezer). "
+                                                    "Read freezer by freezer, so that a long list costs little "
+                                                    "memory; - writes the CSV list to standard output."),
                                      QStringLiteral("FILE.csv|FILE.xlsx|FILE.pdf|-")};
     const QCommandLineOption verify{QStringLiteral("verify"),
                                     QStringLiteral("Check every count against a GROUP BY of its own and the rows "
