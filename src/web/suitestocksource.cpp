@@ -14,7 +14,6 @@
 #include "engine/samplewalk.h"
 #include "engine/statisticsrun.h"
 #include "exports/exportformats.h"
-#include "exports/wholefile.h"
 #include "lang/langmessages.h"
 #include "platform/database.h"
 #include "platform/stopsignal.h"
@@ -26,15 +25,12 @@
 #include "selection/viewstore.h"
 #include "services/env.h"
 #include "suite/suite.h"
+#include "web/downloadbytes.h"
 #include "web/filterchoices.h"
 
 #include <QCollator>
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -180,43 +176,6 @@ Result<Counted> countQuery(Suite& suite, const CountQuery& query)
     if (const Result<void> compared = addCompared(suite, query, counted.run); !compared)
         return compared.failure();
     return counted;
-}
-
-/// True when the folder still takes a file written whole: a writer that failed in a folder that does not is
-/// out of room, not out of order.
-bool folderTakesFiles(const QString& folder)
-{
-    const QString probe = QDir(folder).filePath(u"probe"_s);
-    const bool taken = bool(writeWholeFile(probe, QByteArray(64 * 1024, '\0')));
-    QFile::remove(probe);
-    return taken;
-}
-
-/// Writes a file with one of the exports' writers into a folder of its own and reads it back whole: the bytes
-/// zks_export writes. A folder that cannot be made or written is the disk's failure, the writer's own is the
-/// server's.
-Result<QByteArray> exportedBytes(const QString& name,
-                                 const std::function<Result<ExportWarnings>(const QString& path)>& write)
-{
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return serverFault(ServerFault::Disk,
-                           fail(QDir::tempPath(), u"no folder can be made there: "_s + dir.errorString()));
-    // The title may hold a slash ("A/B"): the file's name here is only the format's suffix.
-    const QString path = dir.filePath(u"download."_s + QFileInfo(name).suffix());
-    if (const Result<ExportWarnings> done = write(path); !done)
-        return serverFault(folderTakesFiles(dir.path()) ? ServerFault::Own : ServerFault::Disk,
-                           Failure{name, done.failure().why});
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return serverFault(ServerFault::Disk, fail(path, file.errorString()));
-    const qint64 size = file.size();
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || bytes.size() != size || bytes.isEmpty())
-        return serverFault(
-            ServerFault::Disk,
-            fail(path, u"read back %1 of %2 bytes: %3"_s.arg(bytes.size()).arg(size).arg(file.errorString())));
-    return bytes;
 }
 
 template <typename T, typename F> Result<T> onMainThread(F&& call);
@@ -432,12 +391,10 @@ Result<CountTable> SuiteStockSource::count(const CountQuery& query)
 
 Result<Download> SuiteStockSource::download(const CountQuery& query, const QString& format)
 {
-    const ExportFormat* exportFormat = nullptr;
-    for (const ExportFormat* offered : ExportFormats::standard().runDownloads())
-        if (offered->name == format)
-            exportFormat = offered;
-    if (!exportFormat)
-        return fail(format, u"not a format of this address"_s);
+    const Result<const ExportFormat*> offered = offeredFormat(ExportFormats::standard().runDownloads(), format);
+    if (!offered)
+        return offered.failure();
+    const ExportFormat* exportFormat = *offered;
     const Result<Counted> c = countQuery(m_suite, query);
     if (!c)
         return c.failure();
@@ -486,12 +443,10 @@ Result<SamplePage> SuiteStockSource::samples(const CountQuery& query, const QStr
 Result<Download> SuiteStockSource::sampleDownload(const CountQuery& query, const QString& cell, const QString& format,
                                                   WebLanguage language)
 {
-    const ExportFormat* exportFormat = nullptr;
-    for (const ExportFormat* offered : ExportFormats::standard().cellDownloads())
-        if (offered->name == format)
-            exportFormat = offered;
-    if (!exportFormat)
-        return fail(format, u"not a format of this address"_s);
+    const Result<const ExportFormat*> offered = offeredFormat(ExportFormats::standard().cellDownloads(), format);
+    if (!offered)
+        return offered.failure();
+    const ExportFormat* exportFormat = *offered;
     const Result<batch::CellSamples> samples = cellSamples(m_suite, query, cell);
     if (!samples)
         return samples.failure();
