@@ -214,7 +214,7 @@ Result<CellSamples> cellSamples(Suite& suite, const SelectionState& state, const
         list ? sampleListQuery(*list, sampleTableColumns(connection), connection.backslashInLiteral()) : std::nullopt;
     if (!query)
         return fail(cell, QStringLiteral("its samples cannot be listed"));
-    return CellSamples{sampleListSubject(*list), *query};
+    return CellSamples{sampleListSubject(*list), *query, filterWords(state.Filters, suite.catalogue(), suite.libs())};
 }
 
 PickListWords pickListWords(SuiteLibs& libs)
@@ -252,7 +252,8 @@ Result<ExportWarnings> writeCellSamples(Suite& suite, const CellSamples& samples
             throw Stopped{};
         return reader.nextRun();
     };
-    list.texts.subtitle = words.count.arg(reader.total());
+    // The count of what it lists, and the filters it lists under.
+    list.texts.subtitle = withFilterWords(suite.libs(), words.count.arg(reader.total()), samples.filterWords);
     list.texts.pageFormat = words.page;
     list.texts.groupColumn = reader.runColumn();
     list.texts.groupFormat = words.group;

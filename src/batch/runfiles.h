@@ -86,6 +86,7 @@ struct CellSamples
 {
     QString subject; ///< "group / value", or the group alone
     SampleListQuery query;
+    QString filterWords; ///< the statistic's filters in words, which a printed list names; "" without filters
 };
 
 /// The samples of the cell that `cell` names (see findCell()); a failure says why, `cell` its what.

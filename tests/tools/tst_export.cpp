@@ -1190,6 +1190,37 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("第 %1 页，共 %1 页").arg(pages)), qPrintable(text.right(200)));
     }
 
+    // A pick list of a filtered statistic names the filters under its title and counts what it lists, as the test's
+    // own query counts the cell under them.
+    void aFilteredPickListNamesItsFilters()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        const QString pdf = m_out->filePath(QStringLiteral("filtered-walk.pdf"));
+        const Ran ran = zksExport({QStringLiteral("--pair"), QStringLiteral("性别,样品类型"),
+                                   QStringLiteral("--filter"), QStringLiteral("样品类型=血清"),
+                                   QStringLiteral("--cell"), QStringLiteral("男"), QStringLiteral("--samples"), pdf});
+        QVERIFY2(ran.status == 0, qPrintable(ran.errors));
+        qint64 expected = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filtered"));
+            db.setDatabaseName(m_root->file(QStringLiteral("data/zksamples.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select count(*) from sample_info s join sample_type t on "
+                                          "t.num_typeid = s.num_sampletype where s.num_state in (2, 11) and "
+                                          "s.num_deleted <> 1 and s.chr_sex = '男' and t.chr_typename = '血清'")));
+            QVERIFY(q.next());
+            expected = q.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("filtered"));
+        QVERIFY(expected > 0);
+        const QString text = QString::fromUtf8(
+            output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+        QVERIFY2(text.contains(QStringLiteral("共 %1 个样品（样品类型：血清）").arg(expected)),
+                 qPrintable(text.left(300)));
+    }
+
     // --samples writes the cell's in-stock samples: the codes a query written here finds, headings first. A list
     // alone is read by the cell's own condition without a run of the pair, which would have replaced this
     // computer's rows of temp_11004.
